@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the driver, registers it in a private unixODBC configuration and
+# connects to it through the Driver Manager with isql, showing what the
+# driver answers.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD_DIR:-$ROOT/build}
+bash "$ROOT/tools/build.sh" "$BUILD" -- tarnwellodbc
+LIB="$BUILD/cloud/odbc/tw_driver/libtarnwellodbc.so"
+CONF=$(mktemp -d)
+trap 'rm -rf "$CONF"' EXIT
+cat >"$CONF/odbcinst.ini" <<INI
+[Tarnwell]
+Description=ODBC driver for Tarnwell
+Driver=$LIB
+INI
+cat >"$CONF/odbc.ini" <<INI
+[TarnwellDemo]
+Driver=Tarnwell
+Catalog=demo-project
+INI
+export ODBCSYSINI="$CONF" ODBCINSTINI=odbcinst.ini ODBCINI="$CONF/odbc.ini"
+echo "== Driver Manager configuration"
+odbcinst -q -d
+odbcinst -q -s
+echo "== isql -v TarnwellDemo"
+echo "SELECT 1" | isql -v TarnwellDemo || true
