@@ -1,0 +1,64 @@
+// An in-process gRPC server for the client library's tests.
+//
+// It listens on 127.0.0.1 with a port chosen by the system and serves the
+// test service (korvel.testing.TestService: an echo, a method that fails
+// with serialised status details, a slow method that notices cancellation,
+// and a method that starts a long-running operation) together with the
+// long-running operations service (korvel.longrunning.Operations). Tests
+// use it to drive real asynchronous calls, cancellation and operation
+// polling without leaving the process.
+#ifndef TW_TESTING_CLIENT_IN_PROCESS_GRPC_SERVER_H_
+#define TW_TESTING_CLIENT_IN_PROCESS_GRPC_SERVER_H_
+
+#include <grpcpp/grpcpp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvel {
+namespace cloud {
+namespace testing_util {
+
+class InProcessGrpcServer {
+ public:
+  // Starts a server; returns null when it cannot listen.
+  static std::unique_ptr<InProcessGrpcServer> Start();
+
+  ~InProcessGrpcServer();
+  InProcessGrpcServer(InProcessGrpcServer const&) = delete;
+  InProcessGrpcServer& operator=(InProcessGrpcServer const&) = delete;
+
+  // "127.0.0.1:<port>".
+  std::string const& address() const { return address_; }
+
+  // An insecure channel to the server that ignores proxy settings of the
+  // environment.
+  std::shared_ptr<grpc::Channel> MakeChannel() const;
+
+  // Names of the operations CancelOperation was called for, in order.
+  std::vector<std::string> CancelledOperations() const;
+  // Number of GetOperation calls served.
+  int GetOperationCount() const;
+  // Number of Slow calls that ended because the client cancelled them.
+  int SlowCallsCancelled() const;
+
+  // Stops serving; in-flight calls are cancelled. Called by the destructor.
+  void Shutdown();
+
+  struct State;
+
+ private:
+  InProcessGrpcServer() = default;
+
+  std::shared_ptr<State> state_;
+  std::vector<std::unique_ptr<grpc::Service>> services_;
+  std::unique_ptr<grpc::Server> server_;
+  std::string address_;
+};
+
+}  // namespace testing_util
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_TESTING_CLIENT_IN_PROCESS_GRPC_SERVER_H_
