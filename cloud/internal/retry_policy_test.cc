@@ -1,0 +1,86 @@
+#include "cloud/internal/retry_policy.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+namespace {
+
+using ms = std::chrono::milliseconds;
+
+// Like the REST dataset service: only RESOURCE_EXHAUSTED and UNAVAILABLE are
+// transient.
+struct TestTraits {
+  static bool IsPermanentFailure(Status const& s) {
+    return s.code() != StatusCode::kResourceExhausted &&
+           s.code() != StatusCode::kUnavailable;
+  }
+};
+using TestPolicy = LimitedTimeRetryPolicy<TestTraits>;
+
+TEST(LimitedTimeRetryPolicyTest, OnFailureByCode) {
+  struct Case {
+    StatusCode code;
+    bool expected;
+  } const cases[] = {
+      {StatusCode::kUnavailable, true},
+      {StatusCode::kResourceExhausted, true},
+      {StatusCode::kNotFound, false},
+      {StatusCode::kDeadlineExceeded, false},
+      {StatusCode::kOk, false},
+  };
+  TestPolicy policy(ms(60000));
+  for (auto const& c : cases) {
+    SCOPED_TRACE(StatusCodeToString(c.code));
+    Status const s(c.code, "m");
+    EXPECT_EQ(policy.OnFailure(s), c.expected);
+    EXPECT_EQ(policy.IsPermanentFailure(s), !c.expected);
+  }
+  EXPECT_FALSE(policy.IsExhausted());
+}
+
+TEST(LimitedTimeRetryPolicyTest, ExpiredDeadline) {
+  TestPolicy policy(ms(0));
+  EXPECT_TRUE(policy.IsExhausted());
+  EXPECT_FALSE(policy.OnFailure(Status(StatusCode::kUnavailable, "m")));
+}
+
+TEST(LimitedTimeRetryPolicyTest, CloneCountsDeadlineFromCloning) {
+  TestPolicy policy(ms(20));
+  std::this_thread::sleep_for(ms(30));
+  EXPECT_TRUE(policy.IsExhausted());
+  auto clone = policy.clone();
+  EXPECT_FALSE(clone->IsExhausted());
+  auto const* typed = dynamic_cast<TestPolicy const*>(clone.get());
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->maximum_duration(), ms(20));
+  EXPECT_GT(typed->deadline(), policy.deadline());
+}
+
+TEST(LimitedTimeRetryPolicyTest, HugeDurationSaturates) {
+  TestPolicy policy(ms::max());
+  EXPECT_EQ(policy.deadline(), std::chrono::system_clock::time_point::max());
+  EXPECT_FALSE(policy.IsExhausted());
+  TestPolicy negative(ms::min());
+  EXPECT_TRUE(negative.IsExhausted());
+}
+
+TEST(SaturatingAddTest, Limits) {
+  using tp = std::chrono::system_clock::time_point;
+  auto const now = std::chrono::system_clock::now();
+  EXPECT_EQ(SaturatingAdd(now, ms(5)), now + ms(5));
+  EXPECT_EQ(SaturatingAdd(now, std::chrono::hours::max()), tp::max());
+  EXPECT_EQ(SaturatingAdd(now, std::chrono::hours::min()), tp::min());
+  EXPECT_EQ(SaturatingAdd(tp::max() - std::chrono::nanoseconds(1), ms(1)),
+            tp::max());
+  EXPECT_EQ(SaturatingAdd(tp::min(), -ms(1)), tp::min());
+}
+
+}  // namespace
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
