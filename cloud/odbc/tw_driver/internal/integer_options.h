@@ -1,0 +1,42 @@
+// Strict parsers for integer-valued settings.
+//
+// Settings typed into the setup dialog, stored in a data source or read from
+// the driver's configuration section are plain decimal digit strings. These
+// parsers accept nothing else (no sign, no blanks, no point) and report
+// overflow instead of wrapping. They do not log.
+#ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_INTEGER_OPTIONS_H_
+#define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_INTEGER_OPTIONS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "absl/strings/string_view.h"
+#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+
+// Digits only, into a signed 64-bit value. An empty text gives 0.
+// Errors: "HY000" "Input value must be an integer" for any other character,
+// "HY000" "Input value value is too large" above 9223372036854775807.
+odbc_internal::StatusRecordOr<std::int64_t> ParseIntegerOption(
+    absl::string_view text);
+
+// The same into an unsigned 32-bit value (at most 4294967295).
+odbc_internal::StatusRecordOr<std::uint32_t> ParseUnsignedIntegerOption(
+    absl::string_view text);
+
+// Reads a signed 64-bit integer from the start of `*text` the way formatted
+// stream extraction does (leading white space, optional sign, digits up to
+// the first other character; "12.7" reads 12, "-3.9" reads -3), independent
+// of the global locale, and replaces `*text` with its decimal form. Without
+// digits or out of range: logs an error, leaves `*text` unchanged and
+// returns "HY000" "Internal error: Not a valid floating point value".
+odbc_internal::StatusRecord DoubleStrToInt(std::string* text);
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_INTEGER_OPTIONS_H_

@@ -1,0 +1,157 @@
+#include "cloud/odbc/tw_driver/internal/logging/file_log_sink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "absl/strings/str_cat.h"
+#include "absl/strings/str_format.h"
+#include "absl/time/time.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Opens `name` for append, owner-only, refusing a symbolic link in its
+// place and anything but a regular file (a FIFO would block the caller).
+std::FILE* OpenForAppend(const std::string& name, std::uint64_t* size) {
+  int fd = ::open(name.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC |
+                      O_NONBLOCK,
+                  0600);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "a");
+  if (file == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return file;
+}
+
+}  // namespace
+
+std::string SourceBaseName(const std::string& file_name) {
+  std::size_t slash = file_name.rfind('/');
+  if (slash != std::string::npos) return file_name.substr(slash + 1);
+  std::size_t backslash = file_name.rfind('\\');
+  if (backslash != std::string::npos) return file_name.substr(backslash + 1);
+  return file_name;
+}
+
+FileLogSink::FileLogSink(std::shared_ptr<TraceOptions> options)
+    : options_(std::move(options)) {
+  if (options_ == nullptr || options_->log_level() <= 0) return;
+  std::string log_path = options_->log_path();
+  if (log_path.empty() || !IsDirectory(log_path)) return;
+  absl::MutexLock lock(&mu_);
+  OpenLocked(MakeLogFileName(log_path, options_->current_file_index()));
+}
+
+FileLogSink::~FileLogSink() {
+  if (registered_) twlog::RemoveLogSink(this);
+  absl::MutexLock lock(&mu_);
+  CloseLocked();
+}
+
+void FileLogSink::Register() {
+  if (registered_) return;
+  twlog::AddLogSink(this);
+  registered_ = true;
+}
+
+bool FileLogSink::has_file() const {
+  absl::MutexLock lock(&mu_);
+  return file_ != nullptr;
+}
+
+std::string FileLogSink::current_file_name() const {
+  absl::MutexLock lock(&mu_);
+  return file_name_;
+}
+
+bool FileLogSink::OpenLocked(const std::string& name) {
+  std::uint64_t size = 0;
+  file_ = OpenForAppend(name, &size);
+  if (file_ == nullptr) return false;
+  file_name_ = name;
+  file_size_ = size;
+  return true;
+}
+
+void FileLogSink::CloseLocked() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void FileLogSink::Send(const twlog::LogEntry& entry) {
+  absl::MutexLock lock(&mu_);
+  if (file_ == nullptr || options_ == nullptr) return;
+  std::string line = FormatLine(entry);
+
+  // A negative size gives a threshold no file reaches: no rotation.
+  const std::uint64_t limit = static_cast<std::uint64_t>(
+      static_cast<std::int64_t>(options_->log_file_size()) * 1024);
+  if (file_size_ + line.size() >= limit) {
+    CloseLocked();
+    std::string log_path = options_->log_path();
+    RemoveOldFile(log_path, options_->current_file_index(),
+                  options_->log_file_count());
+    std::int32_t next = options_->AdvanceFileIndex();
+    std::uint64_t ignored_size = 0;
+    file_ = OpenForAppend(MakeLogFileName(log_path, next), &ignored_size);
+    if (file_ == nullptr) return;
+    file_name_ = MakeLogFileName(log_path, next);
+    file_size_ = 0;
+  }
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fflush(file_);
+  file_size_ += line.size();
+}
+
+std::string FileLogSink::FormatLine(const twlog::LogEntry& entry) {
+  return absl::StrFormat(
+      "[%s] [%s] [%s:%d] %s\n",
+      absl::FormatTime("%Y-%m-%d %H:%M:%S", entry.timestamp(),
+                       twlog::LocalTimeZone()),
+      twlog::LogSeverityName(entry.log_severity()),
+      SourceBaseName(std::string(entry.source_filename())),
+      entry.source_line(), entry.text_message());
+}
+
+std::string FileLogSink::MakeLogFileName(const std::string& log_path,
+                                         std::int32_t index) {
+  const char* separator =
+      (log_path.empty() || log_path.back() == '/') ? "" : "/";
+  return absl::StrFormat("%s%s%s_%d.log", log_path, separator, kLogFileStem,
+                         index);
+}
+
+void FileLogSink::RemoveOldFile(const std::string& log_path,
+                                std::int32_t index, std::int32_t count) {
+  if (count <= 0) return;
+  std::int64_t oldest = static_cast<std::int64_t>(index) - count + 1;
+  if (oldest < 0) return;
+  // A missing file or a failed delete is not worth reporting.
+  (void)::unlink(
+      MakeLogFileName(log_path, static_cast<std::int32_t>(oldest)).c_str());
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,84 @@
+// The log sink that writes the driver's rotating log files.
+//
+// Each entry becomes one line
+//   [2026-03-01 14:05:09] [ERROR] [file.cc:375] message
+// appended to LogPath/odbcdriverfortarnwell_<n>.log. When the next line
+// would take the file to LogFileSize kilobytes, the sink closes it, deletes
+// the file that falls out of the last LogFileCount files, and moves on to
+// file n + 1. The file number lives in the shared `TraceOptions`, so a
+// replacement sink continues with the same number.
+//
+// Files are opened for append with mode 0600 and never through a symbolic
+// link. Failures to open, write or delete are silent: the code that wrote
+// the log line never sees them.
+#ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_LOGGING_FILE_LOG_SINK_H_
+#define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_LOGGING_FILE_LOG_SINK_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "absl/base/thread_annotations.h"
+#include "absl/synchronization/mutex.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/logging/trace_options.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+
+inline constexpr char kLogFileStem[] = "odbcdriverfortarnwell";
+
+class FileLogSink : public twlog::LogSink {
+ public:
+  // Opens MakeLogFileName(LogPath, current index) when the level is
+  // positive and LogPath is an existing directory; otherwise the sink has no
+  // file and writes nothing.
+  explicit FileLogSink(std::shared_ptr<TraceOptions> options);
+  // Unregisters the sink (waiting for running `Send`s) and closes the file.
+  ~FileLogSink() override;
+
+  FileLogSink(const FileLogSink&) = delete;
+  FileLogSink& operator=(const FileLogSink&) = delete;
+
+  void Send(const twlog::LogEntry& entry) override;
+  void Flush() override {}
+
+  // Adds the sink to the log facility's set; only meaningful with a file.
+  void Register();
+  bool has_file() const;
+  std::string current_file_name() const;
+
+  // "[time] [SEVERITY] [base name:line] message\n".
+  static std::string FormatLine(const twlog::LogEntry& entry);
+  // LogPath, "/" unless LogPath is empty or ends in "/", the stem, "_",
+  // the index and ".log".
+  static std::string MakeLogFileName(const std::string& log_path,
+                                     std::int32_t index);
+  // At a rotation from file `index`: deletes file index - count + 1 when
+  // count is positive and that number is not negative.
+  static void RemoveOldFile(const std::string& log_path, std::int32_t index,
+                            std::int32_t count);
+
+ private:
+  bool OpenLocked(const std::string& name) ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void CloseLocked() ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+
+  const std::shared_ptr<TraceOptions> options_;
+  mutable absl::Mutex mu_;
+  std::string file_name_ ABSL_GUARDED_BY(mu_);
+  std::uint64_t file_size_ ABSL_GUARDED_BY(mu_) = 0;
+  std::FILE* file_ ABSL_GUARDED_BY(mu_) = nullptr;
+  bool registered_ = false;
+};
+
+// The part of a source file name after the last "/"; without "/", after
+// the last "\"; else the whole name.
+std::string SourceBaseName(const std::string& file_name);
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_LOGGING_FILE_LOG_SINK_H_

@@ -1,0 +1,269 @@
+#include "cloud/odbc/tw_driver/internal/platform/ini_registry.h"
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "absl/strings/match.h"
+#include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+// The directory Debian's unixODBC is built with (what `odbcinst -j` shows).
+constexpr char kDefaultSystemIniDirectory[] = "/etc";
+constexpr char kDriverSubkey[] = "Driver";
+
+std::string GetEnvOrEmpty(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string HomeDirectory() {
+  std::string home = GetEnvOrEmpty("HOME");
+  if (!home.empty()) return home;
+  std::vector<char> buffer(16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) ==
+          0 &&
+      found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return std::string();
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  if (directory.empty() || directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  if (path.empty()) return std::string();
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+std::string BaseName(absl::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return std::string(slash == absl::string_view::npos ? path
+                                                      : path.substr(slash + 1));
+}
+
+// The files a lookup needs, read once per call.
+struct LoadedFile {
+  IniFileReadResult result;
+  bool loaded() const {
+    return result.state == IniFileReadResult::State::kLoaded;
+  }
+  bool unreadable() const {
+    return result.state == IniFileReadResult::State::kUnreadable;
+  }
+};
+
+std::string UnreadableMessage(const std::string& path, int error_code) {
+  char buffer[256];
+  // The GNU form returns the message, possibly not in `buffer`.
+  const char* message = ::strerror_r(error_code, buffer, sizeof buffer);
+  return absl::StrCat("cannot read ", path, ": ", message);
+}
+
+bool IsDsnPath(const std::string& path, std::string* dsn) {
+  std::string prefix = GetOdbcIniRegistryPath() + "\\";
+  if (path.size() <= prefix.size() ||
+      !absl::StartsWithIgnoreCase(path, prefix)) {
+    return false;
+  }
+  *dsn = path.substr(prefix.size());
+  return true;
+}
+
+}  // namespace
+
+IniFileLocations LocateIniFilesFromEnvironment() {
+  IniFileLocations locations;
+  locations.user_odbc_ini = GetEnvOrEmpty("ODBCINI");
+  if (locations.user_odbc_ini.empty()) {
+    std::string home = HomeDirectory();
+    if (!home.empty()) locations.user_odbc_ini = JoinPath(home, ".odbc.ini");
+  }
+  std::string system_directory = GetEnvOrEmpty("ODBCSYSINI");
+  if (system_directory.empty()) system_directory = kDefaultSystemIniDirectory;
+  locations.system_odbc_ini = JoinPath(system_directory, "odbc.ini");
+  std::string odbcinst_name = GetEnvOrEmpty("ODBCINSTINI");
+  if (odbcinst_name.empty()) odbcinst_name = "odbcinst.ini";
+  locations.odbcinst_ini = JoinPath(system_directory, odbcinst_name);
+  locations.library_path = OwnLibraryPath();
+  return locations;
+}
+
+std::string OwnLibraryPath() {
+  Dl_info info;
+  std::memset(&info, 0, sizeof info);
+  if (::dladdr(reinterpret_cast<void*>(&OwnLibraryPath), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return std::string();
+  }
+  return info.dli_fname;
+}
+
+const IniSection* FindDriverSection(const IniFile& odbcinst,
+                                    const IniFile& user_odbc,
+                                    const IniFile& system_odbc,
+                                    const std::string& library_path) {
+  const std::string own = CanonicalPath(library_path);
+  if (own.empty()) return nullptr;
+  for (const IniSection& section : odbcinst.sections) {
+    auto driver = section.Find("Driver");
+    if (driver && CanonicalPath(*driver) == own) return &section;
+  }
+  // A data source naming a driver section whose library has our file name
+  // (for instance a bare file name that the loader resolves).
+  const std::string own_name = BaseName(own);
+  for (const IniFile* odbc : {&user_odbc, &system_odbc}) {
+    for (const IniSection& dsn : odbc->sections) {
+      auto driver_name = dsn.Find("Driver");
+      if (!driver_name || driver_name->find('/') != std::string::npos) continue;
+      const IniSection* section = odbcinst.FindSection(*driver_name);
+      if (section == nullptr) continue;
+      auto driver = section->Find("Driver");
+      if (driver && BaseName(*driver) == own_name) return section;
+    }
+  }
+  return nullptr;
+}
+
+RegistryKeyValues IniRegistry::ReadValues(const std::string& path) const {
+  RegistryKeyValues key;
+  std::string dsn;
+  if (IsDsnPath(path, &dsn)) {
+    for (const std::string* file :
+         {&locations_.user_odbc_ini, &locations_.system_odbc_ini}) {
+      LoadedFile odbc{ReadIniFile(*file)};
+      if (odbc.unreadable()) {
+        key.error = UnreadableMessage(*file, odbc.result.error_code);
+        return key;
+      }
+      const IniSection* section = odbc.result.file.FindSection(dsn);
+      if (section == nullptr) continue;
+      key.opened = true;
+      key.values = section->entries;
+      return key;
+    }
+    key.error = "no data source named " + dsn;
+    return key;
+  }
+  if (path == GetDriverRegistryPath() + "\\" + kDriverSubkey) {
+    LoadedFile odbcinst{ReadIniFile(locations_.odbcinst_ini)};
+    if (!odbcinst.loaded()) {
+      key.error = odbcinst.unreadable()
+                      ? UnreadableMessage(locations_.odbcinst_ini,
+                                          odbcinst.result.error_code)
+                      : "no file " + locations_.odbcinst_ini;
+      return key;
+    }
+    LoadedFile user{ReadIniFile(locations_.user_odbc_ini)};
+    LoadedFile system{ReadIniFile(locations_.system_odbc_ini)};
+    const IniSection* section =
+        FindDriverSection(odbcinst.result.file, user.result.file,
+                          system.result.file, locations_.library_path);
+    if (section == nullptr) {
+      key.error = "no driver section for " + locations_.library_path;
+      return key;
+    }
+    key.opened = true;
+    key.values = section->entries;
+    return key;
+  }
+  if (absl::EqualsIgnoreCase(path, GetOdbcIniRegistryPath()) ||
+      path == GetDriverRegistryPath()) {
+    key.opened = true;  // the parent keys exist but hold no values here
+    return key;
+  }
+  key.error = "no such key " + path;
+  return key;
+}
+
+RegistrySubkeys IniRegistry::ListSubkeys(const std::string& path) const {
+  RegistrySubkeys subkeys;
+  if (absl::EqualsIgnoreCase(path, GetOdbcIniRegistryPath())) {
+    for (const std::string* file :
+         {&locations_.user_odbc_ini, &locations_.system_odbc_ini}) {
+      LoadedFile odbc{ReadIniFile(*file)};
+      if (odbc.unreadable()) {
+        subkeys.opened = true;
+        subkeys.error_code = odbc.result.error_code;
+        subkeys.error = UnreadableMessage(*file, odbc.result.error_code);
+        return subkeys;
+      }
+      if (!odbc.loaded()) continue;
+      subkeys.opened = true;
+      for (const IniSection& section : odbc.result.file.sections) {
+        bool seen = false;
+        for (const std::string& name : subkeys.names) {
+          if (absl::EqualsIgnoreCase(name, section.name)) seen = true;
+        }
+        if (!seen) subkeys.names.push_back(section.name);
+      }
+    }
+    return subkeys;
+  }
+  if (path == GetDriverRegistryPath()) {
+    LoadedFile odbcinst{ReadIniFile(locations_.odbcinst_ini)};
+    if (odbcinst.unreadable()) {
+      subkeys.opened = true;
+      subkeys.error_code = odbcinst.result.error_code;
+      subkeys.error = UnreadableMessage(locations_.odbcinst_ini,
+                                        odbcinst.result.error_code);
+      return subkeys;
+    }
+    if (!odbcinst.loaded()) return subkeys;
+    subkeys.opened = true;
+    LoadedFile user{ReadIniFile(locations_.user_odbc_ini)};
+    LoadedFile system{ReadIniFile(locations_.system_odbc_ini)};
+    if (FindDriverSection(odbcinst.result.file, user.result.file,
+                          system.result.file, locations_.library_path) !=
+        nullptr) {
+      subkeys.names.push_back(kDriverSubkey);
+    }
+    return subkeys;
+  }
+  return subkeys;
+}
+
+namespace {
+
+// Locates the files afresh at every call, so that a changed environment or
+// a newly written file is seen by the next connection.
+class EnvironmentIniRegistry : public RegistryReader {
+ public:
+  RegistryKeyValues ReadValues(const std::string& path) const override {
+    return IniRegistry(LocateIniFilesFromEnvironment()).ReadValues(path);
+  }
+  RegistrySubkeys ListSubkeys(const std::string& path) const override {
+    return IniRegistry(LocateIniFilesFromEnvironment()).ListSubkeys(path);
+  }
+};
+
+}  // namespace
+
+const RegistryReader& DefaultRegistryReader() {
+  static const auto* const reader = new EnvironmentIniRegistry;
+  return *reader;
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
