@@ -1,0 +1,69 @@
+// The unified credentials configuration: which credentials a client uses.
+//
+// A caller describes the credentials it wants with a small immutable
+// configuration made by a factory function and stores it in the client's
+// options under `UnifiedCredentialsOption`. Each transport later turns the
+// configuration into working credentials by visiting it.
+#ifndef KORVEL_CLOUD_CREDENTIALS_H
+#define KORVEL_CLOUD_CREDENTIALS_H
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloud/options.h"
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+class CredentialsVisitor;
+}  // namespace internal
+
+class Credentials {
+ public:
+  virtual ~Credentials() = 0;
+
+ private:
+  friend class internal::CredentialsVisitor;
+  // Calls the visitor's operation for this configuration's own class.
+  virtual void Dispatch(internal::CredentialsVisitor& visitor) const = 0;
+};
+
+// The credentials configuration a client uses.
+struct UnifiedCredentialsOption {
+  using Type = std::shared_ptr<Credentials>;
+};
+
+// OAuth scopes requested for tokens.
+struct ScopesOption {
+  using Type = std::vector<std::string>;
+};
+
+// Lifetime requested for impersonated tokens.
+struct AccessTokenLifetimeOption {
+  using Type = std::chrono::seconds;
+};
+
+// Delegate chain of an impersonation.
+struct DelegatesOption {
+  using Type = std::vector<std::string>;
+};
+
+// Path of a PEM file of CA root certificates that HTTP and gRPC clients made
+// from these options trust.
+struct CARootsFilePathOption {
+  using Type = std::string;
+};
+
+// Application-default credentials, resolved only when a client builds its
+// authentication from them.
+std::shared_ptr<Credentials> MakeKorvelDefaultCredentials(Options opts = {});
+
+// Calls without any authentication (for emulators and local fakes).
+std::shared_ptr<Credentials> MakeInsecureCredentials(Options opts = {});
+
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_CREDENTIALS_H

@@ -1,0 +1,45 @@
+// The deployment values of the maker's cloud: the default universe domain,
+// the default service hosts, the OAuth2 and token-exchange endpoints, the
+// metadata-server host and the cloud-platform scope.
+//
+// They are kept together so that they stay consistent. Every one of them can
+// be overridden through options or environment variables (endpoint options,
+// KORVEL_CLOUD_UNIVERSE_DOMAIN, the per-service endpoint variables, the token
+// URIs of credential files, KVX_METADATA_ROOT), which is how tests reach
+// local fakes.
+#ifndef KORVEL_CLOUD_INTERNAL_DEPLOYMENT_CONSTANTS_H
+#define KORVEL_CLOUD_INTERNAL_DEPLOYMENT_CONSTANTS_H
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+
+// The universe domain under which the default service hosts lie.
+inline constexpr char kDefaultUniverseDomain[] = "korvel.cloud";
+// The suffix that `UniverseDomainEndpoint` replaces: "." + the domain.
+inline constexpr char kDefaultUniverseDomainSuffix[] = ".korvel.cloud";
+
+// Default service hosts, all in the default universe domain.
+inline constexpr char kTarnwellRestHost[] = "tarnwell.korvel.cloud";
+inline constexpr char kTarnwellStorageHost[] = "tarnwellstorage.korvel.cloud";
+inline constexpr char kResourceManagerHost[] =
+    "cloudresourcemanager.korvel.cloud";
+inline constexpr char kServiceUsageHost[] = "serviceusage.korvel.cloud";
+inline constexpr char kIamCredentialsHost[] = "iamcredentials.korvel.cloud";
+
+// OAuth2 token endpoint (refresh-token and JWT-bearer grants).
+inline constexpr char kOAuth2TokenEndpoint[] =
+    "https://oauth2.korvel.cloud/token";
+// Security token service endpoint of external accounts (token exchange).
+inline constexpr char kStsTokenEndpoint[] = "https://sts.korvel.cloud/v1/token";
+// Host name of the instance metadata server (reached over plain HTTP).
+inline constexpr char kMetadataServerHost[] = "metadata.korvel.internal";
+// The scope that grants access to every service of the cloud.
+inline constexpr char kCloudPlatformScope[] =
+    "https://auth.korvel.cloud/cloud-platform";
+
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_INTERNAL_DEPLOYMENT_CONSTANTS_H

@@ -1,0 +1,25 @@
+// Service host names in the configured universe domain.
+#ifndef KORVEL_CLOUD_INTERNAL_SERVICE_ENDPOINT_H
+#define KORVEL_CLOUD_INTERNAL_SERVICE_ENDPOINT_H
+
+#include <string>
+
+#include "cloud/options.h"
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+
+// With `UniverseDomainOption` present, a host of the default universe moves
+// to the same service name in the configured universe: one trailing "." is
+// removed, then the default domain suffix when the host ends with it, and
+// "." + the universe domain is appended. Without the option the host is
+// returned unchanged.
+std::string UniverseDomainEndpoint(std::string default_endpoint,
+                                   Options const& options);
+
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_INTERNAL_SERVICE_ENDPOINT_H
