@@ -1,0 +1,138 @@
+#include "cloud/internal/base64_transforms.h"
+
+#include <array>
+
+#include "absl/strings/str_cat.h"
+#include "cloud/internal/make_status.h"
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+namespace {
+
+constexpr char kAlphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kPad = '=';
+constexpr std::uint8_t kInvalid = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& v : table) v = kInvalid;
+  for (std::uint8_t i = 0; i < 64; ++i) {
+    table[static_cast<unsigned char>(kAlphabet[i])] = i;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kDecodeTable = MakeDecodeTable();
+
+std::uint8_t Value(char c) { return kDecodeTable[static_cast<unsigned char>(c)]; }
+
+Status Base64DecodingError(absl::string_view text, std::size_t offset) {
+  auto chunk = text.substr(offset, 4);
+  return InvalidArgumentError(
+      absl::StrCat("Invalid base64 chunk \"", chunk, "\" at offset ", offset),
+      ErrorInfoBuilder(__FILE__, static_cast<std::int32_t>(__LINE__),
+                       "Base64DecodingError"));
+}
+
+}  // namespace
+
+void Base64Encoder::Flush() {
+  std::uint8_t b0 = buf_[0], b1 = buf_[1], b2 = buf_[2];
+  rep_.push_back(kAlphabet[b0 >> 2]);
+  rep_.push_back(kAlphabet[((b0 << 4) & 63) | (b1 >> 4)]);
+  rep_.push_back(kAlphabet[((b1 << 2) & 63) | (b2 >> 6)]);
+  rep_.push_back(kAlphabet[b2 & 63]);
+  len_ = 0;
+}
+
+std::string Base64Encoder::FlushAndPad() && {
+  if (len_ == 1) {
+    std::uint8_t b0 = buf_[0];
+    rep_.push_back(kAlphabet[b0 >> 2]);
+    rep_.push_back(kAlphabet[(b0 << 4) & 63]);
+    rep_.push_back(kPad);
+    rep_.push_back(kPad);
+  } else if (len_ == 2) {
+    std::uint8_t b0 = buf_[0], b1 = buf_[1];
+    rep_.push_back(kAlphabet[b0 >> 2]);
+    rep_.push_back(kAlphabet[((b0 << 4) & 63) | (b1 >> 4)]);
+    rep_.push_back(kAlphabet[(b1 << 2) & 63]);
+    rep_.push_back(kPad);
+  }
+  len_ = 0;
+  return std::move(rep_);
+}
+
+std::string Base64Encode(absl::string_view bytes) {
+  Base64Encoder encoder;
+  for (char c : bytes) encoder.PushBack(static_cast<std::uint8_t>(c));
+  return std::move(encoder).FlushAndPad();
+}
+
+std::string UrlsafeBase64Encode(absl::string_view bytes) {
+  auto text = Base64Encode(bytes);
+  while (!text.empty() && text.back() == kPad) text.pop_back();
+  for (auto& c : text) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return text;
+}
+
+StatusOr<std::vector<std::uint8_t>> Base64Decode(absl::string_view text) {
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  std::size_t pos = 0;
+  while (text.size() - pos >= 4) {
+    auto const c0 = Value(text[pos]);
+    auto const c1 = Value(text[pos + 1]);
+    char const t2 = text[pos + 2];
+    char const t3 = text[pos + 3];
+    if (c0 == kInvalid || c1 == kInvalid) break;
+    if (t3 == kPad && t2 == kPad) {
+      if ((c1 & 15) != 0) break;
+      out.push_back(static_cast<std::uint8_t>((c0 << 2) | (c1 >> 4)));
+    } else if (t3 == kPad) {
+      auto const c2 = Value(t2);
+      if (c2 == kInvalid || (c2 & 3) != 0) break;
+      out.push_back(static_cast<std::uint8_t>((c0 << 2) | (c1 >> 4)));
+      out.push_back(static_cast<std::uint8_t>(((c1 << 4) | (c2 >> 2)) & 255));
+    } else {
+      auto const c2 = Value(t2);
+      auto const c3 = Value(t3);
+      if (c2 == kInvalid || c3 == kInvalid) break;
+      out.push_back(static_cast<std::uint8_t>((c0 << 2) | (c1 >> 4)));
+      out.push_back(static_cast<std::uint8_t>(((c1 << 4) | (c2 >> 2)) & 255));
+      out.push_back(static_cast<std::uint8_t>(((c2 << 6) | c3) & 255));
+    }
+    pos += 4;
+  }
+  if (pos != text.size()) return Base64DecodingError(text, pos);
+  return out;
+}
+
+StatusOr<std::vector<std::uint8_t>> UrlsafeBase64Decode(absl::string_view text) {
+  if (text.empty()) return std::vector<std::uint8_t>{};
+  std::string standard(text);
+  for (auto& c : standard) {
+    if (c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  switch (standard.size() % 4) {
+    case 2:
+      standard += "==";
+      break;
+    case 3:
+      standard += "=";
+      break;
+    default:
+      break;
+  }
+  return Base64Decode(standard);
+}
+
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel

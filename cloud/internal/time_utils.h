@@ -1,0 +1,31 @@
+// Conversions between abseil times, protobuf `Timestamp` messages and
+// `std::chrono::system_clock` time points (nanoseconds on this platform).
+// Times outside the clock's range saturate at its earliest or latest time
+// point instead of overflowing.
+#ifndef KORVEL_CLOUD_INTERNAL_TIME_UTILS_H
+#define KORVEL_CLOUD_INTERNAL_TIME_UTILS_H
+
+#include <chrono>
+
+#include <google/protobuf/timestamp.pb.h>
+
+#include "absl/time/time.h"
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+
+// `t` rounded toward the past to a whole clock tick; infinite or
+// out-of-range times give the clock's earliest or latest time point.
+std::chrono::system_clock::time_point ToSystemClockSaturated(absl::Time t);
+
+// The time a `Timestamp` denotes. Any nanos value is accepted: it is folded
+// into the seconds first (negative nanos borrow a second).
+std::chrono::system_clock::time_point TimestampToTimePoint(
+    google::protobuf::Timestamp const& timestamp);
+
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_INTERNAL_TIME_UTILS_H
