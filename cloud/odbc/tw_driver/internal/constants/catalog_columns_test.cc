@@ -1,0 +1,146 @@
+#include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
+
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+struct Layout {
+  const char* name;
+  const ColumnList& (*list)();
+  std::size_t column_count;
+};
+
+const Layout kLayouts[] = {
+    {"Tables", TablesColumnList, 5},
+    {"Columns", ColumnsColumnList, 18},
+    {"PrimaryKeys", PrimaryKeysColumnList, 6},
+    {"ForeignKeys", ForeignKeysColumnList, 14},
+    {"SpecialColumns", SpecialColumnsColumnList, 8},
+    {"Statistics", StatisticsColumnList, 13},
+    {"Procedures", ProceduresColumnList, 8},
+    {"ProcedureColumns", ProcedureColumnsColumnList, 19},
+};
+
+// Names in position order, failing on a missing or duplicated position.
+std::vector<std::string> NamesByPosition(const ColumnList& list) {
+  std::vector<std::string> names(list.size());
+  for (const auto& [name, schema] : list) {
+    EXPECT_GE(schema.col_index, 0) << name;
+    EXPECT_LT(schema.col_index, static_cast<int>(list.size())) << name;
+    if (schema.col_index < 0 ||
+        schema.col_index >= static_cast<int>(list.size())) {
+      continue;
+    }
+    EXPECT_TRUE(names[schema.col_index].empty())
+        << "position " << schema.col_index << " used twice";
+    names[schema.col_index] = name;
+  }
+  return names;
+}
+
+TEST(CatalogColumnsTest, PositionsAreContiguousAndCellsAreTextOrInteger) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    const ColumnList& list = layout.list();
+    ASSERT_EQ(list.size(), layout.column_count);
+    for (const std::string& name : NamesByPosition(list)) {
+      EXPECT_FALSE(name.empty());
+    }
+    for (const auto& [name, schema] : list) {
+      EXPECT_FALSE(schema.is_repeated) << name;
+      EXPECT_TRUE(schema.ds_type == DSType::kString ||
+                  schema.ds_type == DSType::kInt64)
+          << name;
+    }
+  }
+}
+
+TEST(CatalogColumnsTest, ColumnOrderFollowsOdbc) {
+  EXPECT_THAT(NamesByPosition(TablesColumnList()),
+              ElementsAre("TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME",
+                          "TABLE_TYPE", "REMARKS"));
+  EXPECT_THAT(NamesByPosition(ForeignKeysColumnList()),
+              ElementsAre("PKTABLE_CAT", "PKTABLE_SCHEM", "PKTABLE_NAME",
+                          "PKCOLUMN_NAME", "FKTABLE_CAT", "FKTABLE_SCHEM",
+                          "FKTABLE_NAME", "FKCOLUMN_NAME", "KEY_SEQ",
+                          "UPDATE_RULE", "DELETE_RULE", "FK_NAME", "PK_NAME",
+                          "DEFERRABILITY"));
+  EXPECT_THAT(NamesByPosition(ProceduresColumnList()),
+              ElementsAre("PROCEDURE_CAT", "PROCEDURE_SCHEM",
+                          "PROCEDURE_NAME", "NUM_INPUT_PARAMS",
+                          "NUM_OUTPUT_PARAMS", "NUM_RESULT_SETS", "REMARKS",
+                          "PROCEDURE_TYPE"));
+  EXPECT_THAT(NamesByPosition(SpecialColumnsColumnList()),
+              ElementsAre("SCOPE", "COLUMN_NAME", "DATA_TYPE", "TYPE_NAME",
+                          "COLUMN_SIZE", "BUFFER_LENGTH", "DECIMAL_DIGITS",
+                          "PSEUDO_COLUMN"));
+}
+
+// Result schemas built by walking a list come out in byte order of the
+// names, not in position order.
+TEST(CatalogColumnsTest, WalkIsInByteOrderOfNames) {
+  std::vector<std::string> walked;
+  for (const auto& entry : TablesColumnList()) walked.push_back(entry.first);
+  EXPECT_THAT(walked, ElementsAre("REMARKS", "TABLE_CAT", "TABLE_NAME",
+                                  "TABLE_SCHEM", "TABLE_TYPE"));
+}
+
+TEST(CatalogColumnsTest, LookupIsExact) {
+  struct Case {
+    const char* name;
+    bool found;
+    int position;
+    DSType type;
+  } const cases[] = {
+      {"DATA_TYPE", true, 4, DSType::kInt64},
+      {"IS_NULLABLE", true, 17, DSType::kString},
+      {"data_type", false, 0, DSType::kString},
+      {"DATA_TYPE ", false, 0, DSType::kString},
+      {"", false, 0, DSType::kString},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ColumnSchema* schema = FindCatalogColumn(ColumnsColumnList(), c.name);
+    ASSERT_EQ(schema != nullptr, c.found);
+    if (schema == nullptr) continue;
+    EXPECT_EQ(schema->col_index, c.position);
+    EXPECT_EQ(schema->ds_type, c.type);
+  }
+}
+
+TEST(CatalogColumnsTest, ProcedureListsShareTheBaseColumns) {
+  const ColumnList& base = ProcedureBaseColumnList();
+  ASSERT_EQ(base.size(), 3u);
+  for (const ColumnList* list :
+       {&ProceduresColumnList(), &ProcedureColumnsColumnList()}) {
+    for (const auto& [name, schema] : base) {
+      const ColumnSchema* found = FindCatalogColumn(*list, name);
+      ASSERT_NE(found, nullptr) << name;
+      EXPECT_EQ(*found, schema) << name;
+    }
+  }
+  // The builder copies the base list and leaves it unchanged.
+  EXPECT_EQ(ProcedureResultColumns(), ProceduresColumnList());
+  EXPECT_EQ(base.size(), 3u);
+}
+
+TEST(CatalogColumnsTest, TableTypes) {
+  EXPECT_THAT(kTableTypes, ElementsAreArray({"TABLE", "VIEW", "EXTERNAL",
+                                             "MATERIALIZED VIEW",
+                                             "SNAPSHOT"}));
+}
+
+}  // namespace
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
