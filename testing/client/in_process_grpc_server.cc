@@ -51,6 +51,10 @@ class TestServiceImpl final : public korvel::testing::TestService::Service {
                     korvel::testing::EchoRequest const* request,
                     korvel::testing::EchoResponse* response) override {
     response->set_message(request->message());
+    auto authority = context->ExperimentalGetAuthority();
+    response->set_authority(std::string(authority.data(), authority.size()));
+    context->AddInitialMetadata("x-echo-header", "header-value");
+    context->AddTrailingMetadata("x-echo-bin", std::string("\0\xff", 2));
     for (auto& entry : SortedMetadata(*context)) {
       response->add_metadata(std::move(entry));
     }

@@ -4,7 +4,10 @@
 // test service (korvel.testing.TestService: an echo, a method that fails
 // with serialised status details, a slow method that notices cancellation,
 // and a method that starts a long-running operation) together with the
-// long-running operations service (korvel.longrunning.Operations). Tests
+// long-running operations service (korvel.longrunning.Operations). Echo
+// answers with the request metadata and authority it saw, the initial
+// metadata "x-echo-header: header-value" and the binary trailer
+// "x-echo-bin" holding the bytes 0 and 255. Tests
 // use it to drive real asynchronous calls, cancellation and operation
 // polling without leaving the process.
 #ifndef TW_TESTING_CLIENT_IN_PROCESS_GRPC_SERVER_H_

@@ -1,0 +1,55 @@
+#include "cloud/internal/extract_long_running_result.h"
+
+#include "cloud/grpc_error_delegate.h"
+#include "cloud/internal/make_status.h"
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+
+Status ExtractOperationResultResponseImpl(
+    StatusOr<korvel::longrunning::Operation> op,
+    google::protobuf::Message& result,
+    std::function<bool(google::protobuf::Any const&)> const& valid_response_type,
+    std::string const& location) {
+  if (!op) return std::move(op).status();
+  if (op->has_error()) {
+    auto status = MakeStatusFromProto(op->error());
+    // An error result that claims success must not read as a successful
+    // operation with an empty response.
+    if (status.ok()) {
+      return InternalError(
+          location + "() operation completed with an error result of code 0, name=" +
+              op->name(),
+          KV_ERROR_INFO());
+    }
+    return status;
+  }
+  if (op->has_response()) {
+    auto const& any = op->response();
+    if (!valid_response_type(any)) {
+      return InternalError(
+          location +
+              "() operation completed with an invalid response type, name=" +
+              op->name(),
+          KV_ERROR_INFO());
+    }
+    if (!any.UnpackTo(&result)) {
+      return InternalError(
+          location + "() failed to unpack operation response, name=" +
+              op->name(),
+          KV_ERROR_INFO());
+    }
+    return Status{};
+  }
+  return InternalError(
+      location +
+          "() cannot extract value from operation without error or response, "
+          "name=" +
+          op->name(),
+      KV_ERROR_INFO());
+}
+
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
