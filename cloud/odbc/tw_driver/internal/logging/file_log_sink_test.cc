@@ -1,0 +1,235 @@
+#include "cloud/odbc/tw_driver/internal/logging/file_log_sink.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "absl/time/civil_time.h"
+#include "absl/time/time.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using ::testing::HasSubstr;
+
+twlog::LogEntry Entry(const char* file, int line, int severity,
+                      absl::string_view text,
+                      absl::Time when = absl::UnixEpoch()) {
+  return twlog::LogEntry(file, line, static_cast<twlog::LogSeverity>(severity),
+                         when, text);
+}
+
+TEST(FileLogSinkFormatTest, FormatsOneLine) {
+  absl::Time when = absl::FromCivil(absl::CivilSecond(2026, 3, 1, 14, 5, 9),
+                                    twlog::LocalTimeZone());
+  EXPECT_EQ(FileLogSink::FormatLine(
+                Entry("/src/cloud/odbc/S.cc", 375, 2, "boom", when)),
+            "[2026-03-01 14:05:09] [ERROR] [S.cc:375] boom\n");
+  EXPECT_THAT(FileLogSink::FormatLine(Entry("f.cc", 1, 3, "x")),
+              HasSubstr("] [FATAL] [f.cc:1] x\n"));
+  EXPECT_THAT(FileLogSink::FormatLine(Entry("f.cc", 1, 7, "x")),
+              HasSubstr("] [UNKNOWN] [f.cc:1] x\n"));
+}
+
+TEST(FileLogSinkFormatTest, BaseNamePrefersSlash) {
+  const std::pair<std::string, std::string> kCases[] = {
+      {"a/b\\c", "b\\c"}, {"x\\y\\z", "z"}, {"z", "z"},
+      {"/abs/dir/file.cc", "file.cc"}, {"dir/", ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(SourceBaseName(c.first), c.second) << c.first;
+  }
+}
+
+TEST(FileLogSinkFormatTest, FileNameSeparatorRule) {
+  EXPECT_EQ(FileLogSink::MakeLogFileName("/tmp/logs", 3),
+            "/tmp/logs/odbcdriverfortarnwell_3.log");
+  EXPECT_EQ(FileLogSink::MakeLogFileName("/tmp/logs/", 3),
+            "/tmp/logs/odbcdriverfortarnwell_3.log");
+  EXPECT_EQ(FileLogSink::MakeLogFileName("", 0), "odbcdriverfortarnwell_0.log");
+}
+
+class FileLogSinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/file_log_sink_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    options_ = std::make_shared<TraceOptions>();
+    options_->set_log_level(3);
+    options_->set_log_path(dir_);
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string FileName(int index) const {
+    return FileLogSink::MakeLogFileName(dir_, index);
+  }
+  bool Exists(int index) const {
+    struct stat info;
+    return ::lstat(FileName(index).c_str(), &info) == 0;
+  }
+  std::string Contents(int index) const {
+    std::ifstream in(FileName(index));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // One line of exactly `bytes` bytes, newline included.
+  static std::string MessageForLineOf(std::size_t bytes) {
+    std::size_t overhead = FileLogSink::FormatLine(Entry("t.cc", 1, 0, "")).size();
+    return std::string(bytes - overhead, 'm');
+  }
+
+  std::string dir_;
+  std::shared_ptr<TraceOptions> options_;
+};
+
+TEST_F(FileLogSinkTest, AppendsLinesToFileZeroWithOwnerOnlyMode) {
+  FileLogSink sink(options_);
+  ASSERT_TRUE(sink.has_file());
+  sink.Send(Entry("a/one.cc", 10, 0, "first"));
+  sink.Send(Entry("two.cc", 20, 1, "second"));
+  std::string text = Contents(0);
+  EXPECT_THAT(text, HasSubstr("] [INFO] [one.cc:10] first\n"));
+  EXPECT_THAT(text, HasSubstr("] [WARNING] [two.cc:20] second\n"));
+  struct stat info;
+  ASSERT_EQ(::stat(FileName(0).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileLogSinkTest, NoFileWithoutUsableDirectoryOrLevel) {
+  struct Case {
+    int level;
+    std::string path;
+  };
+  std::ofstream(dir_ + "/plain") << "x";
+  const Case kCases[] = {
+      {0, dir_}, {-1, dir_}, {3, ""}, {3, dir_ + "/missing"},
+      {3, dir_ + "/plain"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + " path " + c.path);
+    options_->set_log_level(c.level);
+    options_->set_log_path(c.path);
+    FileLogSink sink(options_);
+    EXPECT_FALSE(sink.has_file());
+    sink.Send(Entry("a.cc", 1, 2, "dropped"));
+  }
+  EXPECT_FALSE(Exists(0));
+}
+
+TEST_F(FileLogSinkTest, RefusesASymbolicLinkInPlaceOfTheFile) {
+  std::string target = dir_ + "/target";
+  ASSERT_EQ(::symlink(target.c_str(), FileName(0).c_str()), 0);
+  FileLogSink sink(options_);
+  EXPECT_FALSE(sink.has_file());
+  sink.Send(Entry("a.cc", 1, 2, "never written"));
+  struct stat info;
+  EXPECT_NE(::stat(target.c_str(), &info), 0);
+}
+
+TEST_F(FileLogSinkTest, SizeZeroPutsEachLineInANewFileAndKeepsCount) {
+  options_->set_log_file_size(0);
+  options_->set_log_file_count(2);
+  FileLogSink sink(options_);
+  for (int i = 1; i <= 5; ++i) {
+    sink.Send(Entry("r.cc", i, 0, "line " + std::to_string(i)));
+  }
+  EXPECT_EQ(options_->current_file_index(), 5);
+  for (int i = 0; i <= 3; ++i) EXPECT_FALSE(Exists(i)) << i;
+  EXPECT_THAT(Contents(4), HasSubstr("line 4\n"));
+  EXPECT_THAT(Contents(5), HasSubstr("line 5\n"));
+}
+
+TEST_F(FileLogSinkTest, RotatesBeforeALineWouldReachTheLimit) {
+  options_->set_log_file_size(1);  // 1024 bytes
+  options_->set_log_file_count(0);  // keep every file
+  FileLogSink sink(options_);
+  const std::string message = MessageForLineOf(300);
+  for (int i = 0; i < 7; ++i) sink.Send(Entry("t.cc", 1, 0, message));
+  // 3 lines (900 bytes) fit; a 4th would make 1200 >= 1024.
+  EXPECT_EQ(Contents(0).size(), 900u);
+  EXPECT_EQ(Contents(1).size(), 900u);
+  EXPECT_EQ(Contents(2).size(), 300u);
+  EXPECT_EQ(options_->current_file_index(), 2);
+
+  // A line longer than the limit goes alone into a fresh file.
+  sink.Send(Entry("t.cc", 1, 0, MessageForLineOf(2000)));
+  EXPECT_EQ(Contents(3).size(), 2000u);
+}
+
+TEST_F(FileLogSinkTest, NegativeSizeNeverRotates) {
+  options_->set_log_file_size(-1);
+  FileLogSink sink(options_);
+  for (int i = 0; i < 50; ++i) sink.Send(Entry("t.cc", 1, 0, MessageForLineOf(100)));
+  EXPECT_EQ(Contents(0).size(), 5000u);
+  EXPECT_FALSE(Exists(1));
+}
+
+TEST_F(FileLogSinkTest, CountsTheBytesOfAnExistingFile) {
+  std::ofstream(FileName(0)) << std::string(1000, 'o');
+  options_->set_log_file_size(1);
+  FileLogSink sink(options_);
+  sink.Send(Entry("t.cc", 1, 0, MessageForLineOf(100)));
+  EXPECT_EQ(Contents(0).size(), 1000u);
+  EXPECT_EQ(Contents(1).size(), 100u);
+}
+
+TEST_F(FileLogSinkTest, LargeSizesDoNotOverflow) {
+  // 3000000 KB is 3072000000 bytes, past the 32-bit signed range.
+  options_->set_log_file_size(3000000);
+  {
+    int fd = ::open(FileName(0).c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 3072000000LL - 101), 0);
+    ::close(fd);
+  }
+  FileLogSink sink(options_);
+  sink.Send(Entry("t.cc", 1, 0, MessageForLineOf(100)));  // just fits
+  EXPECT_FALSE(Exists(1));
+  sink.Send(Entry("t.cc", 1, 0, MessageForLineOf(100)));  // reaches the limit
+  EXPECT_TRUE(Exists(1));
+}
+
+TEST_F(FileLogSinkTest, FailedReopenStopsWriting) {
+  options_->set_log_file_size(0);
+  ASSERT_EQ(::mkdir(FileName(1).c_str(), 0700), 0);
+  FileLogSink sink(options_);
+  sink.Send(Entry("t.cc", 1, 0, "lost"));
+  EXPECT_FALSE(sink.has_file());
+  sink.Send(Entry("t.cc", 1, 0, "also lost"));
+  EXPECT_FALSE(Exists(2));
+  EXPECT_EQ(Contents(0), "");
+}
+
+TEST_F(FileLogSinkTest, ReplacementSinkContinuesTheFileNumber) {
+  options_->set_log_file_size(0);
+  {
+    FileLogSink first(options_);
+    first.Send(Entry("t.cc", 1, 0, "one"));
+  }
+  options_->set_log_file_size(2000);
+  FileLogSink second(options_);
+  second.Send(Entry("t.cc", 2, 0, "two"));
+  EXPECT_THAT(Contents(1), HasSubstr("one\n"));
+  EXPECT_THAT(Contents(1), HasSubstr("two\n"));
+}
+
+}  // namespace
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
