@@ -1,4 +1,5 @@
-// The INFORMATION_SCHEMA query behind SQLForeignKeys and its pieces.
+// The INFORMATION_SCHEMA query behind SQLForeignKeys and the texts appended
+// to it.
 //
 // The foreign-key worker copies `kForeignKeysQueryTemplate`, appends filter
 // fragments (each followed by one of the parameter names, bound as a named

@@ -280,8 +280,9 @@ inline constexpr absl::string_view kByoidSubjectTokenTypeDefault =
 // The token-exchange endpoint an external account uses when BYOID_TOKENURL
 // is empty (the platform's security token service); a non-empty
 // BYOID_TOKENURL always replaces it.
-inline constexpr absl::string_view kByoidTokenUrlDefault =
-    ::korvel::cloud::internal::kStsTokenEndpoint;
+inline constexpr absl::string_view kByoidTokenUrlDefault(
+    ::korvel::cloud::internal::kStsTokenEndpoint,
+    sizeof(::korvel::cloud::internal::kStsTokenEndpoint) - 1);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
