@@ -1,0 +1,311 @@
+// Concurrent; CI also runs this under ThreadSanitizer.
+#include "cloud/completion_queue.h"
+#include "cloud/internal/default_completion_queue_impl.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvel {
+namespace cloud {
+namespace {
+
+using ::testing::HasSubstr;
+using std::chrono::milliseconds;
+using std::chrono::system_clock;
+
+// A queue served by `n` threads; shut down and joined at the end.
+class RunningQueue {
+ public:
+  explicit RunningQueue(int n) {
+    for (int i = 0; i != n; ++i) threads_.emplace_back([q = cq_]() mutable { q.Run(); });
+  }
+  ~RunningQueue() { Stop(); }
+  void Stop() {
+    cq_.CancelAll();
+    cq_.Shutdown();
+    for (auto& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+  CompletionQueue& cq() { return cq_; }
+  bool IsQueueThread(std::thread::id id) const {
+    return std::any_of(threads_.begin(), threads_.end(),
+                       [id](std::thread const& t) { return t.get_id() == id; });
+  }
+
+ private:
+  CompletionQueue cq_;
+  std::vector<std::thread> threads_;
+};
+
+TEST(CompletionQueueTest, Timers) {
+  struct Case {
+    std::string name;
+    std::function<future<StatusOr<system_clock::time_point>>(
+        CompletionQueue&, system_clock::time_point&)>
+        start;
+    bool expect_ok;
+  };
+  std::vector<Case> cases = {
+      {"relative",
+       [](CompletionQueue& cq, system_clock::time_point& expected) {
+         auto const before = system_clock::now();
+         auto f = cq.MakeRelativeTimer(milliseconds(5));
+         expected = before + milliseconds(5);
+         return f;
+       },
+       true},
+      {"deadline in the past",
+       [](CompletionQueue& cq, system_clock::time_point& expected) {
+         expected = system_clock::now() - std::chrono::hours(1);
+         return cq.MakeDeadlineTimer(expected);
+       },
+       true},
+      {"cancelled while armed",
+       [](CompletionQueue& cq, system_clock::time_point&) {
+         auto f = cq.MakeRelativeTimer(std::chrono::hours(1));
+         EXPECT_TRUE(f.cancel());
+         EXPECT_FALSE(f.cancel());
+         return f;
+       },
+       false},
+      {"huge duration is cancellable",
+       [](CompletionQueue& cq, system_clock::time_point&) {
+         auto f = cq.MakeRelativeTimer(std::chrono::hours::max());
+         f.cancel();
+         return f;
+       },
+       false},
+  };
+  RunningQueue q(1);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    system_clock::time_point expected;
+    auto f = c.start(q.cq(), expected);
+    auto r = f.get();
+    if (c.expect_ok) {
+      ASSERT_TRUE(r.ok()) << r.status();
+      if (c.name == "deadline in the past") {
+        EXPECT_EQ(*r, expected);
+      } else {
+        EXPECT_GE(*r, expected);
+      }
+      EXPECT_GE(system_clock::now(), *r);
+    } else {
+      EXPECT_EQ(r.status().code(), StatusCode::kCancelled);
+      EXPECT_EQ(r.status().message(), "timer canceled");
+      EXPECT_EQ(r.status().error_info().metadata().at(
+                    "kvtool-cpp.source.function"),
+                "Cancelled");
+    }
+  }
+}
+
+TEST(CompletionQueueTest, TimerAfterShutdownIsCancelledAtOnce) {
+  CompletionQueue cq;
+  cq.Shutdown();
+  auto f = cq.MakeRelativeTimer(std::chrono::hours(1));
+  ASSERT_EQ(f.wait_for(milliseconds(0)), std::future_status::ready);
+  auto r = f.get();
+  EXPECT_EQ(r.status().code(), StatusCode::kCancelled);
+  EXPECT_EQ(r.status().message(), "timer canceled");
+  cq.Run();  // returns at once: nothing pending, queue shut down
+}
+
+TEST(CompletionQueueTest, TimerContinuationRunsOnAQueueThread) {
+  RunningQueue q(2);
+  std::thread::id ran_on;
+  auto f = q.cq().MakeRelativeTimer(milliseconds(1)).then(
+      [&](future<StatusOr<system_clock::time_point>> f) {
+        ran_on = std::this_thread::get_id();
+        return f.get().ok();
+      });
+  EXPECT_TRUE(f.get());
+  EXPECT_TRUE(q.IsQueueThread(ran_on));
+}
+
+TEST(CompletionQueueTest, CancelAllCancelsEveryPendingTimer) {
+  RunningQueue q(2);
+  std::vector<future<StatusOr<system_clock::time_point>>> timers;
+  for (int i = 0; i != 20; ++i) {
+    // A few fire on their own while the others are being cancelled.
+    timers.push_back(q.cq().MakeRelativeTimer(
+        i % 5 == 0 ? std::chrono::milliseconds(0) : std::chrono::hours(1)));
+  }
+  q.cq().CancelAll();
+  int cancelled = 0;
+  for (auto& t : timers) {
+    auto r = t.get();
+    if (!r.ok()) {
+      EXPECT_EQ(r.status().code(), StatusCode::kCancelled);
+      ++cancelled;
+    }
+  }
+  EXPECT_GE(cancelled, 16);
+}
+
+TEST(CompletionQueueTest, ShutdownWaitsForPendingTimersUnlessCancelled) {
+  CompletionQueue cq;
+  std::thread t([cq]() mutable { cq.Run(); });
+  auto timer = cq.MakeRelativeTimer(std::chrono::hours(1));
+  cq.Shutdown();
+  EXPECT_EQ(timer.wait_for(milliseconds(60)), std::future_status::timeout);
+  cq.CancelAll();
+  EXPECT_EQ(timer.get().status().code(), StatusCode::kCancelled);
+  t.join();
+}
+
+TEST(CompletionQueueTest, RunReturnsOnEveryThreadAfterShutdown) {
+  CompletionQueue cq;
+  std::atomic<int> returned{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i != 4; ++i) {
+    threads.emplace_back([cq, &returned]() mutable {
+      cq.Run();
+      ++returned;
+    });
+  }
+  cq.Shutdown();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(returned.load(), 4);
+}
+
+TEST(CompletionQueueTest, RunAsyncSingleThreadRunsInOrderOnTheQueueThread) {
+  RunningQueue q(1);
+  std::mutex mu;
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  promise<void> done;
+  auto f = done.get_future();
+  for (int i = 0; i != 10; ++i) {
+    q.cq().RunAsync([&, i] {
+      std::lock_guard<std::mutex> lk(mu);
+      order.push_back(i);
+      threads.push_back(std::this_thread::get_id());
+      if (i == 9) done.set_value();
+    });
+  }
+  f.get();
+  std::lock_guard<std::mutex> lk(mu);
+  EXPECT_THAT(order, ::testing::ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+  for (auto id : threads) EXPECT_TRUE(q.IsQueueThread(id));
+}
+
+TEST(CompletionQueueTest, RunAsyncLetsTimersThroughOnOneThread) {
+  // Each deferred function re-queues itself until a timer has fired: with
+  // one thread this only ends if timer events interleave with the work.
+  RunningQueue q(1);
+  std::atomic<bool> fired{false};
+  promise<void> done;
+  auto f = done.get_future();
+  auto timer = q.cq().MakeRelativeTimer(milliseconds(2)).then(
+      [&](future<StatusOr<system_clock::time_point>>) { fired = true; });
+  std::function<void()> spin = [&] {
+    if (fired) {
+      done.set_value();
+      return;
+    }
+    q.cq().RunAsync(spin);
+  };
+  q.cq().RunAsync(spin);
+  EXPECT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  timer.get();
+}
+
+TEST(CompletionQueueTest, RunAsyncLeavesOneThreadForEvents) {
+  RunningQueue q(4);
+  // Let all four threads enter Run().
+  std::this_thread::sleep_for(milliseconds(100));
+  std::atomic<int> active{0};
+  std::atomic<int> max_active{0};
+  std::atomic<int> finished{0};
+  for (int i = 0; i != 12; ++i) {
+    q.cq().RunAsync([&] {
+      auto now = ++active;
+      int seen = max_active.load();
+      while (now > seen && !max_active.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(milliseconds(10));
+      --active;
+      ++finished;
+    });
+  }
+  // Timer events still get through while every drainer is busy.
+  auto timer = q.cq().MakeRelativeTimer(milliseconds(1));
+  EXPECT_TRUE(timer.get().ok());
+  while (finished.load() != 12) std::this_thread::sleep_for(milliseconds(1));
+  EXPECT_LE(max_active.load(), 3);
+  EXPECT_GE(max_active.load(), 1);
+}
+
+TEST(CompletionQueueTest, RunAsyncNeverRunsInlineAndNotAfterShutdown) {
+  std::atomic<int> runs{0};
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = token;
+  {
+    CompletionQueue cq;
+    cq.RunAsync([&runs] { ++runs; });
+    EXPECT_EQ(runs.load(), 0);  // no Run() thread yet
+    std::thread t([cq]() mutable { cq.Run(); });
+    while (runs.load() == 0) std::this_thread::sleep_for(milliseconds(1));
+    cq.Shutdown();
+    t.join();
+    cq.RunAsync([&runs, token = std::move(token)] { ++runs; });
+  }
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_TRUE(watch.expired());  // destroyed with the queue, never run
+}
+
+class FakeOperation : public internal::AsyncGrpcOperation {
+ public:
+  void Cancel() override {}
+  bool Notify(bool ok) override {
+    notified.push_back(ok);
+    return true;
+  }
+  std::vector<bool> notified;
+};
+
+TEST(CompletionQueueTest, StartOperation) {
+  auto impl = std::make_shared<internal::DefaultCompletionQueueImpl>();
+  auto op = std::make_shared<FakeOperation>();
+  std::vector<void*> tags;
+  auto record = [&](void* tag) { tags.push_back(tag); };
+  impl->StartOperation(op, record);
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0], op.get());
+  try {
+    impl->StartOperation(op, record);
+    ADD_FAILURE() << "duplicate tag accepted";
+  } catch (std::runtime_error const& e) {
+    EXPECT_THAT(e.what(), HasSubstr("assertion failure: duplicate operation tag"));
+  }
+  EXPECT_EQ(tags.size(), 1u);
+
+  impl->Shutdown();
+  auto late = std::make_shared<FakeOperation>();
+  impl->StartOperation(late, record);
+  EXPECT_EQ(tags.size(), 1u);  // not started
+  EXPECT_THAT(late->notified, ::testing::ElementsAre(false));
+  EXPECT_TRUE(op->notified.empty());
+}
+
+TEST(CompletionQueueTest, DestroyingAnUnservedQueueWithPendingTimers) {
+  future<StatusOr<system_clock::time_point>> f;
+  {
+    CompletionQueue cq;
+    f = cq.MakeRelativeTimer(std::chrono::hours(1));
+  }
+  // Nothing served the timer; its future is broken instead of hanging.
+  EXPECT_THROW(f.get(), std::future_error);
+}
+
+}  // namespace
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,375 @@
+#include "cloud/internal/default_completion_queue_impl.h"
+#include "cloud/internal/call_context.h"
+#include "cloud/log.h"
+#include "cloud/internal/make_status.h"
+#include "cloud/internal/throw_delegate.h"
+#include <grpcpp/alarm.h>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+namespace {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+// How long each Run() thread waits for gRPC before re-checking its loop.
+constexpr auto kLoopTimeout = std::chrono::milliseconds(50);
+
+// Deferred functions and completions run on threads that must not end
+// with an exception (the process would be terminated): report and go on.
+void ReportEscapedException(char const* where) {
+  try {
+    throw;
+  } catch (std::exception const& ex) {
+    KV_LOG(ERROR) << where << ": unexpected exception: " << ex.what();
+  } catch (...) {
+    KV_LOG(ERROR) << where << ": unexpected exception of unknown type";
+  }
+}
+
+void ExecDeferred(RunAsyncBase& function) {
+  try {
+    function.exec();
+  } catch (...) {
+    ReportEscapedException("RunAsync");
+  }
+}
+
+Status Cancelled() {
+  return CancelledError("timer canceled", KV_ERROR_INFO());
+}
+
+// A timer: a gRPC alarm whose expiry (or cancellation) satisfies a promise.
+class AsyncTimerFuture final
+    : public AsyncGrpcOperation,
+      public std::enable_shared_from_this<AsyncTimerFuture> {
+ public:
+  static std::shared_ptr<AsyncTimerFuture> Create() {
+    auto timer = std::make_shared<AsyncTimerFuture>();
+    std::weak_ptr<AsyncTimerFuture> weak = timer;
+    timer->promise_ = promise<StatusOr<TimePoint>>([weak] {
+      if (auto self = weak.lock()) self->Cancel();
+    });
+    return timer;
+  }
+
+  future<StatusOr<TimePoint>> GetFuture() { return promise_.get_future(); }
+
+  // The start function: arms the alarm unless the timer was cancelled.
+  void Set(grpc::CompletionQueue& cq, TimePoint deadline, void* tag) {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (state_ != State::kMade) return;
+    deadline_ = deadline;
+    state_ = State::kArmed;
+    alarm_.Set(&cq, deadline, tag);
+  }
+
+  void Cancel() override {
+    ScopedCallContext scope(call_context_);
+    std::unique_lock<std::mutex> lk(mu_);
+    auto const previous = state_;
+    if (previous == State::kCancelled) return;
+    state_ = State::kCancelled;
+    if (previous == State::kArmed) {
+      // The alarm reports with ok == false and Notify() answers.
+      alarm_.Cancel();
+      return;
+    }
+    lk.unlock();
+    promise_.set_value(Cancelled());
+  }
+
+  bool Notify(bool ok) override {
+    ScopedCallContext scope(call_context_);
+    if (ok) {
+      promise_.set_value(deadline_);
+    } else {
+      promise_.set_value(Cancelled());
+    }
+    return true;
+  }
+
+ private:
+  enum class State { kMade, kArmed, kCancelled };
+
+  promise<StatusOr<TimePoint>> promise_;
+  TimePoint deadline_;
+  CallContext call_context_;
+  std::mutex mu_;
+  State state_ = State::kMade;
+  grpc::Alarm alarm_;
+};
+
+}  // namespace
+
+// Drains deferred functions for as long as there are any.
+class DefaultCompletionQueueImpl::WakeUpRunAsyncLoop final
+    : public AsyncGrpcOperation {
+ public:
+  explicit WakeUpRunAsyncLoop(std::weak_ptr<DefaultCompletionQueueImpl> w)
+      : weak_(std::move(w)) {}
+
+  void Set(grpc::CompletionQueue& cq, void* tag) {
+    alarm_.Set(&cq, std::chrono::system_clock::now(), tag);
+  }
+  void Cancel() override {}
+  bool Notify(bool ok) override {
+    if (!ok) return true;
+    auto self = weak_.lock();
+    if (!self) return true;
+    ScopedCallContext scope(call_context_);
+    self->DrainRunAsyncLoop();
+    return true;
+  }
+
+ private:
+  std::weak_ptr<DefaultCompletionQueueImpl> weak_;
+  CallContext call_context_;
+  grpc::Alarm alarm_;
+};
+
+// Runs one deferred function per wake-up so that gRPC events interleave.
+class DefaultCompletionQueueImpl::WakeUpRunAsyncOnIdle final
+    : public AsyncGrpcOperation {
+ public:
+  explicit WakeUpRunAsyncOnIdle(std::weak_ptr<DefaultCompletionQueueImpl> w)
+      : weak_(std::move(w)) {}
+
+  void Set(grpc::CompletionQueue& cq, void* tag) {
+    alarm_.Set(&cq, std::chrono::system_clock::now(), tag);
+  }
+  void Cancel() override {}
+  bool Notify(bool ok) override {
+    if (!ok) return true;
+    auto self = weak_.lock();
+    if (!self) return true;
+    ScopedCallContext scope(call_context_);
+    self->DrainRunAsyncOnIdle();
+    return true;
+  }
+
+ private:
+  std::weak_ptr<DefaultCompletionQueueImpl> weak_;
+  CallContext call_context_;
+  grpc::Alarm alarm_;
+};
+
+DefaultCompletionQueueImpl::DefaultCompletionQueueImpl()
+    : shutdown_guard_(static_cast<void*>(this),
+                      [this](void*) { cq_.Shutdown(); }) {}
+
+DefaultCompletionQueueImpl::~DefaultCompletionQueueImpl() {
+  // gRPC refuses to destroy a queue that was not shut down or still holds
+  // events. Alarms of operations nobody served are cancelled by destroying
+  // them, then every remaining event is drained.
+  std::unordered_map<void*, std::shared_ptr<AsyncGrpcOperation>> pending;
+  std::shared_ptr<void> guard;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    shutdown_ = true;
+    pending.swap(pending_ops_);
+    guard.swap(shutdown_guard_);
+  }
+  guard.reset();
+  pending.clear();
+  run_async_queue_.clear();
+  void* tag;
+  bool ok;
+  while (cq_.Next(&tag, &ok)) {
+  }
+}
+
+void DefaultCompletionQueueImpl::Run() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    ++thread_pool_size_;
+  }
+  struct Leave {
+    DefaultCompletionQueueImpl* self;
+    ~Leave() {
+      std::lock_guard<std::mutex> lk(self->mu_);
+      --self->thread_pool_size_;
+    }
+  } leave{this};
+
+  for (;;) {
+    void* tag;
+    bool ok;
+    auto const deadline = std::chrono::system_clock::now() + kLoopTimeout;
+    auto const status = cq_.AsyncNext(&tag, &ok, deadline);
+    if (status == grpc::CompletionQueue::TIMEOUT) continue;
+    if (status == grpc::CompletionQueue::SHUTDOWN) return;
+    if (status != grpc::CompletionQueue::GOT_EVENT) {
+      ThrowRuntimeError("unexpected status from AsyncNext()");
+    }
+    auto op = FindOperation(tag);
+    bool finished = true;
+    try {
+      finished = op->Notify(ok);
+    } catch (...) {
+      ReportEscapedException("CompletionQueue::Run");
+    }
+    if (finished) ForgetOperation(tag);
+  }
+}
+
+void DefaultCompletionQueueImpl::Shutdown() {
+  std::shared_ptr<void> guard;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    shutdown_ = true;
+    guard.swap(shutdown_guard_);
+  }
+  // Releasing the last holder shuts the gRPC queue down.
+}
+
+void DefaultCompletionQueueImpl::CancelAll() {
+  std::unordered_map<void*, std::shared_ptr<AsyncGrpcOperation>> copy;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    copy = pending_ops_;
+  }
+  for (auto& kv : copy) kv.second->Cancel();
+}
+
+future<StatusOr<TimePoint>> DefaultCompletionQueueImpl::MakeDeadlineTimer(
+    TimePoint deadline) {
+  auto timer = AsyncTimerFuture::Create();
+  auto f = timer->GetFuture();
+  StartOperation(timer, [this, &timer, deadline](void* tag) {
+    timer->Set(cq_, deadline, tag);
+  });
+  return f;
+}
+
+future<StatusOr<TimePoint>> DefaultCompletionQueueImpl::MakeRelativeTimer(
+    std::chrono::nanoseconds duration) {
+  return MakeDeadlineTimer(
+      SaturatingDeadline(std::chrono::system_clock::now(), duration));
+}
+
+void DefaultCompletionQueueImpl::RunAsync(
+    std::unique_ptr<RunAsyncBase> function) {
+  std::unique_lock<std::mutex> lk(mu_);
+  run_async_queue_.push_back(std::move(function));
+  WakeUpRunAsyncThreads(std::move(lk));
+}
+
+void DefaultCompletionQueueImpl::StartOperation(
+    std::shared_ptr<AsyncGrpcOperation> op,
+    std::function<void(void*)> const& start) {
+  StartOperation(std::unique_lock<std::mutex>(mu_), std::move(op), start);
+}
+
+void DefaultCompletionQueueImpl::StartOperation(
+    std::unique_lock<std::mutex> lk, std::shared_ptr<AsyncGrpcOperation> op,
+    std::function<void(void*)> const& start) {
+  if (shutdown_) {
+    lk.unlock();
+    op->Notify(false);
+    return;
+  }
+  void* tag = op.get();
+  auto inserted = pending_ops_.emplace(tag, std::move(op));
+  if (!inserted.second) {
+    lk.unlock();
+    ThrowRuntimeError(
+        "assertion failure: duplicate operation tag (" +
+        std::to_string(reinterpret_cast<std::uintptr_t>(tag)) + ")," +
+        " asynchronous operations should complete before they are"
+        " rescheduled." +
+        " This might be a bug in the library, please report it at" +
+        " https://issues.korvel.cloud/kvtool-cpp");
+  }
+  // Keeps the gRPC queue open while `start` runs, even if Shutdown() comes
+  // in between.
+  auto guard = shutdown_guard_;
+  lk.unlock();
+  start(tag);
+}
+
+std::shared_ptr<AsyncGrpcOperation> DefaultCompletionQueueImpl::FindOperation(
+    void* tag) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto loc = pending_ops_.find(tag);
+  if (loc == pending_ops_.end()) {
+    ThrowRuntimeError("assertion failure: searching for async op tag");
+  }
+  return loc->second;
+}
+
+void DefaultCompletionQueueImpl::ForgetOperation(void* tag) {
+  std::shared_ptr<AsyncGrpcOperation> op;
+  std::lock_guard<std::mutex> lk(mu_);
+  auto loc = pending_ops_.find(tag);
+  if (loc == pending_ops_.end()) {
+    ThrowRuntimeError(
+        "assertion failure: searching for async op tag when trying to "
+        "unregister");
+  }
+  // Destroyed after the lock is released (declared before the lock).
+  op = std::move(loc->second);
+  pending_ops_.erase(loc);
+}
+
+void DefaultCompletionQueueImpl::WakeUpRunAsyncThreads(
+    std::unique_lock<std::mutex> lk) {
+  if (run_async_queue_.empty() || shutdown_) return;
+  if (thread_pool_size_ <= 1) {
+    if (run_async_pool_size_ != 0) return;
+    run_async_pool_size_ = 1;
+    StartWakeUp<WakeUpRunAsyncOnIdle>(std::move(lk));
+    return;
+  }
+  // Leave one thread free for gRPC events.
+  if (run_async_pool_size_ + 1 >= thread_pool_size_) return;
+  ++run_async_pool_size_;
+  StartWakeUp<WakeUpRunAsyncLoop>(std::move(lk));
+}
+
+template <typename WakeUp>
+void DefaultCompletionQueueImpl::StartWakeUp(std::unique_lock<std::mutex> lk) {
+  auto op = std::make_shared<WakeUp>(weak_from_this());
+  StartOperation(std::move(lk), op,
+                 [this, &op](void* tag) { op->Set(cq_, tag); });
+}
+
+void DefaultCompletionQueueImpl::DrainRunAsyncLoop() {
+  std::unique_lock<std::mutex> lk(mu_);
+  while (!run_async_queue_.empty() && !shutdown_) {
+    auto f = std::move(run_async_queue_.front());
+    run_async_queue_.pop_front();
+    lk.unlock();
+    ExecDeferred(*f);
+    // Destroyed without the lock: its destructor may queue more work.
+    f.reset();
+    lk.lock();
+  }
+  --run_async_pool_size_;
+}
+
+void DefaultCompletionQueueImpl::DrainRunAsyncOnIdle() {
+  std::unique_lock<std::mutex> lk(mu_);
+  if (run_async_queue_.empty() || shutdown_) {
+    --run_async_pool_size_;
+    return;
+  }
+  auto f = std::move(run_async_queue_.front());
+  run_async_queue_.pop_front();
+  lk.unlock();
+  ExecDeferred(*f);
+  f.reset();
+  lk.lock();
+  if (run_async_queue_.empty() || shutdown_) {
+    --run_async_pool_size_;
+    return;
+  }
+  StartWakeUp<WakeUpRunAsyncOnIdle>(std::move(lk));
+}
+
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
