@@ -26,7 +26,7 @@ struct TypeInfo {
   absl::string_view type_name;
   SQLSMALLINT data_type;
   SQLINTEGER column_size;
-  // An absent text reads as SQL NULL.
+  // std::nullopt when the type has no such text.
   std::optional<absl::string_view> literal_prefix;
   std::optional<absl::string_view> literal_suffix;
   std::optional<absl::string_view> create_params;
