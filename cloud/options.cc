@@ -1,5 +1,7 @@
 #include "cloud/options.h"
 
+#include "cloud/log.h"
+
 namespace korvel {
 namespace cloud {
 namespace internal {
@@ -11,6 +13,15 @@ Options MergeOptions(Options preferred, Options alternatives) {
     preferred.m_.try_emplace(kv.first, std::move(kv.second));
   }
   return preferred;
+}
+
+void CheckExpectedOptionsImpl(std::set<std::type_index> const& expected,
+                              Options const& opts, char const* caller) {
+  for (auto const& kv : opts.m_) {
+    if (expected.count(kv.first) != 0) continue;
+    KV_LOG(WARNING) << caller
+                    << ": Unexpected option (mangled name): " << kv.first.name();
+  }
 }
 
 namespace {

@@ -7,12 +7,18 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "cloud/log.h"
 
 namespace korvel {
 namespace cloud {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Field;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 struct StringOption {
   using Type = std::string;
@@ -148,6 +154,48 @@ TEST(OptionsSpanTest, CurrentOptionsArePerThread) {
       .join();
   EXPECT_EQ(seen, 0);
   EXPECT_EQ(internal::CurrentOptions().get<IntOption>(), 1);
+}
+
+class CapturingBackend : public LogBackend {
+ public:
+  void Process(LogRecord const& r) override { records.push_back(r); }
+  void ProcessWithOwnership(LogRecord r) override {
+    records.push_back(std::move(r));
+  }
+  void Flush() override {}
+  std::vector<LogRecord> records;
+};
+
+TEST(CheckExpectedOptionsTest, WarnsOncePerUnexpectedOption) {
+  auto backend = std::make_shared<CapturingBackend>();
+  auto const id = LogSink::Instance().AddBackend(backend);
+  auto opts = Options{}
+                  .set<StringOption>("a")
+                  .set<IntOption>(1)
+                  .set<BoolOption>(true);
+  internal::CheckExpectedOptions(OptionList<StringOption>{}, opts,
+                                 "MakeTestConnection");
+  auto const after_unexpected = backend->records;
+  backend->records.clear();
+  internal::CheckExpectedOptions(OptionList<StringOption, IntOption>{},
+                                 OptionList<BoolOption>{}, opts, "Other");
+  LogSink::Instance().RemoveBackend(id);
+
+  auto warning = [](std::string const& type_name) {
+    return AllOf(
+        Field(&LogRecord::severity, Severity::kWarning),
+        Field(&LogRecord::function, "CheckExpectedOptionsImpl"),
+        Field(&LogRecord::message,
+              "MakeTestConnection: Unexpected option (mangled name): " +
+                  type_name));
+  };
+  EXPECT_THAT(after_unexpected,
+              UnorderedElementsAre(warning(typeid(IntOption).name()),
+                                   warning(typeid(BoolOption).name())));
+  EXPECT_THAT(backend->records, IsEmpty());
+  // Unexpected options stay in place.
+  EXPECT_TRUE(opts.has<IntOption>());
+  EXPECT_TRUE(opts.has<BoolOption>());
 }
 
 }  // namespace
