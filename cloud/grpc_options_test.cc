@@ -1,0 +1,186 @@
+#include "cloud/grpc_options.h"
+
+#include "cloud/common_options.h"
+#include "cloud/credentials.h"
+
+#include <gmock/gmock.h>
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+namespace {
+
+using ::testing::Optional;
+
+std::map<std::string, std::string> StringArgs(grpc::ChannelArguments const& args) {
+  grpc_channel_args c_args;
+  args.SetChannelArgs(&c_args);
+  std::map<std::string, std::string> out;
+  for (std::size_t i = 0; i != c_args.num_args; ++i) {
+    if (c_args.args[i].type == GRPC_ARG_STRING) {
+      out[c_args.args[i].key] = c_args.args[i].value.string;
+    }
+  }
+  return out;
+}
+
+// Every integer argument, in order; a key set twice appears twice.
+std::multimap<std::string, int> IntArgs(grpc::ChannelArguments const& args) {
+  grpc_channel_args c_args;
+  args.SetChannelArgs(&c_args);
+  std::multimap<std::string, int> out;
+  for (std::size_t i = 0; i != c_args.num_args; ++i) {
+    if (c_args.args[i].type == GRPC_ARG_INTEGER) {
+      out.emplace(c_args.args[i].key, c_args.args[i].value.integer);
+    }
+  }
+  return out;
+}
+
+TEST(MakeChannelArgumentsTest, NoOptionsAddsOnlyKeepalive) {
+  auto args = MakeChannelArguments(Options{});
+  EXPECT_THAT(GetIntChannelArgument(args, "grpc.keepalive_time_ms"),
+              Optional(86400000));
+  EXPECT_THAT(GetIntChannelArgument(args, "grpc.keepalive_timeout_ms"),
+              Optional(60000));
+  auto strings = StringArgs(args);
+  EXPECT_EQ(strings.count("grpc.http_proxy"), 0);
+  EXPECT_EQ(strings["grpc.primary_user_agent"],
+            StringArgs(grpc::ChannelArguments{})["grpc.primary_user_agent"]);
+}
+
+struct KeepaliveCase {
+  std::string name;
+  std::function<void(grpc::ChannelArguments&)> native;
+  int expected_time;
+  int expected_timeout;
+};
+
+class KeepaliveTest : public ::testing::TestWithParam<KeepaliveCase> {};
+
+TEST_P(KeepaliveTest, DefaultsOnlyWhenNoIntegerPresent) {
+  auto const& c = GetParam();
+  grpc::ChannelArguments native;
+  c.native(native);
+  auto args = MakeChannelArguments(
+      Options{}.set<GrpcChannelArgumentsNativeOption>(native));
+  auto ints = IntArgs(args);
+  EXPECT_EQ(ints.count("grpc.keepalive_time_ms"), 1);
+  EXPECT_EQ(ints.count("grpc.keepalive_timeout_ms"), 1);
+  EXPECT_EQ(ints.find("grpc.keepalive_time_ms")->second, c.expected_time);
+  EXPECT_EQ(ints.find("grpc.keepalive_timeout_ms")->second, c.expected_timeout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeepaliveTest,
+    ::testing::Values(
+        KeepaliveCase{"DriverValuesKept",
+                      [](grpc::ChannelArguments& a) {
+                        a.SetInt("grpc.keepalive_time_ms", 1000);
+                        a.SetInt("grpc.keepalive_timeout_ms", 2000);
+                      },
+                      1000, 2000},
+        KeepaliveCase{"OnlyTimeGiven",
+                      [](grpc::ChannelArguments& a) {
+                        a.SetInt("grpc.keepalive_time_ms", 1000);
+                      },
+                      1000, 60000},
+        KeepaliveCase{"StringDoesNotCount",
+                      [](grpc::ChannelArguments& a) {
+                        a.SetString("grpc.keepalive_time_ms", "5");
+                      },
+                      86400000, 60000}),
+    [](auto const& info) { return info.param.name; });
+
+TEST(MakeChannelArgumentsTest, StringArgumentsAndUserAgent) {
+  auto args = MakeChannelArguments(
+      Options{}
+          .set<GrpcChannelArgumentsOption>({{"x.b", "2"}, {"x.a", "1"}})
+          .set<UserAgentProductsOption>({"driver/1.0", "lib/2.0"}));
+  auto strings = StringArgs(args);
+  EXPECT_EQ(strings["x.a"], "1");
+  EXPECT_EQ(strings["x.b"], "2");
+  EXPECT_THAT(strings["grpc.primary_user_agent"],
+              ::testing::StartsWith("driver/1.0 lib/2.0 "));
+}
+
+TEST(MakeChannelArgumentsTest, ProxyIsSetWhenHostGiven) {
+  auto args = MakeChannelArguments(Options{}.set<ProxyOption>(
+      ProxyConfig{}.set_hostname("proxy.local").set_port("3128")));
+  EXPECT_EQ(StringArgs(args)["grpc.http_proxy"], "https://proxy.local:3128");
+}
+
+TEST(GetIntChannelArgumentTest, FirstMatchDecides) {
+  grpc::ChannelArguments args;
+  args.SetString("k", "text");
+  EXPECT_EQ(GetIntChannelArgument(args, "k"), std::nullopt);
+  EXPECT_EQ(GetIntChannelArgument(args, "missing"), std::nullopt);
+  args.SetInt("n", 7);
+  EXPECT_THAT(GetIntChannelArgument(args, "n"), Optional(7));
+}
+
+struct ProxyCase {
+  std::string name;
+  ProxyConfig proxy;
+  std::string expected;
+};
+
+class ProxyUrlTest : public ::testing::TestWithParam<ProxyCase> {};
+
+TEST_P(ProxyUrlTest, Forms) {
+  EXPECT_EQ(MakeGrpcProxyUrl(GetParam().proxy), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProxyUrlTest,
+    ::testing::Values(
+        ProxyCase{"NoHost", ProxyConfig{}.set_port("80").set_username("u"), ""},
+        ProxyCase{"HostOnly", ProxyConfig{}.set_hostname("h"), "https://h"},
+        ProxyCase{"HostAndPort",
+                  ProxyConfig{}.set_hostname("h").set_port("8080"),
+                  "https://h:8080"},
+        ProxyCase{"Scheme",
+                  ProxyConfig{}.set_hostname("h").set_scheme("http"),
+                  "http://h"},
+        ProxyCase{"UserOnly",
+                  ProxyConfig{}.set_hostname("h").set_username("u"),
+                  "https://u@h"},
+        ProxyCase{"UserAndPassword",
+                  ProxyConfig{}.set_hostname("h").set_port("1").set_username(
+                      "u").set_password("p"),
+                  "https://u:p@h:1"},
+        ProxyCase{"PasswordOnly",
+                  ProxyConfig{}.set_hostname("h").set_password("p"),
+                  "https://:p@h"},
+        ProxyCase{"Encoded",
+                  ProxyConfig{}.set_hostname("h").set_username("a@b:c").set_password(
+                      "p/w%d@x y"),
+                  "https://a%40b%3Ac:p%2Fw%25d%40x%20y@h"}),
+    [](auto const& info) { return info.param.name; });
+
+TEST(DefaultGrpcOptionsTest, AddsCredentialsAndTracingOptions) {
+  auto opts = DefaultGrpcOptions(Options{});
+  EXPECT_TRUE(opts.has<UnifiedCredentialsOption>());
+  EXPECT_NE(opts.get<UnifiedCredentialsOption>(), nullptr);
+  EXPECT_TRUE(opts.has<GrpcTracingOptionsOption>());
+}
+
+TEST(DefaultGrpcOptionsTest, KeepsGivenValues) {
+  auto raw = grpc::InsecureChannelCredentials();
+  auto tracing = TracingOptions{}.Apply("single_line_mode=off");
+  auto opts = DefaultGrpcOptions(Options{}
+                                     .set<GrpcCredentialOption>(raw)
+                                     .set<GrpcTracingOptionsOption>(tracing));
+  EXPECT_EQ(opts.get<GrpcCredentialOption>(), raw);
+  EXPECT_FALSE(opts.has<UnifiedCredentialsOption>());
+  EXPECT_FALSE(opts.get<GrpcTracingOptionsOption>().single_line_mode());
+
+  auto unified = MakeInsecureCredentials();
+  opts = DefaultGrpcOptions(Options{}.set<UnifiedCredentialsOption>(unified));
+  EXPECT_EQ(opts.get<UnifiedCredentialsOption>(), unified);
+}
+
+}  // namespace
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
