@@ -1,6 +1,8 @@
 #include "cloud/odbc/tw_driver/internal/sql_token_scanner.h"
 
 #include <cstddef>
+#include <unordered_map>
+#include <vector>
 
 #include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
@@ -63,19 +65,32 @@ bool IsBackslashEscape(absl::string_view argument) {
   return inner == "\\" || inner == "\\\\";
 }
 
-// The index of the "}" that closes the clause whose body starts at `start`,
-// or kNoMatch. Braces inside quoted runs do not count.
-std::size_t FindClauseEnd(absl::string_view text, std::size_t start) {
+// Matching "}" of every "{" a clause search has already passed over, by
+// position ("{" without a match maps to kNoMatch). A search that reaches a
+// "{" outside quotes reads the rest of the text exactly as a search started
+// there would, so one search answers for all the braces nested in it and a
+// pass stays linear even for text full of unmatched braces.
+using ClauseEndCache = std::unordered_map<std::size_t, std::size_t>;
+
+// The index of the "}" that closes the clause whose "{" is at `open`, or
+// kNoMatch. Braces inside quoted runs do not count.
+std::size_t FindClauseEnd(absl::string_view text, std::size_t open,
+                          ClauseEndCache& cache) {
+  if (auto cached = cache.find(open); cached != cache.end()) {
+    return cached->second;
+  }
   const std::size_t n = text.size();
-  int depth = 1;
-  std::size_t j = start;
+  std::vector<std::size_t> nested;  // open "{" inside the clause
+  std::size_t j = open + 1;
   while (j < n) {
     const char c = text[j];
     if (c == '{') {
-      ++depth;
+      nested.push_back(j);
       ++j;
     } else if (c == '}') {
-      if (--depth == 0) return j;
+      if (nested.empty()) return j;
+      cache[nested.back()] = j;
+      nested.pop_back();
       ++j;
     } else if (IsQuote(c)) {
       std::size_t k = j + 1;
@@ -98,12 +113,14 @@ std::size_t FindClauseEnd(absl::string_view text, std::size_t start) {
           ++k;
         }
       }
-      if (!closed) return kNoMatch;
+      if (!closed) break;
       j = k + 1;
     } else {
       ++j;
     }
   }
+  cache[open] = kNoMatch;
+  for (std::size_t position : nested) cache[position] = kNoMatch;
   return kNoMatch;
 }
 
@@ -111,6 +128,7 @@ std::size_t FindClauseEnd(absl::string_view text, std::size_t start) {
 std::string RunPass(absl::string_view text, bool* changed) {
   std::string out;
   out.reserve(text.size());
+  ClauseEndCache clause_ends;
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
@@ -151,7 +169,7 @@ std::string RunPass(absl::string_view text, bool* changed) {
       if (!closed) break;
       i = j;
     } else if (c == '{') {
-      const std::size_t end = FindClauseEnd(text, i + 1);
+      const std::size_t end = FindClauseEnd(text, i, clause_ends);
       if (end == kNoMatch) {
         out.push_back(c);
         ++i;

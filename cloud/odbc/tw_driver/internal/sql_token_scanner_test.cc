@@ -106,6 +106,23 @@ TEST(ScanSqlTokenTest, StopsAfterTenPasses) {
   EXPECT_EQ(ScanSqlToken(sql), "{fn {fn x}}");
 }
 
+TEST(ScanSqlTokenTest, ManyUnmatchedBracesStayFast) {
+  // Each "{" without a match must not rescan the rest of the text.
+  const std::string sql = "{fn x} " + std::string(200000, '{');
+  const std::string rewritten = ScanSqlToken(sql);
+  EXPECT_EQ(rewritten, "x " + std::string(200000, '{'));
+  const std::string quoted = std::string(100000, '{') + "'";
+  EXPECT_EQ(ScanSqlToken(quoted), quoted);
+}
+
+TEST(ScanSqlTokenTest, NestedBracesAfterFailedSearchStillMatch) {
+  // The search from the first "{" fails, the one from the second succeeds.
+  EXPECT_EQ(ScanSqlToken("{{fn x}"), "{x");
+  EXPECT_EQ(ScanSqlToken("{'{fn x}"), "{'{fn x}");
+  EXPECT_EQ(ScanSqlToken("{ {d '2020-01-01'} {fn y}"),
+            "{ DATE '2020-01-01' y");
+}
+
 TEST(ScanSqlTokenTest, RewrittenOutputScansAsBalancedQuotes) {
   // After the rewrite the whole statement still reads as one literal
   // followed by the rest of the text: a later clause is still rewritten.
