@@ -1,0 +1,178 @@
+#include "cloud/odbc/tw_driver/internal/handle_workers.h"
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using odbc_internal::StatusRecord;
+
+SQLRETURN FreeEnvironment(SQLHANDLE handle) {
+  auto environment = ValidateEnvironmentHandle(handle);
+  if (!environment.ok()) {
+    return ValidationFailure("SQLFreeHandle::ValidateEnvironmentHandle",
+                             environment);
+  }
+  (*environment)->type_tag = kFreedHandleTag;
+  delete *environment;
+  TW_LOG(INFO) << "SQLFreeHandle:: ENV handle is free";
+  return SQL_SUCCESS;
+}
+
+SQLRETURN FreeConnection(SQLHANDLE handle) {
+  auto result = ValidateConnectionHandle(handle, false);
+  if (!result.ok()) {
+    return ValidationFailure("SQLFreeHandle::ValidateConnectionHandle", result);
+  }
+  ConnectionHandle* connection = *result;
+  if (connection->connected) {
+    // Freeing a live connection would leak its session and leave the Driver
+    // Manager with a dangling handle: the application must disconnect first.
+    TW_LOG(ERROR) << "SQLFreeHandle:: DBC handle is still connected";
+    return ToSqlReturn(connection->diagnostics,
+                       StatusRecord("HY010", "Function sequence error"));
+  }
+  if (connection->environment != nullptr) {
+    connection->environment->connections.erase(connection);
+  }
+  connection->type_tag = kFreedHandleTag;
+  delete connection;
+  TW_LOG(INFO) << "SQLFreeHandle:: DBC handle is free";
+  return SQL_SUCCESS;
+}
+
+SQLRETURN FreeStatement(SQLHANDLE handle) {
+  auto result = ValidateStatementHandle(handle);
+  if (!result.ok()) {
+    return ValidationFailure("SQLFreeHandle::ValidateStatementHandle", result);
+  }
+  StatementHandle* statement = *result;
+  for (int role = 4; role >= 1; --role) {
+    DescriptorHandle* descriptor = statement->GetDescriptorHandle(role);
+    if (descriptor != nullptr) descriptor->users.erase({statement, role});
+  }
+  if (statement->connection != nullptr) {
+    statement->connection->statements.erase(statement);
+  }
+  statement->type_tag = kFreedHandleTag;
+  delete statement;
+  TW_LOG(INFO) << "SQLFreeHandle:: STMT handle is free";
+  return SQL_SUCCESS;
+}
+
+SQLRETURN FreeDescriptor(SQLHANDLE handle) {
+  auto result = ValidateDescriptorHandle(handle);
+  if (!result.ok()) {
+    return ValidationFailure("SQLFreeHandle::ValidateDescriptorHandle", result);
+  }
+  DescriptorHandle* descriptor = *result;
+  if (descriptor->IsImplicit()) {
+    // The statement owns its implicit descriptors; deleting one here would
+    // leave the statement with a dangling pointer.
+    TW_LOG(ERROR) << "SQLFreeHandle:: implicit DESC handle cannot be freed";
+    return ToSqlReturn(descriptor->diagnostics, MakeImplicitDescriptorRecord());
+  }
+  const auto users = descriptor->users;
+  for (const auto& user : users) {
+    StatementHandle* statement = user.first;
+    if (statement != nullptr && statement->type_tag == kStatementHandleTag) {
+      statement->SetDescriptorHandle(user.second, nullptr);
+    }
+  }
+  if (descriptor->connection != nullptr) {
+    descriptor->connection->descriptors.erase(descriptor);
+  }
+  descriptor->type_tag = kFreedHandleTag;
+  delete descriptor;
+  TW_LOG(INFO) << "SQLFreeHandle:: DESC handle is free";
+  return SQL_SUCCESS;
+}
+
+}  // namespace
+
+SQLRETURN SQLAllocEnvHandle(SQLHANDLE* output) {
+  TW_LOG(INFO) << "SQLAllocEnvHandle:: Start";
+  if (output == nullptr) return SQL_ERROR;
+  *output = new EnvironmentHandle();
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQLAllocConnHandle(SQLHANDLE environment_handle, SQLHANDLE* output) {
+  TW_LOG(INFO) << "SQLAllocConnHandle:: Start";
+  auto environment = ValidateEnvironmentHandle(environment_handle);
+  if (!environment.ok()) {
+    return ValidationFailure("SQLAllocConnHandle::ValidateEnvironmentHandle",
+                             environment);
+  }
+  if (output == nullptr) {
+    return ToSqlReturn((*environment)->diagnostics,
+                       StatusRecord("HY009", "Invalid use of null pointer"));
+  }
+  auto connection = std::make_unique<ConnectionHandle>(*environment);
+  (*environment)->connections.insert(connection.get());
+  *output = connection.release();
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQLAllocStmtHandle(SQLHANDLE connection_handle, SQLHANDLE* output) {
+  TW_LOG(INFO) << "SQLAllocStmtHandle:: Start";
+  auto connection = ValidateConnectionHandle(connection_handle, true);
+  if (!connection.ok()) {
+    return ValidationFailure("SQLAllocStmtHandle::ValidateConnectionHandle",
+                             connection);
+  }
+  if (output == nullptr) {
+    return ToSqlReturn((*connection)->diagnostics,
+                       StatusRecord("HY009", "Invalid use of null pointer"));
+  }
+  auto statement = std::make_unique<StatementHandle>(*connection);
+  (*connection)->statements.insert(statement.get());
+  *output = statement.release();
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQLAllocDescHandle(SQLHANDLE connection_handle, SQLHANDLE* output) {
+  TW_LOG(INFO) << "SQLAllocDescHandle:: Start";
+  auto connection = ValidateConnectionHandle(connection_handle, true);
+  if (!connection.ok()) {
+    return ValidationFailure("SQLAllocDescHandle::ValidateConnectionHandle",
+                             connection);
+  }
+  if (output == nullptr) {
+    return ToSqlReturn((*connection)->diagnostics,
+                       StatusRecord("HY009", "Invalid use of null pointer"));
+  }
+  auto descriptor =
+      std::make_unique<DescriptorHandle>(kExplicitDescriptor, *connection);
+  (*connection)->descriptors.insert(descriptor.get());
+  *output = descriptor.release();
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQLFreeHandleInternal(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  TW_LOG(INFO) << "SQLFreeHandleInternal:: Start";
+  switch (handle_type) {
+    case SQL_HANDLE_ENV:
+      return FreeEnvironment(handle);
+    case SQL_HANDLE_DBC:
+      return FreeConnection(handle);
+    case SQL_HANDLE_STMT:
+      return FreeStatement(handle);
+    case SQL_HANDLE_DESC:
+      return FreeDescriptor(handle);
+    default:
+      TW_LOG(ERROR) << "SQLFreeHandle:: Invalid handle ";
+      return SQL_INVALID_HANDLE;
+  }
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel

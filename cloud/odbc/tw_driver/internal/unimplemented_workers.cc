@@ -1,0 +1,432 @@
+// Placeholder workers: each validates its handle and reports "HYC00"
+// "Optional feature not implemented". A subsystem that builds a function
+// removes its placeholder here and defines the worker in its own file.
+#include "cloud/odbc/tw_driver/internal/unimplemented_workers.h"
+
+#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/connection_workers.h"
+#include "cloud/odbc/tw_driver/internal/descriptor_workers.h"
+#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/setup_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+template <typename T>
+SQLRETURN ReportOn(const char* worker, const char* validator,
+                   const odbc_internal::StatusRecordOr<T>& validated) {
+  if (!validated.ok()) {
+    TW_LOG(ERROR) << worker << "::" << validator
+                  << ":: " << validated.record()->message;
+    return validated.GetReturnCode();
+  }
+  TW_LOG(ERROR) << worker << ":: Optional feature not implemented";
+  return odbc_internal::ToSqlReturn(*validated, MakeNotImplementedRecord());
+}
+
+}  // namespace
+
+odbc_internal::StatusRecord MakeNotImplementedRecord() {
+  return odbc_internal::StatusRecord("HYC00",
+                                     "Optional feature not implemented");
+}
+
+SQLRETURN ReportNotImplemented(const char* worker, SQLSMALLINT handle_type,
+                               SQLHANDLE handle) {
+  TW_LOG(INFO) << worker << ":: Start";
+  switch (handle_type) {
+    case SQL_HANDLE_ENV:
+      return ReportOn(worker, "ValidateEnvironmentHandle",
+                      ValidateEnvironmentHandle(handle));
+    case SQL_HANDLE_DBC:
+      return ReportOn(worker, "ValidateConnectionHandle",
+                      ValidateConnectionHandle(handle, false));
+    case SQL_HANDLE_STMT:
+      return ReportOn(worker, "ValidateStatementHandle",
+                      ValidateStatementHandle(handle));
+    case SQL_HANDLE_DESC:
+      return ReportOn(worker, "ValidateDescriptorHandle",
+                      ValidateDescriptorHandle(handle));
+    default:
+      TW_LOG(ERROR) << worker << ":: Invalid handle type";
+      return SQL_INVALID_HANDLE;
+  }
+}
+
+SQLRETURN SQLUnsupportedStatementFunction(SQLHSTMT statement) {
+  return ReportNotImplemented("SQLUnsupportedStatementFunction",
+                              SQL_HANDLE_STMT, statement);
+}
+
+// ---- connection set-up (connection_workers.h)
+
+SQLRETURN SQLBrowseConnectInternal(SQLHDBC connection, SQLCHAR* /*in_string*/,
+                                   SQLSMALLINT /*in_length*/,
+                                   SQLCHAR* /*out_string*/,
+                                   SQLSMALLINT /*buffer_length*/,
+                                   SQLSMALLINT* /*out_length*/) {
+  return ReportNotImplemented("SQLBrowseConnectInternal", SQL_HANDLE_DBC,
+                              connection);
+}
+
+SQLRETURN SQLConnectInternal(SQLHDBC connection, SQLCHAR* /*server_name*/,
+                             SQLSMALLINT /*server_name_length*/,
+                             SQLCHAR* /*user_name*/,
+                             SQLSMALLINT /*user_name_length*/,
+                             SQLCHAR* /*authentication*/,
+                             SQLSMALLINT /*authentication_length*/) {
+  return ReportNotImplemented("SQLConnectInternal", SQL_HANDLE_DBC, connection);
+}
+
+SQLRETURN SQLDisconnectInternal(SQLHDBC connection) {
+  return ReportNotImplemented("SQLDisconnectInternal", SQL_HANDLE_DBC,
+                              connection);
+}
+
+SQLRETURN SQLDriverConnectInternal(SQLHDBC connection, SQLHWND /*window*/,
+                                   SQLCHAR* /*in_string*/,
+                                   SQLSMALLINT /*in_length*/,
+                                   SQLCHAR* /*out_string*/,
+                                   SQLSMALLINT /*buffer_length*/,
+                                   SQLSMALLINT* /*out_length*/,
+                                   SQLUSMALLINT /*driver_completion*/) {
+  return ReportNotImplemented("SQLDriverConnectInternal", SQL_HANDLE_DBC,
+                              connection);
+}
+
+SQLRETURN SQLGetConnectAttrInternal(SQLHDBC connection,
+                                    SQLINTEGER /*attribute*/,
+                                    SQLPOINTER /*value*/,
+                                    SQLINTEGER /*buffer_length*/,
+                                    SQLINTEGER* /*string_length*/) {
+  return ReportNotImplemented("SQLGetConnectAttrInternal", SQL_HANDLE_DBC,
+                              connection);
+}
+
+SQLRETURN SQLSetConnectAttrInternal(SQLHDBC connection,
+                                    SQLINTEGER /*attribute*/,
+                                    SQLPOINTER /*value*/,
+                                    SQLINTEGER /*string_length*/) {
+  return ReportNotImplemented("SQLSetConnectAttrInternal", SQL_HANDLE_DBC,
+                              connection);
+}
+
+// ---- descriptors (descriptor_workers.h)
+
+SQLRETURN SQLCopyDescInternal(SQLHDESC source, SQLHDESC /*target*/) {
+  return ReportNotImplemented("SQLCopyDescInternal", SQL_HANDLE_DESC, source);
+}
+
+SQLRETURN SQLGetDescFieldInternal(SQLHDESC descriptor, SQLSMALLINT /*record*/,
+                                  SQLSMALLINT /*field*/, SQLPOINTER /*value*/,
+                                  SQLINTEGER /*buffer_length*/,
+                                  SQLINTEGER* /*string_length*/) {
+  return ReportNotImplemented("SQLGetDescFieldInternal", SQL_HANDLE_DESC,
+                              descriptor);
+}
+
+SQLRETURN SQLGetDescRecInternal(SQLHDESC descriptor, SQLSMALLINT /*record*/,
+                                SQLCHAR* /*name*/,
+                                SQLSMALLINT /*buffer_length*/,
+                                SQLSMALLINT* /*name_length*/,
+                                SQLSMALLINT* /*type*/, SQLSMALLINT* /*subtype*/,
+                                SQLLEN* /*length*/, SQLSMALLINT* /*precision*/,
+                                SQLSMALLINT* /*scale*/,
+                                SQLSMALLINT* /*nullable*/) {
+  return ReportNotImplemented("SQLGetDescRecInternal", SQL_HANDLE_DESC,
+                              descriptor);
+}
+
+SQLRETURN SQLSetDescFieldInternal(SQLHDESC descriptor, SQLSMALLINT /*record*/,
+                                  SQLSMALLINT /*field*/, SQLPOINTER /*value*/,
+                                  SQLINTEGER /*buffer_length*/) {
+  return ReportNotImplemented("SQLSetDescFieldInternal", SQL_HANDLE_DESC,
+                              descriptor);
+}
+
+SQLRETURN SQLSetDescRecInternal(SQLHDESC descriptor, SQLSMALLINT /*record*/,
+                                SQLSMALLINT /*type*/, SQLSMALLINT /*subtype*/,
+                                SQLLEN /*length*/, SQLSMALLINT /*precision*/,
+                                SQLSMALLINT /*scale*/, SQLPOINTER /*data*/,
+                                SQLLEN* /*string_length*/,
+                                SQLLEN* /*indicator*/) {
+  return ReportNotImplemented("SQLSetDescRecInternal", SQL_HANDLE_DESC,
+                              descriptor);
+}
+
+// ---- statement execution (statement_workers.h)
+
+SQLRETURN SQLBindColInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
+                             SQLSMALLINT /*target_type*/, SQLPOINTER /*target*/,
+                             SQLLEN /*buffer_length*/, SQLLEN* /*indicator*/) {
+  return ReportNotImplemented("SQLBindColInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLBindParameterInternal(
+    SQLHSTMT statement, SQLUSMALLINT /*parameter*/, SQLSMALLINT /*direction*/,
+    SQLSMALLINT /*c_type*/, SQLSMALLINT /*sql_type*/, SQLULEN /*column_size*/,
+    SQLSMALLINT /*decimal_digits*/, SQLPOINTER /*value*/,
+    SQLLEN /*buffer_length*/, SQLLEN* /*indicator*/) {
+  return ReportNotImplemented("SQLBindParameterInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLCancelInternal(SQLHSTMT statement) {
+  return ReportNotImplemented("SQLCancelInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLCloseCursorInternal(SQLHSTMT statement) {
+  return ReportNotImplemented("SQLCloseCursorInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLColAttributeInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
+                                  SQLUSMALLINT /*field*/,
+                                  SQLPOINTER /*character_attribute*/,
+                                  SQLSMALLINT /*buffer_length*/,
+                                  SQLSMALLINT* /*string_length*/,
+                                  SQLLEN* /*numeric_attribute*/) {
+  return ReportNotImplemented("SQLColAttributeInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLDescribeColInternal(
+    SQLHSTMT statement, SQLUSMALLINT /*column*/, SQLCHAR* /*name*/,
+    SQLSMALLINT /*buffer_length*/, SQLSMALLINT* /*name_length*/,
+    SQLSMALLINT* /*data_type*/, SQLULEN* /*column_size*/,
+    SQLSMALLINT* /*decimal_digits*/, SQLSMALLINT* /*nullable*/) {
+  return ReportNotImplemented("SQLDescribeColInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLDescribeParamInternal(SQLHSTMT statement,
+                                   SQLUSMALLINT /*parameter*/,
+                                   SQLSMALLINT* /*data_type*/,
+                                   SQLULEN* /*parameter_size*/,
+                                   SQLSMALLINT* /*decimal_digits*/,
+                                   SQLSMALLINT* /*nullable*/) {
+  return ReportNotImplemented("SQLDescribeParamInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLEndTranInternal(SQLSMALLINT handle_type, SQLHANDLE handle,
+                             SQLSMALLINT /*completion_type*/) {
+  return ReportNotImplemented("SQLEndTranInternal", handle_type, handle);
+}
+
+SQLRETURN SQLExecDirectInternal(SQLHSTMT statement, SQLCHAR* /*text*/,
+                                SQLINTEGER /*text_length*/) {
+  return ReportNotImplemented("SQLExecDirectInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLExecuteInternal(SQLHSTMT statement) {
+  return ReportNotImplemented("SQLExecuteInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLFetchInternal(SQLHSTMT statement) {
+  return ReportNotImplemented("SQLFetchInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLFetchScrollInternal(SQLHSTMT statement,
+                                 SQLSMALLINT /*orientation*/,
+                                 SQLLEN /*offset*/) {
+  return ReportNotImplemented("SQLFetchScrollInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLFreeStmtInternal(SQLHSTMT statement, SQLUSMALLINT /*option*/) {
+  return ReportNotImplemented("SQLFreeStmtInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLGetCursorNameInternal(SQLHSTMT statement, SQLCHAR* /*name*/,
+                                   SQLSMALLINT /*buffer_length*/,
+                                   SQLSMALLINT* /*name_length*/) {
+  return ReportNotImplemented("SQLGetCursorNameInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLGetDataInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
+                             SQLSMALLINT /*target_type*/, SQLPOINTER /*target*/,
+                             SQLLEN /*buffer_length*/, SQLLEN* /*indicator*/) {
+  return ReportNotImplemented("SQLGetDataInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLGetStmtAttrInternal(SQLHSTMT statement, SQLINTEGER /*attribute*/,
+                                 SQLPOINTER /*value*/,
+                                 SQLINTEGER /*buffer_length*/,
+                                 SQLINTEGER* /*string_length*/) {
+  return ReportNotImplemented("SQLGetStmtAttrInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLSetStmtAttrInternal(SQLHSTMT statement, SQLINTEGER /*attribute*/,
+                                 SQLPOINTER /*value*/,
+                                 SQLINTEGER /*string_length*/) {
+  return ReportNotImplemented("SQLSetStmtAttrInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLGetTypeInfoInternal(SQLHSTMT statement,
+                                 SQLSMALLINT /*data_type*/) {
+  return ReportNotImplemented("SQLGetTypeInfoInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement) {
+  return ReportNotImplemented("SQLMoreResultsInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLNumParamsInternal(SQLHSTMT statement, SQLSMALLINT* /*count*/) {
+  return ReportNotImplemented("SQLNumParamsInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLNumResultColsInternal(SQLHSTMT statement, SQLSMALLINT* /*count*/) {
+  return ReportNotImplemented("SQLNumResultColsInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLParamDataInternal(SQLHSTMT statement, SQLPOINTER* /*value*/) {
+  return ReportNotImplemented("SQLParamDataInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLPutDataInternal(SQLHSTMT statement, SQLPOINTER /*data*/,
+                             SQLLEN /*length*/) {
+  return ReportNotImplemented("SQLPutDataInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLRowCountInternal(SQLHSTMT statement, SQLLEN* /*row_count*/) {
+  return ReportNotImplemented("SQLRowCountInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLNativeSqlInternal(SQLHDBC connection, SQLCHAR* /*in_text*/,
+                               SQLINTEGER /*in_length*/, SQLCHAR* /*out_text*/,
+                               SQLINTEGER /*buffer_length*/,
+                               SQLINTEGER* /*out_length*/) {
+  return ReportNotImplemented("SQLNativeSqlInternal", SQL_HANDLE_DBC,
+                              connection);
+}
+
+SQLRETURN SQLPrepareInternal(SQLHSTMT statement, SQLCHAR* /*text*/,
+                             SQLINTEGER /*text_length*/) {
+  return ReportNotImplemented("SQLPrepareInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLSetCursorNameInternal(SQLHSTMT statement, SQLCHAR* /*name*/,
+                                   SQLSMALLINT /*name_length*/) {
+  return ReportNotImplemented("SQLSetCursorNameInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+// ---- catalog functions and driver information (catalog_workers.h)
+
+SQLRETURN SQLColumnsInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
+                             SQLSMALLINT /*catalog_length*/,
+                             SQLCHAR* /*schema*/, SQLSMALLINT /*schema_length*/,
+                             SQLCHAR* /*table*/, SQLSMALLINT /*table_length*/,
+                             SQLCHAR* /*column*/,
+                             SQLSMALLINT /*column_length*/) {
+  return ReportNotImplemented("SQLColumnsInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLForeignKeysInternal(
+    SQLHSTMT statement, SQLCHAR* /*pk_catalog*/,
+    SQLSMALLINT /*pk_catalog_length*/, SQLCHAR* /*pk_schema*/,
+    SQLSMALLINT /*pk_schema_length*/, SQLCHAR* /*pk_table*/,
+    SQLSMALLINT /*pk_table_length*/, SQLCHAR* /*fk_catalog*/,
+    SQLSMALLINT /*fk_catalog_length*/, SQLCHAR* /*fk_schema*/,
+    SQLSMALLINT /*fk_schema_length*/, SQLCHAR* /*fk_table*/,
+    SQLSMALLINT /*fk_table_length*/) {
+  return ReportNotImplemented("SQLForeignKeysInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLPrimaryKeysInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
+                                 SQLSMALLINT /*catalog_length*/,
+                                 SQLCHAR* /*schema*/,
+                                 SQLSMALLINT /*schema_length*/,
+                                 SQLCHAR* /*table*/,
+                                 SQLSMALLINT /*table_length*/) {
+  return ReportNotImplemented("SQLPrimaryKeysInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLProcedureInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
+                               SQLSMALLINT /*catalog_length*/,
+                               SQLCHAR* /*schema*/,
+                               SQLSMALLINT /*schema_length*/,
+                               SQLCHAR* /*procedure*/,
+                               SQLSMALLINT /*procedure_length*/) {
+  return ReportNotImplemented("SQLProcedureInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLProcedureColumnsInternal(
+    SQLHSTMT statement, SQLCHAR* /*catalog*/, SQLSMALLINT /*catalog_length*/,
+    SQLCHAR* /*schema*/, SQLSMALLINT /*schema_length*/, SQLCHAR* /*procedure*/,
+    SQLSMALLINT /*procedure_length*/, SQLCHAR* /*column*/,
+    SQLSMALLINT /*column_length*/) {
+  return ReportNotImplemented("SQLProcedureColumnsInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLSpecialColumnsInternal(
+    SQLHSTMT statement, SQLUSMALLINT /*identifier_type*/, SQLCHAR* /*catalog*/,
+    SQLSMALLINT /*catalog_length*/, SQLCHAR* /*schema*/,
+    SQLSMALLINT /*schema_length*/, SQLCHAR* /*table*/,
+    SQLSMALLINT /*table_length*/, SQLUSMALLINT /*scope*/,
+    SQLUSMALLINT /*nullable*/) {
+  return ReportNotImplemented("SQLSpecialColumnsInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLStatisticsInternal(
+    SQLHSTMT statement, SQLCHAR* /*catalog*/, SQLSMALLINT /*catalog_length*/,
+    SQLCHAR* /*schema*/, SQLSMALLINT /*schema_length*/, SQLCHAR* /*table*/,
+    SQLSMALLINT /*table_length*/, SQLUSMALLINT /*unique*/,
+    SQLUSMALLINT /*reserved*/) {
+  return ReportNotImplemented("SQLStatisticsInternal", SQL_HANDLE_STMT,
+                              statement);
+}
+
+SQLRETURN SQLTablesInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
+                            SQLSMALLINT /*catalog_length*/, SQLCHAR* /*schema*/,
+                            SQLSMALLINT /*schema_length*/, SQLCHAR* /*table*/,
+                            SQLSMALLINT /*table_length*/,
+                            SQLCHAR* /*table_type*/,
+                            SQLSMALLINT /*table_type_length*/) {
+  return ReportNotImplemented("SQLTablesInternal", SQL_HANDLE_STMT, statement);
+}
+
+SQLRETURN SQLGetFunctionsInternal(SQLHDBC connection, SQLUSMALLINT /*function*/,
+                                  SQLUSMALLINT* /*supported*/) {
+  return ReportNotImplemented("SQLGetFunctionsInternal", SQL_HANDLE_DBC,
+                              connection);
+}
+
+SQLRETURN SQLGetInfoInternal(SQLHDBC connection, SQLUSMALLINT /*info_type*/,
+                             SQLPOINTER /*value*/,
+                             SQLSMALLINT /*buffer_length*/,
+                             SQLSMALLINT* /*string_length*/) {
+  return ReportNotImplemented("SQLGetInfoInternal", SQL_HANDLE_DBC, connection);
+}
+
+// ---- DSN setup (setup_workers.h)
+int ConfigDSNInternal(HWND /*parent*/, WORD /*request*/, LPCSTR /*driver*/,
+                      LPCSTR /*attributes*/) {
+  TW_LOG(ERROR) << "ConfigDSNInternal:: Optional feature not implemented";
+  return 0;  // FALSE
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,572 @@
+// The bodies of the wide (W) exports: UTF-16 arguments to UTF-8, the narrow
+// worker, UTF-8 results back to UTF-16.
+//
+// `W` supplies the workers (the driver's own, or a test double). Every text
+// result goes through a zeroed `NarrowScratch` sized from the application's
+// capacity, and then through `FinishWideText`, which cuts it at a character
+// boundary, terminates it inside the application's buffer and reports the
+// length in characters (bytes for the byte-counted buffers). A failed
+// argument conversion ends the call with the conversion's record on the
+// handle; the worker is not called.
+#ifndef TW_CLOUD_ODBC_TW_DRIVER_WIDE_FORMS_H_
+#define TW_CLOUD_ODBC_TW_DRIVER_WIDE_FORMS_H_
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/wide_text.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+
+namespace wide_internal {
+
+// Runs a worker into `scratch`; a read-only worker whose text did not fit
+// runs once more with room for all of it.
+template <typename L, typename Run>
+SQLRETURN RunIntoScratch(NarrowScratch& scratch, bool read_only, L* reported,
+                         Run&& run) {
+  L length = 0;
+  SQLRETURN rc = run(scratch.data(), scratch.template size_as<L>(), &length);
+  if (read_only && SQL_SUCCEEDED(rc) && length > 0 &&
+      static_cast<std::size_t>(length) >= scratch.size() &&
+      scratch.size() < static_cast<std::size_t>(std::numeric_limits<L>::max())) {
+    scratch.Resize(static_cast<std::size_t>(length) + 1);
+    length = 0;
+    rc = run(scratch.data(), scratch.template size_as<L>(), &length);
+  }
+  *reported = length;
+  return rc;
+}
+
+// The first failed conversion among `texts`, reported on `handle`.
+template <typename... Texts>
+bool AnyFailed(SQLHANDLE handle, SQLRETURN* rc, const Texts&... texts) {
+  bool failed = false;
+  auto check = [&](const NarrowedText& text) {
+    if (!failed && !text.ok()) {
+      failed = true;
+      *rc = ReportFrameFailure(handle, text.failure());
+    }
+  };
+  (check(texts), ...);
+  return failed;
+}
+
+inline SQLLEN CharCapacity(SQLLEN buffer_length) {
+  return buffer_length > 0 ? buffer_length : 0;
+}
+inline SQLLEN ByteCapacityInChars(SQLLEN buffer_length) {
+  return buffer_length > 0 ? buffer_length / 2 : 0;
+}
+
+}  // namespace wide_internal
+
+template <typename W>
+struct WideForms {
+  using S = SQLSMALLINT;
+
+  // ---- arguments in only
+
+  static SQLRETURN SQLExecDirectW(SQLHSTMT h, SQLWCHAR* text, SQLINTEGER len) {
+    NarrowedText t(text, len);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, t)) return rc;
+    return W::SQLExecDirectInternal(h, t.data(), t.length<SQLINTEGER>());
+  }
+
+  static SQLRETURN SQLPrepareW(SQLHSTMT h, SQLWCHAR* text, SQLINTEGER len) {
+    NarrowedText t(text, len);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, t)) return rc;
+    return W::SQLPrepareInternal(h, t.data(), t.length<SQLINTEGER>());
+  }
+
+  static SQLRETURN SQLColumnsW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s,
+                               S sl, SQLWCHAR* t, S tl, SQLWCHAR* k, S kl) {
+    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl), k8(k, kl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8, k8)) return rc;
+    return W::SQLColumnsInternal(h, c8.data(), c8.length<S>(), s8.data(),
+                                 s8.length<S>(), t8.data(), t8.length<S>(),
+                                 k8.data(), k8.length<S>());
+  }
+
+  static SQLRETURN SQLTablesW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s, S sl,
+                              SQLWCHAR* t, S tl, SQLWCHAR* k, S kl) {
+    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl), k8(k, kl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8, k8)) return rc;
+    return W::SQLTablesInternal(h, c8.data(), c8.length<S>(), s8.data(),
+                                s8.length<S>(), t8.data(), t8.length<S>(),
+                                k8.data(), k8.length<S>());
+  }
+
+  static SQLRETURN SQLProcedureColumnsW(SQLHSTMT h, SQLWCHAR* c, S cl,
+                                        SQLWCHAR* s, S sl, SQLWCHAR* p, S pl,
+                                        SQLWCHAR* k, S kl) {
+    NarrowedText c8(c, cl), s8(s, sl), p8(p, pl), k8(k, kl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, p8, k8)) return rc;
+    return W::SQLProcedureColumnsInternal(
+        h, c8.data(), c8.length<S>(), s8.data(), s8.length<S>(), p8.data(),
+        p8.length<S>(), k8.data(), k8.length<S>());
+  }
+
+  static SQLRETURN SQLForeignKeysW(SQLHSTMT h, SQLWCHAR* pc, S pcl,
+                                   SQLWCHAR* ps, S psl, SQLWCHAR* pt, S ptl,
+                                   SQLWCHAR* fc, S fcl, SQLWCHAR* fs, S fsl,
+                                   SQLWCHAR* ft, S ftl) {
+    NarrowedText pc8(pc, pcl), ps8(ps, psl), pt8(pt, ptl), fc8(fc, fcl),
+        fs8(fs, fsl), ft8(ft, ftl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, pc8, ps8, pt8, fc8, fs8, ft8)) {
+      return rc;
+    }
+    return W::SQLForeignKeysInternal(
+        h, pc8.data(), pc8.length<S>(), ps8.data(), ps8.length<S>(),
+        pt8.data(), pt8.length<S>(), fc8.data(), fc8.length<S>(), fs8.data(),
+        fs8.length<S>(), ft8.data(), ft8.length<S>());
+  }
+
+  static SQLRETURN SQLPrimaryKeysW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s,
+                                   S sl, SQLWCHAR* t, S tl) {
+    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8)) return rc;
+    return W::SQLPrimaryKeysInternal(h, c8.data(), c8.length<S>(), s8.data(),
+                                     s8.length<S>(), t8.data(),
+                                     t8.length<S>());
+  }
+
+  static SQLRETURN SQLProceduresW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s,
+                                  S sl, SQLWCHAR* p, S pl) {
+    NarrowedText c8(c, cl), s8(s, sl), p8(p, pl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, p8)) return rc;
+    return W::SQLProcedureInternal(h, c8.data(), c8.length<S>(), s8.data(),
+                                   s8.length<S>(), p8.data(), p8.length<S>());
+  }
+
+  static SQLRETURN SQLSpecialColumnsW(SQLHSTMT h, SQLUSMALLINT id_type,
+                                      SQLWCHAR* c, S cl, SQLWCHAR* s, S sl,
+                                      SQLWCHAR* t, S tl, SQLUSMALLINT scope,
+                                      SQLUSMALLINT nullable) {
+    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8)) return rc;
+    return W::SQLSpecialColumnsInternal(h, id_type, c8.data(), c8.length<S>(),
+                                        s8.data(), s8.length<S>(), t8.data(),
+                                        t8.length<S>(), scope, nullable);
+  }
+
+  static SQLRETURN SQLStatisticsW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s,
+                                  S sl, SQLWCHAR* t, S tl, SQLUSMALLINT unique,
+                                  SQLUSMALLINT reserved) {
+    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8)) return rc;
+    return W::SQLStatisticsInternal(h, c8.data(), c8.length<S>(), s8.data(),
+                                    s8.length<S>(), t8.data(), t8.length<S>(),
+                                    unique, reserved);
+  }
+
+  // Kept for their names only: the texts are checked, then "HYC00".
+  static SQLRETURN SQLColumnPrivilegesW(SQLHSTMT h, SQLWCHAR* c, S cl,
+                                        SQLWCHAR* s, S sl, SQLWCHAR* t, S tl,
+                                        SQLWCHAR* k, S kl) {
+    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl), k8(k, kl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8, k8)) return rc;
+    return W::SQLUnsupportedStatementFunction(h);
+  }
+
+  static SQLRETURN SQLTablePrivilegesW(SQLHSTMT h, SQLWCHAR* c, S cl,
+                                       SQLWCHAR* s, S sl, SQLWCHAR* t, S tl) {
+    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8)) return rc;
+    return W::SQLUnsupportedStatementFunction(h);
+  }
+
+  static SQLRETURN SQLColAttributesW(SQLHSTMT h, SQLUSMALLINT, SQLUSMALLINT,
+                                     SQLPOINTER, S, S* string_length,
+                                     SQLLEN*) {
+    if (string_length != nullptr) *string_length = 0;
+    return W::SQLUnsupportedStatementFunction(h);
+  }
+
+  static SQLRETURN SQLConnectW(SQLHDBC h, SQLWCHAR* server, S server_length,
+                               SQLWCHAR* user, S user_length, SQLWCHAR* auth,
+                               S auth_length) {
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (server == nullptr) {
+      return ReportFrameFailure(
+          h, odbc_internal::StatusRecord("HY009", "Invalid use of null pointer"));
+    }
+    NarrowedText server8(server, server_length);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, server8)) return rc;
+    if (server8.text().empty()) {
+      return ReportFrameFailure(
+          h, odbc_internal::StatusRecord("HY090", "Invalid server name length"));
+    }
+    NarrowedText user8 = NarrowedText::UpToTerminator(user, user_length);
+    NarrowedText auth8 = NarrowedText::UpToTerminator(auth, auth_length);
+    if (wide_internal::AnyFailed(h, &rc, user8, auth8)) return rc;
+    if (user8.is_null() || user8.text().empty()) {
+      SQLCHAR empty_user[1] = {0};
+      SQLCHAR empty_auth[1] = {0};
+      return W::SQLConnectInternal(h, server8.data(), server8.length<S>(),
+                                   empty_user, 0, empty_auth, 0);
+    }
+    if (auth8.is_null() || auth8.text().empty()) {
+      return ReportFrameFailure(
+          h, odbc_internal::StatusRecord(
+                 "28000", "Invalid authorization specification: a user name "
+                          "needs an authentication string"));
+    }
+    return W::SQLConnectInternal(h, server8.data(), server8.length<S>(),
+                                 user8.data(), user8.length<S>(), auth8.data(),
+                                 auth8.length<S>());
+  }
+
+  static SQLRETURN SQLSetCursorNameW(SQLHSTMT h, SQLWCHAR* name, S length) {
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (length <= 0 && length != SQL_NTS) {
+      return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    }
+    NarrowedText name8(name, length);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, name8)) return rc;
+    return W::SQLSetCursorNameInternal(h, name8.data(), name8.length<S>());
+  }
+
+  static SQLRETURN SQLSetConnectAttrW(SQLHDBC h, SQLINTEGER attribute,
+                                      SQLPOINTER value, SQLINTEGER length) {
+    if (!IsTextConnectionAttribute(attribute) || value == nullptr) {
+      return W::SQLSetConnectAttrInternal(h, attribute, value, length);
+    }
+    // A positive length counts bytes of UTF-16.
+    NarrowedText value8(static_cast<SQLWCHAR*>(value),
+                        length > 0 ? length / 2 : length);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, value8)) return rc;
+    return W::SQLSetConnectAttrInternal(
+        h, attribute, value8.data(),
+        static_cast<SQLINTEGER>(value8.text().size()));
+  }
+
+  static SQLRETURN SQLSetDescFieldW(SQLHDESC h, S record, S field,
+                                    SQLPOINTER value, SQLINTEGER length) {
+    if (!IsStringDescField(field) || value == nullptr) {
+      return W::SQLSetDescFieldInternal(h, record, field, value, length);
+    }
+    NarrowedText value8(static_cast<SQLWCHAR*>(value), SQL_NTS);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, value8)) return rc;
+    return W::SQLSetDescFieldInternal(
+        h, record, field, value8.data(),
+        static_cast<SQLINTEGER>(value8.text().size()));
+  }
+
+  // ---- text results, buffers counted in characters
+
+  static SQLRETURN SQLDriverConnectW(SQLHDBC h, SQLHWND window, SQLWCHAR* in,
+                                     S in_length, SQLWCHAR* out,
+                                     S buffer_length, S* out_length,
+                                     SQLUSMALLINT completion) {
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    NarrowedText in8(in, in_length);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
+    NarrowScratch scratch(buffer_length);
+    S reported = 0;
+    rc = wide_internal::RunIntoScratch<S>(
+        scratch, false, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLDriverConnectInternal(h, window, in8.data(),
+                                             in8.length<S>(), b, bl, l,
+                                             completion);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported, out, buffer_length,
+                        &full, h);
+    StoreLength(out_length, full);
+    return rc;
+  }
+
+  static SQLRETURN SQLBrowseConnectW(SQLHDBC h, SQLWCHAR* in, S in_length,
+                                     SQLWCHAR* out, S buffer_length,
+                                     S* out_length) {
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    NarrowedText in8(in, in_length);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
+    NarrowScratch scratch(buffer_length);
+    S reported = 0;
+    rc = wide_internal::RunIntoScratch<S>(
+        scratch, false, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLBrowseConnectInternal(h, in8.data(), in8.length<S>(), b,
+                                             bl, l);
+        });
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NEED_DATA) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported, out, buffer_length,
+                        &full, h);
+    StoreLength(out_length, full);
+    return rc;
+  }
+
+  static SQLRETURN SQLDescribeColW(SQLHSTMT h, SQLUSMALLINT column,
+                                   SQLWCHAR* name, S buffer_length,
+                                   S* name_length, S* type, SQLULEN* size,
+                                   S* digits, S* nullable) {
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    NarrowScratch scratch(buffer_length);
+    S reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
+        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLDescribeColInternal(h, column, b, bl, l, type, size,
+                                           digits, nullable);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported, name, buffer_length,
+                        &full, h);
+    StoreLength(name_length, full);
+    return rc;
+  }
+
+  static SQLRETURN SQLGetDescRecW(SQLHDESC h, S record, SQLWCHAR* name,
+                                  S buffer_length, S* name_length, S* type,
+                                  S* subtype, SQLLEN* length, S* precision,
+                                  S* scale, S* nullable) {
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    NarrowScratch scratch(buffer_length);
+    S reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
+        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLGetDescRecInternal(h, record, b, bl, l, type, subtype,
+                                          length, precision, scale, nullable);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported, name, buffer_length,
+                        &full, h);
+    StoreLength(name_length, full);
+    return rc;
+  }
+
+  static SQLRETURN SQLGetCursorNameW(SQLHSTMT h, SQLWCHAR* name,
+                                     S buffer_length, S* name_length) {
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    NarrowScratch scratch(buffer_length);
+    S reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
+        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLGetCursorNameInternal(h, b, bl, l);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported, name, buffer_length,
+                        &full, h);
+    StoreLength(name_length, full);
+    return rc;
+  }
+
+  static SQLRETURN SQLNativeSqlW(SQLHDBC h, SQLWCHAR* in, SQLINTEGER in_length,
+                                 SQLWCHAR* out, SQLINTEGER buffer_length,
+                                 SQLINTEGER* out_length) {
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    NarrowedText in8(in, in_length);
+    SQLRETURN rc;
+    if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
+    NarrowScratch scratch(buffer_length);
+    SQLINTEGER reported = 0;
+    rc = wide_internal::RunIntoScratch<SQLINTEGER>(
+        scratch, true, &reported,
+        [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
+          return W::SQLNativeSqlInternal(h, in8.data(),
+                                         in8.length<SQLINTEGER>(), b, bl, l);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported, out, buffer_length,
+                        &full, h);
+    StoreLength(out_length, full);
+    return rc;
+  }
+
+  // Reading diagnostics posts none: truncation shows only in the code.
+  static SQLRETURN SQLGetDiagRecW(S handle_type, SQLHANDLE h, S record,
+                                  SQLWCHAR* sql_state, SQLINTEGER* native,
+                                  SQLWCHAR* message, S buffer_length,
+                                  S* message_length) {
+    if (buffer_length < 0) return SQL_ERROR;
+    NarrowScratch scratch(buffer_length);
+    SQLCHAR state[6] = {0};
+    S reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
+        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLGetDiagRecInternal(handle_type, h, record, state,
+                                          native, b, bl, l);
+        });
+    if (sql_state != nullptr) {
+      WriteWideText(reinterpret_cast<const char*>(state), sql_state, 6);
+    }
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported, message, buffer_length,
+                        &full, nullptr);
+    StoreLength(message_length, full);
+    return rc;
+  }
+
+  // ---- text results, buffers counted in bytes
+
+  static SQLRETURN SQLGetDiagFieldW(S handle_type, SQLHANDLE h, S record,
+                                    S identifier, SQLPOINTER value,
+                                    S buffer_length, S* string_length) {
+    if (!IsStringDiagField(identifier)) {
+      return W::SQLGetDiagFieldInternal(handle_type, h, record, identifier,
+                                        value, buffer_length, string_length);
+    }
+    if (buffer_length < 0) return SQL_ERROR;
+    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
+    NarrowScratch scratch(capacity);
+    S reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
+        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLGetDiagFieldInternal(handle_type, h, record, identifier,
+                                            b, bl, l);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported,
+                        static_cast<SQLWCHAR*>(value), capacity, &full,
+                        nullptr);
+    StoreLength(string_length, full * 2);
+    return rc;
+  }
+
+  static SQLRETURN SQLColAttributeW(SQLHSTMT h, SQLUSMALLINT column,
+                                    SQLUSMALLINT field, SQLPOINTER value,
+                                    S buffer_length, S* string_length,
+                                    SQLLEN* numeric) {
+    if (!IsStringDescField(static_cast<SQLSMALLINT>(field))) {
+      return W::SQLColAttributeInternal(h, column, field, value, buffer_length,
+                                        string_length, numeric);
+    }
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
+    NarrowScratch scratch(capacity);
+    S reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
+        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLColAttributeInternal(h, column, field, b, bl, l,
+                                            numeric);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported,
+                        static_cast<SQLWCHAR*>(value), capacity, &full, h);
+    StoreLength(string_length, full * 2);
+    return rc;
+  }
+
+  static SQLRETURN SQLGetConnectAttrW(SQLHDBC h, SQLINTEGER attribute,
+                                      SQLPOINTER value,
+                                      SQLINTEGER buffer_length,
+                                      SQLINTEGER* string_length) {
+    if (!IsTextConnectionAttribute(attribute)) {
+      return W::SQLGetConnectAttrInternal(h, attribute, value, buffer_length,
+                                          string_length);
+    }
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
+    NarrowScratch scratch(capacity);
+    SQLINTEGER reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<SQLINTEGER>(
+        scratch, true, &reported,
+        [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
+          return W::SQLGetConnectAttrInternal(h, attribute, b, bl, l);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported,
+                        static_cast<SQLWCHAR*>(value), capacity, &full, h);
+    StoreLength(string_length, full * 2);
+    return rc;
+  }
+
+  static SQLRETURN SQLGetDescFieldW(SQLHDESC h, S record, S field,
+                                    SQLPOINTER value, SQLINTEGER buffer_length,
+                                    SQLINTEGER* string_length) {
+    if (!IsStringDescField(field)) {
+      return W::SQLGetDescFieldInternal(h, record, field, value, buffer_length,
+                                        string_length);
+    }
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
+    NarrowScratch scratch(capacity);
+    SQLINTEGER reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<SQLINTEGER>(
+        scratch, true, &reported,
+        [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
+          return W::SQLGetDescFieldInternal(h, record, field, b, bl, l);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported,
+                        static_cast<SQLWCHAR*>(value), capacity, &full, h);
+    StoreLength(string_length, full * 2);
+    return rc;
+  }
+
+  static SQLRETURN SQLGetInfoW(SQLHDBC h, SQLUSMALLINT info_type,
+                               SQLPOINTER value, S buffer_length,
+                               S* string_length) {
+    if (!IsStringInfoType(info_type)) {
+      return W::SQLGetInfoInternal(h, info_type, value, buffer_length,
+                                   string_length);
+    }
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
+    NarrowScratch scratch(capacity);
+    S reported = 0;
+    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
+        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLGetInfoInternal(h, info_type, b, bl, l);
+        });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, scratch.text(), reported,
+                        static_cast<SQLWCHAR*>(value), capacity, &full, h);
+    StoreLength(string_length, full * 2);
+    return rc;
+  }
+};
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_CLOUD_ODBC_TW_DRIVER_WIDE_FORMS_H_
