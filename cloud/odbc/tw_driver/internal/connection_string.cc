@@ -166,7 +166,11 @@ StatusRecordOr<ConnectionStringMap> ParseConnectionString(
 }
 
 std::string QuoteConnectionStringValue(absl::string_view value) {
-  if (value.find_first_of(";{}") == absl::string_view::npos) {
+  // Blanks at either end survive only inside braces (unbraced values are
+  // trimmed when parsed).
+  bool padded = !value.empty() && (IsAsciiWhitespace(value.front()) ||
+                                   IsAsciiWhitespace(value.back()));
+  if (!padded && value.find_first_of(";{}") == absl::string_view::npos) {
     return std::string(value);
   }
   return "{" + absl::StrReplaceAll(value, {{"}", "}}"}}) + "}";

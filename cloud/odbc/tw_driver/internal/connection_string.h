@@ -48,7 +48,8 @@ std::string MaskValueForLog(absl::string_view key, absl::string_view value);
 std::string MaskConnectionStringForLog(absl::string_view text);
 
 // `value` ready to follow "KEY=" in an output connection string: enclosed in
-// braces, with "}" doubled, when it contains ";", "{" or "}".
+// braces, with "}" doubled, when it contains ";", "{" or "}" or begins or
+// ends with white space, so that parsing the output gives `value` back.
 std::string QuoteConnectionStringValue(absl::string_view value);
 
 namespace connection_string_internal {

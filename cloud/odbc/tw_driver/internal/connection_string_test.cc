@@ -69,7 +69,8 @@ TEST(ParseConnectionStringTest, RejectsMalformedPieces) {
 }
 
 TEST(QuoteConnectionStringValueTest, RoundTripsThroughTheParser) {
-  const std::string kValues[] = {"plain", "a;b", "{x}", "a}b", "}}", "x=y",
+  const std::string kValues[] = {"plain", "a;b",   "{x}", "a}b",
+                                 "}}",    "x=y",   " padded\t",
                                  "semi;colon}and{braces"};
   for (const auto& value : kValues) {
     SCOPED_TRACE("value '" + value + "'");
