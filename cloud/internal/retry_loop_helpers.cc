@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/opentelemetry.h"
 
 namespace korvel {
 namespace cloud {
@@ -90,6 +91,18 @@ Status RetryLoopFinalError(bool exhausted, Status status,
     return RetryLoopPolicyExhaustedError(std::move(status), location);
   }
   return RetryLoopPermanentError(std::move(status), location);
+}
+
+Sleeper MakeBackoffSleeper(Options const& options, Sleeper sleeper,
+                           std::string span_name) {
+  if (!TracingEnabled(options)) return sleeper;
+  return [sleeper = std::move(sleeper),
+          name = std::move(span_name)](std::chrono::milliseconds delay) {
+    if (delay == std::chrono::milliseconds(0)) return sleeper(delay);
+    auto span = MakeSpan(name, ClientSpanOptions());
+    sleeper(delay);
+    span->End();
+  };
 }
 
 StatusOr<std::chrono::milliseconds> NextRetryDelay(

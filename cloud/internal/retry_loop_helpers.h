@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "cloud/internal/backoff_policy.h"
 #include "cloud/internal/idempotency.h"
 #include "cloud/internal/retry_policy.h"
+#include "cloud/options.h"
 #include "cloud/status.h"
 #include "cloud/status_or.h"
 
@@ -41,6 +43,12 @@ Status RetryLoopNonIdempotentError(Status status, char const* location);
 Status RetryLoopPermanentError(Status status, char const* location);
 Status RetryLoopPolicyExhaustedError(Status status, char const* location);
 Status RetryLoopCancelled(Status status, char const* location);
+
+// The sleeper the loops call between attempts. With tracing off in
+// `options` this is `sleeper` itself; with tracing on every real wait runs
+// inside a client span called `span_name` (a zero delay makes no span).
+Sleeper MakeBackoffSleeper(Options const& options, Sleeper sleeper,
+                           std::string span_name);
 
 }  // namespace internal
 }  // namespace cloud

@@ -5,6 +5,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "cloud/opentelemetry_options.h"
+#include "testing/client/opentelemetry_matchers.h"
 
 namespace korvel {
 namespace cloud {
@@ -202,6 +206,37 @@ TEST(NextRetryDelayTest, OkStatusOnNonIdempotentPathStillEndsLoop) {
                                 Idempotency::kNonIdempotent, false);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.status().code(), StatusCode::kUnknown);
+}
+
+TEST(MakeBackoffSleeperTest, TracingOffReturnsSameSleeper) {
+  testing_util::SpanCatcher catcher;
+  std::vector<ms> calls;
+  Sleeper original = [&calls](ms d) { calls.push_back(d); };
+  for (auto const& opts :
+       {Options{}, Options{}.set<OpenTelemetryTracingOption>(false)}) {
+    auto sleeper = MakeBackoffSleeper(opts, original, "Backoff");
+    // The very callable given, not a wrapper around it.
+    EXPECT_EQ(sleeper.target_type(), original.target_type());
+    sleeper(ms(5));
+  }
+  EXPECT_EQ(calls, (std::vector<ms>{ms(5), ms(5)}));
+  EXPECT_TRUE(catcher.GetSpans().empty());
+}
+
+TEST(MakeBackoffSleeperTest, TracingOnWrapsRealWaitsInSpan) {
+  testing_util::SpanCatcher catcher;
+  std::vector<ms> calls;
+  auto sleeper = MakeBackoffSleeper(
+      Options{}.set<OpenTelemetryTracingOption>(true),
+      [&calls](ms d) { calls.push_back(d); }, "Backoff");
+  sleeper(ms(0));
+  EXPECT_TRUE(catcher.GetSpans().empty());
+  sleeper(ms(7));
+  EXPECT_EQ(calls, (std::vector<ms>{ms(0), ms(7)}));
+  EXPECT_THAT(catcher.GetSpans(),
+              ::testing::ElementsAre(::testing::AllOf(
+                  testing_util::SpanNamed("Backoff"),
+                  testing_util::SpanKindIsClient())));
 }
 
 }  // namespace
