@@ -61,7 +61,19 @@ void InjectTraceContext(
 // Adds the finished call's peer, compression and (unless the call failed
 // inside the client) response metadata to `span`. Does not end the span.
 void EndGrpcSpan(grpc::ClientContext const& context,
-                 opentelemetry::trace::Span& span, bool is_client_origin);
+                 opentelemetry::trace::Span& span,
+                 bool is_client_origin = false);
+
+// Ends the span of a finished synchronous RPC with the call's attributes
+// and the result's status; the result passes on unchanged.
+template <typename T>
+StatusOr<T> EndSpanWithResult(
+    grpc::ClientContext const& context,
+    opentelemetry::nostd::shared_ptr<opentelemetry::trace::Span> span,
+    StatusOr<T> result) {
+  EndGrpcSpan(context, *span, false);
+  return EndSpan(*span, std::move(result));
+}
 
 // Ends the span of an asynchronous RPC when its result arrives; the context
 // and span stay alive until then. The result passes on unchanged.

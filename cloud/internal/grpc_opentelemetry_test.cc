@@ -112,6 +112,18 @@ TEST_F(GrpcTracingTest, ClientOriginRecordsOnlyPeerAndCompression) {
                     SpanLacksAttribute("rpc.grpc.response.metadata.x-echo-header")));
 }
 
+TEST_F(GrpcTracingTest, EndSpanWithResultRecordsCallAndStatus) {
+  auto context = FinishedEcho();
+  auto result = EndSpanWithResult(*context, MakeGrpcSpan("s", "m"),
+                                  StatusOr<int>(Status(StatusCode::kNotFound, "no")));
+  EXPECT_EQ(result.status().code(), StatusCode::kNotFound);
+  EXPECT_THAT(catcher_.GetSpans(),
+              ElementsAre(AllOf(
+                  SpanHasAttribute("kv-cpp.status_code", "NOT_FOUND"),
+                  SpanHasAttribute("rpc.grpc.response.metadata.x-echo-header",
+                                   "header-value"))));
+}
+
 TEST_F(GrpcTracingTest, EndSpanOnFutureEndsWhenResultArrives) {
   auto context = FinishedEcho();
   promise<StatusOr<int>> p;

@@ -92,10 +92,14 @@ void MaskAny(Message& any, int depth) {
 // Replaces the values of credential fields, recursing into sub-messages
 // (map entries and `Any` values included).
 void MaskMessage(Message& message, int depth) {
-  // Messages nest only as deep as the parser allows; stop well before a
-  // pathological input could exhaust the stack.
-  constexpr int kMaxDepth = 100;
-  if (depth > kMaxDepth) return;
+  // Packed messages can nest without bound; drop what lies deeper than any
+  // real message goes, so that neither masking nor printing can exhaust the
+  // stack and nothing unmasked is printed.
+  constexpr int kMaxDepth = 64;
+  if (depth > kMaxDepth) {
+    message.Clear();
+    return;
+  }
   auto const* descriptor = message.GetDescriptor();
   auto const* reflection = message.GetReflection();
   if (descriptor->full_name() == "google.protobuf.Any") {

@@ -318,6 +318,19 @@ TEST(DebugStringTest, MasksAnyOfUnknownType) {
   EXPECT_THAT(DebugString(m, SingleLine()), Not(HasSubstr("secret")));
 }
 
+TEST(DebugStringTest, DeeplyNestedAnyIsCutOff) {
+  DebugSample inner;
+  inner.set_password("secret-deep");
+  for (int i = 0; i != 500; ++i) {
+    DebugSample outer;
+    outer.mutable_extra()->PackFrom(inner);
+    inner = std::move(outer);
+  }
+  auto text = DebugString(inner, SingleLine());
+  EXPECT_THAT(text, Not(HasSubstr("secret")));
+  EXPECT_THAT(text, StartsWith("korvel.testing.DebugSample { extra {"));
+}
+
 struct NameCase {
   std::string name;
   bool sensitive;
