@@ -61,7 +61,7 @@ DriverLogging::DriverLogging(const RegistryReader* registry)
     : registry_(registry) {}
 
 DriverLogging::~DriverLogging() {
-  absl::MutexLock lock(&sink_mu_);
+  std::lock_guard<std::mutex> lock(sink_mu_);
   sink_.reset();
 }
 
@@ -74,7 +74,7 @@ bool DriverLogging::Initialize(bool reapply) {
   if (options->log_level() <= 0) {
     // Only a change of state takes the lock; the steady state is lock-free.
     if (options->active() || twlog::MinLogLevel() != kNothingPasses) {
-      absl::MutexLock lock(&options->update_mutex());
+      std::lock_guard<std::mutex> lock(options->update_mutex());
       if (options->log_level() <= 0) {
         options->set_active(false);
         twlog::SetMinLogLevel(kNothingPasses);
@@ -83,7 +83,7 @@ bool DriverLogging::Initialize(bool reapply) {
     return false;
   }
   if (!options->active() || reapply) {
-    absl::MutexLock lock(&options->update_mutex());
+    std::lock_guard<std::mutex> lock(options->update_mutex());
     // Tested again: two first calls in parallel make one sink.
     if (!options->active() || reapply) ApplyLevelLocked(options);
   }
@@ -166,7 +166,7 @@ void DriverLogging::UpdateTraceOptions(const TraceOptionsChange& change) {
     return;
   }
   const std::shared_ptr<TraceOptions>& options = *loaded;
-  absl::MutexLock lock(&options->update_mutex());
+  std::lock_guard<std::mutex> lock(options->update_mutex());
   if (change.log_level) {
     options->set_log_level(*change.log_level);
     options->set_active(*change.log_level > 0);
@@ -203,7 +203,7 @@ void DriverLogging::ApplyLevelLocked(
 void DriverLogging::ResetFileLogSink(
     const std::shared_ptr<TraceOptions>& options) {
   if (options == nullptr) return;
-  absl::MutexLock lock(&sink_mu_);
+  std::lock_guard<std::mutex> lock(sink_mu_);
   // The old sink leaves the log facility and closes its file first.
   sink_.reset();
   auto sink = std::make_unique<FileLogSink>(options);
@@ -218,7 +218,7 @@ std::string DriverLogging::MakeLogFileName(const std::string& log_path) const {
 }
 
 std::string DriverLogging::CurrentLogFileName() const {
-  absl::MutexLock lock(&sink_mu_);
+  std::lock_guard<std::mutex> lock(sink_mu_);
   return sink_ ? sink_->current_file_name() : std::string();
 }
 

@@ -19,8 +19,6 @@
 #include <optional>
 #include <string>
 
-#include "absl/base/thread_annotations.h"
-#include "absl/synchronization/mutex.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/logging/file_log_sink.h"
 #include "cloud/odbc/tw_driver/internal/logging/trace_options.h"
@@ -78,8 +76,8 @@ class DriverLogging {
   std::optional<TraceOptionsResult> load_result_;
   std::mutex creation_mu_;  // guards creation of options_ and every load
   std::shared_ptr<TraceOptions> options_;  // read through atomic_load
-  mutable absl::Mutex sink_mu_;
-  std::unique_ptr<FileLogSink> sink_ ABSL_GUARDED_BY(sink_mu_);
+  mutable std::mutex sink_mu_;
+  std::unique_ptr<FileLogSink> sink_;  // guarded by sink_mu_
 };
 
 // The process-wide instance, over the ini files unixODBC uses.

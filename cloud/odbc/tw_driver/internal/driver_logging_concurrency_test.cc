@@ -7,12 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
@@ -74,7 +74,7 @@ TEST(DriverLoggingConcurrencyTest, LoggingWhileOptionsChange) {
   }
 
   // Every line on disk is whole.
-  const std::regex line_format(
+  const RE2 line_format(
       "\\[[0-9-]{10} [0-9:]{8}\\] \\[INFO\\] "
       "\\[driver_logging_concurrency_test\\.cc:[0-9]+\\] writer [0-9] line "
       "[0-9]+");
@@ -85,7 +85,7 @@ TEST(DriverLoggingConcurrencyTest, LoggingWhileOptionsChange) {
       if (!in) continue;
       std::string line;
       while (std::getline(in, line)) {
-        ASSERT_TRUE(std::regex_match(line, line_format)) << line;
+        ASSERT_TRUE(RE2::FullMatch(line, line_format)) << line;
         ++lines;
       }
     }

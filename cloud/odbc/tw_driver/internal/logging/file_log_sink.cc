@@ -59,13 +59,13 @@ FileLogSink::FileLogSink(std::shared_ptr<TraceOptions> options)
   if (options_ == nullptr || options_->log_level() <= 0) return;
   std::string log_path = options_->log_path();
   if (log_path.empty() || !IsDirectory(log_path)) return;
-  absl::MutexLock lock(&mu_);
+  std::lock_guard<std::mutex> lock(mu_);
   OpenLocked(MakeLogFileName(log_path, options_->current_file_index()));
 }
 
 FileLogSink::~FileLogSink() {
   if (registered_) twlog::RemoveLogSink(this);
-  absl::MutexLock lock(&mu_);
+  std::lock_guard<std::mutex> lock(mu_);
   CloseLocked();
 }
 
@@ -76,12 +76,12 @@ void FileLogSink::Register() {
 }
 
 bool FileLogSink::has_file() const {
-  absl::MutexLock lock(&mu_);
+  std::lock_guard<std::mutex> lock(mu_);
   return file_ != nullptr;
 }
 
 std::string FileLogSink::current_file_name() const {
-  absl::MutexLock lock(&mu_);
+  std::lock_guard<std::mutex> lock(mu_);
   return file_name_;
 }
 
@@ -100,7 +100,7 @@ void FileLogSink::CloseLocked() {
 }
 
 void FileLogSink::Send(const twlog::LogEntry& entry) {
-  absl::MutexLock lock(&mu_);
+  std::lock_guard<std::mutex> lock(mu_);
   if (file_ == nullptr || options_ == nullptr) return;
   std::string line = FormatLine(entry);
 

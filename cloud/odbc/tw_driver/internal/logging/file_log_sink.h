@@ -17,10 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
-#include "absl/base/thread_annotations.h"
-#include "absl/synchronization/mutex.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/logging/trace_options.h"
 
@@ -62,14 +61,17 @@ class FileLogSink : public twlog::LogSink {
                             std::int32_t count);
 
  private:
-  bool OpenLocked(const std::string& name) ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
-  void CloseLocked() ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // Both need mu_ held.
+  bool OpenLocked(const std::string& name);
+  void CloseLocked();
 
   const std::shared_ptr<TraceOptions> options_;
-  mutable absl::Mutex mu_;
-  std::string file_name_ ABSL_GUARDED_BY(mu_);
-  std::uint64_t file_size_ ABSL_GUARDED_BY(mu_) = 0;
-  std::FILE* file_ ABSL_GUARDED_BY(mu_) = nullptr;
+  mutable std::mutex mu_;
+  // Guarded by mu_.
+  std::string file_name_;
+  std::uint64_t file_size_ = 0;
+  std::FILE* file_ = nullptr;
+  // Touched only by the owner (construction, Register, destruction).
   bool registered_ = false;
 };
 

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
-#include "absl/base/thread_annotations.h"
 #include "absl/strings/str_cat.h"
-#include "absl/synchronization/mutex.h"
+#include "absl/time/clock.h"
 
 namespace korvel {
 namespace twlog {
@@ -17,12 +17,32 @@ namespace {
 
 constexpr int kDropEverything = 1000;
 
+// The set of sinks. Dispatching an entry counts itself in `active` and
+// calls the sinks without holding `mu`; adding or removing a sink announces
+// itself in `pending_changes` (which holds back new dispatches, so a change
+// cannot starve) and waits until no dispatch is running before it touches
+// the set. Sinks therefore never run concurrently with a change of the set.
 struct SinkRegistry {
-  absl::Mutex mu;
-  std::vector<LogSink*> sinks ABSL_GUARDED_BY(mu);
+  std::mutex mu;
+  std::condition_variable changed;
+  std::vector<LogSink*> sinks;  // written only while active == 0
+  int active = 0;               // dispatches running
+  int pending_changes = 0;      // Add/Remove calls waiting or running
   // Mirrors !sinks.empty() so that the fast path takes no lock.
   std::atomic<bool> has_sinks{false};
 };
+
+// Runs `change` on the set once no dispatch is running.
+template <typename Change>
+void ChangeSinks(SinkRegistry& r, Change change) {
+  std::unique_lock<std::mutex> lock(r.mu);
+  ++r.pending_changes;
+  r.changed.wait(lock, [&r] { return r.active == 0; });
+  change(r.sinks);
+  r.has_sinks.store(!r.sinks.empty(), std::memory_order_release);
+  --r.pending_changes;
+  r.changed.notify_all();
+}
 
 SinkRegistry& Registry() {
   static auto* const registry = new SinkRegistry;  // never destroyed
@@ -77,21 +97,18 @@ absl::string_view LogSeverityName(LogSeverity severity) {
 
 void AddLogSink(LogSink* sink) {
   if (sink == nullptr) return;
-  auto& r = Registry();
-  absl::WriterMutexLock lock(&r.mu);
-  if (std::find(r.sinks.begin(), r.sinks.end(), sink) == r.sinks.end()) {
-    r.sinks.push_back(sink);
-  }
-  r.has_sinks.store(true, std::memory_order_release);
+  ChangeSinks(Registry(), [sink](std::vector<LogSink*>& sinks) {
+    if (std::find(sinks.begin(), sinks.end(), sink) == sinks.end()) {
+      sinks.push_back(sink);
+    }
+  });
 }
 
 void RemoveLogSink(LogSink* sink) {
-  auto& r = Registry();
-  // The writer lock waits for every running Send (they hold the reader lock).
-  absl::WriterMutexLock lock(&r.mu);
-  r.sinks.erase(std::remove(r.sinks.begin(), r.sinks.end(), sink),
-                r.sinks.end());
-  r.has_sinks.store(!r.sinks.empty(), std::memory_order_release);
+  // Waits for every running Send, so the sink may be destroyed afterwards.
+  ChangeSinks(Registry(), [sink](std::vector<LogSink*>& sinks) {
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+  });
 }
 
 void SetMinLogLevel(int severity) {
@@ -140,8 +157,17 @@ LogMessage::~LogMessage() {
     WriteToStderr(entry);
   }
   auto& r = Registry();
-  absl::ReaderMutexLock lock(&r.mu);
+  if (!r.has_sinks.load(std::memory_order_acquire)) return;
+  {
+    std::unique_lock<std::mutex> lock(r.mu);
+    r.changed.wait(lock, [&r] { return r.pending_changes == 0; });
+    ++r.active;
+  }
   for (LogSink* sink : r.sinks) sink->Send(entry);
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (--r.active == 0 && r.pending_changes > 0) r.changed.notify_all();
+  }
 }
 
 }  // namespace log_internal

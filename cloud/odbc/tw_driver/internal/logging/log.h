@@ -63,7 +63,7 @@ class LogEntry {
 
 // Receives every entry that passes the minimum level. `Send` may be called
 // from many threads at once; it is never called after `RemoveLogSink`
-// returned for that sink.
+// returned for that sink. `Send` must not log itself.
 class LogSink {
  public:
   virtual ~LogSink() = default;

@@ -14,8 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "absl/base/thread_annotations.h"
-#include "absl/synchronization/mutex.h"
+#include <mutex>
 
 namespace korvel {
 namespace cloud {
@@ -57,16 +56,16 @@ class TraceOptions {
   std::int32_t AdvanceFileIndex() { return ++current_file_index_; }
 
   std::string log_path() const {
-    absl::MutexLock lock(&path_mu_);
+    std::lock_guard<std::mutex> lock(path_mu_);
     return log_path_;
   }
   void set_log_path(std::string value) {
-    absl::MutexLock lock(&path_mu_);
+    std::lock_guard<std::mutex> lock(path_mu_);
     log_path_ = std::move(value);
   }
 
   // Serialises run-time updates and the first application of a level.
-  absl::Mutex& update_mutex() { return update_mu_; }
+  std::mutex& update_mutex() { return update_mu_; }
 
  private:
   std::atomic<bool> active_{false};
@@ -75,9 +74,9 @@ class TraceOptions {
   std::atomic<std::int32_t> log_file_size_{kDefaultLogFileSizeKb};
   std::atomic<std::size_t> max_threads_{kDefaultMaxThreads};
   std::atomic<std::int32_t> current_file_index_{0};
-  mutable absl::Mutex path_mu_;
-  std::string log_path_ ABSL_GUARDED_BY(path_mu_);
-  absl::Mutex update_mu_;
+  mutable std::mutex path_mu_;
+  std::string log_path_;  // guarded by path_mu_
+  std::mutex update_mu_;
 };
 
 }  // namespace odbc_tw_driver_internal
