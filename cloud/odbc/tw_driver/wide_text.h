@@ -40,10 +40,12 @@ class NarrowedText {
 
   // The zero-terminated UTF-8 text, or null for a null argument.
   SQLCHAR* data();
-  // SQL_NTS and 0 unchanged, anything else the UTF-8 length in bytes (or
+  // For a null text its length unchanged; else SQL_NTS and 0 unchanged,
+  // anything else the UTF-8 length in bytes (or
   // SQL_NTS when the byte length does not fit L; the text is terminated).
   template <typename L>
   L length() const {
+    if (is_null_) return static_cast<L>(original_length_);
     if (original_length_ == SQL_NTS || original_length_ == 0) {
       return static_cast<L>(original_length_);
     }
