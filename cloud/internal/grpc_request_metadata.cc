@@ -1,8 +1,11 @@
 #include "cloud/internal/grpc_request_metadata.h"
 
 #include "cloud/common_options.h"
+#include "cloud/log.h"
 
 #include <grpc/compression.h>
+#include <grpc/grpc.h>
+#include <grpc/slice.h>
 
 namespace korvel {
 namespace cloud {
@@ -11,29 +14,51 @@ namespace {
 
 std::string ToString(grpc::string_ref s) { return std::string(s.data(), s.size()); }
 
+// gRPC ends the process when a call starts with a header it rejects (an
+// upper-case or blank in the name, a non-ASCII or control character in a
+// text value). Values come from configuration, so such a header is left
+// out, with a warning that names it but never shows its value.
+void AddHeader(grpc::ClientContext& context, std::string const& key,
+               std::string const& value) {
+  auto const key_slice = grpc_slice_from_static_buffer(key.data(), key.size());
+  auto const value_slice =
+      grpc_slice_from_static_buffer(value.data(), value.size());
+  if (grpc_header_key_is_legal(key_slice) == 0) {
+    KV_LOG(WARNING) << "request header with an invalid name left out";
+    return;
+  }
+  if (grpc_is_binary_header(key_slice) == 0 &&
+      grpc_header_nonbin_value_is_legal(value_slice) == 0) {
+    KV_LOG(WARNING) << "request header " << key
+                    << " left out: its value has characters gRPC rejects";
+    return;
+  }
+  context.AddMetadata(key, value);
+}
+
 }  // namespace
 
 void SetRequestMetadata(grpc::ClientContext& context, Options const& opts,
                         std::multimap<std::string, std::string> const& fixed,
                         std::string const& api_client_header) {
-  for (auto const& kv : fixed) context.AddMetadata(kv.first, kv.second);
-  context.AddMetadata("x-korv-api-client", api_client_header);
+  for (auto const& kv : fixed) AddHeader(context, kv.first, kv.second);
+  AddHeader(context, "x-korv-api-client", api_client_header);
   if (opts.has<UserProjectOption>()) {
-    context.AddMetadata("x-korv-user-project", opts.get<UserProjectOption>());
+    AddHeader(context, "x-korv-user-project", opts.get<UserProjectOption>());
   }
   auto const& authority = opts.get<AuthorityOption>();
   if (!authority.empty()) context.set_authority(authority);
   for (auto const& kv : opts.get<CustomHeadersOption>()) {
-    context.AddMetadata(kv.first, kv.second);
+    AddHeader(context, kv.first, kv.second);
   }
   if (opts.has<UserIpOption>() && !opts.has<QuotaUserOption>()) {
-    context.AddMetadata("x-korv-user-ip", opts.get<UserIpOption>());
+    AddHeader(context, "x-korv-user-ip", opts.get<UserIpOption>());
   }
   if (opts.has<QuotaUserOption>()) {
-    context.AddMetadata("x-korv-quota-user", opts.get<QuotaUserOption>());
+    AddHeader(context, "x-korv-quota-user", opts.get<QuotaUserOption>());
   }
   if (opts.has<FieldMaskOption>()) {
-    context.AddMetadata("x-korv-fieldmask", opts.get<FieldMaskOption>());
+    AddHeader(context, "x-korv-fieldmask", opts.get<FieldMaskOption>());
   }
 }
 

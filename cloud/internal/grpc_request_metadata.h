@@ -27,7 +27,8 @@ namespace internal {
 
 // Adds, in order: the fixed metadata, "x-korv-api-client", the user
 // project, the authority, the custom headers, the user IP (only without a
-// quota user), the quota user and the field mask.
+// quota user), the quota user and the field mask. A header gRPC would
+// reject (which would end the process) is left out with a warning.
 void SetRequestMetadata(grpc::ClientContext& context, Options const& opts,
                         std::multimap<std::string, std::string> const& fixed,
                         std::string const& api_client_header);

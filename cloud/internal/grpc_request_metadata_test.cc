@@ -54,7 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
              {{"x-korv-fieldmask", "a,b"}}},
         Case{"CustomHeaders",
              Options{}.set<CustomHeadersOption>({{"x-one", "1"}, {"x-one", "2"}}),
-             {{"x-one", "1"}, {"x-one", "2"}}}),
+             {{"x-one", "1"}, {"x-one", "2"}}},
+        Case{"NonAsciiValueLeftOut",
+             Options{}.set<UserProjectOption>("pr\xc3\xb6ject"), {}},
+        Case{"ControlCharacterLeftOut",
+             Options{}.set<QuotaUserOption>("a\nb"), {}},
+        Case{"InvalidNameLeftOut",
+             Options{}.set<CustomHeadersOption>({{"Bad Name", "v"}}), {}},
+        Case{"BinaryHeaderTakesAnyBytes",
+             Options{}.set<CustomHeadersOption>(
+                 {{"x-data-bin", std::string("\0\xff", 2)}}),
+             {{"x-data-bin", std::string("\0\xff", 2)}}}),
     [](auto const& info) { return info.param.name; });
 
 class FinishedCallTest : public ::testing::Test {
@@ -82,6 +92,17 @@ TEST_F(FinishedCallTest, HeadersReachTheServerAndAuthorityIsSet) {
   EXPECT_THAT(response.metadata(), Contains("x-korv-user-project: proj"));
   EXPECT_THAT(response.metadata(), Contains("x-korv-api-client: kv-cpp/test"));
   EXPECT_EQ(response.authority(), "svc.korvel.test");
+}
+
+TEST_F(FinishedCallTest, HeaderGrpcWouldRejectDoesNotEndTheCall) {
+  grpc::ClientContext context;
+  SetRequestMetadata(context,
+                     Options{}.set<UserProjectOption>("pr\xc3\xb6ject"), {},
+                     "kv-cpp/test");
+  korvel::testing::EchoRequest request;
+  korvel::testing::EchoResponse response;
+  ASSERT_TRUE(stub_->Echo(&context, request, &response).ok());
+  EXPECT_THAT(response.metadata(), Contains("x-korv-api-client: kv-cpp/test"));
 }
 
 TEST_F(FinishedCallTest, EmptyAuthorityLeavesDefault) {
