@@ -5,11 +5,14 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+#include <dirent.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,9 +42,11 @@ class DriverManagerEnvironment : public ::testing::Environment {
   void SetUp() override {
     dir_ = MakeTempDir();
     ASSERT_FALSE(dir_.empty());
+    log_dir_ = dir_ + "/logs";
+    ASSERT_EQ(mkdir(log_dir_.c_str(), 0700), 0);
     std::ofstream(dir_ + "/odbcinst.ini")
         << "[Tarnwell]\nDescription=Tarnwell test driver\nDriver="
-        << TW_DRIVER_LIBRARY << "\n";
+        << TW_DRIVER_LIBRARY << "\nLogLevel=3\nLogPath=" << log_dir_ << "\n";
     std::ofstream(dir_ + "/odbc.ini")
         << "[TarnwellTest]\nDriver=Tarnwell\nDescription=test\n";
     setenv("ODBCSYSINI", dir_.c_str(), 1);
@@ -49,14 +54,26 @@ class DriverManagerEnvironment : public ::testing::Environment {
     setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
   }
   void TearDown() override {
+    if (DIR* logs = opendir(log_dir_.c_str())) {
+      while (dirent* entry = readdir(logs)) {
+        if (entry->d_name[0] != '.') unlink((log_dir_ + "/" + entry->d_name).c_str());
+      }
+      closedir(logs);
+    }
+    rmdir(log_dir_.c_str());
     unlink((dir_ + "/odbcinst.ini").c_str());
     unlink((dir_ + "/odbc.ini").c_str());
     rmdir(dir_.c_str());
   }
 
+  static const std::string& LogDir() { return log_dir_; }
+
  private:
   std::string dir_;
+  static std::string log_dir_;
 };
+
+std::string DriverManagerEnvironment::log_dir_;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new DriverManagerEnvironment);
@@ -171,7 +188,6 @@ TEST_F(DriverManagerTest, DiagFieldReadsTheDriverRecord) {
 
 TEST_F(DriverManagerTest, ConnectWithEmptyUserReachesTheDriver) {
   std::u16string dsn = ToUtf16("TarnwellTest");
-  std::u16string empty;
   SQLRETURN rc = SQLConnectW(dbc_, reinterpret_cast<SQLWCHAR*>(&dsn[0]),
                              SQL_NTS, nullptr, 0, nullptr, 0);
   EXPECT_EQ(rc, SQL_ERROR);
@@ -182,6 +198,34 @@ TEST_F(DriverManagerTest, ConnectWithEmptyUserReachesTheDriver) {
             SQL_SUCCESS);
   EXPECT_STREQ(reinterpret_cast<char*>(state), "HYC00");
   EXPECT_THAT(reinterpret_cast<char*>(message), HasSubstr(kDriverPrefix));
+}
+
+// Loading the driver asks gRPC for the native resolver; the driver's
+// odbcinst.ini section turns its log on.
+TEST_F(DriverManagerTest, LoadTimeSettingsAndDriverLog) {
+  std::string in = "DRIVER={Tarnwell};";
+  ASSERT_EQ(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(&in[0]),
+                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+            SQL_ERROR);
+  const char* resolver = getenv("GRPC_DNS_RESOLVER");
+  ASSERT_NE(resolver, nullptr);
+  EXPECT_STREQ(resolver, "native");
+
+  std::string log_text;
+  if (DIR* logs = opendir(DriverManagerEnvironment::LogDir().c_str())) {
+    while (dirent* entry = readdir(logs)) {
+      const std::string name = entry->d_name;
+      if (name.rfind("odbcdriverfortarnwell_", 0) != 0) continue;
+      struct stat info;
+      const std::string path = DriverManagerEnvironment::LogDir() + "/" + name;
+      ASSERT_EQ(stat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+      std::ifstream file(path);
+      log_text.append(std::istreambuf_iterator<char>(file), {});
+    }
+    closedir(logs);
+  }
+  EXPECT_THAT(log_text, HasSubstr("SQLDriverConnectInternal:: Start"));
 }
 
 std::set<std::string> ReadExpectedExports() {

@@ -4,8 +4,10 @@
 #include <set>
 #include <utility>
 
+#include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/registry_sections.h"
 
 namespace korvel {
 namespace cloud {
@@ -99,6 +101,9 @@ SQLRETURN FreeDescriptor(SQLHANDLE handle) {
 
 SQLRETURN SQLAllocEnvHandle(SQLHANDLE* output) {
   TW_LOG(INFO) << "SQLAllocEnvHandle:: Start";
+  // Re-reads the driver's section so that a LogLevel changed since the
+  // process started takes effect; a failed read does not stop allocation.
+  LoadTraceOptions(GetDriverRegistryPath());
   if (output == nullptr) return SQL_ERROR;
   *output = new EnvironmentHandle();
   return SQL_SUCCESS;
