@@ -1,6 +1,5 @@
 #include "cloud/odbc/tw_driver/internal/platform/ini_registry.h"
 
-#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "absl/strings/match.h"
 #include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_path.h"
 #include "cloud/odbc/tw_driver/internal/registry_sections.h"
 
 namespace korvel {
@@ -105,18 +105,8 @@ IniFileLocations LocateIniFilesFromEnvironment() {
   std::string odbcinst_name = GetEnvOrEmpty("ODBCINSTINI");
   if (odbcinst_name.empty()) odbcinst_name = "odbcinst.ini";
   locations.odbcinst_ini = JoinPath(system_directory, odbcinst_name);
-  locations.library_path = OwnLibraryPath();
+  locations.library_path = GetModuleFilePath();
   return locations;
-}
-
-std::string OwnLibraryPath() {
-  Dl_info info;
-  std::memset(&info, 0, sizeof info);
-  if (::dladdr(reinterpret_cast<void*>(&OwnLibraryPath), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return std::string();
-  }
-  return info.dli_fname;
 }
 
 const IniSection* FindDriverSection(const IniFile& odbcinst,

@@ -35,9 +35,6 @@ struct IniFileLocations {
 // directory unixODBC was built with ("/etc" on Debian).
 IniFileLocations LocateIniFilesFromEnvironment();
 
-// The path of the shared object (or executable) holding this code.
-std::string OwnLibraryPath();
-
 class IniRegistry : public RegistryReader {
  public:
   explicit IniRegistry(IniFileLocations locations)
