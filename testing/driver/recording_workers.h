@@ -27,7 +27,8 @@ struct RecordedArg {
   bool is_pointer = false;
   std::int64_t number = 0;
   void* pointer = nullptr;
-  // The zero-terminated text of a non-null SQLCHAR* argument.
+  // The zero-terminated text of a non-null SQLCHAR* argument (output
+  // buffers handed to a recorded worker must therefore be initialised).
   std::optional<std::string> text;
 };
 
