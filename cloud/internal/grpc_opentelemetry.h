@@ -1,4 +1,4 @@
-// The gRPC pieces of tracing: the carrier that writes trace-context headers
+// The gRPC side of tracing: the carrier that writes trace-context headers
 // into a client context, the client span of one RPC, and the ending of that
 // span with what the finished call tells about itself (peer, compression,
 // response metadata).
