@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Builds the driver, registers it in a private unixODBC configuration and
 # connects to it through the Driver Manager with isql, showing what the
-# driver answers.
+# driver answers, with the driver's own log switched on.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/build}
 bash "$ROOT/tools/build.sh" "$BUILD" -- tarnwellodbc
 LIB="$BUILD/cloud/odbc/tw_driver/libtarnwellodbc.so"
 CONF=$(mktemp -d)
+mkdir -p "$CONF/logs"
 trap 'rm -rf "$CONF"' EXIT
 cat >"$CONF/odbcinst.ini" <<INI
 [Tarnwell]
 Description=ODBC driver for Tarnwell
 Driver=$LIB
+LogLevel=3
+LogPath=$CONF/logs
 INI
 cat >"$CONF/odbc.ini" <<INI
 [TarnwellDemo]
@@ -25,3 +28,5 @@ odbcinst -q -d
 odbcinst -q -s
 echo "== isql -v TarnwellDemo"
 echo "SELECT 1" | isql -v TarnwellDemo || true
+echo "== driver log ($CONF/logs)"
+cat "$CONF"/logs/*.log 2>/dev/null | head -20 || true

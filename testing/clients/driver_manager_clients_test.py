@@ -6,6 +6,8 @@ that the driver's own diagnostic comes back to them.
 Usage: driver_manager_clients_test.py /path/to/libtarnwellodbc.so
 """
 import os
+import re
+import stat
 import shutil
 import subprocess
 import sys
@@ -16,10 +18,10 @@ DRIVER_PREFIX = "[Korvel][ODBC Tarnwell Driver]"
 LIBRARY = None
 
 
-def write_config(directory):
+def write_config(directory, driver_keys=""):
     with open(os.path.join(directory, "odbcinst.ini"), "w") as f:
         f.write("[Tarnwell]\nDescription=ODBC driver for Tarnwell\n"
-                "Driver=%s\n" % LIBRARY)
+                "Driver=%s\n%s" % (LIBRARY, driver_keys))
     with open(os.path.join(directory, "odbc.ini"), "w") as f:
         f.write("[TarnwellDemo]\nDriver=Tarnwell\nCatalog=demo-project\n")
 
@@ -47,6 +49,29 @@ class DriverManagerClients(unittest.TestCase):
         output = run.stdout + run.stderr
         self.assertIn(DRIVER_PREFIX, output)
         self.assertNotIn("Can't open lib", output)
+
+    def test_driver_section_logging_writes_log_file(self):
+        isql = shutil.which("isql")
+        if isql is None:
+            self.skipTest("isql is not installed")
+        logs = os.path.join(self.conf, "logs")
+        os.mkdir(logs)
+        write_config(self.conf, "LogLevel=3\nLogPath=%s\n" % logs)
+        subprocess.run([isql, "-v", "TarnwellDemo"], input="",
+                       capture_output=True, text=True, env=self.env,
+                       timeout=60)
+        path = os.path.join(logs, "odbcdriverfortarnwell_0.log")
+        self.assertTrue(os.path.isfile(path), os.listdir(logs))
+        self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
+        with open(path) as f:
+            lines = f.read().splitlines()
+        line_format = re.compile(
+            r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] "
+            r"\[(INFO|WARNING|ERROR|FATAL)\] \[[^/\]]+:\d+\] .*$")
+        self.assertTrue(lines)
+        for line in lines:
+            self.assertRegex(line, line_format)
+        self.assertTrue(any("HYC00" in line for line in lines))
 
     def test_pyodbc_reports_driver_diagnostic(self):
         script = (
