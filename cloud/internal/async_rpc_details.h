@@ -105,8 +105,11 @@ future<StatusOr<Response>> StartAsyncUnaryRpc(
   auto impl = std::dynamic_pointer_cast<DefaultCompletionQueueImpl>(
       GetCompletionQueueImpl(cq));
   if (!impl) {
+    // Marked as made by the client: no call ran, so nothing may read the
+    // server's metadata from `context`.
     return make_ready_future(StatusOr<Response>(InternalError(
-        "this completion queue cannot run gRPC calls", KV_ERROR_INFO())));
+        "this completion queue cannot run gRPC calls",
+        KV_ERROR_INFO().WithMetadata("kv-cpp.error.origin", "client"))));
   }
   auto op = std::make_shared<AsyncUnaryRpcFuture<Request, Response>>();
   grpc::CompletionQueue* grpc_cq = &impl->cq();

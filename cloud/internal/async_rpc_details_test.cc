@@ -117,6 +117,43 @@ TEST_F(AsyncUnaryRpcTest, ShutDownQueueNeverStartsTheCall) {
             "client");
 }
 
+// A queue implementation that cannot carry gRPC calls.
+class TimersOnlyQueue : public CompletionQueueImpl {
+ public:
+  void Run() override {}
+  void Shutdown() override {}
+  void CancelAll() override {}
+  future<StatusOr<std::chrono::system_clock::time_point>> MakeDeadlineTimer(
+      std::chrono::system_clock::time_point deadline) override {
+    return make_ready_future(
+        StatusOr<std::chrono::system_clock::time_point>(deadline));
+  }
+  future<StatusOr<std::chrono::system_clock::time_point>> MakeRelativeTimer(
+      std::chrono::nanoseconds) override {
+    return MakeDeadlineTimer(std::chrono::system_clock::now());
+  }
+  void RunAsync(std::unique_ptr<RunAsyncBase>) override {}
+};
+
+TEST_F(AsyncUnaryRpcTest, QueueWithoutGrpcFailsAsClientError) {
+  CompletionQueue cq(std::make_shared<TimersOnlyQueue>());
+  bool called = false;
+  auto f = StartAsyncUnaryRpc(
+      cq,
+      [&](grpc::ClientContext* context, EchoRequest const& request,
+          grpc::CompletionQueue* cq) {
+        called = true;
+        return stub_->AsyncEcho(context, request, cq);
+      },
+      EchoRequest{}, std::make_shared<grpc::ClientContext>());
+  auto r = f.get();
+  EXPECT_FALSE(called);
+  EXPECT_EQ(r.status().code(), StatusCode::kInternal);
+  // Tracing decorators must not read server metadata from a call never made.
+  EXPECT_EQ(r.status().error_info().metadata().at("kv-cpp.error.origin"),
+            "client");
+}
+
 TEST_F(AsyncUnaryRpcTest, CancelBeforeFinishCancelsTheCall) {
   auto f = Slow(threads_.cq(), std::chrono::seconds(30));
   EXPECT_TRUE(f.cancel());
