@@ -67,11 +67,43 @@ inline SQLLEN ByteCapacityInChars(SQLLEN buffer_length) {
   return buffer_length > 0 ? buffer_length / 2 : 0;
 }
 
+// How the application counts its wide text buffer and length output.
+enum class WideUnit { kCharacters, kBytes };
+
+// The shared tail of every wide form that returns text: `run` (a worker
+// call given a narrow buffer, its size and a length output of type L)
+// writes into a zeroed scratch sized from the application's capacity; its
+// text is then copied into `out` as UTF-16, terminated and cut at a
+// character boundary, and the full length is stored in `out_length`.
+// `record_handle` receives "01004" when the copy cuts (null: none).
+template <typename L, typename Run>
+SQLRETURN WideTextResult(SQLHANDLE record_handle, WideUnit unit,
+                         bool read_only, bool need_data_is_result,
+                         SQLWCHAR* out, SQLLEN buffer_length, L* out_length,
+                         Run&& run) {
+  const SQLLEN capacity = unit == WideUnit::kBytes
+                              ? ByteCapacityInChars(buffer_length)
+                              : CharCapacity(buffer_length);
+  NarrowScratch scratch(capacity);
+  L reported = 0;
+  SQLRETURN rc = RunIntoScratch<L>(scratch, read_only, &reported, run);
+  if (!SQL_SUCCEEDED(rc) && !(need_data_is_result && rc == SQL_NEED_DATA)) {
+    return rc;
+  }
+  SQLLEN full = 0;
+  rc = FinishWideText(rc, scratch.text(), reported, out, capacity, &full,
+                      record_handle);
+  StoreLength(out_length, unit == WideUnit::kBytes ? full * 2 : full);
+  return rc;
+}
+
 }  // namespace wide_internal
 
 template <typename W>
 struct WideForms {
   using S = SQLSMALLINT;
+  static constexpr auto kChars = wide_internal::WideUnit::kCharacters;
+  static constexpr auto kBytes = wide_internal::WideUnit::kBytes;
 
   // ---- arguments in only
 
@@ -288,20 +320,13 @@ struct WideForms {
     NarrowedText in8(in, in_length);
     SQLRETURN rc;
     if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
-    NarrowScratch scratch(buffer_length);
-    S reported = 0;
-    rc = wide_internal::RunIntoScratch<S>(
-        scratch, false, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    return wide_internal::WideTextResult<S>(
+        h, kChars, false, false, out, buffer_length, out_length,
+        [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLDriverConnectInternal(h, window, in8.data(),
                                              in8.length<S>(), b, bl, l,
                                              completion);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported, out, buffer_length,
-                        &full, h);
-    StoreLength(out_length, full);
-    return rc;
   }
 
   static SQLRETURN SQLBrowseConnectW(SQLHDBC h, SQLWCHAR* in, S in_length,
@@ -312,19 +337,13 @@ struct WideForms {
     NarrowedText in8(in, in_length);
     SQLRETURN rc;
     if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
-    NarrowScratch scratch(buffer_length);
-    S reported = 0;
-    rc = wide_internal::RunIntoScratch<S>(
-        scratch, false, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    // SQL_NEED_DATA carries the browse result string.
+    return wide_internal::WideTextResult<S>(
+        h, kChars, false, true, out, buffer_length, out_length,
+        [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLBrowseConnectInternal(h, in8.data(), in8.length<S>(), b,
                                              bl, l);
         });
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NEED_DATA) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported, out, buffer_length,
-                        &full, h);
-    StoreLength(out_length, full);
-    return rc;
   }
 
   static SQLRETURN SQLDescribeColW(SQLHSTMT h, SQLUSMALLINT column,
@@ -333,19 +352,12 @@ struct WideForms {
                                    S* digits, S* nullable) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
-    NarrowScratch scratch(buffer_length);
-    S reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
-        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    return wide_internal::WideTextResult<S>(
+        h, kChars, true, false, name, buffer_length, name_length,
+        [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLDescribeColInternal(h, column, b, bl, l, type, size,
                                            digits, nullable);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported, name, buffer_length,
-                        &full, h);
-    StoreLength(name_length, full);
-    return rc;
   }
 
   static SQLRETURN SQLGetDescRecW(SQLHDESC h, S record, SQLWCHAR* name,
@@ -354,37 +366,23 @@ struct WideForms {
                                   S* scale, S* nullable) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
-    NarrowScratch scratch(buffer_length);
-    S reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
-        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    return wide_internal::WideTextResult<S>(
+        h, kChars, true, false, name, buffer_length, name_length,
+        [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLGetDescRecInternal(h, record, b, bl, l, type, subtype,
                                           length, precision, scale, nullable);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported, name, buffer_length,
-                        &full, h);
-    StoreLength(name_length, full);
-    return rc;
   }
 
   static SQLRETURN SQLGetCursorNameW(SQLHSTMT h, SQLWCHAR* name,
                                      S buffer_length, S* name_length) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
-    NarrowScratch scratch(buffer_length);
-    S reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
-        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    return wide_internal::WideTextResult<S>(
+        h, kChars, true, false, name, buffer_length, name_length,
+        [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLGetCursorNameInternal(h, b, bl, l);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported, name, buffer_length,
-                        &full, h);
-    StoreLength(name_length, full);
-    return rc;
   }
 
   static SQLRETURN SQLNativeSqlW(SQLHDBC h, SQLWCHAR* in, SQLINTEGER in_length,
@@ -395,20 +393,12 @@ struct WideForms {
     NarrowedText in8(in, in_length);
     SQLRETURN rc;
     if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
-    NarrowScratch scratch(buffer_length);
-    SQLINTEGER reported = 0;
-    rc = wide_internal::RunIntoScratch<SQLINTEGER>(
-        scratch, true, &reported,
+    return wide_internal::WideTextResult<SQLINTEGER>(
+        h, kChars, true, false, out, buffer_length, out_length,
         [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
           return W::SQLNativeSqlInternal(h, in8.data(),
                                          in8.length<SQLINTEGER>(), b, bl, l);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported, out, buffer_length,
-                        &full, h);
-    StoreLength(out_length, full);
-    return rc;
   }
 
   // Reading diagnostics posts none: truncation shows only in the code.
@@ -417,22 +407,16 @@ struct WideForms {
                                   SQLWCHAR* message, S buffer_length,
                                   S* message_length) {
     if (buffer_length < 0) return SQL_ERROR;
-    NarrowScratch scratch(buffer_length);
     SQLCHAR state[6] = {0};
-    S reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
-        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    SQLRETURN rc = wide_internal::WideTextResult<S>(
+        nullptr, kChars, true, false, message, buffer_length, message_length,
+        [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLGetDiagRecInternal(handle_type, h, record, state,
                                           native, b, bl, l);
         });
     if (sql_state != nullptr) {
       WriteWideText(reinterpret_cast<const char*>(state), sql_state, 6);
     }
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported, message, buffer_length,
-                        &full, nullptr);
-    StoreLength(message_length, full);
     return rc;
   }
 
@@ -446,21 +430,12 @@ struct WideForms {
                                         value, buffer_length, string_length);
     }
     if (buffer_length < 0) return SQL_ERROR;
-    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
-    NarrowScratch scratch(capacity);
-    S reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
-        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    return wide_internal::WideTextResult<S>(
+        nullptr, kBytes, true, false, static_cast<SQLWCHAR*>(value),
+        buffer_length, string_length, [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLGetDiagFieldInternal(handle_type, h, record, identifier,
                                             b, bl, l);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported,
-                        static_cast<SQLWCHAR*>(value), capacity, &full,
-                        nullptr);
-    StoreLength(string_length, full * 2);
-    return rc;
   }
 
   static SQLRETURN SQLColAttributeW(SQLHSTMT h, SQLUSMALLINT column,
@@ -473,20 +448,12 @@ struct WideForms {
     }
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
-    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
-    NarrowScratch scratch(capacity);
-    S reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
-        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    return wide_internal::WideTextResult<S>(
+        h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
+        string_length, [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLColAttributeInternal(h, column, field, b, bl, l,
                                             numeric);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported,
-                        static_cast<SQLWCHAR*>(value), capacity, &full, h);
-    StoreLength(string_length, full * 2);
-    return rc;
   }
 
   static SQLRETURN SQLGetConnectAttrW(SQLHDBC h, SQLINTEGER attribute,
@@ -499,20 +466,11 @@ struct WideForms {
     }
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
-    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
-    NarrowScratch scratch(capacity);
-    SQLINTEGER reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<SQLINTEGER>(
-        scratch, true, &reported,
-        [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
+    return wide_internal::WideTextResult<SQLINTEGER>(
+        h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
+        string_length, [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
           return W::SQLGetConnectAttrInternal(h, attribute, b, bl, l);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported,
-                        static_cast<SQLWCHAR*>(value), capacity, &full, h);
-    StoreLength(string_length, full * 2);
-    return rc;
   }
 
   static SQLRETURN SQLGetDescFieldW(SQLHDESC h, S record, S field,
@@ -524,20 +482,11 @@ struct WideForms {
     }
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
-    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
-    NarrowScratch scratch(capacity);
-    SQLINTEGER reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<SQLINTEGER>(
-        scratch, true, &reported,
-        [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
+    return wide_internal::WideTextResult<SQLINTEGER>(
+        h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
+        string_length, [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
           return W::SQLGetDescFieldInternal(h, record, field, b, bl, l);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported,
-                        static_cast<SQLWCHAR*>(value), capacity, &full, h);
-    StoreLength(string_length, full * 2);
-    return rc;
   }
 
   static SQLRETURN SQLGetInfoW(SQLHDBC h, SQLUSMALLINT info_type,
@@ -549,19 +498,11 @@ struct WideForms {
     }
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
-    const SQLLEN capacity = wide_internal::ByteCapacityInChars(buffer_length);
-    NarrowScratch scratch(capacity);
-    S reported = 0;
-    SQLRETURN rc = wide_internal::RunIntoScratch<S>(
-        scratch, true, &reported, [&](SQLCHAR* b, S bl, S* l) {
+    return wide_internal::WideTextResult<S>(
+        h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
+        string_length, [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLGetInfoInternal(h, info_type, b, bl, l);
         });
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    SQLLEN full = 0;
-    rc = FinishWideText(rc, scratch.text(), reported,
-                        static_cast<SQLWCHAR*>(value), capacity, &full, h);
-    StoreLength(string_length, full * 2);
-    return rc;
   }
 };
 
