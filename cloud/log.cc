@@ -3,7 +3,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <locale>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,9 +33,11 @@ std::ostream& operator<<(std::ostream& os, LogRecord const& record) {
                          absl::FromChrono(record.timestamp),
                          absl::UTCTimeZone())
      << " [" << record.severity << "]"
-     << " <" << record.thread_id << ">"
-     << " " << record.message << " (" << record.filename << ":" << record.line
-     << ")";
+     // The numbers are formatted here, not by `os`, whose locale the host
+     // may have changed.
+     << " <" << std::to_string(record.thread_id) << ">"
+     << " " << record.message << " (" << record.filename << ":"
+     << std::to_string(record.line) << ")";
   return os;
 }
 
@@ -100,7 +104,12 @@ LogMessage::LogMessage(Severity severity, char const* function,
 LogMessage::~LogMessage() = default;
 
 std::ostream& LogMessage::Stream() {
-  if (!stream_) stream_ = std::make_unique<std::ostringstream>();
+  if (!stream_) {
+    stream_ = std::make_unique<std::ostringstream>();
+    // A new stream takes the global locale, which the host may have set to
+    // one with digit grouping; log text must not depend on it.
+    stream_->imbue(std::locale::classic());
+  }
   return *stream_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -100,6 +101,43 @@ TEST(LogMessage, MacroBuildsOneRecordWithSourceAndThread) {
   EXPECT_GT(r.line, 0);
   EXPECT_NE(r.thread_id, 0u);
   EXPECT_GE(r.timestamp, before);
+}
+
+// A locale that groups digits by threes with ",", like many a host sets.
+struct GroupingNumpunct : std::numpunct<char> {
+  char do_thousands_sep() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+// Restores the global locale a test replaced.
+class ScopedGlobalLocale {
+ public:
+  explicit ScopedGlobalLocale(std::locale const& l)
+      : previous_(std::locale::global(l)) {}
+  ~ScopedGlobalLocale() { std::locale::global(previous_); }
+
+ private:
+  std::locale previous_;
+};
+
+TEST(LogMessage, NumbersIgnoreTheHostLocale) {
+  std::locale const grouping(std::locale::classic(), new GroupingNumpunct);
+  ScopedGlobalLocale global(grouping);
+  auto backend = std::make_shared<RecordingBackend>();
+  LogSink sink(backend);
+  KV_LOG_TO(Severity::kInfo, sink) << "waiting " << 1234567 << "ms";
+  ASSERT_EQ(backend->moved.size(), 1u);
+  EXPECT_EQ(backend->moved[0].message, "waiting 1234567ms");
+
+  LogRecord r;
+  r.severity = Severity::kInfo;
+  r.line = 12345;
+  r.thread_id = 4812345;
+  r.message = "m";
+  std::ostringstream os;
+  os.imbue(grouping);
+  os << r;
+  EXPECT_THAT(os.str(), MatchesRegex(".* <4812345> m \\(:12345\\)"));
 }
 
 TEST(LogMessage, HandsOverAtMostOnceAndNothingWithoutText) {
