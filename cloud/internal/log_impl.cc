@@ -155,7 +155,17 @@ void PerThreadCircularBufferBackend::Process(LogRecord const& record) {
 
 void PerThreadCircularBufferBackend::ProcessWithOwnership(LogRecord record) {
   auto& ring = CurrentThreadRing();
-  if (ring.buffer.empty()) ring.buffer.resize(size_);
+  if (ring.buffer.empty()) {
+    try {
+      ring.buffer.resize(size_);
+    } catch (std::bad_alloc const&) {
+      // No room for this thread's ring: logging never fails the caller, so
+      // the record is dropped and the next record tries again.
+      return;
+    } catch (std::length_error const&) {
+      return;
+    }
+  }
   auto const n = static_cast<std::uint32_t>(ring.buffer.size());
   auto const severity = record.severity;
   ring.buffer[ring.end % n] = std::move(record);

@@ -1,7 +1,9 @@
 #include "cloud/internal/log_impl.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,6 +14,21 @@
 #include <gtest/gtest.h>
 
 #include "testing/client/scoped_environment.h"
+
+// Allocations above 1 GiB fail in this test program, so that rings too
+// large for the process fail the same way on every machine and under the
+// sanitizers, without touching the memory.
+#if defined(__GNUC__) && !defined(__clang__)
+// The replacements below pair malloc with free; GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+  if (size > (std::size_t{1} << 30)) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace korvel {
 namespace cloud {
@@ -121,6 +138,8 @@ TEST(DefaultLogBackend, ChoiceFromEnvironment) {
       {"lastN,3", "INFO", kClog, Severity::kInfo, 0},
       {"lastN,3,ERROR,x", "INFO", kClog, Severity::kInfo, 0},
       {"LASTN,3,ERROR", "INFO", kClog, Severity::kInfo, 0},
+      // A ring that cannot be allocated falls back as well.
+      {"lastN,2147483647,ERROR", "INFO", kClog, Severity::kInfo, 0},
       {"", "NOTICE", kClog, Severity::kNotice, 0},
   };
   for (auto const& c : cases) {
@@ -257,6 +276,19 @@ TEST(PerThreadCircularBufferBackend, KeepsOnlyTheLastN) {
   });
   t.join();
   EXPECT_THAT(inner->messages, ElementsAre("r4", "crit"));
+}
+
+TEST(PerThreadCircularBufferBackend, RingTooLargeDropsRecordsWithoutThrowing) {
+  auto inner = std::make_shared<RecordingBackend>();
+  std::thread t([&] {
+    PerThreadCircularBufferBackend ring(2147483647U, Severity::kError, inner);
+    for (auto severity : {Severity::kDebug, Severity::kError}) {
+      EXPECT_NO_THROW(ring.Process(Record(severity, "r")));
+      EXPECT_NO_THROW(ring.ProcessWithOwnership(Record(severity, "r")));
+    }
+  });
+  t.join();
+  EXPECT_THAT(inner->messages, IsEmpty());
 }
 
 }  // namespace
