@@ -50,11 +50,26 @@ struct DelegatesOption {
   using Type = std::vector<std::string>;
 };
 
+// The user a service account acts for (domain-wide delegation).
+struct SubjectOption {
+  using Type = std::string;
+};
+
 // Path of a PEM file of CA root certificates that HTTP and gRPC clients made
 // from these options trust.
 struct CARootsFilePathOption {
   using Type = std::string;
 };
+
+namespace experimental {
+
+// PEM-encoded CA root certificates held in memory, trusted instead of the
+// system's roots by HTTP clients made from these options.
+struct CAInMemoryOption {
+  using Type = std::vector<std::string>;
+};
+
+}  // namespace experimental
 
 // Application-default credentials, resolved only when a client builds its
 // authentication from them.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "cloud/log.h"
+#include "cloud/rest_options.h"
 
 namespace korvel {
 namespace cloud {
@@ -54,6 +56,16 @@ TEST(OptionsTest, AbsentOptionsReadAsSharedDefaults) {
   EXPECT_EQ(&opts.get<StringOption>(), &opts.get<OtherStringOption>());
   EXPECT_FALSE(opts.has<StringOption>());
   EXPECT_TRUE(opts.empty());
+}
+
+TEST(OptionsTest, AbsentClassValuesReadAsTheirDefaults) {
+  Options const opts;
+  EXPECT_EQ(opts.get<ServerTimeoutOption>(), std::chrono::milliseconds(0));
+  // A class value default-constructs, so its own defaults apply.
+  EXPECT_EQ(opts.get<RestTracingOptionsOption>(), TracingOptions());
+  EXPECT_EQ(opts.get<RestTracingOptionsOption>()
+                .truncate_string_field_longer_than(),
+            128);
 }
 
 TEST(OptionsTest, SetReplacesAndUnsetRemoves) {
