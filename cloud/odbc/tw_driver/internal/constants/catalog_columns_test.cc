@@ -1,6 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -132,6 +133,70 @@ TEST(CatalogColumnsTest, ProcedureListsShareTheBaseColumns) {
   // The builder copies the base list and leaves it unchanged.
   EXPECT_EQ(ProcedureResultColumns(), ProceduresColumnList());
   EXPECT_EQ(base.size(), 3u);
+}
+
+// Every layout, position by position, with the DSType number of its cells
+// (12 text, 4 integer).
+TEST(CatalogColumnsTest, EveryLayoutColumnByColumn) {
+  using Columns = std::vector<std::pair<std::string, int>>;
+  const std::vector<std::pair<const ColumnList& (*)(), Columns>> cases = {
+      {TablesColumnList,
+       {{"TABLE_CAT", 12}, {"TABLE_SCHEM", 12}, {"TABLE_NAME", 12},
+        {"TABLE_TYPE", 12}, {"REMARKS", 12}}},
+      {ColumnsColumnList,
+       {{"TABLE_CAT", 12}, {"TABLE_SCHEM", 12}, {"TABLE_NAME", 12},
+        {"COLUMN_NAME", 12}, {"DATA_TYPE", 4}, {"TYPE_NAME", 12},
+        {"COLUMN_SIZE", 4}, {"BUFFER_LENGTH", 4}, {"DECIMAL_DIGITS", 4},
+        {"NUM_PREC_RADIX", 4}, {"NULLABLE", 4}, {"REMARKS", 12},
+        {"COLUMN_DEF", 12}, {"SQL_DATA_TYPE", 4}, {"SQL_DATETIME_SUB", 4},
+        {"CHAR_OCTET_LENGTH", 4}, {"ORDINAL_POSITION", 4},
+        {"IS_NULLABLE", 12}}},
+      {PrimaryKeysColumnList,
+       {{"TABLE_CAT", 12}, {"TABLE_SCHEM", 12}, {"TABLE_NAME", 12},
+        {"COLUMN_NAME", 12}, {"KEY_SEQ", 4}, {"PK_NAME", 12}}},
+      {ForeignKeysColumnList,
+       {{"PKTABLE_CAT", 12}, {"PKTABLE_SCHEM", 12}, {"PKTABLE_NAME", 12},
+        {"PKCOLUMN_NAME", 12}, {"FKTABLE_CAT", 12}, {"FKTABLE_SCHEM", 12},
+        {"FKTABLE_NAME", 12}, {"FKCOLUMN_NAME", 12}, {"KEY_SEQ", 4},
+        {"UPDATE_RULE", 4}, {"DELETE_RULE", 4}, {"FK_NAME", 12},
+        {"PK_NAME", 12}, {"DEFERRABILITY", 4}}},
+      {SpecialColumnsColumnList,
+       {{"SCOPE", 4}, {"COLUMN_NAME", 12}, {"DATA_TYPE", 4},
+        {"TYPE_NAME", 12}, {"COLUMN_SIZE", 4}, {"BUFFER_LENGTH", 4},
+        {"DECIMAL_DIGITS", 4}, {"PSEUDO_COLUMN", 4}}},
+      {StatisticsColumnList,
+       {{"TABLE_CAT", 12}, {"TABLE_SCHEM", 12}, {"TABLE_NAME", 12},
+        {"NON_UNIQUE", 4}, {"INDEX_QUALIFIER", 12}, {"INDEX_NAME", 12},
+        {"TYPE", 4}, {"ORDINAL_POSITION", 4}, {"COLUMN_NAME", 12},
+        {"ASC_OR_DESC", 12}, {"CARDINALITY", 4}, {"PAGES", 4},
+        {"FILTER_CONDITION", 12}}},
+      {ProceduresColumnList,
+       {{"PROCEDURE_CAT", 12}, {"PROCEDURE_SCHEM", 12},
+        {"PROCEDURE_NAME", 12}, {"NUM_INPUT_PARAMS", 4},
+        {"NUM_OUTPUT_PARAMS", 4}, {"NUM_RESULT_SETS", 4}, {"REMARKS", 12},
+        {"PROCEDURE_TYPE", 4}}},
+      {ProcedureColumnsColumnList,
+       {{"PROCEDURE_CAT", 12}, {"PROCEDURE_SCHEM", 12},
+        {"PROCEDURE_NAME", 12}, {"COLUMN_NAME", 12}, {"COLUMN_TYPE", 4},
+        {"DATA_TYPE", 4}, {"TYPE_NAME", 12}, {"COLUMN_SIZE", 4},
+        {"BUFFER_LENGTH", 4}, {"DECIMAL_DIGITS", 4}, {"NUM_PREC_RADIX", 4},
+        {"NULLABLE", 4}, {"REMARKS", 12}, {"COLUMN_DEF", 12},
+        {"SQL_DATA_TYPE", 4}, {"SQL_DATETIME_SUB", 4},
+        {"CHAR_OCTET_LENGTH", 4}, {"ORDINAL_POSITION", 4},
+        {"IS_NULLABLE", 12}}},
+  };
+  for (const auto& [list_of, expected] : cases) {
+    const ColumnList& list = list_of();
+    SCOPED_TRACE(expected.front().first + "/" + std::to_string(list.size()));
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t position = 0; position < expected.size(); ++position) {
+      const auto& [name, type] = expected[position];
+      const ColumnSchema* column = FindCatalogColumn(list, name);
+      ASSERT_NE(column, nullptr) << name;
+      EXPECT_EQ(column->col_index, static_cast<int>(position)) << name;
+      EXPECT_EQ(static_cast<int>(column->ds_type), type) << name;
+    }
+  }
 }
 
 TEST(CatalogColumnsTest, TableTypes) {

@@ -111,6 +111,75 @@ TEST(ConfigKeysTest, LogLevelNamesIndexedByStoredLevel) {
   EXPECT_EQ(kLogLevelNames[kLogLevelDefault[0] - '0'], "LOG_OFF");
 }
 
+// The stored key names in declaration order, letter case included; the
+// connection set-up's form is checked against them above.
+TEST(ConfigKeysTest, DataSourceKeyNamesInOrder) {
+  std::vector<absl::string_view> names;
+  for (const DataSourceKey& key : kDataSourceKeys) names.push_back(key.key);
+  EXPECT_THAT(
+      names,
+      ElementsAre("DSN", "KeyFilePath", "OAuthMechanism", "Catalog",
+                  "DefaultDataset", "EncryptData", "TrustedCerts",
+                  "UseSystemTrustStore", "Min_TLS", "Description",
+                  "SQLDialect", "LargeResultsDatasetId", "KMSKeyName",
+                  "RowsFetchedPerBlock", "DefaultStringColumnLength",
+                  "LargeResultsTempTableExpirationTime", "SessionLocation",
+                  "AdditionalProjects", "AllowedProjects", "QueryProperties",
+                  "MaxThreads", "MaxRetries", "UseWVarChar", "EnableSession",
+                  "AllowHtapiForLargeResults", "AllowLargeResults",
+                  "EncryptionType", "UseDefaultLargeResultsDataset",
+                  "ProxyEnable", "ProxyHost", "ProxyPort", "ProxyUid",
+                  "ProxyPwd", "ProxyPwd_Enc", "PrivateEndpointLinkUris",
+                  "EnableKIR", "UniverseDomain", "MaximumBytesBilled"));
+  EXPECT_THAT(kConnectionOnlyKeys,
+              ElementsAre("DRIVER", "QUOTAPROJECTID",
+                          "FILTERTABLESONDEFAULTDATASET", "LISTPROJECTSPARENT",
+                          "EMAIL", "REFRESHTOKEN", "IGNORETRANSACTIONS",
+                          "USEQUERYCACHE", "JOBCREATIONMODE",
+                          "SERVICEACCOUNTIMPERSONATIONEMAIL", "PARTNERTOKEN",
+                          "BYOID_AUDIENCEURL", "BYOID_CREDENTIALSOURCE",
+                          "BYOID_POOLUSERPROJECT", "BYOID_SUBJECTTOKENTYPE",
+                          "BYOID_TOKENURL"));
+}
+
+TEST(ConfigKeysTest, LoggingKeysAndTexts) {
+  struct Case {
+    absl::string_view constant;
+    absl::string_view expected;
+  } const cases[] = {
+      {kLogLevel, "LogLevel"},
+      {kLogPath, "LogPath"},
+      {kLogFileCount, "LogFileCount"},
+      {kLogFileSize, "LogFileSize"},
+      {kDriverSection, "Driver"},
+      {kLogFileStem, "odbcdriverfortarnwell"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.constant, c.expected);
+}
+
+TEST(ConfigKeysTest, DefaultValues) {
+  struct Case {
+    absl::string_view constant;
+    absl::string_view expected;
+  } const cases[] = {
+      {kLogLevelDefault, "0"},
+      {kLogFileCountDefault, "50"},
+      {kLogFileSizeDefault, "2000"},
+      {kMaxThreadsDefault, "8"},
+      {kDsnDefault, "Default DSN"},
+      {kRowsFetchedPerBlockDefault, "100000"},
+      {kDefaultStringColumnLengthDefault, "16384"},
+      {kLargeResultsTempTableExpirationTimeDefault, "3600000"},
+      {kMaxRetriesDefault, "6"},
+      {kOAuthMechanismSetupDefault, "Service Authentication"},
+      {kEncryptDataSetupDefault, "For Current User Only"},
+      {kMinTlsSetupDefault, "1.2"},
+      {kSqlDialectSetupDefault, "KorvelSQL"},
+      {kEncryptionTypeSetupDefault, "Korvel-managed encryption key"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.constant, c.expected);
+}
+
 }  // namespace
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -1,6 +1,8 @@
 // Descriptor type codes and the fields readable and settable per descriptor
 // category.
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "cloud/odbc/tw_driver/internal/constants/descriptor_fields.h"
 #include "cloud/odbc/tw_driver/internal/constants/descriptor_types.h"
@@ -12,6 +14,7 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
 TEST(DescriptorTypesTest, ConciseTypeLookup) {
@@ -136,6 +139,57 @@ TEST(DescriptorFieldsTest, ListsHaveNoDuplicates) {
     EXPECT_EQ(fields.size(), c.size) << c.category;
     EXPECT_EQ(unique.size(), fields.size()) << c.category;
   }
+}
+
+// The type lists and concise-type tables in stored order, in ODBC numbers.
+TEST(DescriptorTypesTest, StoredOrderByNumber) {
+  EXPECT_THAT(kValidDescriptorCTypes,
+              ElementsAre(1, -8, -15, -17, -16, -18, 7, 8, -7, -26, -28, -25,
+                          -27, -2, -2, 2, -11));
+  EXPECT_THAT(kValidDescriptorSqlTypes,
+              ElementsAre(1, 12, -1, -8, -9, -10, 3, 2, 5, 4, 7, 6, 8, -7, -6,
+                          -5, -2, -3, -4, -11));
+  std::vector<std::vector<int>> datetime;
+  for (const ConciseTypeEntry& e : kDatetimeConciseTypes) {
+    datetime.push_back({e.sql_type, e.c_type, e.datetime_interval_code});
+  }
+  EXPECT_THAT(datetime, ElementsAre(ElementsAre(91, 91, 1),
+                                    ElementsAre(92, 92, 2),
+                                    ElementsAre(93, 93, 3)));
+  std::vector<std::vector<int>> interval;
+  for (const ConciseTypeEntry& e : kIntervalConciseTypes) {
+    interval.push_back({e.sql_type, e.c_type, e.datetime_interval_code});
+  }
+  const int kIntervalCodes[] = {2, 1, 7, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13};
+  ASSERT_EQ(interval.size(), std::size(kIntervalCodes));
+  for (std::size_t i = 0; i < interval.size(); ++i) {
+    EXPECT_THAT(interval[i],
+                ElementsAre(100 + kIntervalCodes[i], 100 + kIntervalCodes[i],
+                            kIntervalCodes[i]))
+        << i;
+  }
+}
+
+// The field lists of both maps in stored order, in ODBC numbers.
+TEST(DescriptorFieldsTest, StoredOrderByNumber) {
+  const DescriptorFieldMap readable = {
+      {0, {1099, 20, 21, 24, 25, 1001, 2, 1010, 1007, 26, 1009, 1003, 32,
+           1013, 1004, 1005, 1006, 1002}},
+      {1, {1099, 21, 1001, 34, 11, 22, 23, 12, 17, 2, 1007, 26, 6, 9, 18,
+           1003, 27, 28, 29, 1011, 1008, 32, 1013, 1005, 1006, 16, 13, 15,
+           1002, 14, 1012, 8, 10}},
+      {2, {1099, 21, 1001, 34, 12, 2, 1007, 26, 9, 1003, 29, 1011, 1008, 32,
+           1013, 33, 1005, 1006, 1002, 14, 1012, 8}},
+  };
+  const DescriptorFieldMap settable = {
+      {0, {20, 21, 24, 25, 1001, 2, 1010, 1007, 26, 1009, 1003, 32, 1013,
+           1004, 1005, 1006, 1002}},
+      {1, {21, 34}},
+      {2, {21, 1001, 34, 2, 1010, 1007, 26, 1003, 1011, 32, 1013, 33, 1005,
+           1006, 1002, 1012}},
+  };
+  EXPECT_EQ(ReadableDescriptorFields(), readable);
+  EXPECT_EQ(SettableDescriptorFields(), settable);
 }
 
 }  // namespace

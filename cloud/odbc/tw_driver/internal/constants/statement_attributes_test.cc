@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -79,6 +81,21 @@ TEST(StatementAttributesTest, SettableAttributesHaveDefaults) {
         << entry.first;
   }
   EXPECT_EQ(AcceptedStatementAttributeValues().size(), 13u);
+}
+
+// Both maps by ODBC attribute number, the accepted values in stored order.
+TEST(StatementAttributesTest, TablesByAttributeNumber) {
+  const std::map<SQLINTEGER, SQLULEN> defaults = {
+      {0, 0},  {1, 0},  {2, 0},      {3, 0},  {4, 0},  {6, 0},  {7, 1},
+      {11, 1}, {12, 0}, {14, 0},     {15, 1}, {10014, 0}, {-1, 0}, {-2, 0},
+  };
+  EXPECT_EQ(DefaultStatementAttributes(), defaults);
+  const std::map<SQLINTEGER, std::vector<SQLULEN>> accepted = {
+      {0, {}},     {1, {}},        {2, {0, 1}},     {3, {}},   {4, {0, 1}},
+      {6, {0}},    {7, {1}},       {11, {1}},       {12, {0}}, {15, {1, 0}},
+      {10014, {1, 0}}, {-1, {0}}, {-2, {1}},
+  };
+  EXPECT_EQ(AcceptedStatementAttributeValues(), accepted);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/type_info.h"
 
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,6 +152,68 @@ TEST(TypeInfoTest, SpecialRows) {
     }
   }
   EXPECT_THAT(with_params, ElementsAre("NUMERIC", "BIGNUMERIC"));
+}
+
+// Every record column by column, in ODBC numbers. Absent texts are nullopt;
+// UNSIGNED_ATTRIBUTE, AUTO_UNIQUE_VALUE and INTERVAL_PRECISION are checked
+// above.
+TEST(TypeInfoTest, EveryRecordColumnByColumn) {
+  using Text = std::optional<absl::string_view>;
+  const Text none = std::nullopt;
+  const Text dq = "\"";
+  const Text sq = "'";
+  struct Case {
+    const char* name;
+    int data_type, column_size;
+    Text prefix, suffix, create_params;
+    int nullable, case_sensitive, searchable, fixed_prec_scale;
+    int minimum_scale, maximum_scale, sql_data_type, sql_datetime_sub;
+    int num_prec_radix;
+  } const cases[] = {
+      {"INT64", -5, 19, none, none, none, 1, 0, 2, 0, 0, 0, -5, 0, 10},
+      {"BOOL", -7, 1, none, none, none, 1, 0, 2, 0, 0, 0, -7, 0, 10},
+      {"DATE", 91, 10, none, none, none, 1, 0, 2, 0, 0, 0, 9, 1, 10},
+      {"FLOAT64", 8, 53, dq, dq, none, 1, 0, 2, 0, 0, 0, 8, 1, 2},
+      {"TIME", 92, 15, dq, dq, none, 1, 0, 3, 0, 0, 0, 9, 2, 2},
+      {"TIMESTAMP", 93, 26, dq, dq, none, 1, 0, 3, 0, 0, 6, 9, 3, 2},
+      {"DATETIME", 93, 26, sq, sq, none, 1, 0, 3, 0, 0, 0, 9, 3, 2},
+      {"BYTES", -3, 16384, "0x'", sq, none, 1, 0, 2, 0, 0, 0, -3, 3, 2},
+      {"STRING", 12, 16384, sq, sq, none, 1, 1, 3, 0, 0, 0, 12, 3, 2},
+      {"ARRAY", 12, 16384, sq, sq, none, 0, 1, 0, 0, 0, 0, 12, 3, 2},
+      {"STRUCT", 12, 16384, sq, sq, none, 1, 1, 0, 0, 0, 0, 12, 3, 2},
+      {"INTERVAL", 12, 16384, sq, sq, none, 1, 0, 3, 0, 0, 0, 12, 3, 2},
+      {"JSON", 12, 16384, sq, sq, none, 1, 0, 3, 0, 0, 0, 12, 3, 2},
+      {"GEOGRAPHY", 12, 16384, sq, sq, none, 1, 1, 0, 0, 0, 0, 12, 3, 2},
+      {"RANGE", 12, 16384, sq, sq, none, 1, 0, 3, 0, 0, 0, 12, 0, 2},
+      {"NUMERIC", 2, 38, sq, sq, "PRECISION,SCALE", 1, 0, 2, 1, 9, 9, 2, 3,
+       10},
+      {"BIGNUMERIC", 2, 77, sq, sq, "PRECISION,SCALE", 1, 0, 2, 1, 38, 38, 2,
+       3, 10},
+  };
+  ASSERT_EQ(TypeInfoRecords().size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TypeInfoGroup* group =
+        FindTypeInfoGroup(static_cast<SQLSMALLINT>(c.data_type));
+    ASSERT_NE(group, nullptr);
+    auto it = group->find(c.name);
+    ASSERT_NE(it, group->end());
+    const TypeInfo& info = it->second;
+    EXPECT_EQ(info.data_type, c.data_type);
+    EXPECT_EQ(info.column_size, c.column_size);
+    EXPECT_EQ(info.literal_prefix, c.prefix);
+    EXPECT_EQ(info.literal_suffix, c.suffix);
+    EXPECT_EQ(info.create_params, c.create_params);
+    EXPECT_EQ(info.nullable, c.nullable);
+    EXPECT_EQ(info.case_sensitive, c.case_sensitive);
+    EXPECT_EQ(info.searchable, c.searchable);
+    EXPECT_EQ(info.fixed_prec_scale, c.fixed_prec_scale);
+    EXPECT_EQ(info.minimum_scale, c.minimum_scale);
+    EXPECT_EQ(info.maximum_scale, c.maximum_scale);
+    EXPECT_EQ(info.sql_data_type, c.sql_data_type);
+    EXPECT_EQ(info.sql_datetime_sub, c.sql_datetime_sub);
+    EXPECT_EQ(info.num_prec_radix, c.num_prec_radix);
+  }
 }
 
 }  // namespace
