@@ -181,6 +181,28 @@ TEST_F(FrameTest, ExceptionsBecomeDiagnostics) {
   EXPECT_EQ(Frames::SQLFetch(&statement_), SQL_SUCCESS);
 }
 
+TEST_F(FrameTest, ExceptionAfterAFreeLeavesTheFreedHandleAlone) {
+  // The free holds only the parent's lock, and the handle may be gone by the
+  // time the exception reaches the frame (ASan sees any read of it).
+  struct Case {
+    const char* name;
+    bool bad_alloc;
+  };
+  const Case cases[] = {{"bad_alloc", true}, {"runtime_error", false}};
+  for (const auto& c : cases) {
+    auto* doomed = new StatementHandle(&connection_);
+    WorkerRecorder::Instance().SetBehaviour(
+        [&](RecordedCall&) -> SQLRETURN {
+          delete doomed;
+          if (c.bad_alloc) throw std::bad_alloc();
+          throw std::runtime_error("after free");
+        });
+    EXPECT_EQ(Frames::SQLFreeHandle(SQL_HANDLE_STMT, doomed), SQL_ERROR)
+        << c.name;
+    EXPECT_THAT(States(connection_), IsEmpty()) << c.name;
+  }
+}
+
 struct OutTextCase {
   const char* name;
   std::string worker_text;  // UTF-8

@@ -92,7 +92,13 @@ bool CallLocks::Acquire(const LockPlan& plan) {
 
 namespace frame_internal {
 
-void InitializeLogging() noexcept { InitializeDriverLogging(false); }
+void InitializeLogging() noexcept {
+  try {
+    InitializeDriverLogging(false);
+  } catch (...) {
+    // The call goes on without the driver's log.
+  }
+}
 
 void ReportLockFailure(const char* export_name, const LockPlan& plan,
                        SQLHANDLE failed_handle) noexcept {
@@ -111,9 +117,13 @@ void ReportException(const char* export_name, const LockPlan& plan,
                      const char* what) noexcept {
   try {
     TW_LOG(ERROR) << export_name << ":: exception: " << what;
-    // Only a handle whose lock this call holds (directly or through its
-    // parent) can take a record without racing another thread.
-    if (!locked || plan.kind == LockPlan::Kind::kNone) return;
+    // Only a handle whose own lock this call holds can take a record
+    // without racing another thread. A handle being freed (locked through
+    // its parent) may already be gone.
+    if (!locked || plan.kind == LockPlan::Kind::kNone ||
+        plan.kind == LockPlan::Kind::kParent) {
+      return;
+    }
     if (!HasTagOf(plan.handle, plan.type)) return;
     odbc_internal::StatusRecord record =
         out_of_memory

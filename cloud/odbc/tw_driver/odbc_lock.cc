@@ -154,11 +154,16 @@ SQLRETURN GetParentHandles(HandleLock& lock) {
         return SQL_INVALID_HANDLE;
       }
       auto* descriptor = static_cast<DescriptorHandle*>(lock.handle);
-      for (const auto& user : descriptor->users) {
-        if (user.second == descriptor->kind) {
-          lock.handle = user.first;
-          lock.handle_type = SQL_HANDLE_STMT;
-          return 0;
+      // Only an implicit descriptor is used in its own role (by the
+      // statement that owns it). An explicit one's users change under their
+      // connection's lock, which this walk does not hold, so it is not read.
+      if (descriptor->IsImplicit()) {
+        for (const auto& user : descriptor->users) {
+          if (user.second == descriptor->kind) {
+            lock.handle = user.first;
+            lock.handle_type = SQL_HANDLE_STMT;
+            return 0;
+          }
         }
       }
       lock.handle = descriptor->connection;
