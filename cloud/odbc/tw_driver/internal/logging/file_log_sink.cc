@@ -113,6 +113,9 @@ void FileLogSink::Send(const twlog::LogEntry& entry) {
     RemoveOldFile(log_path, options_->current_file_index(),
                   options_->log_file_count());
     std::int32_t next = options_->AdvanceFileIndex();
+    // LogPath may have been cleared since the sink was made; an empty path
+    // would put the next file in the application's working directory.
+    if (log_path.empty()) return;
     std::uint64_t ignored_size = 0;
     file_ = OpenForAppend(MakeLogFileName(log_path, next), &ignored_size);
     if (file_ == nullptr) return;

@@ -216,6 +216,26 @@ TEST_F(FileLogSinkTest, FailedReopenStopsWriting) {
   EXPECT_EQ(Contents(0), "");
 }
 
+TEST_F(FileLogSinkTest, ClearedLogPathStopsWritingAtRotation) {
+  // The rotation must not fall back to the working directory.
+  const std::string work = dir_ + "/work";
+  ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(work.c_str()), 0);
+  options_->set_log_file_size(0);
+  FileLogSink sink(options_);
+  ASSERT_TRUE(sink.has_file());
+  options_->set_log_path("");
+  sink.Send(Entry("t.cc", 1, 0, "dropped"));
+  sink.Send(Entry("t.cc", 2, 0, "dropped too"));
+  const bool stray_file = ::access("odbcdriverfortarnwell_1.log", F_OK) == 0;
+  ASSERT_EQ(::chdir(saved), 0);
+  EXPECT_FALSE(stray_file);
+  EXPECT_FALSE(sink.has_file());
+  EXPECT_EQ(Contents(0), "");
+}
+
 TEST_F(FileLogSinkTest, ReplacementSinkContinuesTheFileNumber) {
   options_->set_log_file_size(0);
   {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <locale>
 #include <mutex>
 #include <vector>
 
@@ -146,9 +147,21 @@ bool ShouldLog(LogSeverity severity) {
 }
 
 LogMessage::LogMessage(const char* file, int line, LogSeverity severity)
-    : file_(file), line_(line), severity_(severity) {}
+    : file_(file), line_(line), severity_(severity) {
+  // Numbers in log lines must not follow the host application's locale.
+  stream_.imbue(std::locale::classic());
+}
 
 LogMessage::~LogMessage() {
+  // A destructor that throws ends the process; a failed entry (for example
+  // out of memory while formatting) is dropped instead.
+  try {
+    Dispatch();
+  } catch (...) {
+  }
+}
+
+void LogMessage::Dispatch() {
   std::string text = stream_.str();
   while (!text.empty() && text.back() == '\n') text.pop_back();
   LogEntry entry(file_, line_, severity_, absl::Now(), text);
@@ -163,7 +176,14 @@ LogMessage::~LogMessage() {
     r.changed.wait(lock, [&r] { return r.pending_changes == 0; });
     ++r.active;
   }
-  for (LogSink* sink : r.sinks) sink->Send(entry);
+  for (LogSink* sink : r.sinks) {
+    // One failing sink neither stops the others nor leaves this dispatch
+    // counted as running, which would block every later sink change.
+    try {
+      sink->Send(entry);
+    } catch (...) {
+    }
+  }
   {
     std::lock_guard<std::mutex> lock(r.mu);
     if (--r.active == 0 && r.pending_changes > 0) r.changed.notify_all();

@@ -109,6 +109,8 @@ class LogMessage {
   std::ostream& stream() { return stream_; }
 
  private:
+  void Dispatch();
+
   const char* file_;
   int line_;
   LogSeverity severity_;
