@@ -385,6 +385,17 @@ TEST_F(FrameTest, SetConnectAttrWideConvertsOnlyTextAttributes) {
   EXPECT_EQ(OnlyCall().args[2].pointer, reinterpret_cast<SQLPOINTER>(30));
 }
 
+TEST_F(FrameTest, SetConnectAttrWideOneByteLengthIsEmptyText) {
+  // No terminator anywhere: the frame must not read past the one byte given.
+  SQLWCHAR unterminated[1] = {u'x'};
+  EXPECT_EQ(Frames::SQLSetConnectAttrW(&connection_, SQL_ATTR_CURRENT_CATALOG,
+                                       unterminated, 1),
+            SQL_SUCCESS);
+  RecordedCall call = OnlyCall();
+  EXPECT_EQ(call.args[2].text, "");
+  EXPECT_EQ(call.args[3].number, 0);
+}
+
 TEST_F(FrameTest, LockOnlyWideFormStoresZeroLength) {
   SQLSMALLINT length = 9;
   EXPECT_EQ(Frames::SQLColAttributesW(&statement_, 1, 1, nullptr, 0, &length,

@@ -286,7 +286,13 @@ struct WideForms {
     if (!IsTextConnectionAttribute(attribute) || value == nullptr) {
       return W::SQLSetConnectAttrInternal(h, attribute, value, length);
     }
-    // A positive length counts bytes of UTF-16.
+    // A positive length counts bytes of UTF-16. One byte holds no
+    // character: halved to 0 it would mean "up to the terminator" and read
+    // past the application's buffer, so it stands for the empty text.
+    if (length == 1) {
+      SQLCHAR empty[1] = {0};
+      return W::SQLSetConnectAttrInternal(h, attribute, empty, 0);
+    }
     NarrowedText value8(static_cast<SQLWCHAR*>(value),
                         length > 0 ? length / 2 : length);
     SQLRETURN rc;
