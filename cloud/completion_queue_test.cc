@@ -67,6 +67,18 @@ TEST(CompletionQueueTest, Timers) {
          return cq.MakeDeadlineTimer(expected);
        },
        true},
+      {"deadline before the epoch",
+       [](CompletionQueue& cq, system_clock::time_point& expected) {
+         expected = system_clock::time_point{} - std::chrono::hours(1);
+         return cq.MakeDeadlineTimer(expected);
+       },
+       true},
+      {"earliest deadline",
+       [](CompletionQueue& cq, system_clock::time_point& expected) {
+         expected = system_clock::time_point::min();
+         return cq.MakeDeadlineTimer(expected);
+       },
+       true},
       {"cancelled while armed",
        [](CompletionQueue& cq, system_clock::time_point&) {
          auto f = cq.MakeRelativeTimer(std::chrono::hours(1));
@@ -91,7 +103,7 @@ TEST(CompletionQueueTest, Timers) {
     auto r = f.get();
     if (c.expect_ok) {
       ASSERT_TRUE(r.ok()) << r.status();
-      if (c.name == "deadline in the past") {
+      if (c.name != "relative") {
         EXPECT_EQ(*r, expected);
       } else {
         EXPECT_GE(*r, expected);

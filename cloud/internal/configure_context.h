@@ -15,7 +15,8 @@ namespace korvel {
 namespace cloud {
 namespace internal {
 
-// Applies `GrpcSetupOption` and `GrpcCompressionAlgorithmOption` when set.
+// Applies `GrpcSetupOption` and `GrpcCompressionAlgorithmOption` when set;
+// a compression algorithm gRPC does not know is left out with a warning.
 void ConfigureContext(grpc::ClientContext& context, Options const& opts);
 
 // Applies `GrpcSetupPollOption` when set.

@@ -64,6 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PollWithoutPollHook",
              Options{}.set<GrpcSetupOption>(kMarkSetup), true, {},
              GRPC_COMPRESS_NONE},
+        // gRPC ends the process on an algorithm it has no name for.
+        Case{"UnknownCompressionIsLeftOut",
+             Options{}.set<GrpcCompressionAlgorithmOption>(
+                 static_cast<grpc_compression_algorithm>(
+                     GRPC_COMPRESS_ALGORITHMS_COUNT)),
+             false, {}, GRPC_COMPRESS_NONE},
+        Case{"NegativeCompressionIsLeftOut",
+             Options{}.set<GrpcCompressionAlgorithmOption>(
+                 static_cast<grpc_compression_algorithm>(-1)),
+             false, {}, GRPC_COMPRESS_NONE},
         Case{"EmptyCallableIsIgnored",
              Options{}.set<GrpcSetupOption>(nullptr), false, {},
              GRPC_COMPRESS_NONE}),

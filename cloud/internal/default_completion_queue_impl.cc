@@ -4,6 +4,7 @@
 #include "cloud/internal/make_status.h"
 #include "cloud/internal/throw_delegate.h"
 #include <grpcpp/alarm.h>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -64,7 +65,9 @@ class AsyncTimerFuture final
     if (state_ != State::kMade) return;
     deadline_ = deadline;
     state_ = State::kArmed;
-    alarm_.Set(&cq, deadline, tag);
+    // gRPC reads a deadline before the epoch as "never"; such a deadline has
+    // passed, so the alarm fires at the epoch instead.
+    alarm_.Set(&cq, std::max(deadline, TimePoint{}), tag);
   }
 
   void Cancel() override {
