@@ -21,7 +21,8 @@ bool IsDirectory(const std::string& path) {
 }
 
 // Opens `name` for append, owner-only, refusing a symbolic link in its
-// place and anything but a regular file (a FIFO would block the caller).
+// place, anything but a regular file (a FIFO would block the caller) and a
+// file another user left in a shared directory (they could read the log).
 std::FILE* OpenForAppend(const std::string& name, std::uint64_t* size) {
   int fd = ::open(name.c_str(),
                   O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC |
@@ -29,7 +30,8 @@ std::FILE* OpenForAppend(const std::string& name, std::uint64_t* size) {
                   0600);
   if (fd < 0) return nullptr;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != ::geteuid()) {
     ::close(fd);
     return nullptr;
   }

@@ -142,6 +142,16 @@ TEST_F(FileLogSinkTest, RefusesASymbolicLinkInPlaceOfTheFile) {
   EXPECT_NE(::stat(target.c_str(), &info), 0);
 }
 
+TEST_F(FileLogSinkTest, RefusesAFileOwnedByAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a file to another user";
+  std::ofstream(FileName(0)) << "planted\n";
+  ASSERT_EQ(::chown(FileName(0).c_str(), 65534, 65534), 0);
+  FileLogSink sink(options_);
+  EXPECT_FALSE(sink.has_file());
+  sink.Send(Entry("a.cc", 1, 2, "never written"));
+  EXPECT_EQ(Contents(0), "planted\n");
+}
+
 TEST_F(FileLogSinkTest, SizeZeroPutsEachLineInANewFileAndKeepsCount) {
   options_->set_log_file_size(0);
   options_->set_log_file_count(2);
