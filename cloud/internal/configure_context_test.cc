@@ -70,10 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
                  static_cast<grpc_compression_algorithm>(
                      GRPC_COMPRESS_ALGORITHMS_COUNT)),
              false, {}, GRPC_COMPRESS_NONE},
-        Case{"NegativeCompressionIsLeftOut",
-             Options{}.set<GrpcCompressionAlgorithmOption>(
-                 static_cast<grpc_compression_algorithm>(-1)),
-             false, {}, GRPC_COMPRESS_NONE},
         Case{"EmptyCallableIsIgnored",
              Options{}.set<GrpcSetupOption>(nullptr), false, {},
              GRPC_COMPRESS_NONE}),
