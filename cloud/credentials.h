@@ -69,6 +69,21 @@ struct CAInMemoryOption {
   using Type = std::vector<std::string>;
 };
 
+// The encoding of a client TLS certificate.
+enum class SslCertificateType { kPem = 0, kDer = 1, kP12 = 2 };
+
+// A client TLS certificate and its private key, as raw bytes.
+struct ClientSslCertificate {
+  std::string ssl_certificate;
+  std::string ssl_private_key;
+  SslCertificateType ssl_certificate_type = SslCertificateType::kPem;
+};
+
+// The client certificate HTTP clients made from these options present.
+struct ClientSslCertificateOption {
+  using Type = ClientSslCertificate;
+};
+
 }  // namespace experimental
 
 // Application-default credentials, resolved only when a client builds its

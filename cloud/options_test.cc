@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cloud/credentials.h"
 #include "cloud/log.h"
 #include "cloud/rest_options.h"
 
@@ -66,6 +67,10 @@ TEST(OptionsTest, AbsentClassValuesReadAsTheirDefaults) {
   EXPECT_EQ(opts.get<RestTracingOptionsOption>()
                 .truncate_string_field_longer_than(),
             128);
+  EXPECT_EQ(opts.get<experimental::ClientSslCertificateOption>()
+                .ssl_certificate_type,
+            experimental::SslCertificateType::kPem);
+  EXPECT_FALSE(opts.get<experimental::SslCtxCallbackOption>());
 }
 
 TEST(OptionsTest, SetReplacesAndUnsetRemoves) {

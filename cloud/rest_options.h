@@ -2,7 +2,10 @@
 #ifndef KORVEL_CLOUD_REST_OPTIONS_H
 #define KORVEL_CLOUD_REST_OPTIONS_H
 
+#include <curl/curl.h>
+
 #include <chrono>
+#include <functional>
 
 #include "cloud/tracing_options.h"
 
@@ -19,6 +22,16 @@ struct RestTracingOptionsOption {
   using Type = TracingOptions;
 };
 
+namespace experimental {
+
+// Called with (easy handle, TLS library context, user pointer) when libcurl
+// sets up a TLS connection, to adjust the context; its result goes back to
+// libcurl.
+struct SslCtxCallbackOption {
+  using Type = std::function<CURLcode(CURL*, void*, void*)>;
+};
+
+}  // namespace experimental
 }  // namespace cloud
 }  // namespace korvel
 
