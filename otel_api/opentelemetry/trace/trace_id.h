@@ -2,54 +2,14 @@
 #ifndef TW_OTEL_API_OPENTELEMETRY_TRACE_TRACE_ID_H_
 #define TW_OTEL_API_OPENTELEMETRY_TRACE_TRACE_ID_H_
 
-#include <cstdint>
-#include <cstring>
-
-#include "opentelemetry/nostd/span.h"
+#include "opentelemetry/trace/fixed_size_id.h"
 
 namespace opentelemetry {
 namespace trace {
 
-class TraceId final {
+class TraceId final : public detail::FixedSizeId<TraceId, 16> {
  public:
-  static constexpr int kSize = 16;
-
-  TraceId() noexcept : rep_{} {}
-  explicit TraceId(nostd::span<const std::uint8_t, kSize> id) noexcept {
-    std::memcpy(rep_, id.data(), kSize);
-  }
-
-  // Writes 32 lower-case hexadecimal digits (no terminating zero).
-  void ToLowerBase16(nostd::span<char, 2 * kSize> buffer) const noexcept {
-    constexpr char kHex[] = "0123456789abcdef";
-    for (int i = 0; i < kSize; ++i) {
-      buffer[2 * i] = kHex[(rep_[i] >> 4) & 0xF];
-      buffer[2 * i + 1] = kHex[rep_[i] & 0xF];
-    }
-  }
-
-  nostd::span<const std::uint8_t, kSize> Id() const noexcept {
-    return nostd::span<const std::uint8_t, kSize>(rep_);
-  }
-
-  bool IsValid() const noexcept {
-    for (auto b : rep_) {
-      if (b != 0) return true;
-    }
-    return false;
-  }
-
-  void CopyBytesTo(nostd::span<std::uint8_t, kSize> dest) const noexcept {
-    std::memcpy(dest.data(), rep_, kSize);
-  }
-
-  bool operator==(const TraceId& that) const noexcept {
-    return std::memcmp(rep_, that.rep_, kSize) == 0;
-  }
-  bool operator!=(const TraceId& that) const noexcept { return !(*this == that); }
-
- private:
-  std::uint8_t rep_[kSize];
+  using FixedSizeId::FixedSizeId;
 };
 
 }  // namespace trace
