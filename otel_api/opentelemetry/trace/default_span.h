@@ -1,6 +1,7 @@
-// A non-recording span that only carries a span context: the span of a
-// remote parent after extraction, and the invalid span returned when a
-// context holds no span.
+// Non-recording spans that only carry a span context. `DefaultSpan` is the
+// span of a remote parent after extraction, and the invalid span returned
+// when a context holds no span; `NonRecordingSpan` is the base it shares
+// with the no-op tracer's span.
 #ifndef TW_OTEL_API_OPENTELEMETRY_TRACE_DEFAULT_SPAN_H_
 #define TW_OTEL_API_OPENTELEMETRY_TRACE_DEFAULT_SPAN_H_
 
@@ -9,9 +10,11 @@
 namespace opentelemetry {
 namespace trace {
 
-class DefaultSpan final : public Span {
+// Records nothing and reports the span context it was built with; the base
+// of every span that only carries a context.
+class NonRecordingSpan : public Span {
  public:
-  explicit DefaultSpan(SpanContext span_context) noexcept
+  explicit NonRecordingSpan(SpanContext span_context) noexcept
       : span_context_(std::move(span_context)) {}
 
   void SetAttribute(nostd::string_view,
@@ -29,6 +32,11 @@ class DefaultSpan final : public Span {
 
  private:
   SpanContext span_context_;
+};
+
+class DefaultSpan final : public NonRecordingSpan {
+ public:
+  using NonRecordingSpan::NonRecordingSpan;
 };
 
 }  // namespace trace

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "opentelemetry/trace/default_span.h"
 #include "opentelemetry/trace/span.h"
 #include "opentelemetry/trace/tracer.h"
 #include "opentelemetry/trace/tracer_provider.h"
@@ -13,25 +14,10 @@
 namespace opentelemetry {
 namespace trace {
 
-class NoopSpan final : public Span {
+class NoopSpan final : public NonRecordingSpan {
  public:
   explicit NoopSpan(const nostd::shared_ptr<Tracer>& tracer) noexcept
-      : tracer_(tracer) {}
-
-  void SetAttribute(nostd::string_view,
-                    const common::AttributeValue&) noexcept override {}
-  void AddEvent(nostd::string_view) noexcept override {}
-  void AddEvent(nostd::string_view, common::SystemTimestamp) noexcept override {}
-  void AddEvent(nostd::string_view, common::SystemTimestamp,
-                const common::KeyValueIterable&) noexcept override {}
-  using Span::AddEvent;
-  void SetStatus(StatusCode, nostd::string_view) noexcept override {}
-  void UpdateName(nostd::string_view) noexcept override {}
-  void End(const EndSpanOptions&) noexcept override {}
-  SpanContext GetContext() const noexcept override {
-    return SpanContext::GetInvalid();
-  }
-  bool IsRecording() const noexcept override { return false; }
+      : NonRecordingSpan(SpanContext::GetInvalid()), tracer_(tracer) {}
 
  private:
   nostd::shared_ptr<Tracer> tracer_;
