@@ -108,11 +108,15 @@ class AsyncTimerFuture final
 
 }  // namespace
 
-// Drains deferred functions for as long as there are any.
-class DefaultCompletionQueueImpl::WakeUpRunAsyncLoop final
+// A wake-up alarm that runs `Drain` on the queue once it fires. With
+// DrainRunAsyncLoop it drains deferred functions for as long as there are
+// any; with DrainRunAsyncOnIdle it runs one per wake-up so that gRPC events
+// interleave.
+template <void (DefaultCompletionQueueImpl::*Drain)()>
+class DefaultCompletionQueueImpl::WakeUpRunAsync final
     : public AsyncGrpcOperation {
  public:
-  explicit WakeUpRunAsyncLoop(std::weak_ptr<DefaultCompletionQueueImpl> w)
+  explicit WakeUpRunAsync(std::weak_ptr<DefaultCompletionQueueImpl> w)
       : weak_(std::move(w)) {}
 
   void Set(grpc::CompletionQueue& cq, void* tag) {
@@ -124,33 +128,7 @@ class DefaultCompletionQueueImpl::WakeUpRunAsyncLoop final
     auto self = weak_.lock();
     if (!self) return true;
     ScopedCallContext scope(call_context_);
-    self->DrainRunAsyncLoop();
-    return true;
-  }
-
- private:
-  std::weak_ptr<DefaultCompletionQueueImpl> weak_;
-  CallContext call_context_;
-  grpc::Alarm alarm_;
-};
-
-// Runs one deferred function per wake-up so that gRPC events interleave.
-class DefaultCompletionQueueImpl::WakeUpRunAsyncOnIdle final
-    : public AsyncGrpcOperation {
- public:
-  explicit WakeUpRunAsyncOnIdle(std::weak_ptr<DefaultCompletionQueueImpl> w)
-      : weak_(std::move(w)) {}
-
-  void Set(grpc::CompletionQueue& cq, void* tag) {
-    alarm_.Set(&cq, std::chrono::system_clock::now(), tag);
-  }
-  void Cancel() override {}
-  bool Notify(bool ok) override {
-    if (!ok) return true;
-    auto self = weak_.lock();
-    if (!self) return true;
-    ScopedCallContext scope(call_context_);
-    self->DrainRunAsyncOnIdle();
+    ((*self).*Drain)();
     return true;
   }
 

@@ -45,9 +45,6 @@ class DefaultCompletionQueueImpl
   grpc::CompletionQueue& cq() { return cq_; }
 
  private:
-  class WakeUpRunAsyncLoop;
-  class WakeUpRunAsyncOnIdle;
-
   void StartOperation(std::unique_lock<std::mutex> lk,
                       std::shared_ptr<AsyncGrpcOperation> op,
                       std::function<void(void*)> const& start);
@@ -58,6 +55,13 @@ class DefaultCompletionQueueImpl
   void StartWakeUp(std::unique_lock<std::mutex> lk);
   void DrainRunAsyncLoop();
   void DrainRunAsyncOnIdle();
+
+  template <void (DefaultCompletionQueueImpl::*Drain)()>
+  class WakeUpRunAsync;
+  using WakeUpRunAsyncLoop =
+      WakeUpRunAsync<&DefaultCompletionQueueImpl::DrainRunAsyncLoop>;
+  using WakeUpRunAsyncOnIdle =
+      WakeUpRunAsync<&DefaultCompletionQueueImpl::DrainRunAsyncOnIdle>;
 
   std::mutex mu_;
   grpc::CompletionQueue cq_;
