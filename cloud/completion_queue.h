@@ -69,16 +69,7 @@ class CompletionQueue {
   template <typename Functor,
             std::enable_if_t<std::is_invocable<Functor&>::value, int> = 0>
   void RunAsync(Functor&& functor) {
-    class Wrapper final : public internal::RunAsyncBase {
-     public:
-      explicit Wrapper(std::decay_t<Functor>&& f) : functor_(std::move(f)) {}
-      explicit Wrapper(std::decay_t<Functor> const& f) : functor_(f) {}
-      void exec() override { functor_(); }
-
-     private:
-      std::decay_t<Functor> functor_;
-    };
-    impl_->RunAsync(std::make_unique<Wrapper>(std::forward<Functor>(functor)));
+    impl_->RunAsync(internal::MakeRunAsync(std::forward<Functor>(functor)));
   }
 
  private:

@@ -8,6 +8,8 @@
 #include "cloud/status_or.h"
 #include <chrono>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace korvel {
 namespace cloud {
@@ -19,6 +21,22 @@ class RunAsyncBase {
   virtual ~RunAsyncBase() = default;
   virtual void exec() = 0;
 };
+
+// Wraps any callable into an owned RunAsyncBase, as the queue handles'
+// RunAsync pass it on.
+template <typename Functor>
+std::unique_ptr<RunAsyncBase> MakeRunAsync(Functor&& functor) {
+  class Wrapper final : public RunAsyncBase {
+   public:
+    explicit Wrapper(std::decay_t<Functor>&& f) : functor_(std::move(f)) {}
+    explicit Wrapper(std::decay_t<Functor> const& f) : functor_(f) {}
+    void exec() override { functor_(); }
+
+   private:
+    std::decay_t<Functor> functor_;
+  };
+  return std::make_unique<Wrapper>(std::forward<Functor>(functor));
+}
 
 class AsyncOperation {
  public:
