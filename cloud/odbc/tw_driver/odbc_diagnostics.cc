@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cloud/odbc/tw_driver/internal/constants/driver_constants.h"
 #include "cloud/odbc/tw_driver/internal/handle_header.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
@@ -39,16 +40,15 @@ SQLRETURN WriteText(const std::string& text, SQLPOINTER value,
 StatusRecordOr<Diagnostics> GetDiagnostics(SQLSMALLINT handle_type,
                                            SQLHANDLE handle) {
   if (handle == nullptr) {
-    return StatusRecordOr<Diagnostics>(
-        StatusRecord("HY000", "Handle is null pointer"), SQL_INVALID_HANDLE);
+    return StatusRecordOr<Diagnostics>(NullHandleRecord(), SQL_INVALID_HANDLE);
   }
   if (TagForOdbcHandleType(handle_type) == kFreedHandleTag) {
     return StatusRecordOr<Diagnostics>(
         StatusRecord("HY000", "handleType is not recognized"));
   }
   if (!HasTagOf(handle, handle_type)) {
-    return StatusRecordOr<Diagnostics>(
-        StatusRecord("HY000", "Invalid handle type"), SQL_INVALID_HANDLE);
+    return StatusRecordOr<Diagnostics>(InvalidHandleTypeRecord(),
+                                       SQL_INVALID_HANDLE);
   }
   return AsHandleHeader(handle)->diagnostics;
 }

@@ -1,5 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 
+#include "cloud/odbc/tw_driver/internal/constants/driver_constants.h"
+
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
@@ -11,11 +13,10 @@ using odbc_internal::StatusRecordOr;
 template <typename Handle>
 StatusRecordOr<Handle*> Validate(SQLHANDLE handle, HandleTag tag) {
   if (handle == nullptr) {
-    return StatusRecordOr<Handle*>(StatusRecord("HY000", "Handle is null pointer"),
-                                   SQL_INVALID_HANDLE);
+    return StatusRecordOr<Handle*>(NullHandleRecord(), SQL_INVALID_HANDLE);
   }
   if (AsHandleHeader(handle)->type_tag != tag) {
-    return StatusRecordOr<Handle*>(StatusRecord("HY000", "Invalid handle type"),
+    return StatusRecordOr<Handle*>(InvalidHandleTypeRecord(),
                                    SQL_INVALID_HANDLE);
   }
   Handle* typed = static_cast<Handle*>(AsHandleHeader(handle));
@@ -26,13 +27,11 @@ StatusRecordOr<Handle*> Validate(SQLHANDLE handle, HandleTag tag) {
 }  // namespace
 
 StatusRecordOr<void*> MakeNullHandleResult() {
-  return StatusRecordOr<void*>(StatusRecord("HY000", "Handle is null pointer"),
-                               SQL_INVALID_HANDLE);
+  return StatusRecordOr<void*>(NullHandleRecord(), SQL_INVALID_HANDLE);
 }
 
 StatusRecordOr<void*> MakeInvalidHandleTypeResult() {
-  return StatusRecordOr<void*>(StatusRecord("HY000", "Invalid handle type"),
-                               SQL_INVALID_HANDLE);
+  return StatusRecordOr<void*>(InvalidHandleTypeRecord(), SQL_INVALID_HANDLE);
 }
 
 StatusRecordOr<EnvironmentHandle*> ValidateEnvironmentHandle(SQLHANDLE handle) {
