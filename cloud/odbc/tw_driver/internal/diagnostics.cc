@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "cloud/odbc/tw_driver/internal/constants/driver_constants.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {
 namespace cloud {
 namespace odbc_internal {
-namespace {
-
-constexpr char kOriginOdbc3[] = "ODBC 3.0";
-constexpr char kOriginIso9075[] = "ISO 9075";
-
-}  // namespace
-
 bool operator==(const StatusRecord& a, const StatusRecord& b) {
   return a.sql_state == b.sql_state && a.message == b.message &&
          a.native_error == b.native_error &&
@@ -50,23 +44,24 @@ const std::vector<std::string>& Odbc3SqlStates() {
 std::string GetClassOrigin(const StatusRecord& record) {
   if (record.sql_state.size() >= 2 &&
       record.sql_state.compare(0, 2, "IM") == 0) {
-    return kOriginOdbc3;
+    return std::string(odbc_tw_driver_internal::kOdbc3ClassOrigin);
   }
-  return kOriginIso9075;
+  return std::string(odbc_tw_driver_internal::kIsoClassOrigin);
 }
 
 std::string GetSubclassOrigin(const StatusRecord& record) {
   const auto& states = Odbc3SqlStates();
   return std::find(states.begin(), states.end(), record.sql_state) !=
                  states.end()
-             ? kOriginOdbc3
-             : kOriginIso9075;
+             ? std::string(odbc_tw_driver_internal::kOdbc3ClassOrigin)
+             : std::string(odbc_tw_driver_internal::kIsoClassOrigin);
 }
 
 std::string SqlState01004() { return "01004"; }
 std::string SqlState22003() { return "22003"; }
 std::string SqlStateHY000() { return "HY000"; }
 std::string SqlStateHY001() { return "HY001"; }
+std::string SqlStateHY009() { return "HY009"; }
 std::string SqlStateHY090() { return "HY090"; }
 std::string SqlState01S07() { return "01S07"; }
 std::string SqlState08S01() { return "08S01"; }

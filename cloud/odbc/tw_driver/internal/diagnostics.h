@@ -91,6 +91,7 @@ std::string SqlState01004();
 std::string SqlState22003();
 std::string SqlStateHY000();
 std::string SqlStateHY001();
+std::string SqlStateHY009();
 std::string SqlStateHY090();
 std::string SqlState01S07();
 std::string SqlState08S01();

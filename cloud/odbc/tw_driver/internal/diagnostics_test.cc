@@ -52,7 +52,8 @@ TEST(StatusRecord, DefaultsAndHelpers) {
 
   for (const std::string& state :
        {SqlState01004(), SqlState22003(), SqlStateHY000(), SqlStateHY001(),
-        SqlStateHY090(), SqlState01S07(), SqlState08S01(), SqlStateHYT00()}) {
+        SqlStateHY009(), SqlStateHY090(), SqlState01S07(), SqlState08S01(),
+        SqlStateHYT00()}) {
     EXPECT_EQ(state.size(), 5u) << state;
   }
   EXPECT_EQ(SqlState08S01(), "08S01");

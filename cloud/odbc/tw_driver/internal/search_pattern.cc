@@ -13,8 +13,6 @@ namespace {
 
 using odbc_internal::StatusRecord;
 
-// "Invalid use of null pointer".
-constexpr char kSqlStateHY009[] = "HY009";
 constexpr std::int64_t kIdentifierMaxMemory = 8 * 1024 * 1024;
 
 void AppendQuoted(char byte, std::string& out) {
@@ -114,17 +112,17 @@ StatusRecord ValidateTableParameters(const void* catalog_name,
   if (metadata_id != SQL_TRUE) return StatusRecord();
   if (catalog_name == nullptr) {
     TW_LOG(ERROR) << "ValidateTableParameters:: Invalid catalog name: NULL";
-    return StatusRecord(kSqlStateHY009,
+    return StatusRecord(odbc_internal::SqlStateHY009(),
                         "Invalid use of NULL pointer for catalog name");
   }
   if (schema_name == nullptr) {
     TW_LOG(ERROR) << "ValidateTableParameters:: Invalid schema name: NULL";
-    return StatusRecord(kSqlStateHY009,
+    return StatusRecord(odbc_internal::SqlStateHY009(),
                         "Invalid use of NULL pointer for schema name");
   }
   if (table_name == nullptr) {
     TW_LOG(ERROR) << "ValidateTableParameters:: Invalid table name: NULL";
-    return StatusRecord(kSqlStateHY009,
+    return StatusRecord(odbc_internal::SqlStateHY009(),
                         "Invalid use of NULL pointer for table name");
   }
   return StatusRecord();
