@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "absl/strings/match.h"
+#include "cloud/odbc/tw_driver/internal/constants/config_keys.h"
 #include "cloud/odbc/tw_driver/internal/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
@@ -16,7 +17,6 @@ using odbc_internal::StatusRecord;
 
 constexpr int kNothingPasses = 1000;
 constexpr int kAboveFatal = 100;
-constexpr char kDriverSection[] = "Driver";
 
 // A signed setting of the driver section; a value that is not a plain
 // decimal number in range keeps `fallback`.
@@ -112,7 +112,7 @@ TraceOptionsResult DriverLogging::CreateTraceOptions(
                         "Invalid ODBC Driver Config");
   }
   RegistrySection section;
-  auto found = configuration->find(kDriverSection);
+  auto found = configuration->find(std::string(kDriverSection));
   if (found != configuration->end()) section = found->second;
 
   std::lock_guard<std::mutex> lock(creation_mu_);
@@ -130,15 +130,15 @@ TraceOptionsResult DriverLogging::CreateTraceOptions(
   for (const auto& entry : section) {
     const std::string& key = entry.first;
     const std::string& value = entry.second;
-    if (absl::EqualsIgnoreCase(key, "LogLevel")) {
+    if (absl::EqualsIgnoreCase(key, kLogLevel)) {
       if (!value.empty()) level = ReadInt32Setting(key, value, level);
-    } else if (absl::EqualsIgnoreCase(key, "LogPath")) {
+    } else if (absl::EqualsIgnoreCase(key, kLogPath)) {
       path = value;
-    } else if (absl::EqualsIgnoreCase(key, "LogFileCount")) {
+    } else if (absl::EqualsIgnoreCase(key, kLogFileCount)) {
       file_count = ReadInt32Setting(key, value, file_count);
-    } else if (absl::EqualsIgnoreCase(key, "LogFileSize")) {
+    } else if (absl::EqualsIgnoreCase(key, kLogFileSize)) {
       file_size = ReadInt32Setting(key, value, file_size);
-    } else if (absl::EqualsIgnoreCase(key, "MaxThreads")) {
+    } else if (absl::EqualsIgnoreCase(key, kMaxThreads)) {
       max_threads = ReadThreadCount(key, value, max_threads);
     }
   }

@@ -20,14 +20,13 @@
 #include <mutex>
 #include <string>
 
+#include "cloud/odbc/tw_driver/internal/constants/config_keys.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/logging/trace_options.h"
 
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
-
-inline constexpr char kLogFileStem[] = "odbcdriverfortarnwell";
 
 class FileLogSink : public twlog::LogSink {
  public:
