@@ -3,6 +3,7 @@
 #include <array>
 
 #include "absl/strings/str_cat.h"
+#include "cloud/internal/base64_alphabet.h"
 #include "cloud/internal/make_status.h"
 
 namespace korvel {
@@ -10,8 +11,6 @@ namespace cloud {
 namespace internal {
 namespace {
 
-constexpr char kAlphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kPad = '=';
 constexpr std::uint8_t kInvalid = 0xFF;
 
@@ -19,7 +18,7 @@ constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
   std::array<std::uint8_t, 256> table{};
   for (auto& v : table) v = kInvalid;
   for (std::uint8_t i = 0; i < 64; ++i) {
-    table[static_cast<unsigned char>(kAlphabet[i])] = i;
+    table[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
   }
   return table;
 }
@@ -40,25 +39,25 @@ Status Base64DecodingError(absl::string_view text, std::size_t offset) {
 
 void Base64Encoder::Flush() {
   std::uint8_t b0 = buf_[0], b1 = buf_[1], b2 = buf_[2];
-  rep_.push_back(kAlphabet[b0 >> 2]);
-  rep_.push_back(kAlphabet[((b0 << 4) & 63) | (b1 >> 4)]);
-  rep_.push_back(kAlphabet[((b1 << 2) & 63) | (b2 >> 6)]);
-  rep_.push_back(kAlphabet[b2 & 63]);
+  rep_.push_back(kBase64Alphabet[b0 >> 2]);
+  rep_.push_back(kBase64Alphabet[((b0 << 4) & 63) | (b1 >> 4)]);
+  rep_.push_back(kBase64Alphabet[((b1 << 2) & 63) | (b2 >> 6)]);
+  rep_.push_back(kBase64Alphabet[b2 & 63]);
   len_ = 0;
 }
 
 std::string Base64Encoder::FlushAndPad() && {
   if (len_ == 1) {
     std::uint8_t b0 = buf_[0];
-    rep_.push_back(kAlphabet[b0 >> 2]);
-    rep_.push_back(kAlphabet[(b0 << 4) & 63]);
+    rep_.push_back(kBase64Alphabet[b0 >> 2]);
+    rep_.push_back(kBase64Alphabet[(b0 << 4) & 63]);
     rep_.push_back(kPad);
     rep_.push_back(kPad);
   } else if (len_ == 2) {
     std::uint8_t b0 = buf_[0], b1 = buf_[1];
-    rep_.push_back(kAlphabet[b0 >> 2]);
-    rep_.push_back(kAlphabet[((b0 << 4) & 63) | (b1 >> 4)]);
-    rep_.push_back(kAlphabet[(b1 << 2) & 63]);
+    rep_.push_back(kBase64Alphabet[b0 >> 2]);
+    rep_.push_back(kBase64Alphabet[((b0 << 4) & 63) | (b1 >> 4)]);
+    rep_.push_back(kBase64Alphabet[(b1 << 2) & 63]);
     rep_.push_back(kPad);
   }
   len_ = 0;

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "absl/strings/string_view.h"
+#include "cloud/internal/base64_alphabet.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 
 namespace korvel {
@@ -34,7 +35,7 @@ inline constexpr std::array<absl::string_view, 3> kServiceTableTypes = {{
 
 // The standard Base64 alphabet (RFC 4648), index to character.
 inline constexpr absl::string_view kBase64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    ::korvel::cloud::internal::kBase64Alphabet;
 
 // "HY000" "Invalid handle type": a handle whose type tag is not the one
 // expected.
