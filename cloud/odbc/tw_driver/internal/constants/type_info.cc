@@ -52,6 +52,19 @@ constexpr TypeInfo MakeTypeInfo(const Row& row) {
                   /*interval_precision=*/0};
 }
 
+// The service types reported as single-quoted SQL_VARCHAR text of up to
+// 16384 characters; they differ only in these columns.
+constexpr TypeInfo MakeTextTypeInfo(absl::string_view type_name,
+                                    SQLSMALLINT nullable,
+                                    SQLSMALLINT case_sensitive,
+                                    SQLSMALLINT searchable,
+                                    SQLSMALLINT sql_datetime_sub) {
+  return MakeTypeInfo({type_name, SQL_VARCHAR, 16384, kSingleQuote,
+                       kSingleQuote, kAbsent, nullable, case_sensitive,
+                       searchable, SQL_FALSE, 0, 0, SQL_VARCHAR,
+                       sql_datetime_sub, 2});
+}
+
 // Some values differ from ODBC's conventions on purpose and are reported as
 // they stand (SQL_DATETIME_SUB is set for non-datetime types, FLOAT64, TIME
 // and TIMESTAMP quote literals with a double quote).
@@ -81,27 +94,13 @@ constexpr std::array<TypeInfo, 17> kRecords = {{
     MakeTypeInfo({"BYTES", SQL_VARBINARY, 16384, kBytesPrefix, kSingleQuote,
                   kAbsent, SQL_NULLABLE, SQL_FALSE, SQL_PRED_BASIC, SQL_FALSE,
                   0, 0, SQL_VARBINARY, 3, 2}),
-    MakeTypeInfo({"STRING", SQL_VARCHAR, 16384, kSingleQuote, kSingleQuote,
-                  kAbsent, SQL_NULLABLE, SQL_TRUE, SQL_SEARCHABLE, SQL_FALSE,
-                  0, 0, SQL_VARCHAR, 3, 2}),
-    MakeTypeInfo({"ARRAY", SQL_VARCHAR, 16384, kSingleQuote, kSingleQuote,
-                  kAbsent, SQL_NO_NULLS, SQL_TRUE, SQL_PRED_NONE, SQL_FALSE, 0,
-                  0, SQL_VARCHAR, 3, 2}),
-    MakeTypeInfo({"STRUCT", SQL_VARCHAR, 16384, kSingleQuote, kSingleQuote,
-                  kAbsent, SQL_NULLABLE, SQL_TRUE, SQL_PRED_NONE, SQL_FALSE, 0,
-                  0, SQL_VARCHAR, 3, 2}),
-    MakeTypeInfo({"INTERVAL", SQL_VARCHAR, 16384, kSingleQuote, kSingleQuote,
-                  kAbsent, SQL_NULLABLE, SQL_FALSE, SQL_SEARCHABLE, SQL_FALSE,
-                  0, 0, SQL_VARCHAR, 3, 2}),
-    MakeTypeInfo({"JSON", SQL_VARCHAR, 16384, kSingleQuote, kSingleQuote,
-                  kAbsent, SQL_NULLABLE, SQL_FALSE, SQL_SEARCHABLE, SQL_FALSE,
-                  0, 0, SQL_VARCHAR, 3, 2}),
-    MakeTypeInfo({"GEOGRAPHY", SQL_VARCHAR, 16384, kSingleQuote, kSingleQuote,
-                  kAbsent, SQL_NULLABLE, SQL_TRUE, SQL_PRED_NONE, SQL_FALSE, 0,
-                  0, SQL_VARCHAR, 3, 2}),
-    MakeTypeInfo({"RANGE", SQL_VARCHAR, 16384, kSingleQuote, kSingleQuote,
-                  kAbsent, SQL_NULLABLE, SQL_FALSE, SQL_SEARCHABLE, SQL_FALSE,
-                  0, 0, SQL_VARCHAR, 0, 2}),
+    MakeTextTypeInfo("STRING", SQL_NULLABLE, SQL_TRUE, SQL_SEARCHABLE, 3),
+    MakeTextTypeInfo("ARRAY", SQL_NO_NULLS, SQL_TRUE, SQL_PRED_NONE, 3),
+    MakeTextTypeInfo("STRUCT", SQL_NULLABLE, SQL_TRUE, SQL_PRED_NONE, 3),
+    MakeTextTypeInfo("INTERVAL", SQL_NULLABLE, SQL_FALSE, SQL_SEARCHABLE, 3),
+    MakeTextTypeInfo("JSON", SQL_NULLABLE, SQL_FALSE, SQL_SEARCHABLE, 3),
+    MakeTextTypeInfo("GEOGRAPHY", SQL_NULLABLE, SQL_TRUE, SQL_PRED_NONE, 3),
+    MakeTextTypeInfo("RANGE", SQL_NULLABLE, SQL_FALSE, SQL_SEARCHABLE, 0),
     MakeTypeInfo({"NUMERIC", SQL_NUMERIC, 38, kSingleQuote, kSingleQuote,
                   kPrecisionScale, SQL_NULLABLE, SQL_FALSE, SQL_PRED_BASIC,
                   SQL_TRUE, 9, 9, SQL_NUMERIC, 3, 10}),
