@@ -1,9 +1,11 @@
 #include "cloud/odbc/tw_driver/export_frames.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cloud/odbc/tw_driver/driver_workers.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
@@ -99,6 +101,76 @@ TEST_F(FrameTest, EachNameKeepsItsOwnLengthRule) {
   EXPECT_EQ(call.args[4].number, 6);  // two 3-byte characters
   EXPECT_EQ(call.args[5].pointer, nullptr);
   EXPECT_EQ(call.args[6].number, 7);  // a null name keeps its length
+}
+
+// Each argument-only form hands every text, with its own length, to its
+// worker in parameter order, between the form's other arguments.
+TEST_F(FrameTest, ArgumentOnlyFormsKeepTheParameterOrder) {
+  std::u16string a = u"a", b = u"bb", c = u"ccc", d = u"dddd", e = u"eeeee",
+                 f = u"ffffff";
+  struct Case {
+    const char* worker;
+    std::function<SQLRETURN()> call;
+    std::vector<std::string> expected;
+  };
+  StatementHandle* s = &statement_;
+  const Case cases[] = {
+      {"SQLPrepareInternal", [&] { return Frames::SQLPrepareW(s, W(a), 1); },
+       {"a", "1"}},
+      {"SQLTablesInternal",
+       [&] {
+         return Frames::SQLTablesW(s, W(a), 1, W(b), 2, W(c), 3, W(d), 4);
+       },
+       {"a", "1", "bb", "2", "ccc", "3", "dddd", "4"}},
+      {"SQLProcedureColumnsInternal",
+       [&] {
+         return Frames::SQLProcedureColumnsW(s, W(a), 1, W(b), 2, W(c), 3,
+                                             W(d), 4);
+       },
+       {"a", "1", "bb", "2", "ccc", "3", "dddd", "4"}},
+      {"SQLForeignKeysInternal",
+       [&] {
+         return Frames::SQLForeignKeysW(s, W(a), 1, W(b), 2, W(c), 3, W(d), 4,
+                                        W(e), 5, W(f), 6);
+       },
+       {"a", "1", "bb", "2", "ccc", "3", "dddd", "4", "eeeee", "5", "ffffff",
+        "6"}},
+      {"SQLPrimaryKeysInternal",
+       [&] { return Frames::SQLPrimaryKeysW(s, W(a), 1, W(b), 2, W(c), 3); },
+       {"a", "1", "bb", "2", "ccc", "3"}},
+      {"SQLProcedureInternal",
+       [&] { return Frames::SQLProceduresW(s, W(a), 1, W(b), 2, W(c), 3); },
+       {"a", "1", "bb", "2", "ccc", "3"}},
+      {"SQLSpecialColumnsInternal",
+       [&] {
+         return Frames::SQLSpecialColumnsW(s, SQL_BEST_ROWID, W(a), 1, W(b), 2,
+                                           W(c), 3, SQL_SCOPE_SESSION,
+                                           SQL_NO_NULLS);
+       },
+       {"1", "a", "1", "bb", "2", "ccc", "3", "2", "0"}},
+      {"SQLStatisticsInternal",
+       [&] {
+         return Frames::SQLStatisticsW(s, W(a), 1, W(b), 2, W(c), 3,
+                                       SQL_INDEX_ALL, SQL_ENSURE);
+       },
+       {"a", "1", "bb", "2", "ccc", "3", "1", "1"}},
+      {"SQLSetCursorNameInternal",
+       [&] { return Frames::SQLSetCursorNameW(s, W(c), 3); }, {"ccc", "3"}},
+  };
+  for (const auto& k : cases) {
+    WorkerRecorder::Instance().Reset();
+    EXPECT_EQ(k.call(), SQL_SUCCESS) << k.worker;
+    RecordedCall call = OnlyCall();
+    ASSERT_EQ(call.worker, k.worker);
+    ASSERT_FALSE(call.args.empty()) << k.worker;
+    EXPECT_EQ(call.args[0].pointer, s) << k.worker;
+    std::vector<std::string> rest;
+    for (std::size_t i = 1; i < call.args.size(); ++i) {
+      const auto& arg = call.args[i];
+      rest.push_back(arg.text ? *arg.text : std::to_string(arg.number));
+    }
+    EXPECT_EQ(rest, k.expected) << k.worker;
+  }
 }
 
 TEST_F(FrameTest, FailedConversionIsReportedAndSkipsTheWorker) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "cloud/odbc/tw_driver/internal/utils.h"
 #include "cloud/odbc/tw_driver/wide_text.h"
@@ -58,6 +59,19 @@ bool AnyFailed(SQLHANDLE handle, SQLRETURN* rc, const Texts&... texts) {
   };
   (check(texts), ...);
   return failed;
+}
+
+// The shared body of the forms whose wide texts are arguments only: the
+// first failed conversion among `texts` ends the call, reported on
+// `handle`; otherwise `worker` gets each text's UTF-8 data and its length
+// as L, in order.
+template <typename L, typename Worker, typename... Texts>
+SQLRETURN CallWithNarrowed(SQLHANDLE handle, Worker&& worker,
+                           Texts&&... texts) {
+  SQLRETURN rc;
+  if (AnyFailed(handle, &rc, texts...)) return rc;
+  return std::apply(worker, std::tuple_cat(std::make_tuple(
+                                texts.data(), texts.template length<L>())...));
 }
 
 inline SQLLEN CharCapacity(SQLLEN buffer_length) {
@@ -108,124 +122,105 @@ struct WideForms {
   // ---- arguments in only
 
   static SQLRETURN SQLExecDirectW(SQLHSTMT h, SQLWCHAR* text, SQLINTEGER len) {
-    NarrowedText t(text, len);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, t)) return rc;
-    return W::SQLExecDirectInternal(h, t.data(), t.length<SQLINTEGER>());
+    return wide_internal::CallWithNarrowed<SQLINTEGER>(
+        h, [&](auto... a) { return W::SQLExecDirectInternal(h, a...); },
+        NarrowedText(text, len));
   }
 
   static SQLRETURN SQLPrepareW(SQLHSTMT h, SQLWCHAR* text, SQLINTEGER len) {
-    NarrowedText t(text, len);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, t)) return rc;
-    return W::SQLPrepareInternal(h, t.data(), t.length<SQLINTEGER>());
+    return wide_internal::CallWithNarrowed<SQLINTEGER>(
+        h, [&](auto... a) { return W::SQLPrepareInternal(h, a...); },
+        NarrowedText(text, len));
   }
 
   static SQLRETURN SQLColumnsW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s,
                                S sl, SQLWCHAR* t, S tl, SQLWCHAR* k, S kl) {
-    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl), k8(k, kl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8, k8)) return rc;
-    return W::SQLColumnsInternal(h, c8.data(), c8.length<S>(), s8.data(),
-                                 s8.length<S>(), t8.data(), t8.length<S>(),
-                                 k8.data(), k8.length<S>());
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto... a) { return W::SQLColumnsInternal(h, a...); },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl),
+        NarrowedText(k, kl));
   }
 
   static SQLRETURN SQLTablesW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s, S sl,
                               SQLWCHAR* t, S tl, SQLWCHAR* k, S kl) {
-    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl), k8(k, kl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8, k8)) return rc;
-    return W::SQLTablesInternal(h, c8.data(), c8.length<S>(), s8.data(),
-                                s8.length<S>(), t8.data(), t8.length<S>(),
-                                k8.data(), k8.length<S>());
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto... a) { return W::SQLTablesInternal(h, a...); },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl),
+        NarrowedText(k, kl));
   }
 
   static SQLRETURN SQLProcedureColumnsW(SQLHSTMT h, SQLWCHAR* c, S cl,
                                         SQLWCHAR* s, S sl, SQLWCHAR* p, S pl,
                                         SQLWCHAR* k, S kl) {
-    NarrowedText c8(c, cl), s8(s, sl), p8(p, pl), k8(k, kl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, p8, k8)) return rc;
-    return W::SQLProcedureColumnsInternal(
-        h, c8.data(), c8.length<S>(), s8.data(), s8.length<S>(), p8.data(),
-        p8.length<S>(), k8.data(), k8.length<S>());
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto... a) { return W::SQLProcedureColumnsInternal(h, a...); },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(p, pl),
+        NarrowedText(k, kl));
   }
 
   static SQLRETURN SQLForeignKeysW(SQLHSTMT h, SQLWCHAR* pc, S pcl,
                                    SQLWCHAR* ps, S psl, SQLWCHAR* pt, S ptl,
                                    SQLWCHAR* fc, S fcl, SQLWCHAR* fs, S fsl,
                                    SQLWCHAR* ft, S ftl) {
-    NarrowedText pc8(pc, pcl), ps8(ps, psl), pt8(pt, ptl), fc8(fc, fcl),
-        fs8(fs, fsl), ft8(ft, ftl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, pc8, ps8, pt8, fc8, fs8, ft8)) {
-      return rc;
-    }
-    return W::SQLForeignKeysInternal(
-        h, pc8.data(), pc8.length<S>(), ps8.data(), ps8.length<S>(),
-        pt8.data(), pt8.length<S>(), fc8.data(), fc8.length<S>(), fs8.data(),
-        fs8.length<S>(), ft8.data(), ft8.length<S>());
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto... a) { return W::SQLForeignKeysInternal(h, a...); },
+        NarrowedText(pc, pcl), NarrowedText(ps, psl), NarrowedText(pt, ptl),
+        NarrowedText(fc, fcl), NarrowedText(fs, fsl), NarrowedText(ft, ftl));
   }
 
   static SQLRETURN SQLPrimaryKeysW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s,
                                    S sl, SQLWCHAR* t, S tl) {
-    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8)) return rc;
-    return W::SQLPrimaryKeysInternal(h, c8.data(), c8.length<S>(), s8.data(),
-                                     s8.length<S>(), t8.data(),
-                                     t8.length<S>());
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto... a) { return W::SQLPrimaryKeysInternal(h, a...); },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl));
   }
 
   static SQLRETURN SQLProceduresW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s,
                                   S sl, SQLWCHAR* p, S pl) {
-    NarrowedText c8(c, cl), s8(s, sl), p8(p, pl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, p8)) return rc;
-    return W::SQLProcedureInternal(h, c8.data(), c8.length<S>(), s8.data(),
-                                   s8.length<S>(), p8.data(), p8.length<S>());
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto... a) { return W::SQLProcedureInternal(h, a...); },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(p, pl));
   }
 
   static SQLRETURN SQLSpecialColumnsW(SQLHSTMT h, SQLUSMALLINT id_type,
                                       SQLWCHAR* c, S cl, SQLWCHAR* s, S sl,
                                       SQLWCHAR* t, S tl, SQLUSMALLINT scope,
                                       SQLUSMALLINT nullable) {
-    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8)) return rc;
-    return W::SQLSpecialColumnsInternal(h, id_type, c8.data(), c8.length<S>(),
-                                        s8.data(), s8.length<S>(), t8.data(),
-                                        t8.length<S>(), scope, nullable);
+    return wide_internal::CallWithNarrowed<S>(
+        h,
+        [&](auto... a) {
+          return W::SQLSpecialColumnsInternal(h, id_type, a..., scope,
+                                              nullable);
+        },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl));
   }
 
   static SQLRETURN SQLStatisticsW(SQLHSTMT h, SQLWCHAR* c, S cl, SQLWCHAR* s,
                                   S sl, SQLWCHAR* t, S tl, SQLUSMALLINT unique,
                                   SQLUSMALLINT reserved) {
-    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8)) return rc;
-    return W::SQLStatisticsInternal(h, c8.data(), c8.length<S>(), s8.data(),
-                                    s8.length<S>(), t8.data(), t8.length<S>(),
-                                    unique, reserved);
+    return wide_internal::CallWithNarrowed<S>(
+        h,
+        [&](auto... a) {
+          return W::SQLStatisticsInternal(h, a..., unique, reserved);
+        },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl));
   }
 
   // Kept for their names only: the texts are checked, then "HYC00".
   static SQLRETURN SQLColumnPrivilegesW(SQLHSTMT h, SQLWCHAR* c, S cl,
                                         SQLWCHAR* s, S sl, SQLWCHAR* t, S tl,
                                         SQLWCHAR* k, S kl) {
-    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl), k8(k, kl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8, k8)) return rc;
-    return W::SQLUnsupportedStatementFunction(h);
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto...) { return W::SQLUnsupportedStatementFunction(h); },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl),
+        NarrowedText(k, kl));
   }
 
   static SQLRETURN SQLTablePrivilegesW(SQLHSTMT h, SQLWCHAR* c, S cl,
                                        SQLWCHAR* s, S sl, SQLWCHAR* t, S tl) {
-    NarrowedText c8(c, cl), s8(s, sl), t8(t, tl);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, c8, s8, t8)) return rc;
-    return W::SQLUnsupportedStatementFunction(h);
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto...) { return W::SQLUnsupportedStatementFunction(h); },
+        NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl));
   }
 
   static SQLRETURN SQLColAttributesW(SQLHSTMT h, SQLUSMALLINT, SQLUSMALLINT,
@@ -275,10 +270,9 @@ struct WideForms {
     if (length <= 0 && length != SQL_NTS) {
       return ReportFrameFailure(h, MakeInvalidLengthRecord());
     }
-    NarrowedText name8(name, length);
-    SQLRETURN rc;
-    if (wide_internal::AnyFailed(h, &rc, name8)) return rc;
-    return W::SQLSetCursorNameInternal(h, name8.data(), name8.length<S>());
+    return wide_internal::CallWithNarrowed<S>(
+        h, [&](auto... a) { return W::SQLSetCursorNameInternal(h, a...); },
+        NarrowedText(name, length));
   }
 
   static SQLRETURN SQLSetConnectAttrW(SQLHDBC h, SQLINTEGER attribute,
