@@ -49,58 +49,16 @@ class future final : public internal::future_base<T> {
       : internal::future_base<T>(std::move(state)) {}
 
   friend struct internal::CoreFutureAccess;
-  friend class promise<T>;
 };
 
 template <typename T>
-class promise final {
+class promise final : public internal::promise_base<T> {
  public:
-  promise() : promise([] {}) {}
-  explicit promise(std::function<void()> cancellation_callback)
-      : shared_state_(std::make_shared<shared_state_type>(
-            std::move(cancellation_callback))) {}
-
-  promise(promise&&) noexcept = default;
-  promise& operator=(promise&& rhs) noexcept {
-    auto previous = std::move(shared_state_);
-    shared_state_ = std::move(rhs.shared_state_);
-    Abandon(std::move(previous));
-    return *this;
-  }
-  promise(promise const&) = delete;
-  promise& operator=(promise const&) = delete;
-
-  ~promise() { Abandon(std::move(shared_state_)); }
-
-  future<T> get_future() {
-    if (!shared_state_) {
-      internal::ThrowFutureError(std::future_errc::no_state, "mark_retrieved");
-    }
-    shared_state_->mark_retrieved();
-    return future<T>(shared_state_);
-  }
+  using internal::promise_base<T>::promise_base;
 
   void set_value(T value) {
-    if (!shared_state_) {
-      internal::ThrowFutureError(std::future_errc::no_state, "set_value");
-    }
-    shared_state_->set_value(std::move(value));
+    this->state("set_value").set_value(std::move(value));
   }
-
- private:
-  using shared_state_type = internal::future_shared_state<T>;
-
-  // Abandoning may run continuations; nothing they throw may escape a
-  // destructor or a move assignment.
-  static void Abandon(std::shared_ptr<shared_state_type> state) noexcept {
-    if (!state) return;
-    try {
-      state->abandon();
-    } catch (...) {
-    }
-  }
-
-  std::shared_ptr<shared_state_type> shared_state_;
 };
 
 }  // namespace cloud

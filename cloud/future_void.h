@@ -44,56 +44,14 @@ class future<void> final : public internal::future_base<void> {
       : internal::future_base<void>(std::move(state)) {}
 
   friend struct internal::CoreFutureAccess;
-  friend class promise<void>;
 };
 
 template <>
-class promise<void> final {
+class promise<void> final : public internal::promise_base<void> {
  public:
-  promise() : promise([] {}) {}
-  explicit promise(std::function<void()> cancellation_callback)
-      : shared_state_(std::make_shared<shared_state_type>(
-            std::move(cancellation_callback))) {}
+  using internal::promise_base<void>::promise_base;
 
-  promise(promise&&) noexcept = default;
-  promise& operator=(promise&& rhs) noexcept {
-    auto previous = std::move(shared_state_);
-    shared_state_ = std::move(rhs.shared_state_);
-    Abandon(std::move(previous));
-    return *this;
-  }
-  promise(promise const&) = delete;
-  promise& operator=(promise const&) = delete;
-
-  ~promise() { Abandon(std::move(shared_state_)); }
-
-  future<void> get_future() {
-    if (!shared_state_) {
-      internal::ThrowFutureError(std::future_errc::no_state, "mark_retrieved");
-    }
-    shared_state_->mark_retrieved();
-    return future<void>(shared_state_);
-  }
-
-  void set_value() {
-    if (!shared_state_) {
-      internal::ThrowFutureError(std::future_errc::no_state, "set_value");
-    }
-    shared_state_->set_value(internal::FutureVoid{});
-  }
-
- private:
-  using shared_state_type = internal::future_shared_state<internal::FutureVoid>;
-
-  static void Abandon(std::shared_ptr<shared_state_type> state) noexcept {
-    if (!state) return;
-    try {
-      state->abandon();
-    } catch (...) {
-    }
-  }
-
-  std::shared_ptr<shared_state_type> shared_state_;
+  void set_value() { state("set_value").set_value(internal::FutureVoid{}); }
 };
 
 }  // namespace cloud
