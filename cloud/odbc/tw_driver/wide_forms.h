@@ -257,8 +257,8 @@ struct WideForms {
     if (auth8.is_null() || auth8.text().empty()) {
       return ReportFrameFailure(
           h, odbc_internal::StatusRecord(
-                 "28000", "Invalid authorization specification: a user name "
-                          "needs an authentication string"));
+                 "28000", "Invalid authorization: a user name needs an "
+                          "authentication string"));
     }
     return W::SQLConnectInternal(h, server8.data(), server8.length<S>(),
                                  user8.data(), user8.length<S>(), auth8.data(),
