@@ -56,7 +56,8 @@ function(tw_library)
   endif()
 endfunction()
 
-# One gtest executable for one *_test.cc file.
+# One gtest executable for one *_test.cc file; its target name (the source's
+# path with "/" turned into "_") is left in TW_TEST_TARGET.
 function(tw_test_executable source)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
   string(REGEX REPLACE "\\.cc$" "" rel ${rel})
@@ -70,5 +71,5 @@ function(tw_test_executable source)
   if(tsan_marker)
     set_tests_properties(${target} PROPERTIES LABELS "tsan")
   endif()
-  set_property(GLOBAL APPEND PROPERTY TW_TESTS ${target})
+  set(TW_TEST_TARGET ${target} PARENT_SCOPE)
 endfunction()
