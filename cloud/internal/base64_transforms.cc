@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "absl/strings/escaping.h"
 #include "absl/strings/str_cat.h"
 #include "cloud/internal/base64_alphabet.h"
 #include "cloud/internal/make_status.h"
@@ -31,8 +32,7 @@ Status Base64DecodingError(absl::string_view text, std::size_t offset) {
   auto chunk = text.substr(offset, 4);
   return InvalidArgumentError(
       absl::StrCat("Invalid base64 chunk \"", chunk, "\" at offset ", offset),
-      ErrorInfoBuilder(__FILE__, static_cast<std::int32_t>(__LINE__),
-                       "Base64DecodingError"));
+      KV_ERROR_INFO());
 }
 
 }  // namespace
@@ -65,19 +65,12 @@ std::string Base64Encoder::FlushAndPad() && {
 }
 
 std::string Base64Encode(absl::string_view bytes) {
-  Base64Encoder encoder;
-  for (char c : bytes) encoder.PushBack(static_cast<std::uint8_t>(c));
-  return std::move(encoder).FlushAndPad();
+  return absl::Base64Escape(bytes);
 }
 
 std::string UrlsafeBase64Encode(absl::string_view bytes) {
-  auto text = Base64Encode(bytes);
-  while (!text.empty() && text.back() == kPad) text.pop_back();
-  for (auto& c : text) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
-  }
-  return text;
+  // abseil's web-safe form already leaves out the padding.
+  return absl::WebSafeBase64Escape(bytes);
 }
 
 StatusOr<std::vector<std::uint8_t>> Base64Decode(absl::string_view text) {
