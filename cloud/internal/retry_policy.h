@@ -11,7 +11,7 @@
 #include <chrono>
 #include <memory>
 
-#include "cloud/internal/clock.h"
+#include "cloud/internal/time_utils.h"
 #include "cloud/status.h"
 
 namespace korvel {

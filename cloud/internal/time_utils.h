@@ -19,6 +19,16 @@ namespace internal {
 // out-of-range times give the clock's earliest or latest time point.
 std::chrono::system_clock::time_point ToSystemClockSaturated(absl::Time t);
 
+// `now + d`, rounded toward the past to a whole clock tick and saturated at
+// the clock's range instead of overflowing.
+template <typename Rep, typename Period>
+std::chrono::system_clock::time_point SaturatingAdd(
+    std::chrono::system_clock::time_point now,
+    std::chrono::duration<Rep, Period> d) {
+  // abseil's conversions and sums saturate at the infinite past and future.
+  return ToSystemClockSaturated(absl::FromChrono(now) + absl::FromChrono(d));
+}
+
 // The time a `Timestamp` denotes. Any nanos value is accepted: it is folded
 // into the seconds first (negative nanos borrow a second).
 std::chrono::system_clock::time_point TimestampToTimePoint(
