@@ -16,8 +16,11 @@ namespace korvel {
 namespace cloud {
 namespace {
 
+// Asked of the kernel once per thread, not once per record.
 std::uint32_t CurrentThreadId() {
-  return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+  thread_local std::uint32_t const kThreadId =
+      static_cast<std::uint32_t>(::syscall(SYS_gettid));
+  return kThreadId;
 }
 
 }  // namespace
