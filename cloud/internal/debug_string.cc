@@ -60,10 +60,7 @@ std::string MaskIfCredential(absl::string_view name, std::string value) {
 
 std::string RequestIdForLogging() {
   static std::atomic<std::uint64_t> counter{0};
-  auto current = counter.load();
-  while (!counter.compare_exchange_weak(current, current + 1)) {
-  }
-  return std::to_string(current + 1);
+  return std::to_string(counter.fetch_add(1) + 1);
 }
 
 }  // namespace internal
