@@ -19,8 +19,7 @@ StatusOr<std::chrono::system_clock::time_point> ParseRfc3339(
     return InvalidArgumentError(
         absl::StrCat("Error parsing RFC-3339 timestamp: '", timestamp,
                      "': ", error),
-        ErrorInfoBuilder(__FILE__, static_cast<std::int32_t>(__LINE__),
-                         "ParseRfc3339"));
+        KV_ERROR_INFO());
   }
   return ToSystemClockSaturated(t);
 }

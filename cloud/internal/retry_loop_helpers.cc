@@ -52,8 +52,7 @@ Status RetryLoopPermanentError(Status status, char const* location) {
   if (status.ok()) {
     return UnknownError(
         "Retry policy treats kOk as permanent error",
-        WithAll(ErrorInfoBuilder(__FILE__, __LINE__, "RetryLoopPermanentError"),
-                std::move(metadata)));
+        WithAll(KV_ERROR_INFO(), std::move(metadata)));
   }
   return Rewrap(status, "Permanent error, with a last message of ",
                 std::move(metadata));
@@ -65,9 +64,7 @@ Status RetryLoopPolicyExhaustedError(Status status, char const* location) {
   if (status.ok()) {
     return DeadlineExceededError(
         "Retry policy exhausted before first request attempt",
-        WithAll(ErrorInfoBuilder(__FILE__, __LINE__,
-                                 "RetryLoopPolicyExhaustedError"),
-                std::move(metadata)));
+        WithAll(KV_ERROR_INFO(), std::move(metadata)));
   }
   return Rewrap(status, "Retry policy exhausted, with a last message of ",
                 std::move(metadata));
@@ -78,8 +75,7 @@ Status RetryLoopCancelled(Status status, char const* location) {
   if (status.ok()) {
     return CancelledError(
         "Retry policy cancelled",
-        WithAll(ErrorInfoBuilder(__FILE__, __LINE__, "RetryLoopCancelled"),
-                std::move(metadata)));
+        WithAll(KV_ERROR_INFO(), std::move(metadata)));
   }
   return Rewrap(status, "Retry loop cancelled, with a last message of ",
                 std::move(metadata));
