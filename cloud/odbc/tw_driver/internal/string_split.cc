@@ -2,41 +2,31 @@
 
 #include <algorithm>
 
+#include "absl/strings/ascii.h"
+#include "absl/strings/str_join.h"
+#include "absl/strings/str_split.h"
+
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
 bool IsAsciiWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+  return absl::ascii_isspace(static_cast<unsigned char>(c));
 }
 
 absl::string_view TrimWhitespace(absl::string_view text) {
-  while (!text.empty() && IsAsciiWhitespace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsAsciiWhitespace(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
+  return absl::StripAsciiWhitespace(text);
 }
 
 std::vector<std::string> SplitString(absl::string_view text,
                                      absl::string_view delimiter, int limit) {
-  std::vector<std::string> pieces;
-  if (delimiter.empty()) {
-    pieces.emplace_back(text);
-    return pieces;
+  // abseil gives no piece at all for a view without data; "" gives one here.
+  if (text.data() == nullptr) text = absl::string_view("", 0);
+  if (delimiter.empty()) return {std::string(text)};
+  if (limit > 0) {
+    return absl::StrSplit(text, absl::MaxSplits(delimiter, limit - 1));
   }
-  std::size_t start = 0;
-  while (limit <= 0 || static_cast<int>(pieces.size()) < limit - 1) {
-    std::size_t found = text.find(delimiter, start);
-    if (found == absl::string_view::npos) break;
-    pieces.emplace_back(text.substr(start, found - start));
-    start = found + delimiter.size();
-  }
-  pieces.emplace_back(text.substr(start));
-  return pieces;
+  return absl::StrSplit(text, delimiter);
 }
 
 std::vector<std::string> SplitCommaList(absl::string_view text) {
@@ -56,13 +46,9 @@ std::vector<std::string> SplitCommaList(absl::string_view text) {
 
 std::string JoinStrings(const std::vector<std::string>& items,
                         absl::string_view separator, int first) {
-  std::size_t begin = static_cast<std::size_t>(std::max(first, 0));
-  std::string joined;
-  for (std::size_t i = begin; i < items.size(); ++i) {
-    if (i > begin) joined.append(separator.data(), separator.size());
-    joined += items[i];
-  }
-  return joined;
+  const std::size_t begin =
+      std::min(static_cast<std::size_t>(std::max(first, 0)), items.size());
+  return absl::StrJoin(items.begin() + begin, items.end(), separator);
 }
 
 }  // namespace odbc_tw_driver_internal
