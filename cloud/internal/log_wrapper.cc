@@ -3,6 +3,8 @@
 #include "korvel/rpc/error_details.pb.h"
 #include "korvel/rpc/status.pb.h"
 
+#include "absl/strings/ascii.h"
+#include "absl/strings/match.h"
 #include "absl/time/time.h"
 #include <google/protobuf/any.pb.h>
 #include <google/protobuf/descriptor.h>
@@ -10,10 +12,8 @@
 #include <google/protobuf/reflection.h>
 #include <google/protobuf/timestamp.pb.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
-#include <sstream>
+#include <vector>
 
 namespace korvel {
 namespace cloud {
@@ -46,11 +46,6 @@ void PrintQuoted(std::string const& text, bool single_line_mode,
                  google::protobuf::TextFormat::BaseTextGenerator* generator) {
   generator->PrintString("\"" + text + "\"");
   generator->PrintString(single_line_mode ? " " : "\n");
-}
-
-bool EndsWith(std::string const& s, std::string const& suffix) {
-  return s.size() >= suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool IsMaskable(FieldDescriptor const* field) {
@@ -186,15 +181,14 @@ void TimestampMessagePrinter::Print(
 }
 
 bool IsSensitiveFieldName(std::string const& name) {
+  // Client secrets and private keys are credential names already.
   if (IsCredentialName(name)) return true;
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(std::tolower(c));
-  });
-  return lower == "token" || lower == "tokens" || EndsWith(lower, "signed_blob") ||
-         EndsWith(lower, "signed_jwt") || EndsWith(lower, "signedblob") ||
-         EndsWith(lower, "signedjwt") || EndsWith(lower, "client_secret") ||
-         EndsWith(lower, "private_key");
+  auto const lower = absl::AsciiStrToLower(name);
+  return lower == "token" || lower == "tokens" ||
+         absl::EndsWith(lower, "signed_blob") ||
+         absl::EndsWith(lower, "signed_jwt") ||
+         absl::EndsWith(lower, "signedblob") ||
+         absl::EndsWith(lower, "signedjwt");
 }
 
 std::string DebugString(Message const& m, TracingOptions const& options) {
