@@ -3,6 +3,7 @@
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 
+#include "absl/strings/str_join.h"
 #include <grpc/grpc.h>
 
 namespace korvel {
@@ -29,15 +30,6 @@ std::string PercentEncode(std::string const& text) {
     }
   }
   return out;
-}
-
-std::string JoinWithSpaces(std::vector<std::string> const& products) {
-  std::string joined;
-  for (auto const& p : products) {
-    if (!joined.empty()) joined.push_back(' ');
-    joined += p;
-  }
-  return joined;
 }
 
 }  // namespace
@@ -75,7 +67,9 @@ grpc::ChannelArguments MakeChannelArguments(Options const& opts) {
     args.SetString(kv.first, kv.second);
   }
   auto const& products = opts.get<UserAgentProductsOption>();
-  if (!products.empty()) args.SetUserAgentPrefix(JoinWithSpaces(products));
+  if (!products.empty()) {
+    args.SetUserAgentPrefix(absl::StrJoin(products, " "));
+  }
   if (!GetIntChannelArgument(args, GRPC_ARG_KEEPALIVE_TIME_MS)) {
     args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, kDefaultKeepaliveTimeMs);
   }
