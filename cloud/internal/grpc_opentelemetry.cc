@@ -2,6 +2,8 @@
 
 #include "cloud/log.h"
 
+#include "absl/strings/match.h"
+
 #include <grpcpp/grpcpp.h>
 
 namespace korvel {
@@ -10,10 +12,6 @@ namespace internal {
 namespace {
 
 constexpr char kResponseMetadataPrefix[] = "rpc.grpc.response.metadata.";
-
-bool EndsWithBin(std::string const& key) {
-  return key.size() >= 4 && key.compare(key.size() - 4, 4, "-bin") == 0;
-}
 
 std::string HexEscape(std::string const& value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -39,7 +37,7 @@ void AddAttribute(opentelemetry::trace::Span& span, std::string const& key,
     SetStringAttribute(span, "grpc.peer", value);
   } else if (key == ":grpc-context-compression-algorithm") {
     SetStringAttribute(span, "grpc.compression_algorithm", value);
-  } else if (EndsWithBin(key)) {
+  } else if (absl::EndsWith(key, "-bin")) {
     SetStringAttribute(span, kResponseMetadataPrefix + key, HexEscape(value));
   } else {
     SetStringAttribute(span, kResponseMetadataPrefix + key, value);
