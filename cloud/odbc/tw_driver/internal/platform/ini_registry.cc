@@ -3,13 +3,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "absl/strings/match.h"
 #include "absl/strings/str_cat.h"
+#include "cloud/internal/getenv.h"
+#include "cloud/internal/strerror.h"
 #include "cloud/odbc/tw_driver/internal/platform/module_path.h"
 #include "cloud/odbc/tw_driver/internal/registry_sections.h"
 
@@ -23,8 +23,7 @@ constexpr char kDefaultSystemIniDirectory[] = "/etc";
 constexpr char kDriverSubkey[] = "Driver";
 
 std::string GetEnvOrEmpty(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
+  return ::korvel::cloud::internal::GetEnv(name).value_or(std::string());
 }
 
 std::string HomeDirectory() {
@@ -74,10 +73,8 @@ struct LoadedFile {
 };
 
 std::string UnreadableMessage(const std::string& path, int error_code) {
-  char buffer[256];
-  // The GNU form returns the message, possibly not in `buffer`.
-  const char* message = ::strerror_r(error_code, buffer, sizeof buffer);
-  return absl::StrCat("cannot read ", path, ": ", message);
+  return absl::StrCat("cannot read ", path, ": ",
+                      ::korvel::cloud::internal::StrError(error_code));
 }
 
 bool IsDsnPath(const std::string& path, std::string* dsn) {
