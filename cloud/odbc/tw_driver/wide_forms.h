@@ -235,8 +235,7 @@ struct WideForms {
                                S auth_length) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (server == nullptr) {
-      return ReportFrameFailure(
-          h, odbc_internal::StatusRecord("HY009", "Invalid use of null pointer"));
+      return ReportFrameFailure(h, odbc_internal::MakeNullPointerRecord());
     }
     NarrowedText server8(server, server_length);
     SQLRETURN rc;

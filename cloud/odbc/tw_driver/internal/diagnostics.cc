@@ -22,6 +22,10 @@ StatusRecord MakeDefaultStatusRecord() {
   return StatusRecord(SqlStateHY001(), "default");
 }
 
+StatusRecord MakeNullPointerRecord() {
+  return StatusRecord(SqlStateHY009(), "Invalid use of null pointer");
+}
+
 SQLRETURN GetSqlReturnCode(const StatusRecord& record) {
   if (record.IsEmpty()) return SQL_SUCCESS;
   if (record.sql_state.size() < 2) return SQL_ERROR;

@@ -71,6 +71,9 @@ StatusRecord MakeSuccessStatusRecord();
 // "HY001" "default". Returned unchanged it reads as an error.
 StatusRecord MakeDefaultStatusRecord();
 
+// "HY009" "Invalid use of null pointer": a required pointer argument is null.
+StatusRecord MakeNullPointerRecord();
+
 // SQL_SUCCESS for an empty record, SQL_SUCCESS_WITH_INFO for class "01",
 // SQL_ERROR for anything else (pseudo-states and short states included).
 SQLRETURN GetSqlReturnCode(const StatusRecord& record);

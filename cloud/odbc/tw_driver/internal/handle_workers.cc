@@ -118,7 +118,7 @@ SQLRETURN SQLAllocConnHandle(SQLHANDLE environment_handle, SQLHANDLE* output) {
   }
   if (output == nullptr) {
     return ToSqlReturn((*environment)->diagnostics,
-                       StatusRecord("HY009", "Invalid use of null pointer"));
+                       odbc_internal::MakeNullPointerRecord());
   }
   auto connection = std::make_unique<ConnectionHandle>(*environment);
   (*environment)->connections.insert(connection.get());
@@ -135,7 +135,7 @@ SQLRETURN SQLAllocStmtHandle(SQLHANDLE connection_handle, SQLHANDLE* output) {
   }
   if (output == nullptr) {
     return ToSqlReturn((*connection)->diagnostics,
-                       StatusRecord("HY009", "Invalid use of null pointer"));
+                       odbc_internal::MakeNullPointerRecord());
   }
   auto statement = std::make_unique<StatementHandle>(*connection);
   (*connection)->statements.insert(statement.get());
@@ -152,7 +152,7 @@ SQLRETURN SQLAllocDescHandle(SQLHANDLE connection_handle, SQLHANDLE* output) {
   }
   if (output == nullptr) {
     return ToSqlReturn((*connection)->diagnostics,
-                       StatusRecord("HY009", "Invalid use of null pointer"));
+                       odbc_internal::MakeNullPointerRecord());
   }
   auto descriptor =
       std::make_unique<DescriptorHandle>(kExplicitDescriptor, *connection);

@@ -56,6 +56,19 @@ TEST_F(HandleWorkersTest, AllocationNeedsAConnectedConnection) {
   EXPECT_EQ(SQLAllocConnHandle(environment_, nullptr), SQL_ERROR);
 }
 
+TEST_F(HandleWorkersTest, NullOutputPointerIsReportedOnTheParent) {
+  const StatusRecord expected("HY009", "Invalid use of null pointer");
+  EXPECT_EQ(SQLAllocConnHandle(environment_, nullptr), SQL_ERROR);
+  ASSERT_EQ(environment_->diagnostics.records.size(), 1u);
+  EXPECT_EQ(environment_->diagnostics.records[0], expected);
+  connection_->connected = true;
+  for (auto allocate : {&SQLAllocStmtHandle, &SQLAllocDescHandle}) {
+    EXPECT_EQ(allocate(connection_, nullptr), SQL_ERROR);
+    ASSERT_EQ(connection_->diagnostics.records.size(), 1u);
+    EXPECT_EQ(connection_->diagnostics.records[0], expected);
+  }
+}
+
 TEST_F(HandleWorkersTest, ValidatorsCheckTheTagAndClear) {
   StatementHandle statement(connection_);
   statement.diagnostics.AddStatusRecord(StatusRecord("01004", "old"));
