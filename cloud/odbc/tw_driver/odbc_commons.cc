@@ -63,12 +63,6 @@ LockPlan LockPlan::Descriptors(SQLHANDLE source, SQLHANDLE target) {
 
 LockPlan LockPlan::None() { return LockPlan(); }
 
-LockPlan LockPlan::ReportedAs(const char* name) const {
-  LockPlan plan = *this;
-  plan.report_name = name;
-  return plan;
-}
-
 bool CallLocks::Acquire(const LockPlan& plan) {
   failed_handle_ = nullptr;
   switch (plan.kind) {
@@ -104,9 +98,7 @@ void ReportLockFailure(const char* export_name, const LockPlan& plan,
                        SQLHANDLE failed_handle) noexcept {
   if (!plan.report) return;
   try {
-    ReportHandleLockFailure(
-        plan.report_type, failed_handle,
-        plan.report_name != nullptr ? plan.report_name : export_name);
+    ReportHandleLockFailure(plan.report_type, failed_handle, export_name);
   } catch (...) {
     // Out of memory while reporting: the SQL_ERROR still stands.
   }

@@ -39,8 +39,6 @@ struct LockPlan {
   // Both descriptors of SQLCopyDesc.
   static LockPlan Descriptors(SQLHANDLE source, SQLHANDLE target);
   static LockPlan None();
-  // Reports a lock failure under another export name.
-  LockPlan ReportedAs(const char* name) const;
 
   Kind kind = Kind::kNone;
   SQLSMALLINT type = 0;
@@ -49,7 +47,6 @@ struct LockPlan {
   bool report = true;
   // The type passed to the failure report (SQLAllocHandle: the requested one).
   SQLSMALLINT report_type = 0;
-  const char* report_name = nullptr;
 };
 
 // The locks of one call.
