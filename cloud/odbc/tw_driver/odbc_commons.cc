@@ -86,13 +86,8 @@ bool CallLocks::Acquire(const LockPlan& plan) {
 
 namespace frame_internal {
 
-void InitializeLogging() noexcept {
-  try {
-    InitializeDriverLogging(false);
-  } catch (...) {
-    // The call goes on without the driver's log.
-  }
-}
+// A failed start-up (which never throws) leaves the call without the log.
+void InitializeLogging() noexcept { InitializeDriverLogging(false); }
 
 void ReportLockFailure(const char* export_name, const LockPlan& plan,
                        SQLHANDLE failed_handle) noexcept {
