@@ -26,14 +26,6 @@ StatusRecordOr<Handle*> Validate(SQLHANDLE handle, HandleTag tag) {
 
 }  // namespace
 
-StatusRecordOr<void*> MakeNullHandleResult() {
-  return StatusRecordOr<void*>(NullHandleRecord(), SQL_INVALID_HANDLE);
-}
-
-StatusRecordOr<void*> MakeInvalidHandleTypeResult() {
-  return StatusRecordOr<void*>(InvalidHandleTypeRecord(), SQL_INVALID_HANDLE);
-}
-
 StatusRecordOr<EnvironmentHandle*> ValidateEnvironmentHandle(SQLHANDLE handle) {
   return Validate<EnvironmentHandle>(handle, kEnvironmentHandleTag);
 }

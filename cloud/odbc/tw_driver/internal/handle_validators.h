@@ -20,11 +20,6 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-// "HY000" "Handle is null pointer" with SQL_INVALID_HANDLE.
-odbc_internal::StatusRecordOr<void*> MakeNullHandleResult();
-// "HY000" "Invalid handle type" with SQL_INVALID_HANDLE.
-odbc_internal::StatusRecordOr<void*> MakeInvalidHandleTypeResult();
-
 odbc_internal::StatusRecordOr<EnvironmentHandle*> ValidateEnvironmentHandle(
     SQLHANDLE handle);
 
