@@ -1,6 +1,5 @@
 // Logging from many threads while the options change and sinks are
 // replaced. Concurrent; CI also runs this under ThreadSanitizer.
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "testing/driver/in_memory_registry.h"
+#include "testing/driver/scoped_temp_dir.h"
 
 namespace korvel {
 namespace cloud {
@@ -24,9 +24,8 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 TEST(DriverLoggingConcurrencyTest, LoggingWhileOptionsChange) {
-  char pattern[] = "/tmp/driver_logging_concurrency_XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const testing::ScopedTempDir temp_dir("driver_logging_concurrency_");
+  const std::string& dir = temp_dir.path();
   const std::string dirs[] = {dir + "/a", dir + "/b"};
   for (const auto& d : dirs) ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
 
@@ -92,8 +91,6 @@ TEST(DriverLoggingConcurrencyTest, LoggingWhileOptionsChange) {
   }
   EXPECT_GT(lines, 0);
   twlog::SetMinLogLevel(0);
-  std::string command = "rm -rf '" + dir + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "testing/driver/scoped_temp_dir.h"
 
 namespace korvel {
 namespace cloud {
@@ -30,9 +31,8 @@ using ::testing::UnorderedElementsAre;
 class DriverLoggingIniTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/driver_logging_ini_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = new std::string(pattern);
+    temp_dir_ = new testing::ScopedTempDir("driver_logging_ini_test_");
+    dir_ = &temp_dir_->path();
     ASSERT_EQ(::mkdir((*dir_ + "/logs").c_str(), 0700), 0);
     // This test program stands in for the driver library.
     char self[PATH_MAX];
@@ -50,14 +50,12 @@ class DriverLoggingIniTest : public ::testing::Test {
     ::setenv("ODBCINI", (*dir_ + "/user.ini").c_str(), 1);
     ::unsetenv("ODBCINSTINI");
   }
-  static void TearDownTestSuite() {
-    std::string command = "rm -rf '" + *dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    delete dir_;
-  }
-  static std::string* dir_;
+  static void TearDownTestSuite() { delete temp_dir_; }
+  static testing::ScopedTempDir* temp_dir_;
+  static const std::string* dir_;
 };
-std::string* DriverLoggingIniTest::dir_ = nullptr;
+testing::ScopedTempDir* DriverLoggingIniTest::temp_dir_ = nullptr;
+const std::string* DriverLoggingIniTest::dir_ = nullptr;
 
 TEST_F(DriverLoggingIniTest, DriverSectionTurnsOnTheLogFile) {
   EXPECT_TRUE(InitializeDriverLogging(false));

@@ -1,7 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "cloud/odbc/tw_driver/internal/connection_string.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "testing/driver/in_memory_registry.h"
+#include "testing/driver/scoped_temp_dir.h"
 
 namespace korvel {
 namespace cloud {
@@ -113,16 +113,11 @@ TEST(CreateTraceOptionsTest, LaterLoadsChangeTheSameRecord) {
 class DriverLoggingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/driver_logging_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     driver_key_ = GetDriverRegistryPath() + "\\Driver";
   }
   void TearDown() override {
     logging_.reset();
     twlog::SetMinLogLevel(0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
   }
   void Configure(const std::string& level) {
     registry_.SetValue(driver_key_, "LogLevel", level);
@@ -152,7 +147,8 @@ class DriverLoggingTest : public ::testing::Test {
     TW_LOG(FATAL) << "fatal line";  // logged only; the process goes on
   }
 
-  std::string dir_;
+  testing::ScopedTempDir temp_dir_{"driver_logging_test_"};
+  const std::string dir_ = temp_dir_.path();
   std::string driver_key_;
   InMemoryRegistry registry_;
   std::unique_ptr<DriverLogging> logging_;

@@ -1,7 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/logging/file_log_sink.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "absl/time/civil_time.h"
 #include "absl/time/time.h"
+#include "testing/driver/scoped_temp_dir.h"
 
 namespace korvel {
 namespace cloud {
@@ -64,16 +64,9 @@ TEST(FileLogSinkFormatTest, FileNameSeparatorRule) {
 class FileLogSinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/file_log_sink_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     options_ = std::make_shared<TraceOptions>();
     options_->set_log_level(3);
     options_->set_log_path(dir_);
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
   }
   std::string FileName(int index) const {
     return FileLogSink::MakeLogFileName(dir_, index);
@@ -94,7 +87,8 @@ class FileLogSinkTest : public ::testing::Test {
     return std::string(bytes - overhead, 'm');
   }
 
-  std::string dir_;
+  testing::ScopedTempDir temp_dir_{"file_log_sink_test_"};
+  const std::string dir_ = temp_dir_.path();
   std::shared_ptr<TraceOptions> options_;
 };
 

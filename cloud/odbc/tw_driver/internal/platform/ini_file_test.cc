@@ -1,6 +1,5 @@
 #include "cloud/odbc/tw_driver/internal/platform/ini_file.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include "testing/driver/scoped_temp_dir.h"
 
 namespace korvel {
 namespace cloud {
@@ -60,16 +60,8 @@ TEST(ParseIniTextTest, KeepsLinesLongerThanAThousandCharacters) {
 
 class ReadIniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ini_file_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string dir_;
+  testing::ScopedTempDir temp_dir_{"ini_file_test_"};
+  const std::string dir_ = temp_dir_.path();
 };
 
 TEST_F(ReadIniFileTest, ReportsMissingUnreadableAndLoaded) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "testing/driver/scoped_temp_dir.h"
 
 namespace korvel {
 namespace cloud {
@@ -27,9 +28,6 @@ using ::testing::Pair;
 class IniRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ini_registry_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     ASSERT_EQ(::mkdir((dir_ + "/sys").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((dir_ + "/lib").c_str(), 0700), 0);
     library_ = dir_ + "/lib/libtarnwellodbc.so";
@@ -40,10 +38,6 @@ class IniRegistryTest : public ::testing::Test {
     locations_.odbcinst_ini = dir_ + "/sys/odbcinst.ini";
     locations_.library_path = library_;
   }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
   void Write(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
   }
@@ -52,7 +46,8 @@ class IniRegistryTest : public ::testing::Test {
     return GetOdbcIniRegistryPath() + "\\" + name;
   }
 
-  std::string dir_;
+  testing::ScopedTempDir temp_dir_{"ini_registry_test_"};
+  const std::string dir_ = temp_dir_.path();
   std::string library_;
   IniFileLocations locations_;
 };
