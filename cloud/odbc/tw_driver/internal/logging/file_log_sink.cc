@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <utility>
 
-#include "absl/strings/str_cat.h"
 #include "absl/strings/str_format.h"
 #include "absl/time/time.h"
 
@@ -48,11 +47,13 @@ std::FILE* OpenForAppend(const std::string& name, std::uint64_t* size) {
 
 }  // namespace
 
-std::string SourceBaseName(const std::string& file_name) {
+absl::string_view SourceBaseName(absl::string_view file_name) {
   std::size_t slash = file_name.rfind('/');
-  if (slash != std::string::npos) return file_name.substr(slash + 1);
+  if (slash != absl::string_view::npos) return file_name.substr(slash + 1);
   std::size_t backslash = file_name.rfind('\\');
-  if (backslash != std::string::npos) return file_name.substr(backslash + 1);
+  if (backslash != absl::string_view::npos) {
+    return file_name.substr(backslash + 1);
+  }
   return file_name;
 }
 
@@ -118,10 +119,11 @@ void FileLogSink::Send(const twlog::LogEntry& entry) {
     // LogPath may have been cleared since the sink was made; an empty path
     // would put the next file in the application's working directory.
     if (log_path.empty()) return;
+    std::string next_name = MakeLogFileName(log_path, next);
     std::uint64_t ignored_size = 0;
-    file_ = OpenForAppend(MakeLogFileName(log_path, next), &ignored_size);
+    file_ = OpenForAppend(next_name, &ignored_size);
     if (file_ == nullptr) return;
-    file_name_ = MakeLogFileName(log_path, next);
+    file_name_ = std::move(next_name);
     file_size_ = 0;
   }
   std::fwrite(line.data(), 1, line.size(), file_);
@@ -135,7 +137,7 @@ std::string FileLogSink::FormatLine(const twlog::LogEntry& entry) {
       absl::FormatTime("%Y-%m-%d %H:%M:%S", entry.timestamp(),
                        twlog::LocalTimeZone()),
       twlog::LogSeverityName(entry.log_severity()),
-      SourceBaseName(std::string(entry.source_filename())),
+      SourceBaseName(entry.source_filename()),
       entry.source_line(), entry.text_message());
 }
 

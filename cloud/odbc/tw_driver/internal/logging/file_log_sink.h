@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/constants/config_keys.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/logging/trace_options.h"
@@ -76,7 +77,7 @@ class FileLogSink : public twlog::LogSink {
 
 // The part of a source file name after the last "/"; without "/", after
 // the last "\"; else the whole name.
-std::string SourceBaseName(const std::string& file_name);
+absl::string_view SourceBaseName(absl::string_view file_name);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
