@@ -47,12 +47,6 @@ NarrowScratch::NarrowScratch(SQLLEN wide_capacity) {
 }
 
 void NarrowScratch::Resize(std::size_t bytes) {
-  if (bytes <= kStackBytes) {
-    std::memset(stack_, 0, sizeof(stack_));
-    bytes_ = stack_;
-    size_ = kStackBytes;
-    return;
-  }
   heap_.assign(bytes, '\0');
   bytes_ = heap_.data();
   size_ = bytes;

@@ -74,7 +74,7 @@ class NarrowScratch {
   // takes at most three UTF-8 bytes) and its terminator; at least 4096 bytes.
   explicit NarrowScratch(SQLLEN wide_capacity);
 
-  // Enlarges (and zeroes) the buffer to `bytes`.
+  // Moves to a zeroed heap buffer of `bytes` (more than kStackBytes).
   void Resize(std::size_t bytes);
 
   SQLCHAR* data() { return reinterpret_cast<SQLCHAR*>(bytes_); }
