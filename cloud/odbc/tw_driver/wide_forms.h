@@ -15,9 +15,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
-#include <cstring>
 #include <limits>
-#include <string>
 #include <tuple>
 
 #include "cloud/odbc/tw_driver/internal/utils.h"

@@ -1,8 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/handle_workers.h"
 
 #include <memory>
-#include <set>
-#include <utility>
 
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"

@@ -1,7 +1,5 @@
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 
-#include <utility>
-
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
