@@ -15,9 +15,11 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <cstdint>
 #include <limits>
 #include <tuple>
 
+#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/utils.h"
 #include "cloud/odbc/tw_driver/wide_text.h"
 
@@ -105,7 +107,10 @@ SQLRETURN WideTextResult(SQLHANDLE record_handle, WideUnit unit,
   SQLLEN full = 0;
   rc = FinishWideText(rc, scratch.text(), reported, out, capacity, &full,
                       record_handle);
-  StoreLength(out_length, unit == WideUnit::kBytes ? full * 2 : full);
+  // The full length is never negative.
+  StoreLength(out_length,
+              static_cast<std::uint64_t>(unit == WideUnit::kBytes ? full * 2
+                                                                  : full));
   return rc;
 }
 
@@ -265,7 +270,7 @@ struct WideForms {
   static SQLRETURN SQLSetCursorNameW(SQLHSTMT h, SQLWCHAR* name, S length) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
     if (length <= 0 && length != SQL_NTS) {
-      return ReportFrameFailure(h, MakeInvalidLengthRecord());
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
     }
     return wide_internal::CallWithNarrowed<S>(
         h, [&](auto... a) { return W::SQLSetCursorNameInternal(h, a...); },
@@ -313,7 +318,9 @@ struct WideForms {
                                      S buffer_length, S* out_length,
                                      SQLUSMALLINT completion) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     NarrowedText in8(in, in_length);
     SQLRETURN rc;
     if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
@@ -330,7 +337,9 @@ struct WideForms {
                                      SQLWCHAR* out, S buffer_length,
                                      S* out_length) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     NarrowedText in8(in, in_length);
     SQLRETURN rc;
     if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
@@ -348,7 +357,9 @@ struct WideForms {
                                    S* name_length, S* type, SQLULEN* size,
                                    S* digits, S* nullable) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     return wide_internal::WideTextResult<S>(
         h, kChars, true, false, name, buffer_length, name_length,
         [&](SQLCHAR* b, S bl, S* l) {
@@ -362,7 +373,9 @@ struct WideForms {
                                   S* subtype, SQLLEN* length, S* precision,
                                   S* scale, S* nullable) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     return wide_internal::WideTextResult<S>(
         h, kChars, true, false, name, buffer_length, name_length,
         [&](SQLCHAR* b, S bl, S* l) {
@@ -374,7 +387,9 @@ struct WideForms {
   static SQLRETURN SQLGetCursorNameW(SQLHSTMT h, SQLWCHAR* name,
                                      S buffer_length, S* name_length) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     return wide_internal::WideTextResult<S>(
         h, kChars, true, false, name, buffer_length, name_length,
         [&](SQLCHAR* b, S bl, S* l) {
@@ -386,7 +401,9 @@ struct WideForms {
                                  SQLWCHAR* out, SQLINTEGER buffer_length,
                                  SQLINTEGER* out_length) {
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     NarrowedText in8(in, in_length);
     SQLRETURN rc;
     if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
@@ -444,7 +461,9 @@ struct WideForms {
                                         string_length, numeric);
     }
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     return wide_internal::WideTextResult<S>(
         h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
         string_length, [&](SQLCHAR* b, S bl, S* l) {
@@ -462,7 +481,9 @@ struct WideForms {
                                           string_length);
     }
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     return wide_internal::WideTextResult<SQLINTEGER>(
         h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
         string_length, [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
@@ -478,7 +499,9 @@ struct WideForms {
                                         string_length);
     }
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     return wide_internal::WideTextResult<SQLINTEGER>(
         h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
         string_length, [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
@@ -494,7 +517,9 @@ struct WideForms {
                                    string_length);
     }
     if (h == nullptr) return SQL_INVALID_HANDLE;
-    if (buffer_length < 0) return ReportFrameFailure(h, MakeInvalidLengthRecord());
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
     return wide_internal::WideTextResult<S>(
         h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
         string_length, [&](SQLCHAR* b, S bl, S* l) {

@@ -89,7 +89,7 @@ SQLRETURN FinishWideText(SQLRETURN rc, const std::string& text,
   }
   if (written.truncated && !cut_by_worker) {
     if (rc == SQL_SUCCESS) rc = SQL_SUCCESS_WITH_INFO;
-    AppendFrameRecord(record_handle, MakeTruncationRecord());
+    AppendFrameRecord(record_handle, odbc_internal::MakeTruncationRecord());
   }
   if (full_length != nullptr) *full_length = length;
   return rc;
@@ -104,15 +104,6 @@ bool IsTextConnectionAttribute(SQLINTEGER attribute) {
     default:
       return false;
   }
-}
-
-odbc_internal::StatusRecord MakeTruncationRecord() {
-  return odbc_internal::StatusRecord("01004", "String data, right truncated");
-}
-
-odbc_internal::StatusRecord MakeInvalidLengthRecord() {
-  return odbc_internal::StatusRecord("HY090",
-                                     "Invalid string or buffer length");
 }
 
 SQLRETURN ReportFrameFailure(SQLHANDLE handle,

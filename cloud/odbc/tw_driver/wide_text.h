@@ -117,24 +117,10 @@ SQLRETURN FinishWideText(SQLRETURN rc, const std::string& text,
                          SQLLEN capacity, SQLLEN* full_length,
                          SQLHANDLE record_handle);
 
-// Stores `value` into a length output of type L (when given), saturated.
-template <typename L>
-void StoreLength(L* output, SQLLEN value) {
-  if (output == nullptr) return;
-  if (value > static_cast<SQLLEN>(std::numeric_limits<L>::max())) {
-    value = static_cast<SQLLEN>(std::numeric_limits<L>::max());
-  }
-  *output = static_cast<L>(value);
-}
-
 // The connection attributes whose value is text (the wide forms convert
 // only those).
 bool IsTextConnectionAttribute(SQLINTEGER attribute);
 
-// "01004" "String data, right truncated".
-odbc_internal::StatusRecord MakeTruncationRecord();
-// "HY090" "Invalid string or buffer length".
-odbc_internal::StatusRecord MakeInvalidLengthRecord();
 
 // Starts a new call's diagnostics on a handle that the frame locked but
 // whose worker did not run, and appends `record`. Returns the record's code.

@@ -26,6 +26,14 @@ StatusRecord MakeNullPointerRecord() {
   return StatusRecord(SqlStateHY009(), "Invalid use of null pointer");
 }
 
+StatusRecord MakeTruncationRecord() {
+  return StatusRecord(SqlState01004(), "String data, right truncated");
+}
+
+StatusRecord MakeInvalidLengthRecord() {
+  return StatusRecord(SqlStateHY090(), "Invalid string or buffer length");
+}
+
 SQLRETURN GetSqlReturnCode(const StatusRecord& record) {
   if (record.IsEmpty()) return SQL_SUCCESS;
   if (record.sql_state.size() < 2) return SQL_ERROR;

@@ -74,6 +74,12 @@ StatusRecord MakeDefaultStatusRecord();
 // "HY009" "Invalid use of null pointer": a required pointer argument is null.
 StatusRecord MakeNullPointerRecord();
 
+// "01004" "String data, right truncated": text was cut to fit a buffer.
+StatusRecord MakeTruncationRecord();
+
+// "HY090" "Invalid string or buffer length".
+StatusRecord MakeInvalidLengthRecord();
+
 // SQL_SUCCESS for an empty record, SQL_SUCCESS_WITH_INFO for class "01",
 // SQL_ERROR for anything else (pseudo-states and short states included).
 SQLRETURN GetSqlReturnCode(const StatusRecord& record);

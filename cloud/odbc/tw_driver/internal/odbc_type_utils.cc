@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
@@ -14,7 +13,6 @@ namespace {
 using odbc_internal::StatusRecord;
 
 constexpr char kBufferLengthNegative[] = "Buffer length is negative";
-constexpr char kStringRightTruncated[] = "String data, right truncated";
 constexpr char kBufferInsufficient[] = "Buffer length is insufficient";
 constexpr char kDataTruncated[] = "Data truncated";
 
@@ -27,14 +25,6 @@ std::size_t SequenceLength(unsigned char lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 1;
-}
-
-template <typename Length>
-void StoreLength(Length* length_output, std::uint64_t length) {
-  if (length_output == nullptr) return;
-  constexpr auto kMax =
-      static_cast<std::uint64_t>(std::numeric_limits<Length>::max());
-  *length_output = static_cast<Length>(std::min(length, kMax));
 }
 
 template <typename Length>
@@ -65,7 +55,7 @@ StatusRecord CopyStringToBuffer(const char* value, std::uint32_t value_length,
     std::memcpy(out, value, kept);
     out[kept] = '\0';
   }
-  return StatusRecord(odbc_internal::SqlState01004(), kStringRightTruncated);
+  return odbc_internal::MakeTruncationRecord();
 }
 
 void WriteWide(void* buffer, std::u16string_view text) {

@@ -18,7 +18,9 @@
 #include <sqlext.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
@@ -88,6 +90,16 @@ std::size_t Utf8PrefixLength(std::string_view value, std::size_t limit);
 
 // The same for UTF-16: never ends between a high and a low surrogate.
 std::size_t Utf16PrefixLength(std::u16string_view value, std::size_t limit);
+
+// Stores the length `value` into a length output of type `Length` (when
+// given), saturated at that type's maximum.
+template <typename Length>
+void StoreLength(Length* length_output, std::uint64_t value) {
+  if (length_output == nullptr) return;
+  constexpr auto kMax =
+      static_cast<std::uint64_t>(std::numeric_limits<Length>::max());
+  *length_output = static_cast<Length>(std::min(value, kMax));
+}
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -47,8 +47,7 @@ odbc_internal::StatusRecord PopulateOutputConnectionString(
   if (length_out != nullptr) *length_out = ClampedLength(output.size());
   TW_LOG(ERROR) << "PopulateOutputConnectionString:: String data, right "
                    "truncated";
-  return odbc_internal::StatusRecord(odbc_internal::SqlState01004(),
-                                     "String data, right truncated");
+  return odbc_internal::MakeTruncationRecord();
 }
 
 }  // namespace odbc_tw_driver_internal

@@ -130,8 +130,7 @@ odbc_internal::StatusRecordOr<std::string> Utf16ToUtf8(const SQLWCHAR* text,
   }
   if (text[0] == 0) return std::string();
   if (length < 0 && length != SQL_NTS) {
-    return StatusRecord(odbc_internal::SqlStateHY090(),
-                        "Invalid string or buffer length");
+    return odbc_internal::MakeInvalidLengthRecord();
   }
   std::size_t count = 0;
   if (length == SQL_NTS || length == 0) {
