@@ -1,7 +1,8 @@
 #include "cloud/odbc/tw_driver/library_load.h"
 
-#include <dlfcn.h>
 #include <stdlib.h>
+
+#include "cloud/odbc/tw_driver/internal/platform/module_path.h"
 
 namespace korvel {
 namespace cloud {
@@ -23,11 +24,7 @@ __attribute__((constructor)) void LibraryConstructor() { OnLibraryLoad(); }
 const std::string& DriverModulePath() { return ModulePathStorage(); }
 
 void OnLibraryLoad() {
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void*>(&OnLibraryLoad), &info) != 0 &&
-      info.dli_fname != nullptr) {
-    ModulePathStorage() = info.dli_fname;
-  }
+  ModulePathStorage() = GetModuleFilePath();
   // Keep a resolver the host process chose itself.
   setenv("GRPC_DNS_RESOLVER", "native", /*overwrite=*/0);
 }
