@@ -1,5 +1,7 @@
 #include "cloud/internal/time_utils.h"
 
+#include <google/protobuf/timestamp.pb.h>
+
 #include <cstdint>
 
 namespace korvel {

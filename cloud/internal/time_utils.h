@@ -7,9 +7,15 @@
 
 #include <chrono>
 
-#include <google/protobuf/timestamp.pb.h>
-
 #include "absl/time/time.h"
+
+// Declared only, so that the protobuf headers stay out of everything that
+// includes this one (the retry policies among them).
+namespace google {
+namespace protobuf {
+class Timestamp;
+}  // namespace protobuf
+}  // namespace google
 
 namespace korvel {
 namespace cloud {
