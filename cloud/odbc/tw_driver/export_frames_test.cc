@@ -9,6 +9,7 @@
 
 #include "cloud/odbc/tw_driver/driver_workers.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/odbc_env_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 #include "gmock/gmock.h"
@@ -73,7 +74,7 @@ TEST_F(FrameTest, WideTextArgumentsReachTheWorkerAsUtf8) {
       {"explicit prefix", u"SELECT 1", 6, "SELECT", 6},
       {"non-ascii explicit", u"\u00e4\u00f6\u00fc", 3,
        "\xc3\xa4\xc3\xb6\xc3\xbc", 6},
-      {"zero length means whole text", u"abc", 0, "abc", 0},
+      {"zero length is the empty text", u"abc", 0, "", 0},
       {"surrogate pair", u"\U0001F600", 2, "\xf0\x9f\x98\x80", 4},
   };
   for (const auto& c : cases) {
@@ -322,7 +323,7 @@ TEST_F(FrameTest, WideTextResultsAreCutTerminatedAndCountedInCharacters) {
   }
 }
 
-TEST_F(FrameTest, ScratchGrowsWithTheApplicationsCapacity) {
+TEST_F(FrameTest, ScratchGrowsWithTheWorkersText) {
   constexpr SQLSMALLINT kCapacity = 5000;
   std::string text;
   for (int i = 0; i < 4500; ++i) text += "\xe4\xb8\xad";  // 4500 characters
@@ -337,7 +338,7 @@ TEST_F(FrameTest, ScratchGrowsWithTheApplicationsCapacity) {
                                     &length, nullptr, nullptr, nullptr,
                                     nullptr),
             SQL_SUCCESS);
-  EXPECT_GE(given, 3u * kCapacity + 1);
+  EXPECT_EQ(given, text.size() + 1);  // the second run
   EXPECT_EQ(length, 4500);
   EXPECT_EQ(buffer[4499], 0x4e2d);
   EXPECT_EQ(buffer[4500], 0);
@@ -495,6 +496,236 @@ TEST_F(FrameTest, LockOnlyExportsReportNotImplemented) {
   ASSERT_THAT(States(statement_), ElementsAre("HYC00"));
   EXPECT_EQ(statement_.diagnostics.records[0].message,
             "Optional feature not implemented");
+}
+
+// A null output buffer asks for the length: success, the full length and no
+// record. A real buffer too small for the text, a zero-length one included,
+// is cut with "01004".
+TEST_F(FrameTest, NullOutputBufferIsALengthQuery) {
+  struct Case {
+    const char* name;
+    // The worker's buffer, buffer length and length output argument
+    // indices, and whether its length output is an SQLINTEGER.
+    std::size_t buffer, length, output;
+    bool integer_output;
+    bool counts_bytes;
+    HandleHeader* handle;
+    std::function<SQLRETURN(SQLWCHAR*, SQLSMALLINT, std::int64_t*)> call;
+  };
+  ConnectionHandle* c = &connection_;
+  StatementHandle* s = &statement_;
+  std::u16string in = u"DSN=x";
+  const Case cases[] = {
+      {"SQLDriverConnectW", 4, 5, 6, false, false, c,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLSMALLINT l = -1;
+         SQLRETURN rc = Frames::SQLDriverConnectW(c, nullptr, W(in), SQL_NTS,
+                                                  out, bl, &l,
+                                                  SQL_DRIVER_NOPROMPT);
+         *len = l;
+         return rc;
+       }},
+      {"SQLBrowseConnectW", 3, 4, 5, false, false, c,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLSMALLINT l = -1;
+         SQLRETURN rc =
+             Frames::SQLBrowseConnectW(c, W(in), SQL_NTS, out, bl, &l);
+         *len = l;
+         return rc;
+       }},
+      {"SQLGetInfoW", 2, 3, 4, false, true, c,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLSMALLINT l = -1;
+         SQLRETURN rc = Frames::SQLGetInfoW(c, SQL_DBMS_NAME, out, bl, &l);
+         *len = l;
+         return rc;
+       }},
+      {"SQLGetConnectAttrW", 2, 3, 4, true, true, c,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLINTEGER l = -1;
+         SQLRETURN rc = Frames::SQLGetConnectAttrW(c, SQL_ATTR_CURRENT_CATALOG,
+                                                   out, bl, &l);
+         *len = l;
+         return rc;
+       }},
+      {"SQLNativeSqlW", 3, 4, 5, true, false, c,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLINTEGER l = -1;
+         SQLRETURN rc = Frames::SQLNativeSqlW(c, W(in), SQL_NTS, out, bl, &l);
+         *len = l;
+         return rc;
+       }},
+      {"SQLDescribeColW", 2, 3, 4, false, false, s,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLSMALLINT l = -1;
+         SQLRETURN rc = Frames::SQLDescribeColW(s, 1, out, bl, &l, nullptr,
+                                                nullptr, nullptr, nullptr);
+         *len = l;
+         return rc;
+       }},
+      {"SQLGetCursorNameW", 1, 2, 3, false, false, s,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLSMALLINT l = -1;
+         SQLRETURN rc = Frames::SQLGetCursorNameW(s, out, bl, &l);
+         *len = l;
+         return rc;
+       }},
+      {"SQLColAttributeW", 3, 4, 5, false, true, s,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLSMALLINT l = -1;
+         SQLRETURN rc = Frames::SQLColAttributeW(s, 1, SQL_DESC_NAME, out, bl,
+                                                 &l, nullptr);
+         *len = l;
+         return rc;
+       }},
+  };
+  const std::string text = "abcdef";
+  for (const auto& k : cases) {
+    const std::int64_t full = k.counts_bytes ? 12 : 6;
+    WorkerRecorder::Instance().Reset();
+    WorkerRecorder::Instance().SetBehaviour([&](RecordedCall& call) {
+      return WriteNarrowText(call, text, k.buffer, k.length, k.output,
+                             k.integer_output);
+    });
+    k.handle->diagnostics.Clear();
+    std::int64_t length = 0;
+    EXPECT_EQ(k.call(nullptr, 100, &length), SQL_SUCCESS) << k.name;
+    EXPECT_EQ(length, full) << k.name;
+    EXPECT_THAT(States(*k.handle), IsEmpty()) << k.name;
+
+    k.handle->diagnostics.Clear();
+    SQLWCHAR buffer[2] = {0x7777, 0x7777};
+    EXPECT_EQ(k.call(buffer, 0, &length), SQL_SUCCESS_WITH_INFO) << k.name;
+    EXPECT_EQ(length, full) << k.name;
+    EXPECT_EQ(buffer[0], 0x7777) << k.name;
+    EXPECT_THAT(States(*k.handle), ElementsAre("01004")) << k.name;
+  }
+}
+
+// A worker that may run again is handed a small scratch first, whatever
+// capacity the application claims, and a larger one only for a text that
+// did not fit.
+TEST_F(FrameTest, ScratchIsSizedFromTheTextNotTheClaimedCapacity) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t expected_last_given;
+    std::size_t expected_runs;
+  };
+  const Case cases[] = {
+      {"short text", "catalog", NarrowScratch::kStackBytes, 1},
+      {"long text", std::string(5000, 'c'), 5001, 2},
+  };
+  constexpr SQLINTEGER kClaimedBytes = 2000000;
+  std::vector<SQLWCHAR> buffer(kClaimedBytes / 2, 0);
+  for (const auto& c : cases) {
+    WorkerRecorder::Instance().Reset();
+    std::size_t given = 0;
+    WorkerRecorder::Instance().SetBehaviour([&](RecordedCall& call) {
+      given = static_cast<std::size_t>(call.args[3].number);
+      return WriteNarrowText(call, c.text, 2, 3, 4, true);
+    });
+    SQLINTEGER length = 0;
+    EXPECT_EQ(Frames::SQLGetConnectAttrW(&connection_,
+                                         SQL_ATTR_CURRENT_CATALOG,
+                                         buffer.data(), kClaimedBytes, &length),
+              SQL_SUCCESS)
+        << c.name;
+    EXPECT_EQ(given, c.expected_last_given) << c.name;
+    EXPECT_EQ(WorkerRecorder::Instance().Calls().size(), c.expected_runs)
+        << c.name;
+    EXPECT_EQ(length, static_cast<SQLINTEGER>(2 * c.text.size())) << c.name;
+    EXPECT_EQ(Read(buffer.data()), std::u16string(c.text.begin(), c.text.end()))
+        << c.name;
+  }
+}
+
+// With a negative buffer length the wide form fails as the narrow one does,
+// and like it still hands back the SQLSTATE and the message length.
+TEST_F(FrameTest, DiagRecWideWithNegativeLengthStillGivesStateAndLength) {
+  WorkerRecorder::Instance().SetBehaviour([](RecordedCall& call) {
+    std::memcpy(call.args[3].pointer, "42S02", 6);
+    return WriteNarrowText(call, "table not found", 5, 6, 7, false);
+  });
+  SQLWCHAR state[6] = {0};
+  SQLWCHAR message[4] = {0x7777, 0x7777, 0x7777, 0x7777};
+  SQLSMALLINT length = -1;
+  EXPECT_EQ(Frames::SQLGetDiagRecW(SQL_HANDLE_STMT, &statement_, 1, state,
+                                   nullptr, message, -1, &length),
+            SQL_ERROR);
+  EXPECT_EQ(Read(state), u"42S02");
+  EXPECT_EQ(length, 15);
+  EXPECT_EQ(message[0], 0x7777);
+}
+
+// Each text with a length is read for exactly that many characters, from
+// buffers that hold nothing more (ASan sees any read past them); only
+// SQL_NTS reads to the terminator.
+TEST_F(FrameTest, ConnectWideReadsExactlyTheGivenLengths) {
+  struct Case {
+    const char* name;
+    std::u16string user;  // stored without a terminator unless it has one
+    SQLSMALLINT user_length;
+    std::u16string auth;
+    SQLSMALLINT auth_length;
+    std::string expected_user;
+    std::string expected_auth;
+  };
+  const Case cases[] = {
+      {"unterminated", u"user", 4, u"pw", 2, "user", "pw"},
+      {"shorter than the text", std::u16string(u"userXYZ\0", 8), 4,
+       std::u16string(u"pwXY\0", 5), 2, "user", "pw"},
+      {"terminated with SQL_NTS", std::u16string(u"me\0", 3), SQL_NTS,
+       std::u16string(u"secret\0", 7), SQL_NTS, "me", "secret"},
+      {"zero user length is no user", u"user", 0, u"pw", 2, "", ""},
+  };
+  for (const auto& c : cases) {
+    connection_.diagnostics.Clear();
+    WorkerRecorder::Instance().Reset();
+    std::vector<SQLWCHAR> server = {u'd', u's', u'n'};
+    std::vector<SQLWCHAR> user(c.user.begin(), c.user.end());
+    std::vector<SQLWCHAR> auth(c.auth.begin(), c.auth.end());
+    EXPECT_EQ(Frames::SQLConnectW(&connection_, server.data(), 3, user.data(),
+                                  c.user_length, auth.data(), c.auth_length),
+              SQL_SUCCESS)
+        << c.name;
+    RecordedCall call = OnlyCall();
+    ASSERT_EQ(call.worker, "SQLConnectInternal") << c.name;
+    EXPECT_EQ(call.args[1].text, "dsn") << c.name;
+    EXPECT_EQ(call.args[3].text, c.expected_user) << c.name;
+    EXPECT_EQ(call.args[5].text, c.expected_auth) << c.name;
+  }
+}
+
+// A text descriptor field's length counts bytes; only SQL_NTS reads to the
+// terminator.
+TEST_F(FrameTest, SetDescFieldWideReadsExactlyTheGivenBytes) {
+  struct Case {
+    const char* name;
+    std::u16string value;
+    SQLINTEGER length;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"unterminated", u"col", 6, "col"},
+      {"shorter than the text", std::u16string(u"column\0", 7), 6, "col"},
+      {"one byte is empty", u"c", 1, ""},
+      {"SQL_NTS", std::u16string(u"column\0", 7), SQL_NTS, "column"},
+  };
+  DescriptorHandle descriptor(kExplicitDescriptor, &connection_);
+  for (const auto& c : cases) {
+    WorkerRecorder::Instance().Reset();
+    std::vector<SQLWCHAR> value(c.value.begin(), c.value.end());
+    EXPECT_EQ(Frames::SQLSetDescFieldW(&descriptor, 1, SQL_DESC_NAME,
+                                       value.data(), c.length),
+              SQL_SUCCESS)
+        << c.name;
+    RecordedCall call = OnlyCall();
+    ASSERT_EQ(call.worker, "SQLSetDescFieldInternal") << c.name;
+    EXPECT_EQ(call.args[3].text, c.expected) << c.name;
+    EXPECT_EQ(call.args[4].number, static_cast<std::int64_t>(c.expected.size()))
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // worker, UTF-8 results back to UTF-16.
 //
 // `W` supplies the workers (the driver's own, or a test double). Every text
-// result goes through a zeroed `NarrowScratch` sized from the application's
-// capacity, and then through `FinishWideText`, which cuts it at a character
-// boundary, terminates it inside the application's buffer and reports the
-// length in characters (bytes for the byte-counted buffers). A failed
-// argument conversion ends the call with the conversion's record on the
-// handle; the worker is not called.
+// result goes through a zeroed `NarrowScratch` (a worker that may run twice
+// starts small and runs again with room for its whole text; one that may
+// not gets room for the application's capacity), and then through
+// `FinishWideText`, which cuts it at a character boundary, terminates it
+// inside the application's buffer and reports the length in characters
+// (bytes for the byte-counted buffers). A null output buffer asks for the
+// length only. A failed argument conversion ends the call with the
+// conversion's record on the handle; the worker is not called.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_WIDE_FORMS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_WIDE_FORMS_H_
 
@@ -86,10 +88,12 @@ enum class WideUnit { kCharacters, kBytes };
 
 // The shared tail of every wide form that returns text: `run` (a worker
 // call given a narrow buffer, its size and a length output of type L)
-// writes into a zeroed scratch sized from the application's capacity; its
-// text is then copied into `out` as UTF-16, terminated and cut at a
-// character boundary, and the full length is stored in `out_length`.
-// `record_handle` receives "01004" when the copy cuts (null: none).
+// writes into a zeroed scratch; its text is then copied into `out` as
+// UTF-16, terminated and cut at a character boundary, and the full length
+// is stored in `out_length`. A read-only worker starts with the small
+// scratch and runs again when its text did not fit; any other gets room for
+// the application's capacity (its buffer lengths are 16-bit). `record_handle`
+// receives "01004" when the copy cuts (null: none).
 template <typename L, typename Run>
 SQLRETURN WideTextResult(SQLHANDLE record_handle, WideUnit unit,
                          bool read_only, bool need_data_is_result,
@@ -98,7 +102,7 @@ SQLRETURN WideTextResult(SQLHANDLE record_handle, WideUnit unit,
   const SQLLEN capacity = unit == WideUnit::kBytes
                               ? ByteCapacityInChars(buffer_length)
                               : CharCapacity(buffer_length);
-  NarrowScratch scratch(capacity);
+  NarrowScratch scratch(read_only ? 0 : capacity);
   L reported = 0;
   SQLRETURN rc = RunIntoScratch<L>(scratch, read_only, &reported, run);
   if (!SQL_SUCCEEDED(rc) && !(need_data_is_result && rc == SQL_NEED_DATA)) {
@@ -247,8 +251,8 @@ struct WideForms {
       return ReportFrameFailure(
           h, odbc_internal::StatusRecord("HY090", "Invalid server name length"));
     }
-    NarrowedText user8 = NarrowedText::UpToTerminator(user, user_length);
-    NarrowedText auth8 = NarrowedText::UpToTerminator(auth, auth_length);
+    NarrowedText user8(user, user_length);
+    NarrowedText auth8(auth, auth_length);
     if (wide_internal::AnyFailed(h, &rc, user8, auth8)) return rc;
     if (user8.is_null() || user8.text().empty()) {
       SQLCHAR empty_user[1] = {0};
@@ -303,7 +307,10 @@ struct WideForms {
     if (!IsStringDescField(field) || value == nullptr) {
       return W::SQLSetDescFieldInternal(h, record, field, value, length);
     }
-    NarrowedText value8(static_cast<SQLWCHAR*>(value), SQL_NTS);
+    // A positive length counts bytes of UTF-16 (one byte holds no
+    // character: the empty text); only SQL_NTS reads to the terminator.
+    NarrowedText value8(static_cast<SQLWCHAR*>(value),
+                        length > 0 ? length / 2 : length);
     SQLRETURN rc;
     if (wide_internal::AnyFailed(h, &rc, value8)) return rc;
     return W::SQLSetDescFieldInternal(
@@ -415,15 +422,18 @@ struct WideForms {
         });
   }
 
-  // Reading diagnostics posts none: truncation shows only in the code.
+  // Reading diagnostics posts none: truncation shows only in the code. A
+  // negative buffer length fails as in the narrow form, which still writes
+  // the SQLSTATE, the native error and the message length.
   static SQLRETURN SQLGetDiagRecW(S handle_type, SQLHANDLE h, S record,
                                   SQLWCHAR* sql_state, SQLINTEGER* native,
                                   SQLWCHAR* message, S buffer_length,
                                   S* message_length) {
-    if (buffer_length < 0) return SQL_ERROR;
+    const bool negative = buffer_length < 0;
     SQLCHAR state[6] = {0};
     SQLRETURN rc = wide_internal::WideTextResult<S>(
-        nullptr, kChars, true, false, message, buffer_length, message_length,
+        nullptr, kChars, true, false, negative ? nullptr : message,
+        negative ? 0 : buffer_length, message_length,
         [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLGetDiagRecInternal(handle_type, h, record, state,
                                           native, b, bl, l);
@@ -431,6 +441,7 @@ struct WideForms {
     if (sql_state != nullptr) {
       WriteWideText(reinterpret_cast<const char*>(state), sql_state, 6);
     }
+    if (negative && SQL_SUCCEEDED(rc)) return SQL_ERROR;
     return rc;
   }
 

@@ -17,19 +17,14 @@ NarrowedText::NarrowedText(const SQLWCHAR* text, SQLINTEGER length)
     is_null_ = true;
     return;
   }
+  // Zero characters: nothing of the application's buffer is read.
+  if (length == 0) return;
   auto converted = Utf16ToUtf8(text, length);
   if (!converted.ok()) {
     failure_ = converted.record_or_success();
     return;
   }
   text_ = std::move(converted).value();
-}
-
-NarrowedText NarrowedText::UpToTerminator(const SQLWCHAR* text,
-                                          SQLINTEGER length) {
-  NarrowedText result(text, SQL_NTS);
-  result.original_length_ = length;
-  return result;
 }
 
 SQLCHAR* NarrowedText::data() {
@@ -61,7 +56,8 @@ WideWriteResult WriteWideText(const std::string& utf8, SQLWCHAR* buffer,
   const std::u16string wide = TranscodeUtf8ToUtf16(utf8);
   WideWriteResult result;
   result.length = static_cast<SQLLEN>(wide.size());
-  if (buffer == nullptr || capacity < 1) {
+  if (buffer == nullptr) return result;
+  if (capacity < 1) {
     result.truncated = !wide.empty();
     return result;
   }

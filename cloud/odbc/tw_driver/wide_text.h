@@ -27,12 +27,10 @@ namespace odbc_tw_driver_internal {
 
 class NarrowedText {
  public:
-  // `length` counts 16-bit characters; SQL_NTS or 0 mean "up to the
-  // terminator". A null text stays null.
+  // `length` counts 16-bit characters and exactly that many are read (0:
+  // the empty text); only SQL_NTS means "up to the terminator". A null text
+  // stays null.
   NarrowedText(const SQLWCHAR* text, SQLINTEGER length);
-  // Converts up to the terminator whatever `length` says; `length` only
-  // decides what `length()` reports.
-  static NarrowedText UpToTerminator(const SQLWCHAR* text, SQLINTEGER length);
 
   bool ok() const { return !failure_.has_value(); }
   const odbc_internal::StatusRecord& failure() const { return *failure_; }
@@ -71,7 +69,9 @@ class NarrowScratch {
   static constexpr std::size_t kStackBytes = 4096;
 
   // Room for a result that fills `wide_capacity` UTF-16 characters (each
-  // takes at most three UTF-8 bytes) and its terminator; at least 4096 bytes.
+  // takes at most three UTF-8 bytes) and its terminator; at least 4096
+  // bytes. A worker that can run again is given 0 (the stack buffer) and
+  // re-run larger, so a claimed capacity alone never sizes a heap buffer.
   explicit NarrowScratch(SQLLEN wide_capacity);
 
   // Moves to a zeroed heap buffer of `bytes` (more than kStackBytes).
@@ -102,7 +102,9 @@ struct WideWriteResult {
 };
 
 // Writes `utf8` into `buffer` of `capacity` characters (nothing when the
-// buffer is null or the capacity below 1).
+// buffer is null or the capacity below 1). A null buffer asks for the
+// length only and is never a truncation; a real buffer too small for the
+// text (a zero-length one included) is.
 WideWriteResult WriteWideText(const std::string& utf8, SQLWCHAR* buffer,
                               SQLLEN capacity);
 
