@@ -197,6 +197,33 @@ TEST_F(FrameTest, WrongHandleKindFailsTheLockAndIsReported) {
   EXPECT_THAT(States(statement_), IsEmpty());
 }
 
+// A failed lock is a new call on the handle: its report replaces the
+// records before it, so repeated failures keep one record. Reading
+// diagnostics with a wrong handle type posts nothing and keeps them.
+TEST_F(FrameTest, LockFailureReplacesTheHandlesRecords) {
+  connection_.diagnostics.AddStatusRecord(
+      odbc_internal::StatusRecord("01004", "old"));
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(Frames::SQLExecute(&connection_), SQL_ERROR);
+  }
+  ASSERT_THAT(States(connection_), ElementsAre("HY000"));
+
+  SQLCHAR state[6] = {0};
+  SQLWCHAR wide_state[6] = {0};
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(Frames::SQLGetDiagRec(SQL_HANDLE_STMT, &connection_, 1, state,
+                                  nullptr, nullptr, 0, &length),
+            SQL_ERROR);
+  EXPECT_EQ(Frames::SQLGetDiagRecW(SQL_HANDLE_DESC, &connection_, 1,
+                                   wide_state, nullptr, nullptr, 0, &length),
+            SQL_ERROR);
+  EXPECT_EQ(Frames::SQLGetDiagField(SQL_HANDLE_STMT, &connection_, 1,
+                                    SQL_DIAG_SQLSTATE, state, 6, &length),
+            SQL_ERROR);
+  EXPECT_THAT(WorkerRecorder::Instance().Calls(), IsEmpty());
+  EXPECT_THAT(States(connection_), ElementsAre("HY000"));
+}
+
 TEST_F(FrameTest, NullHandleReachesTheWorkerWithoutLock) {
   EXPECT_EQ(Frames::SQLFetch(nullptr), SQL_SUCCESS);
   EXPECT_EQ(OnlyCall().worker, "SQLFetchInternal");

@@ -48,29 +48,29 @@ TW_FN(SQLEndTran, kInit, LockPlan::On(HandleType, Handle),
       (SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT CompletionType),
       W::SQLEndTranInternal(HandleType, Handle, CompletionType))
 
-// ---- diagnostics
-TW_FN_A(SQLGetDiagField, kInit, LockPlan::On(HandleType, Handle),
+// ---- diagnostics (reading them posts none, a failed lock included)
+TW_FN_A(SQLGetDiagField, kInit, LockPlan::OnWithoutReport(HandleType, Handle),
         (SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT RecNumber,
          SQLSMALLINT DiagIdentifier, SQLPOINTER DiagInfo,
          SQLSMALLINT BufferLength, SQLSMALLINT* StringLength),
         W::SQLGetDiagFieldInternal(HandleType, Handle, RecNumber,
                                    DiagIdentifier, DiagInfo, BufferLength,
                                    StringLength))
-TW_FN(SQLGetDiagFieldW, kInit, LockPlan::On(HandleType, Handle),
+TW_FN(SQLGetDiagFieldW, kInit, LockPlan::OnWithoutReport(HandleType, Handle),
       (SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT RecNumber,
        SQLSMALLINT DiagIdentifier, SQLPOINTER DiagInfo,
        SQLSMALLINT BufferLength, SQLSMALLINT* StringLength),
       WideForms<W>::SQLGetDiagFieldW(HandleType, Handle, RecNumber,
                                      DiagIdentifier, DiagInfo, BufferLength,
                                      StringLength))
-TW_FN_A(SQLGetDiagRec, kInit, LockPlan::On(HandleType, Handle),
+TW_FN_A(SQLGetDiagRec, kInit, LockPlan::OnWithoutReport(HandleType, Handle),
         (SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT RecNumber,
          SQLCHAR* Sqlstate, SQLINTEGER* NativeError, SQLCHAR* MessageText,
          SQLSMALLINT BufferLength, SQLSMALLINT* TextLength),
         W::SQLGetDiagRecInternal(HandleType, Handle, RecNumber, Sqlstate,
                                  NativeError, MessageText, BufferLength,
                                  TextLength))
-TW_FN(SQLGetDiagRecW, kInit, LockPlan::On(HandleType, Handle),
+TW_FN(SQLGetDiagRecW, kInit, LockPlan::OnWithoutReport(HandleType, Handle),
       (SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT RecNumber,
        SQLWCHAR* Sqlstate, SQLINTEGER* NativeError, SQLWCHAR* MessageText,
        SQLSMALLINT BufferLength, SQLSMALLINT* TextLength),

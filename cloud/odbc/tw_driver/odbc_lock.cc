@@ -211,11 +211,14 @@ void ReportHandleLockFailure(SQLSMALLINT handle_type, SQLHANDLE handle,
   }
   // The object may be of another kind than the type said; append only to a
   // live handle, under the mutex its own tag names, so that a call running
-  // on it in another thread is not raced.
+  // on it in another thread is not raced. The failed call is a new call on
+  // the handle: its report replaces the records of the one before, so that
+  // repeated failures do not pile up.
   HandleHeader* header = AsHandleHeader(handle);
   std::mutex* mutex = MutexForTag(handle, header->type_tag);
   if (mutex == nullptr) return;
   std::lock_guard<std::mutex> guard(*mutex);
+  header->diagnostics.Clear();
   header->diagnostics.AddStatusRecord(record);
 }
 

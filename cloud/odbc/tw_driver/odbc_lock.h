@@ -62,9 +62,9 @@ SQLRETURN GetParentHandles(HandleLock& lock);
 void ReleaseHandleMutex(HandleLock& lock);
 
 // Logs "<export>::HandleLock creation failed: ..." and, for a connection,
-// statement or descriptor handle type, appends "HY000" "Failed to create
-// handle lock. ..." to the handle — only when the object carries a valid
-// type tag, and under that object's own mutex.
+// statement or descriptor handle type, replaces the handle's records with
+// "HY000" "Failed to create handle lock. ..." — only when the object carries
+// a valid type tag, and under that object's own mutex.
 void ReportHandleLockFailure(SQLSMALLINT handle_type, SQLHANDLE handle,
                              const char* export_name);
 

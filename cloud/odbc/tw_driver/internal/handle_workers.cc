@@ -1,6 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/handle_workers.h"
 
 #include <memory>
+#include <mutex>
 
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
@@ -20,8 +21,21 @@ SQLRETURN FreeEnvironment(SQLHANDLE handle) {
     return ValidationFailure("SQLFreeHandle::ValidateEnvironmentHandle",
                              environment);
   }
-  (*environment)->type_tag = kFreedHandleTag;
-  delete *environment;
+  EnvironmentHandle* env = *environment;
+  {
+    // Connections are allocated and freed under the environment's own
+    // mutex; the free holds only the process-wide one.
+    std::lock_guard<std::mutex> guard(env->mutex);
+    if (!env->connections.empty()) {
+      // Its connections would be left pointing at freed memory: the
+      // application must free them first.
+      TW_LOG(ERROR) << "SQLFreeHandle:: ENV handle still has connections";
+      return ToSqlReturn(env->diagnostics,
+                         StatusRecord("HY010", "Function sequence error"));
+    }
+  }
+  env->type_tag = kFreedHandleTag;
+  delete env;
   TW_LOG(INFO) << "SQLFreeHandle:: ENV handle is free";
   return SQL_SUCCESS;
 }

@@ -121,6 +121,12 @@ TEST_F(HandleWorkersTest, FreeingIsRefusedWhereItWouldLeaveDanglingHandles) {
   EXPECT_EQ(States(connection_), std::vector<std::string>{"HY010"});
   EXPECT_EQ(environment_->connections.count(connection_), 1u);
 
+  // An environment with a connection stays, and so does the connection.
+  EXPECT_EQ(SQLFreeHandleInternal(SQL_HANDLE_ENV, environment_), SQL_ERROR);
+  EXPECT_EQ(States(environment_), std::vector<std::string>{"HY010"});
+  EXPECT_EQ(environment_->type_tag, kEnvironmentHandleTag);
+  EXPECT_EQ(connection_->environment, environment_);
+
   EXPECT_EQ(SQLFreeHandleInternal(SQL_HANDLE_STMT, statement), SQL_SUCCESS);
   EXPECT_EQ(SQLFreeHandleInternal(9, statement), SQL_INVALID_HANDLE);
 }
