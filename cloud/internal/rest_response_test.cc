@@ -1,0 +1,201 @@
+#include "cloud/internal/rest_response.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "cloud/internal/make_status.h"
+
+namespace korvel {
+namespace cloud {
+namespace rest_internal {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
+
+// A payload that hands out `body` in reads of at most `step` bytes, then
+// fails with `error` if one is given.
+class FakePayload : public HttpPayload {
+ public:
+  FakePayload(std::string body, std::size_t step, Status error = {},
+              int* reads = nullptr)
+      : body_(std::move(body)), step_(step), error_(std::move(error)),
+        reads_(reads) {}
+  bool HasUnreadData() const override { return offset_ < body_.size(); }
+  StatusOr<std::size_t> Read(absl::Span<char> buffer) override {
+    if (reads_) ++*reads_;
+    auto n = std::min({step_, buffer.size(), body_.size() - offset_});
+    if (n == 0 && !error_.ok()) return error_;
+    std::memcpy(buffer.data(), body_.data() + offset_, n);
+    offset_ += n;
+    return n;
+  }
+  HttpResponseHeaders Headers() const override { return {}; }
+
+ private:
+  std::string body_;
+  std::size_t step_;
+  std::size_t offset_ = 0;
+  Status error_;
+  int* reads_;
+};
+
+class FakeResponse : public RestResponse {
+ public:
+  FakeResponse(int code, std::unique_ptr<HttpPayload> p)
+      : code_(code), payload_(std::move(p)) {}
+  int StatusCode() const override { return code_; }
+  HttpResponseHeaders Headers() const override { return {}; }
+  std::unique_ptr<HttpPayload> ExtractPayload() && override {
+    return std::move(payload_);
+  }
+
+ private:
+  int code_;
+  std::unique_ptr<HttpPayload> payload_;
+};
+
+TEST(ReadAll, DrainsInChunks) {
+  struct Case {
+    std::string body;
+    std::size_t chunk;
+    int reads;
+  } const cases[] = {
+      {"", 4, 1},
+      {"abcd", 4, 2},
+      {"abcdefghij", 4, 4},
+      {std::string(1024 * 1024, 'x'), kDefaultReadSize, 2},
+  };
+  for (auto const& c : cases) {
+    int reads = 0;
+    auto r = ReadAll(std::make_unique<FakePayload>(c.body, c.chunk, Status(),
+                                                   &reads),
+                     c.chunk);
+    ASSERT_TRUE(r) << r.status();
+    EXPECT_EQ(*r, c.body);
+    EXPECT_EQ(reads, c.reads) << c.body.size();
+  }
+}
+
+TEST(ReadAll, ErrorDropsCollectedBytes) {
+  auto error = internal::UnavailableError("gone", {});
+  auto r = ReadAll(std::make_unique<FakePayload>("abc", 2, error), 8);
+  EXPECT_EQ(r.status(), error);
+  EXPECT_EQ(ReadAll(nullptr).status().code(), StatusCode::kInvalidArgument);
+}
+
+TEST(IsHttpError, Boundaries) {
+  for (int code : {0, 100, 199, 300, 404, 500}) EXPECT_TRUE(IsHttpError(code));
+  for (int code : {200, 204, 299}) EXPECT_FALSE(IsHttpError(code));
+  EXPECT_TRUE(IsHttpError(FakeResponse(404, nullptr)));
+}
+
+TEST(AsStatus, CodeTable) {
+  struct Case {
+    int http;
+    StatusCode code;
+  } const cases[] = {
+      {0, StatusCode::kUnknown},
+      {99, StatusCode::kUnknown},
+      {100, StatusCode::kOk},
+      {200, StatusCode::kOk},
+      {299, StatusCode::kOk},
+      {300, StatusCode::kUnknown},
+      {304, StatusCode::kFailedPrecondition},
+      {307, StatusCode::kUnknown},
+      {308, StatusCode::kFailedPrecondition},
+      {399, StatusCode::kUnknown},
+      {400, StatusCode::kInvalidArgument},
+      {401, StatusCode::kUnauthenticated},
+      {402, StatusCode::kInvalidArgument},
+      {403, StatusCode::kPermissionDenied},
+      {404, StatusCode::kNotFound},
+      {405, StatusCode::kPermissionDenied},
+      {408, StatusCode::kUnavailable},
+      {409, StatusCode::kAborted},
+      {410, StatusCode::kNotFound},
+      {411, StatusCode::kInvalidArgument},
+      {412, StatusCode::kFailedPrecondition},
+      {413, StatusCode::kOutOfRange},
+      {416, StatusCode::kOutOfRange},
+      {429, StatusCode::kUnavailable},
+      {499, StatusCode::kInvalidArgument},
+      {500, StatusCode::kUnavailable},
+      {501, StatusCode::kInternal},
+      {502, StatusCode::kUnavailable},
+      {503, StatusCode::kUnavailable},
+      {504, StatusCode::kUnavailable},
+      {505, StatusCode::kInternal},
+      {599, StatusCode::kInternal},
+      {600, StatusCode::kUnknown},
+  };
+  for (auto const& c : cases) {
+    auto s = AsStatus(c.http, "");
+    EXPECT_EQ(s.code(), c.code) << c.http;
+    if (c.code == StatusCode::kOk) continue;
+    auto const text = std::to_string(c.http);
+    EXPECT_EQ(s.message(), "Received HTTP status code: " + text);
+    EXPECT_EQ(s.error_info(), ErrorInfo("", "", {{"http_status_code", text}}));
+  }
+}
+
+TEST(AsStatus, Bodies) {
+  auto const error_body =
+      R"({"error": {"message": "m", "details": [{"reason": "R", "domain": "D"}]}})";
+  struct Case {
+    int http;
+    std::string body;
+    StatusCode code;
+    std::string message;
+    ErrorInfo info;
+  } const cases[] = {
+      {200, error_body, StatusCode::kOk, "", {}},
+      {502, "<html>bad gateway</html>", StatusCode::kUnavailable,
+       "<html>bad gateway</html>", {}},
+      {400, R"({"error": {"message": "m"}})", StatusCode::kInvalidArgument,
+       R"({"error": {"message": "m"}})", {}},
+      {404, error_body, StatusCode::kNotFound, "m",
+       ErrorInfo("R", "D", {{"http_status_code", "404"}})},
+      {403, R"({"error": {"message": "m", "details": {}}})",
+       StatusCode::kPermissionDenied, "m", {}},
+  };
+  for (auto const& c : cases) {
+    auto s = AsStatus(c.http, c.body);
+    EXPECT_EQ(s.code(), c.code) << c.body;
+    EXPECT_EQ(s.message(), c.message) << c.body;
+    EXPECT_EQ(s.error_info(), c.info) << c.body;
+  }
+}
+
+TEST(AsStatus, FromResponseReadsBodyAndSwallowsReadErrors) {
+  auto s = AsStatus(std::make_unique<FakeResponse>(
+      404, std::make_unique<FakePayload>(
+               R"({"error": {"message": "m", "errors": [{"reason": "R", "domain": "D"}]}})",
+               5)));
+  EXPECT_EQ(s.code(), StatusCode::kNotFound);
+  EXPECT_EQ(s.message(), "m");
+  EXPECT_EQ(s.error_info().reason(), "R");
+
+  auto failed = AsStatus(std::make_unique<FakeResponse>(
+      503, std::make_unique<FakePayload>(
+               "partial", 3, internal::UnavailableError("reset", {}))));
+  EXPECT_EQ(failed.code(), StatusCode::kUnavailable);
+  EXPECT_EQ(failed.message(), "Received HTTP status code: 503");
+  EXPECT_THAT(failed.error_info().metadata(),
+              UnorderedElementsAre(Pair("http_status_code", "503")));
+
+  auto ok = AsStatus(std::make_unique<FakeResponse>(
+      204, std::make_unique<FakePayload>("", 1)));
+  EXPECT_TRUE(ok.ok());
+  EXPECT_THAT(ok.message(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace rest_internal
+}  // namespace cloud
+}  // namespace korvel
