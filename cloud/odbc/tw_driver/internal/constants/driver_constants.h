@@ -5,7 +5,7 @@
 //
 // The larger tables have headers of their own in this directory
 // (statement attributes, descriptor types and fields, RANGE patterns,
-// subject-token types, the NULL cell in ds_value.h).
+// subject-token types, the cell model in ds_value.h).
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONSTANTS_DRIVER_CONSTANTS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONSTANTS_DRIVER_CONSTANTS_H_
 

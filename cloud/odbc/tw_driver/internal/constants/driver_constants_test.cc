@@ -1,8 +1,10 @@
-// Small shared constants: the NULL cell, subject-token types, the handle
+// Small shared constants: the cell model's NULL, subject-token types, the handle
 // records and the Base64 alphabet.
 #include "cloud/odbc/tw_driver/internal/constants/driver_constants.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
 #include "cloud/odbc/tw_driver/internal/constants/subject_token_types.h"
@@ -13,21 +15,26 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 namespace {
 
-TEST(DriverConstantsTest, NullCellIsOneZeroByteAndNotAnEmptyText) {
+TEST(DriverConstantsTest, OnlyTheFlagMakesACellNull) {
   struct Case {
     DSValue cell;
     bool is_null;
+    std::size_t size;
   } const cases[] = {
-      {NullCell(), true},
-      {DSValue{}, false},  // empty text
-      {DSValue{0, 0}, false},
-      {DSValue{'0'}, false},
-      {DSValue{1}, false},
+      {DSValue::Null(), true, 1},
+      {DSValue{}, false, 0},  // empty text
+      {DSValue::FromText(std::string(1, '\0')), false, 1},
+      {DSValue::FromText(std::string(2, '\0')), false, 2},
+      {DSValue::FromText("0"), false, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsNullCell(c.cell), c.is_null) << c.cell.size();
+    EXPECT_EQ(c.cell.is_null, c.is_null) << c.cell.size();
+    EXPECT_EQ(c.cell.size(), c.size);
   }
-  EXPECT_EQ(NullCell().size(), 1u);
+  // The NULL cell keeps its one zero byte, yet differs from a text of one
+  // zero byte.
+  EXPECT_EQ(DSValue::Null().bytes, std::vector<std::uint8_t>{0});
+  EXPECT_NE(DSValue::Null(), DSValue::FromText(std::string(1, '\0')));
 }
 
 TEST(DriverConstantsTest, SubjectTokenTypes) {

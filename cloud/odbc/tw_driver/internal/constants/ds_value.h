@@ -1,29 +1,68 @@
 // The driver's cell model: a cell (`DSValue`) is an owned sequence of bytes
-// whose form is fixed by its column's `DSType`; a row (`DSRow`) holds one
-// cell per column, by 0-based column position.
+// whose form is fixed by its column's `DSType`, with a flag that says
+// whether the cell is SQL NULL; a row (`DSRow`) holds one cell per column,
+// by 0-based column position.
 //
-// SQL NULL is the one-byte cell {0} (`NullCell`); an empty text is a cell
-// of zero bytes, which reads as an empty string, not as NULL.
+// Only the flag says NULL. A NULL cell still carries its one zero byte (so
+// that its stored length is 1), but a text cell of one zero byte is a text,
+// and an empty text is a cell of zero bytes.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONSTANTS_DS_VALUE_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONSTANTS_DS_VALUE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include "absl/strings/string_view.h"
 
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-using DSValue = std::vector<std::uint8_t>;
-using DSRow = std::vector<DSValue>;
+struct DSValue {
+  std::vector<std::uint8_t> bytes;
+  bool is_null = false;
 
-// The cell that stands for SQL NULL: exactly one zero byte. Row builders
-// copy it into every cell whose value is NULL.
-inline DSValue NullCell() { return DSValue(1, 0); }
+  // The NULL cell: one zero byte and the flag set.
+  static DSValue Null() {
+    DSValue cell;
+    cell.bytes.assign(1, 0);
+    cell.is_null = true;
+    return cell;
+  }
+  // A non-NULL cell holding exactly the bytes of `text`.
+  static DSValue FromText(absl::string_view text) {
+    DSValue cell;
+    cell.bytes.assign(text.begin(), text.end());
+    return cell;
+  }
+  // A non-NULL cell holding the object representation of `value` (the
+  // fixed-size forms: integers, doubles, date and time structures).
+  template <typename T>
+  static DSValue FromObject(const T& value) {
+    DSValue cell;
+    cell.bytes.resize(sizeof(T));
+    std::memcpy(cell.bytes.data(), &value, sizeof(T));
+    return cell;
+  }
 
-inline bool IsNullCell(const DSValue& cell) {
-  return cell.size() == 1 && cell[0] == 0;
+  std::size_t size() const { return bytes.size(); }
+  const std::uint8_t* data() const { return bytes.data(); }
+  // The bytes viewed as text (all of them, zero bytes included).
+  absl::string_view text() const {
+    return absl::string_view(reinterpret_cast<const char*>(bytes.data()),
+                             bytes.size());
+  }
+};
+
+inline bool operator==(const DSValue& a, const DSValue& b) {
+  return a.is_null == b.is_null && a.bytes == b.bytes;
 }
+inline bool operator!=(const DSValue& a, const DSValue& b) { return !(a == b); }
+
+using DSRow = std::vector<DSValue>;
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
