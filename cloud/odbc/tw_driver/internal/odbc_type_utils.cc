@@ -144,6 +144,15 @@ StatusRecord StringValueToOutputBufferResponse(const char* value,
                             length_output);
 }
 
+StatusRecord StringValueToOutputBufferResponse(const char* value,
+                                               std::uint32_t value_length,
+                                               void* buffer,
+                                               SQLLEN buffer_length,
+                                               SQLLEN* length_output) {
+  return CopyStringToBuffer(value, value_length, buffer, buffer_length,
+                            length_output);
+}
+
 StatusRecord WStrToOutputBufferResponse(std::u16string_view value,
                                         void* buffer, SQLINTEGER buffer_length,
                                         SQLINTEGER value_length,

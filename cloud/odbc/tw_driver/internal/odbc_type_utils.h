@@ -47,6 +47,11 @@ odbc_internal::StatusRecord StringValueToOutputBufferResponse(
 odbc_internal::StatusRecord StringValueToOutputBufferResponse(
     const char* value, std::uint32_t value_length, void* buffer,
     SQLINTEGER buffer_length, SQLINTEGER* length_output);
+// The form of the value converters, whose buffer lengths and indicators
+// are SQLLEN.
+odbc_internal::StatusRecord StringValueToOutputBufferResponse(
+    const char* value, std::uint32_t value_length, void* buffer,
+    SQLLEN buffer_length, SQLLEN* length_output);
 
 // Copies UTF-16 text into an SQLWCHAR buffer. `buffer_length`,
 // `value_length` and `minimum_length` count 16-bit characters; the length
