@@ -5,7 +5,11 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
+
+using ::korvel::cloud::internal::GetEnv;
+using ::korvel::cloud::internal::kMetadataServerHost;
+
 
 std::string MetadataServerHostname() {
   return GetEnv("KVX_METADATA_ROOT").value_or(kMetadataServerHost);
@@ -13,6 +17,6 @@ std::string MetadataServerHostname() {
 
 std::string MetadataServerScheme() { return "http"; }
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel

@@ -6,7 +6,7 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 
 // KVX_METADATA_ROOT when it is set (even when empty), else the default host.
 std::string MetadataServerHostname();
@@ -14,7 +14,7 @@ std::string MetadataServerHostname();
 // "http": the metadata server is reached over plain HTTP.
 std::string MetadataServerScheme();
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel
 

@@ -4,12 +4,15 @@
 
 #include "cloud/credentials.h"
 #include "cloud/internal/crypto/secure_wipe.h"
-#include "cloud/internal/deployment_constants.h"
+#include "cloud/internal/oauth2_universe_domain.h"
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 namespace {
+
+using ::korvel::cloud::internal::WipeString;
+
 
 constexpr char kPrefix[] = "Invalid ServiceAccountCredentials, ";
 
@@ -80,7 +83,7 @@ KeyMember const kMembers[] = {
      [](ServiceAccountCredentialsInfo& info, Member value,
         std::string const&) {
        info.universe_domain =
-           value == nullptr ? std::string(kDefaultUniverseDomain) : Text(value);
+           value == nullptr ? DefaultUniverseDomain() : Text(value);
      }},
     {"project_id", NonEmptyWhenPresentCheck,
      [](ServiceAccountCredentialsInfo& info, Member value,
@@ -150,6 +153,6 @@ void ApplyServiceAccountOptions(Options const& options,
   if (options.has<SubjectOption>()) info.subject = options.get<SubjectOption>();
 }
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel

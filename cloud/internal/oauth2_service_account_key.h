@@ -14,7 +14,7 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 
 struct ServiceAccountCredentialsInfo {
   // The account's identity (a numeric id for a PKCS#12 key).
@@ -44,7 +44,7 @@ StatusOr<ServiceAccountCredentialsInfo> ParseServiceAccountCredentials(
 void ApplyServiceAccountOptions(Options const& options,
                                 ServiceAccountCredentialsInfo& info);
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel
 

@@ -8,7 +8,7 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 
 // The token endpoint of the JWT-bearer grant; a caller's value wins over the
 // key's "token_uri".
@@ -38,7 +38,7 @@ inline std::string ServiceAccountP12Password(Options const& options) {
   return kDefaultServiceAccountP12Password;
 }
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel
 

@@ -4,7 +4,7 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 
 std::filesystem::file_status PathStatus(std::string const& path,
                                         std::error_code& error) {
@@ -32,6 +32,6 @@ std::filesystem::file_status PathStatus(std::string const& path,
   return fs::file_status(type, status.permissions() & fs::perms::owner_all);
 }
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel

@@ -9,7 +9,7 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 
 // A missing entry gives `not_found` with `error` clear; any other failure
 // gives `none` with `error` holding its errno (generic category). Otherwise
@@ -19,7 +19,7 @@ namespace internal {
 std::filesystem::file_status PathStatus(std::string const& path,
                                         std::error_code& error);
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel
 

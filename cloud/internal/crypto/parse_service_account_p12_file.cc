@@ -15,8 +15,26 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 namespace {
+
+using ::korvel::cloud::internal::BioPtr;
+using ::korvel::cloud::internal::ClearCryptoErrors;
+using ::korvel::cloud::internal::DrainCryptoErrors;
+using ::korvel::cloud::internal::EvpPkeyPtr;
+using ::korvel::cloud::internal::FileReadError;
+using ::korvel::cloud::internal::FormatCryptoError;
+using ::korvel::cloud::internal::FormatCryptoErrorCode;
+using ::korvel::cloud::internal::InvalidArgumentError;
+using ::korvel::cloud::internal::kMaxCredentialsFileBytes;
+using ::korvel::cloud::internal::kOAuth2TokenEndpoint;
+using ::korvel::cloud::internal::LoadLegacyCryptoProvider;
+using ::korvel::cloud::internal::Pkcs12Ptr;
+using ::korvel::cloud::internal::ReadCappedFile;
+using ::korvel::cloud::internal::WipeString;
+using ::korvel::cloud::internal::X509Ptr;
+using ::korvel::cloud::internal::X509StackPtr;
+
 
 struct P12Contents {
   EvpPkeyPtr key;
@@ -203,6 +221,6 @@ StatusOr<ServiceAccountCredentialsInfo> ParseServiceAccountP12File(
   return info;
 }
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel

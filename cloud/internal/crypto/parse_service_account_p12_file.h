@@ -10,7 +10,7 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 
 // The key id of a record read from a PKCS#12 file; it makes the credentials
 // use the token endpoint.
@@ -26,7 +26,7 @@ StatusOr<ServiceAccountCredentialsInfo> ParseServiceAccountP12File(
     std::string const& source,
     std::string const& password = kDefaultServiceAccountP12Password);
 
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel
 

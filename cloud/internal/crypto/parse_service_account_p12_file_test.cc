@@ -13,8 +13,12 @@
 
 namespace korvel {
 namespace cloud {
-namespace internal {
+namespace oauth2_internal {
 namespace {
+
+using ::korvel::cloud::internal::kOAuth2TokenEndpoint;
+using ::korvel::cloud::internal::SignUsingSha256;
+
 
 using ::korvel::cloud::testing_util::MakeP12File;
 using ::korvel::cloud::testing_util::P12Encryption;
@@ -142,6 +146,6 @@ TEST(ParseServiceAccountP12FileTest, OtherPasswords) {
 }
 
 }  // namespace
-}  // namespace internal
+}  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel
