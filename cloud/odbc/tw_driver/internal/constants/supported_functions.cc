@@ -57,7 +57,8 @@ const SupportedFunctionMap& SupportedODBC3Functions() {
           {SQL_API_SQLSTATISTICS, true},
           {SQL_API_SQLTABLES, true},
           {SQL_API_SQLBROWSECONNECT, true},
-          {SQL_API_SQLCOLUMNPRIVILEGES, true},
+          // Reported unsupported while they answer "HYC00".
+          {SQL_API_SQLCOLUMNPRIVILEGES, false},
           {SQL_API_SQLDATASOURCES, true},
           {SQL_API_SQLDESCRIBEPARAM, true},
           {SQL_API_SQLFOREIGNKEYS, true},
@@ -68,7 +69,7 @@ const SupportedFunctionMap& SupportedODBC3Functions() {
           {SQL_API_SQLPROCEDURECOLUMNS, true},
           {SQL_API_SQLPROCEDURES, true},
           {SQL_API_SQLSETPOS, false},
-          {SQL_API_SQLTABLEPRIVILEGES, true},
+          {SQL_API_SQLTABLEPRIVILEGES, false},  // as SQLColumnPrivileges
           {SQL_API_SQLDRIVERS, true},
           {SQL_API_SQLALLOCHANDLE, true},
           {SQL_API_SQLBINDPARAM, true},
@@ -91,6 +92,14 @@ const SupportedFunctionMap& SupportedODBC3Functions() {
           {SQL_API_SQLFETCHSCROLL, true},
       };
   return *functions;
+}
+
+bool IsODBC2FunctionId(SQLUSMALLINT function_id) {
+  return SupportedODBC2Functions().count(function_id) != 0;
+}
+
+bool IsODBC3FunctionId(SQLUSMALLINT function_id) {
+  return SupportedODBC3Functions().count(function_id) != 0;
 }
 
 bool IsFunctionSupported(SQLUSMALLINT function_id) {

@@ -5,7 +5,10 @@
 // replaced or kept, `SupportedODBC3Functions` the ODBC 3.x identifiers;
 // each maps a function identifier to its supported flag. No identifier is in
 // both. An identifier in neither (SQLExtendedFetch, for one) is not
-// supported. Both maps are built on first use and never destroyed.
+// supported. SQLColumnPrivileges and SQLTablePrivileges are reported as
+// unsupported while their workers answer "HYC00"; they become supported
+// when they return a result set. Both maps are built on first use and never
+// destroyed.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONSTANTS_SUPPORTED_FUNCTIONS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONSTANTS_SUPPORTED_FUNCTIONS_H_
 
@@ -22,6 +25,10 @@ using SupportedFunctionMap = std::map<SQLUSMALLINT, bool>;
 
 const SupportedFunctionMap& SupportedODBC2Functions();  // 16 identifiers
 const SupportedFunctionMap& SupportedODBC3Functions();  // 59 identifiers
+
+// Whether `function_id` is a key of the ODBC 2 or the ODBC 3 map.
+bool IsODBC2FunctionId(SQLUSMALLINT function_id);
+bool IsODBC3FunctionId(SQLUSMALLINT function_id);
 
 // The flag of `function_id` in the first map that holds it; false when
 // neither does.

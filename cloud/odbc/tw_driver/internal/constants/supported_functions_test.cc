@@ -37,6 +37,26 @@ TEST(SupportedFunctionsTest, TablesAreDisjoint) {
 
 // Every identifier the bitmap can hold answers the same through
 // SQL_FUNC_EXISTS as through IsFunctionSupported.
+TEST(SupportedFunctionsTest, MembershipFollowsTheMaps) {
+  struct Case {
+    SQLUSMALLINT id;
+    bool odbc2;
+    bool odbc3;
+  } const cases[] = {
+      {SQL_API_SQLFREESTMT, true, false},
+      {SQL_API_SQLALLOCCONNECT, true, false},  // a key with flag false
+      {SQL_API_SQLBINDCOL, false, true},
+      {SQL_API_SQLSETPOS, false, true},        // a key with flag false
+      {SQL_API_SQLEXTENDEDFETCH, false, false},
+      {0, false, false},
+      {SQL_API_ODBC3_ALL_FUNCTIONS, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsODBC2FunctionId(c.id), c.odbc2) << c.id;
+    EXPECT_EQ(IsODBC3FunctionId(c.id), c.odbc3) << c.id;
+  }
+}
+
 TEST(SupportedFunctionsTest, BitmapAgreesWithPerFunctionAnswer) {
   Bitmap bitmap = MakeBitmap();
   for (int id = 0; id < SQL_API_ODBC3_ALL_FUNCTIONS_SIZE * 16; ++id) {
@@ -53,8 +73,8 @@ TEST(SupportedFunctionsTest, BitmapWords) {
       {0, 0x3BF0},   // 4 to 9, 11 to 13
       {1, 0x003F},   // 16 to 21
       {2, 0xBB00},   // 40, 41, 43 to 45, 47
-      {3, 0xF7F3},   // 48, 49, 52 to 58, 60 to 63
-      {4, 0x01CE},   // 65 to 67, 70 to 72
+      {3, 0xF6F3},   // 48, 49, 52 to 55, 57, 58, 60 to 63
+      {4, 0x018E},   // 65 to 67, 71, 72
       {62, 0xFE00},  // 1001 to 1007
       {63, 0x3F5F},  // 1008 to 1012, 1014, 1016 to 1021
   };
@@ -74,6 +94,7 @@ TEST(SupportedFunctionsTest, SingleIdentifiers) {
       {SQL_API_SQLALLOCCONNECT, false}, {SQL_API_SQLTRANSACT, false},
       {SQL_API_SQLERROR, false},        {SQL_API_SQLSETPOS, false},
       {SQL_API_SQLBULKOPERATIONS, false},
+      {SQL_API_SQLCOLUMNPRIVILEGES, false}, {SQL_API_SQLTABLEPRIVILEGES, false},
       {SQL_API_SQLEXTENDEDFETCH, false},  // in neither table
       {SQL_API_SQLGETTYPEINFO, true},   {SQL_API_SQLFETCHSCROLL, true},
       {SQL_API_SQLALLOCHANDLESTD, false},
