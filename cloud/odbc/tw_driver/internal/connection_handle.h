@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "cloud/odbc/tw_driver/internal/connection/dsn_configuration.h"
 #include "cloud/odbc/tw_driver/internal/handle_header.h"
 
 namespace korvel {
@@ -26,8 +27,12 @@ class ConnectionHandle : public HandleHeader {
   ConnectionHandle(const ConnectionHandle&) = delete;
   ConnectionHandle& operator=(const ConnectionHandle&) = delete;
 
+  // A copy of the settings; callers hold the connection's lock.
+  DsnConfiguration GetDsnConfiguration() const { return dsn_configuration; }
+
   // Set while a connection to the service is established.
   bool connected = false;
+  DsnConfiguration dsn_configuration;
   EnvironmentHandle* environment;
   std::set<StatementHandle*> statements;
   std::set<DescriptorHandle*> descriptors;
