@@ -75,6 +75,8 @@ std::string SqlStateHY000() { return "HY000"; }
 std::string SqlStateHY001() { return "HY001"; }
 std::string SqlStateHY009() { return "HY009"; }
 std::string SqlStateHY090() { return "HY090"; }
+std::string SqlStateHY024() { return "HY024"; }
+std::string SqlStateHY096() { return "HY096"; }
 std::string SqlState01S07() { return "01S07"; }
 std::string SqlState08S01() { return "08S01"; }
 std::string SqlStateHYT00() { return "HYT00"; }

@@ -102,6 +102,8 @@ std::string SqlStateHY000();
 std::string SqlStateHY001();
 std::string SqlStateHY009();
 std::string SqlStateHY090();
+std::string SqlStateHY024();
+std::string SqlStateHY096();
 std::string SqlState01S07();
 std::string SqlState08S01();
 std::string SqlStateHYT00();
