@@ -407,19 +407,6 @@ SQLRETURN SQLTablesInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
   return ReportNotImplemented("SQLTablesInternal", SQL_HANDLE_STMT, statement);
 }
 
-SQLRETURN SQLGetFunctionsInternal(SQLHDBC connection, SQLUSMALLINT /*function*/,
-                                  SQLUSMALLINT* /*supported*/) {
-  return ReportNotImplemented("SQLGetFunctionsInternal", SQL_HANDLE_DBC,
-                              connection);
-}
-
-SQLRETURN SQLGetInfoInternal(SQLHDBC connection, SQLUSMALLINT /*info_type*/,
-                             SQLPOINTER /*value*/,
-                             SQLSMALLINT /*buffer_length*/,
-                             SQLSMALLINT* /*string_length*/) {
-  return ReportNotImplemented("SQLGetInfoInternal", SQL_HANDLE_DBC, connection);
-}
-
 // ---- DSN setup (setup_workers.h)
 int ConfigDSNInternal(HWND /*parent*/, WORD /*request*/, LPCSTR /*driver*/,
                       LPCSTR /*attributes*/) {
