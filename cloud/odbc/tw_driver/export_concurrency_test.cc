@@ -14,6 +14,7 @@
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/odbc_lock.h"
 #include "gtest/gtest.h"
 
 namespace korvel {
@@ -139,6 +140,75 @@ TEST_F(ExportConcurrencyTest, StatementAndItsExplicitDescriptorFreedAtOnce) {
   }
   EXPECT_TRUE(connection()->statements.empty());
   EXPECT_TRUE(connection()->descriptors.empty());
+}
+
+// Freeing an explicit row descriptor sends its statements back to their
+// implicit one under each statement's lock, while other threads work on
+// those statements (reading their row descriptor and attaching and
+// detaching a shared parameter descriptor, as statement calls do).
+TEST_F(ExportConcurrencyTest, FreeingAnExplicitDescriptorWhileItsStatementsWork) {
+  constexpr int kStatements = 2;
+  constexpr int kUses = 200;
+  SQLHANDLE shared_apd = nullptr;
+  ASSERT_EQ(Frames::SQLAllocHandle(SQL_HANDLE_DESC, connection_, &shared_apd),
+            SQL_SUCCESS);
+  SQLHANDLE statements[kStatements] = {};
+  for (SQLHANDLE& statement : statements) {
+    ASSERT_EQ(Frames::SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement),
+              SQL_SUCCESS);
+  }
+  for (int round = 0; round < 20; ++round) {
+    SQLHANDLE ard = nullptr;
+    ASSERT_EQ(Frames::SQLAllocHandle(SQL_HANDLE_DESC, connection_, &ard),
+              SQL_SUCCESS);
+    ASSERT_EQ(Frames::SQLSetDescField(ard, 1, SQL_DESC_CONCISE_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(SQL_C_CHAR),
+                                      0),
+              SQL_SUCCESS);
+    for (SQLHANDLE statement : statements) {
+      ASSERT_EQ(SetDescriptorHandle(static_cast<StatementHandle*>(statement),
+                                    SQL_ATTR_APP_ROW_DESC, ard),
+                SQL_SUCCESS);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> users;
+    for (SQLHANDLE handle : statements) {
+      users.emplace_back([&, handle] {
+        auto* statement = static_cast<StatementHandle*>(handle);
+        DescriptorHandle* implicit =
+            statement->GetImplicitDescriptor(kApplicationRowDescriptor);
+        for (int i = 0; i < kUses; ++i) {
+          HandleLock lock;
+          if (!lock.Acquire(handle, SQL_HANDLE_STMT, false)) {
+            ++failures;
+            continue;
+          }
+          DescriptorHandle* row =
+              statement->GetDescriptorHandle(kApplicationRowDescriptor);
+          const SQLSMALLINT expected_count = row == implicit ? 0 : 1;
+          if (row->header.count != expected_count) ++failures;
+          if (SetDescriptorHandle(statement, SQL_ATTR_APP_PARAM_DESC,
+                                  i % 2 == 0 ? shared_apd : nullptr) !=
+              SQL_SUCCESS) {
+            ++failures;
+          }
+        }
+      });
+    }
+    EXPECT_EQ(Frames::SQLFreeHandle(SQL_HANDLE_DESC, ard), SQL_SUCCESS);
+    for (auto& user : users) user.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (SQLHANDLE handle : statements) {
+      auto* statement = static_cast<StatementHandle*>(handle);
+      EXPECT_EQ(statement->GetDescriptorHandle(kApplicationRowDescriptor),
+                statement->GetImplicitDescriptor(kApplicationRowDescriptor));
+    }
+  }
+  EXPECT_FALSE(static_cast<DescriptorHandle*>(shared_apd)->HasUsers());
+  for (SQLHANDLE statement : statements) {
+    EXPECT_EQ(Frames::SQLFreeHandle(SQL_HANDLE_STMT, statement), SQL_SUCCESS);
+  }
+  EXPECT_EQ(Frames::SQLFreeHandle(SQL_HANDLE_DESC, shared_apd), SQL_SUCCESS);
 }
 
 TEST_F(ExportConcurrencyTest, LockFailureReportsDoNotRaceCallsOnTheHandle) {

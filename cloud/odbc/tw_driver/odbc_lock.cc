@@ -155,10 +155,10 @@ SQLRETURN GetParentHandles(HandleLock& lock) {
       }
       auto* descriptor = static_cast<DescriptorHandle*>(lock.handle);
       // Only an implicit descriptor is used in its own role (by the
-      // statement that owns it). An explicit one's users change under their
-      // connection's lock, which this walk does not hold, so it is not read.
+      // statement that owns it). An explicit one is freed under its
+      // connection's lock, which also orders it before its statements' locks.
       if (descriptor->IsImplicit()) {
-        for (const auto& user : descriptor->users) {
+        for (const DescriptorUser& user : descriptor->Users()) {
           if (user.second == descriptor->kind) {
             lock.handle = user.first;
             lock.handle_type = SQL_HANDLE_STMT;

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
@@ -70,7 +72,7 @@ SQLRETURN FreeStatement(SQLHANDLE handle) {
   StatementHandle* statement = *result;
   for (int role = 4; role >= 1; --role) {
     DescriptorHandle* descriptor = statement->GetDescriptorHandle(role);
-    if (descriptor != nullptr) descriptor->users.erase({statement, role});
+    if (descriptor != nullptr) descriptor->RemoveUser(statement, role);
   }
   if (statement->connection != nullptr) {
     statement->connection->statements.erase(statement);
@@ -93,11 +95,32 @@ SQLRETURN FreeDescriptor(SQLHANDLE handle) {
     TW_LOG(ERROR) << "SQLFreeHandle:: implicit DESC handle cannot be freed";
     return ToSqlReturn(descriptor->diagnostics, MakeImplicitDescriptorRecord());
   }
-  const auto users = descriptor->users;
-  for (const auto& user : users) {
-    StatementHandle* statement = user.first;
-    if (statement != nullptr && statement->type_tag == kStatementHandleTag) {
-      statement->SetDescriptorHandle(user.second, nullptr);
+  // Runs under the connection's lock. Each statement that uses the
+  // descriptor is sent back to its implicit one under its own lock (the
+  // connection -> statement order), so that a call running on the statement
+  // meanwhile never sees the descriptor half gone. The users are read again
+  // after each reset: a statement may have let go of it in between.
+  std::set<DescriptorUser> done;
+  for (;;) {
+    std::optional<DescriptorUser> next;
+    for (const DescriptorUser& user : descriptor->Users()) {
+      if (done.count(user) == 0) {
+        next = user;
+        break;
+      }
+    }
+    if (!next) break;
+    done.insert(*next);
+    StatementHandle* statement = next->first;
+    if (statement == nullptr || statement->type_tag != kStatementHandleTag) {
+      descriptor->RemoveUser(next->first, next->second);
+      continue;
+    }
+    std::lock_guard<std::mutex> statement_lock(statement->mutex);
+    if (statement->GetDescriptorHandle(next->second) == descriptor) {
+      statement->SetDescriptorHandle(next->second, nullptr);
+    } else {
+      descriptor->RemoveUser(statement, next->second);
     }
   }
   if (descriptor->connection != nullptr) {

@@ -141,11 +141,12 @@ TEST(StatementDescriptors, ImplementationRolesCannotBeReplaced) {
             statement.GetImplicitDescriptor(kImplementationParamDescriptor));
   ASSERT_TRUE(statement.SetDescriptorHandle(kApplicationParamDescriptor, &other)
                   .IsEmpty());
-  EXPECT_EQ(other.users.count({&statement, kApplicationParamDescriptor}), 1u);
+  EXPECT_EQ(other.Users().count({&statement, kApplicationParamDescriptor}),
+            1u);
   ASSERT_TRUE(
       statement.SetDescriptorHandle(kApplicationParamDescriptor, nullptr)
           .IsEmpty());
-  EXPECT_TRUE(other.users.empty());
+  EXPECT_FALSE(other.HasUsers());
 }
 
 }  // namespace

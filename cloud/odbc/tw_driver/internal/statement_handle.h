@@ -21,6 +21,19 @@ namespace odbc_tw_driver_internal {
 
 class ConnectionHandle;
 
+// Where a statement is in its life; every statement operation moves it.
+enum StatementState : int {
+  STMT_ALLOCATED = 0,
+  STMT_PREPARED = 1,
+  STMT_PREPARE_RUNNING = 2,
+  STMT_EXECUTE_RUNNING = 3,
+  STMT_EXECUTING = 4,
+  STMT_EXECUTED = 5,
+  STMT_CURSOR_OPEN = 6,
+  STMT_NEED_DATA = 7,
+  STMT_PUT_DATA = 8,
+};
+
 class StatementHandle : public HandleHeader {
  public:
   explicit StatementHandle(ConnectionHandle* connection_in);
@@ -32,8 +45,11 @@ class StatementHandle : public HandleHeader {
   // explicit one when set, else the implicit one. Null for other roles.
   DescriptorHandle* GetDescriptorHandle(int role) const;
 
-  // Makes `descriptor` the statement's descriptor in `role`; null goes back
-  // to the implicit one. Roles 1 and 2 give "HY017" and change nothing.
+  // Makes `descriptor` the statement's descriptor in `role`; null, or the
+  // statement's own implicit descriptor of that role, goes back to the
+  // implicit one. Roles 1 and 2, and any other implicit descriptor (another
+  // statement's, or one of another role), give "HY017" and change nothing:
+  // a borrowed implicit descriptor would dangle once its statement is freed.
   odbc_internal::StatusRecord SetDescriptorHandle(int role,
                                                   DescriptorHandle* descriptor);
 
@@ -41,6 +57,7 @@ class StatementHandle : public HandleHeader {
   DescriptorHandle* GetImplicitDescriptor(int role) const;
 
   ConnectionHandle* connection;
+  StatementState state = STMT_ALLOCATED;
   std::mutex mutex;
 
  private:
@@ -51,6 +68,15 @@ class StatementHandle : public HandleHeader {
 
 // "HY017" "Invalid use of an automatically allocated descriptor handle".
 odbc_internal::StatusRecord MakeImplicitDescriptorRecord();
+
+// The statement-attribute branch for SQL_ATTR_APP_ROW_DESC,
+// SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_ROW_DESC and SQL_ATTR_IMP_PARAM_DESC:
+// the implementation attributes give "HY017" "Invalid try to set
+// implementation descriptor", a value that is neither null nor a descriptor
+// handle "HY024", and the application attributes go through
+// `StatementHandle::SetDescriptorHandle`. Records go to the statement.
+SQLRETURN SetDescriptorHandle(StatementHandle* statement,
+                              SQLINTEGER attribute, SQLPOINTER value);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
