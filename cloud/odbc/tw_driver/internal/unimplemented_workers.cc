@@ -5,7 +5,6 @@
 
 #include "cloud/odbc/tw_driver/internal/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/connection_workers.h"
-#include "cloud/odbc/tw_driver/internal/descriptor_workers.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/setup_workers.h"
@@ -113,49 +112,6 @@ SQLRETURN SQLSetConnectAttrInternal(SQLHDBC connection,
                                     SQLINTEGER /*string_length*/) {
   return ReportNotImplemented("SQLSetConnectAttrInternal", SQL_HANDLE_DBC,
                               connection);
-}
-
-// ---- descriptors (descriptor_workers.h)
-
-SQLRETURN SQLCopyDescInternal(SQLHDESC source, SQLHDESC /*target*/) {
-  return ReportNotImplemented("SQLCopyDescInternal", SQL_HANDLE_DESC, source);
-}
-
-SQLRETURN SQLGetDescFieldInternal(SQLHDESC descriptor, SQLSMALLINT /*record*/,
-                                  SQLSMALLINT /*field*/, SQLPOINTER /*value*/,
-                                  SQLINTEGER /*buffer_length*/,
-                                  SQLINTEGER* /*string_length*/) {
-  return ReportNotImplemented("SQLGetDescFieldInternal", SQL_HANDLE_DESC,
-                              descriptor);
-}
-
-SQLRETURN SQLGetDescRecInternal(SQLHDESC descriptor, SQLSMALLINT /*record*/,
-                                SQLCHAR* /*name*/,
-                                SQLSMALLINT /*buffer_length*/,
-                                SQLSMALLINT* /*name_length*/,
-                                SQLSMALLINT* /*type*/, SQLSMALLINT* /*subtype*/,
-                                SQLLEN* /*length*/, SQLSMALLINT* /*precision*/,
-                                SQLSMALLINT* /*scale*/,
-                                SQLSMALLINT* /*nullable*/) {
-  return ReportNotImplemented("SQLGetDescRecInternal", SQL_HANDLE_DESC,
-                              descriptor);
-}
-
-SQLRETURN SQLSetDescFieldInternal(SQLHDESC descriptor, SQLSMALLINT /*record*/,
-                                  SQLSMALLINT /*field*/, SQLPOINTER /*value*/,
-                                  SQLINTEGER /*buffer_length*/) {
-  return ReportNotImplemented("SQLSetDescFieldInternal", SQL_HANDLE_DESC,
-                              descriptor);
-}
-
-SQLRETURN SQLSetDescRecInternal(SQLHDESC descriptor, SQLSMALLINT /*record*/,
-                                SQLSMALLINT /*type*/, SQLSMALLINT /*subtype*/,
-                                SQLLEN /*length*/, SQLSMALLINT /*precision*/,
-                                SQLSMALLINT /*scale*/, SQLPOINTER /*data*/,
-                                SQLLEN* /*string_length*/,
-                                SQLLEN* /*indicator*/) {
-  return ReportNotImplemented("SQLSetDescRecInternal", SQL_HANDLE_DESC,
-                              descriptor);
 }
 
 // ---- statement execution (statement_workers.h)
