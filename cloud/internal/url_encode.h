@@ -15,6 +15,12 @@ namespace internal {
 
 std::string UrlEncode(absl::string_view value);
 
+// One path segment of a URL: only letters, digits and - . _ ~ are kept, so
+// a "/" in the value stays inside the segment. The segments "." and ".."
+// are written as "%2E" and "%2E%2E", so that a value can never climb out of
+// its place in the path when the URL is normalised.
+std::string UrlEncodePathSegment(absl::string_view value);
+
 }  // namespace internal
 }  // namespace cloud
 }  // namespace korvel

@@ -49,6 +49,29 @@ TEST(UrlEncode, EveryByteIsKeptOrEncoded) {
   }
 }
 
+TEST(UrlEncodePathSegment, KeepsOnlyUnreservedCharacters) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  } const cases[] = {
+      {"", ""},
+      {"my-project_1.x~", "my-project_1.x~"},
+      {"a/b", "a%2Fb"},
+      {"!'()*", "%21%27%28%29%2A"},
+      {"a b?c#d%", "a%20b%3Fc%23d%25"},
+      {"\xc3\xa9", "%C3%A9"},
+      {std::string("\0", 1), "%00"},
+      {".", "%2E"},
+      {"..", "%2E%2E"},
+      {"...", "..."},
+      {"../x", "..%2Fx"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(UrlEncodePathSegment(c.input), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace internal
 }  // namespace cloud
