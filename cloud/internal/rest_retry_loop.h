@@ -22,6 +22,7 @@
 
 #include "cloud/internal/backoff_policy.h"
 #include "cloud/internal/idempotency.h"
+#include "cloud/internal/rest_context.h"
 #include "cloud/internal/retry_loop_helpers.h"
 #include "cloud/internal/retry_policy.h"
 #include "cloud/options.h"
@@ -65,6 +66,20 @@ auto RetryLoopWithContext(std::unique_ptr<RetryPolicy> retry_policy,
     return RetryLoopPolicyExhaustedError(std::move(last_status), location);
   }
   return RetryLoopPermanentError(std::move(last_status), location);
+}
+
+// The loop of the REST connections: each attempt gets a fresh
+// `RestContext` holding a copy of the options and no headers.
+template <typename Functor, typename Request>
+auto RestRetryLoop(std::unique_ptr<RetryPolicy> retry_policy,
+                   std::unique_ptr<BackoffPolicy> backoff_policy,
+                   Idempotency idempotency, Functor&& call,
+                   Options const& options, Request const& request,
+                   char const* location, Sleeper sleeper = {}) {
+  return RetryLoopWithContext<rest_internal::RestContext>(
+      std::move(retry_policy), std::move(backoff_policy), idempotency,
+      std::forward<Functor>(call), options, request, location,
+      std::move(sleeper));
 }
 
 }  // namespace internal

@@ -1,0 +1,34 @@
+// The project client: the entry point of the project operations. Each call
+// runs with its own options merged over the client's (the call's win),
+// installed as the thread's current options for the call; a list stream
+// keeps them for its later pages.
+#ifndef KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_PROJECT_CLIENT_H
+#define KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_PROJECT_CLIENT_H
+
+#include <memory>
+
+#include "cloud/options.h"
+#include "cloud/tarnwell/v2/minimal/internal/project_connection.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+
+class ProjectClient {
+ public:
+  explicit ProjectClient(std::shared_ptr<ProjectConnection> connection,
+                         Options options = {});
+
+  ItemStream<Project> ListProjects(
+      ListProjectsRequest const& request, Options options = {});
+
+ private:
+  std::shared_ptr<ProjectConnection> connection_;
+  Options options_;
+};
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_PROJECT_CLIENT_H

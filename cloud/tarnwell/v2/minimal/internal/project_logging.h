@@ -1,0 +1,37 @@
+// The project stub decorator that logs each request and its result at DEBUG
+// level. It is stacked only when the "rpc" logging component is enabled.
+#ifndef KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_PROJECT_LOGGING_H
+#define KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_PROJECT_LOGGING_H
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "cloud/tarnwell/v2/minimal/internal/project_rest_stub.h"
+#include "cloud/tracing_options.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+
+class ProjectLogging : public ProjectRestStub {
+ public:
+  ProjectLogging(std::shared_ptr<ProjectRestStub> child,
+                 TracingOptions tracing_options,
+                 std::set<std::string> components);
+
+  StatusOr<ListProjectsResponse> ListProjects(
+      rest_internal::RestContext& context,
+      ListProjectsRequest const& request) override;
+
+ private:
+  std::shared_ptr<ProjectRestStub> child_;
+  TracingOptions tracing_options_;
+  std::set<std::string> components_;
+};
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_PROJECT_LOGGING_H

@@ -1,0 +1,20 @@
+#include "cloud/tarnwell/v2/minimal/internal/project_rest_stub.h"
+
+#include "cloud/tarnwell/v2/minimal/internal/rest_stub_helpers.h"
+#include "cloud/tarnwell/v2/minimal/internal/tarnwell_http_response.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+
+StatusOr<ListProjectsResponse> DefaultProjectRestStub::ListProjects(
+    rest_internal::RestContext& context, ListProjectsRequest const& request) {
+  auto rest_request = PrepareRestRequest(context, request);
+  if (!rest_request) return std::move(rest_request).status();
+  return ParseRestResponse<ListProjectsResponse>(
+      rest_client_->Get(context, *rest_request));
+}
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel

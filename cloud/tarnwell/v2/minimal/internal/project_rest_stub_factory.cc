@@ -1,0 +1,41 @@
+#include "cloud/tarnwell/v2/minimal/internal/project_rest_stub_factory.h"
+
+#include "cloud/common_options.h"
+#include "cloud/credentials.h"
+#include "cloud/tarnwell/v2/minimal/internal/project_logging.h"
+#include "cloud/tarnwell/v2/minimal/internal/project_metadata.h"
+#include "cloud/tarnwell/v2/minimal/internal/log_wrapper.h"
+#include "cloud/tarnwell/v2/minimal/internal/rest_transport.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+
+std::shared_ptr<ProjectRestStub> CreateDefaultProjectRestStub(
+    Options const& options) {
+  auto opts = options;
+  if (!opts.has<UnifiedCredentialsOption>()) {
+    opts.set<UnifiedCredentialsOption>(MakeKorvelDefaultCredentials(Options{}));
+  }
+  auto client = MakeTarnwellRestClient(opts.get<EndpointOption>(), opts);
+  if (RpcLoggingEnabled(opts)) LogRpcLoggingEnabled(__func__);
+  return CreateProjectRestStub(opts, std::move(client));
+}
+
+std::shared_ptr<ProjectRestStub> CreateProjectRestStub(
+    Options const& options,
+    std::unique_ptr<rest_internal::RestClient> rest_client) {
+  std::shared_ptr<ProjectRestStub> stub =
+      std::make_shared<ProjectMetadata>(
+          std::make_shared<DefaultProjectRestStub>(std::move(rest_client)));
+  if (RpcLoggingEnabled(options)) {
+    stub = std::make_shared<ProjectLogging>(
+        std::move(stub), RestTracingOptions(options),
+        options.get<LoggingComponentsOption>());
+  }
+  return stub;
+}
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,60 @@
+#include "cloud/tarnwell/v2/minimal/internal/table_rest_connection_impl.h"
+
+#include <utility>
+#include <vector>
+
+#include "cloud/internal/rest_retry_loop.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_options.h"
+#include "cloud/tarnwell/v2/minimal/internal/rest_connection_helpers.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+
+TableRestConnectionImpl::TableRestConnectionImpl(
+    std::shared_ptr<TableRestStub> stub, Options options)
+    : stub_(std::move(stub)),
+      options_(internal::MergeOptions(std::move(options),
+                                      TableConnection::options())) {}
+
+StatusOr<Table> TableRestConnectionImpl::GetTable(
+    GetTableRequest const& request) {
+  auto const current = internal::SaveCurrentOptions();
+  auto idempotency =
+      CallIdempotencyPolicy<TableIdempotencyPolicyOption>(*current)
+          ->GetTable(request);
+  auto response = internal::RestRetryLoop(
+      CallRetryPolicy<TableRetryTraits, TableRetryPolicyOption>(*current),
+      CallBackoffPolicy<TableBackoffPolicyOption>(*current), idempotency,
+      [stub = stub_](rest_internal::RestContext& context, Options const&,
+                     GetTableRequest const& r) {
+        return stub->GetTable(context, r);
+      },
+      *current, request, "GetTable");
+  if (!response) return std::move(response).status();
+  return std::move(response->table);
+}
+
+ItemStream<ListFormatTable> TableRestConnectionImpl::ListTables(
+    ListTablesRequest const& request) {
+  auto current = internal::SaveCurrentOptions();
+  auto idempotency =
+      CallIdempotencyPolicy<TableIdempotencyPolicyOption>(*current)
+          ->ListTables(request);
+  auto retry =
+      CallRetryPolicy<TableRetryTraits, TableRetryPolicyOption>(*current);
+  auto backoff = CallBackoffPolicy<TableBackoffPolicyOption>(*current);
+  return MakeRestListStream<ListFormatTable, ListTablesResponse>(
+      std::move(current), request, std::move(retry), std::move(backoff),
+      idempotency,
+      [stub = stub_](rest_internal::RestContext& context,
+                     ListTablesRequest const& r) {
+        return stub->ListTables(context, r);
+      },
+      [](ListTablesResponse r) { return std::move(r.tables); },
+      "ListTables");
+}
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,37 @@
+// The table connection over a stub chain: every call clones its policies
+// from the thread's current options (the client installs the merged call
+// options) and runs the REST retry loop.
+#ifndef KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_TABLE_REST_CONNECTION_IMPL_H
+#define KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_TABLE_REST_CONNECTION_IMPL_H
+
+#include <memory>
+
+#include "cloud/options.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_connection.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_rest_stub.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+
+class TableRestConnectionImpl : public TableConnection {
+ public:
+  // `options` should be completed by `TableDefaultOptions`.
+  TableRestConnectionImpl(std::shared_ptr<TableRestStub> stub,
+                            Options options);
+
+  Options options() override { return options_; }
+  StatusOr<Table> GetTable(GetTableRequest const& request) override;
+  ItemStream<ListFormatTable> ListTables(
+      ListTablesRequest const& request) override;
+
+ private:
+  std::shared_ptr<TableRestStub> stub_;
+  Options options_;
+};
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_TABLE_REST_CONNECTION_IMPL_H

@@ -1,0 +1,28 @@
+#include "cloud/tarnwell/v2/minimal/internal/table_rest_stub.h"
+
+#include "cloud/tarnwell/v2/minimal/internal/rest_stub_helpers.h"
+#include "cloud/tarnwell/v2/minimal/internal/tarnwell_http_response.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+
+StatusOr<GetTableResponse> DefaultTableRestStub::GetTable(
+    rest_internal::RestContext& context, GetTableRequest const& request) {
+  auto rest_request = PrepareRestRequest(context, request);
+  if (!rest_request) return std::move(rest_request).status();
+  return ParseRestResponse<GetTableResponse>(
+      rest_client_->Get(context, *rest_request));
+}
+
+StatusOr<ListTablesResponse> DefaultTableRestStub::ListTables(
+    rest_internal::RestContext& context, ListTablesRequest const& request) {
+  auto rest_request = PrepareRestRequest(context, request);
+  if (!rest_request) return std::move(rest_request).status();
+  return ParseRestResponse<ListTablesResponse>(
+      rest_client_->Get(context, *rest_request));
+}
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel
