@@ -86,9 +86,30 @@ struct ClientSslCertificateOption {
 
 }  // namespace experimental
 
+// Each factory below stores its arguments and never fails: the content is
+// checked only when a client turns the configuration into credentials, and a
+// problem then fails the requests that need a token.
+
 // Application-default credentials, resolved only when a client builds its
 // authentication from them.
 std::shared_ptr<Credentials> MakeKorvelDefaultCredentials(Options opts = {});
+
+// A user account, from the text of an "authorized_user" JSON document.
+std::shared_ptr<Credentials> MakeUserAccountCredentials(
+    std::string authorized_user_json, Options opts = {});
+
+// A service account, from the text of its JSON key.
+std::shared_ptr<Credentials> MakeServiceAccountCredentials(
+    std::string json_object, Options opts = {});
+
+// An external account, from its JSON configuration text.
+std::shared_ptr<Credentials> MakeExternalAccountCredentials(
+    std::string json_object, Options opts = {});
+
+// Tokens of `target_service_account`, obtained with `base_credentials`.
+std::shared_ptr<Credentials> MakeImpersonateServiceAccountCredentials(
+    std::shared_ptr<Credentials> base_credentials,
+    std::string target_service_account, Options opts = {});
 
 // Calls without any authentication (for emulators and local fakes).
 std::shared_ptr<Credentials> MakeInsecureCredentials(Options opts = {});
