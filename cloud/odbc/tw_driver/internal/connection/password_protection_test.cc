@@ -117,7 +117,7 @@ TEST_F(PasswordProtectionTest, EachFailureHasItsOwnText) {
   const std::string stored = Encrypt("hunter2");
   // Blob byte 0 is the version, 1 to 8 the key id, the last 16 the tag.
   std::string other_version = stored;
-  other_version[1] = '2';
+  other_version[1] = '3';
   std::string altered_tag = stored;
   altered_tag.back() = altered_tag.back() == '0' ? '1' : '0';
   UserDataProtector another_key(temp_.path() + "/other");
@@ -146,6 +146,10 @@ TEST_F(PasswordProtectionTest, EachFailureHasItsOwnText) {
       {"odd length", stored.substr(1), &protector_,
        "Failed to decrypt password. Error code: 3 (not upper-case "
        "hexadecimal)"},
+      {"made by Windows data protection",
+       "01000000D08C9DDF0115D1118C7A00C04FC297EB01000000" + std::string(160, 'A'),
+       &protector_,
+       "Failed to decrypt password. Error code: 3 (unknown value version)"},
       {"too short", "01", &protector_,
        "Failed to decrypt password. Error code: 3 (value too short)"},
   };

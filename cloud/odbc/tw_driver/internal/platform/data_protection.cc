@@ -27,7 +27,9 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 namespace {
 
-constexpr unsigned char kVersion = 1;
+// Not 1: values sealed by Windows data protection begin with the byte 1
+// and must read as foreign, not as made under another key.
+constexpr unsigned char kVersion = 2;
 constexpr std::size_t kKeyBytes = 32;
 constexpr std::size_t kKeyIdBytes = 8;
 constexpr std::size_t kNonceBytes = 12;

@@ -157,7 +157,7 @@ TEST_F(DataProtectionTest, ValuesNotSealedHereAreNamedSo) {
   ProtectionResult sealed = protector_.Protect("secret");
   ASSERT_TRUE(sealed.ok());
   std::string other_version = sealed.bytes();
-  other_version[0] = 2;
+  other_version[0] = 1;
   for (const std::string& value :
        {std::string(), std::string(36, '\x01'), other_version}) {
     ProtectionResult opened = protector_.Unprotect(value);
