@@ -13,8 +13,15 @@
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset.h"
 #include "cloud/tarnwell/v2/minimal/internal/dml_stats.h"
+#include "cloud/tarnwell/v2/minimal/internal/job.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_configuration_query.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_optimization_statistics.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_query_plan.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_query_statistics.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_statistics.h"
 #include "cloud/tarnwell/v2/minimal/internal/project.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"
+#include "cloud/tarnwell/v2/minimal/internal/sql_types.h"
 #include "cloud/tarnwell/v2/minimal/internal/table.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_constraints.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_partitioning.h"
@@ -119,5 +126,34 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   Full<tw::CloneDefinition>(json);
   Full<tw::Table>(json);
   Full<tw::ListFormatTable>(json);
+
+  Full<tw::StandardSqlDataType>(json);
+  ReadWriteRead<tw::StandardSqlField>(json);
+  Full<tw::Value>(json);
+  ReadWriteRead<tw::Struct>(json);
+  Full<tw::SystemVariables>(json);
+  Full<tw::JobStatus>(json);
+  Full<tw::JobConfiguration>(json);
+  Full<tw::JobConfigurationQuery>(json);
+  Full<tw::ScriptStackFrame>(json);
+  Full<tw::ScriptStatistics>(json);
+  Full<tw::JobStatistics>(json);
+  Full<tw::RowAccessPolicyReference>(json);
+  Full<tw::JobQueryStatistics>(json);
+  ReadWriteRead<tw::QueryPlanStep>(json);
+  Full<tw::QueryPlanStage>(json);
+  Full<tw::QueryTimelineEntry>(json);
+  Full<tw::IndexUnusedReason>(json);
+  Full<tw::SearchStatistics>(json);
+  Full<tw::StagePerformanceStandaloneInsight>(json);
+  Full<tw::InputDataChange>(json);
+  Full<tw::StagePerformanceChangeInsight>(json);
+  Full<tw::PerformanceInsights>(json);
+  Full<tw::MaterializedView>(json);
+  Full<tw::MaterializedViewStatistics>(json);
+  Full<tw::TableMetadataCacheUsage>(json);
+  Full<tw::MetadataCacheStatistics>(json);
+  Full<tw::Job>(json);
+  Full<tw::ListFormatJob>(json);
   return 0;
 }
