@@ -8,9 +8,18 @@
 // file n + 1. The file number lives in the shared `TraceOptions`, so a
 // replacement sink continues with the same number.
 //
-// Files are opened for append with mode 0600 and never through a symbolic
-// link. Failures to open, write or delete are silent: the code that wrote
-// the log line never sees them.
+// Several processes may log into one directory, each starting at file 0: a
+// new sink continues with the newest numbered file there, and the size it
+// rotates on is the real size of the file on disk (files another process
+// filled are skipped), so the files stay within LogFileCount files of
+// LogFileSize.
+//
+// Files are opened for append with mode 0600 (an existing file of ours with
+// wider permissions is narrowed), never through a symbolic link and never
+// when the file has another hard link. Control characters in a message are
+// written escaped, so a logged value cannot forge a line. Failures to open,
+// write or delete are silent: the code that wrote the log line never sees
+// them.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_LOGGING_FILE_LOG_SINK_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_LOGGING_FILE_LOG_SINK_H_
 
@@ -49,7 +58,8 @@ class FileLogSink : public twlog::LogSink {
   bool has_file() const;
   std::string current_file_name() const;
 
-  // "[time] [SEVERITY] [base name:line] message\n".
+  // "[time] [SEVERITY] [base name:line] message\n"; control characters of
+  // the message as "\n", "\r", "\t" or "\xHH".
   static std::string FormatLine(const twlog::LogEntry& entry);
   // LogPath, "/" unless LogPath is empty or ends in "/", the stem, "_",
   // the index and ".log".
@@ -61,9 +71,12 @@ class FileLogSink : public twlog::LogSink {
                             std::int32_t count);
 
  private:
-  // Both need mu_ held.
+  // All need mu_ held.
   bool OpenLocked(const std::string& name);
   void CloseLocked();
+  // Closes the file, deletes the one that falls out of the kept window and
+  // opens the next; false when there is no next file.
+  bool RotateLocked();
 
   const std::shared_ptr<TraceOptions> options_;
   mutable std::mutex mu_;
@@ -74,6 +87,12 @@ class FileLogSink : public twlog::LogSink {
   // Touched only by the owner (construction, Register, destruction).
   bool registered_ = false;
 };
+
+// The highest number of a regular log file in `log_path`, or -1.
+std::int64_t NewestLogFileIndex(const std::string& log_path);
+
+// `text` with its control characters escaped.
+std::string EscapeControlCharacters(absl::string_view text);
 
 // The part of a source file name after the last "/"; without "/", after
 // the last "\"; else the whole name.

@@ -43,6 +43,26 @@ TEST(FileLogSinkFormatTest, FormatsOneLine) {
               HasSubstr("] [UNKNOWN] [f.cc:1] x\n"));
 }
 
+// A logged value holding a line break must not forge a line of its own.
+TEST(FileLogSinkFormatTest, EscapesControlCharactersOfTheMessage) {
+  struct Case {
+    std::string message;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"DSN=x\n[2026-03-01 14:05:09] [ERROR] [a.cc:1] forged",
+       "DSN=x\\n[2026-03-01 14:05:09] [ERROR] [a.cc:1] forged"},
+      {"a\rb\tc", "a\\rb\\tc"},
+      {std::string("nul\0bel\x07" "del\x7f", 12), "nul\\x00bel\\x07del\\x7f"},
+      {"plain \xc3\xa4 text", "plain \xc3\xa4 text"},
+  };
+  for (const auto& c : cases) {
+    std::string line = FileLogSink::FormatLine(Entry("a.cc", 1, 0, c.message));
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << c.shown;
+    EXPECT_THAT(line, ::testing::EndsWith("] " + c.shown + "\n"));
+  }
+}
+
 TEST(FileLogSinkFormatTest, BaseNamePrefersSlash) {
   const std::pair<std::string, std::string> kCases[] = {
       {"a/b\\c", "b\\c"}, {"x\\y\\z", "z"}, {"z", "z"},
@@ -144,6 +164,61 @@ TEST_F(FileLogSinkTest, RefusesAFileOwnedByAnotherUser) {
   EXPECT_FALSE(sink.has_file());
   sink.Send(Entry("a.cc", 1, 2, "never written"));
   EXPECT_EQ(Contents(0), "planted\n");
+}
+
+TEST_F(FileLogSinkTest, NarrowsAWiderFileAndRefusesASecondHardLink) {
+  std::ofstream(FileName(0)) << "old\n";
+  ASSERT_EQ(::chmod(FileName(0).c_str(), 0644), 0);
+  {
+    FileLogSink sink(options_);
+    ASSERT_TRUE(sink.has_file());
+    sink.Send(Entry("a.cc", 1, 0, "new"));
+  }
+  struct stat info;
+  ASSERT_EQ(::stat(FileName(0).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_THAT(Contents(0), HasSubstr("new\n"));
+
+  const std::string elsewhere = dir_ + "/elsewhere";
+  std::ofstream(elsewhere) << "kept\n";
+  ASSERT_EQ(::unlink(FileName(0).c_str()), 0);
+  ASSERT_EQ(::link(elsewhere.c_str(), FileName(0).c_str()), 0);
+  FileLogSink linked(options_);
+  EXPECT_FALSE(linked.has_file());
+  linked.Send(Entry("a.cc", 1, 0, "never written"));
+  std::ifstream in(elsewhere);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "kept\n");
+}
+
+// Many short processes, each with its own options starting at file 0: the
+// files on disk stay within LogFileCount files of LogFileSize.
+TEST_F(FileLogSinkTest, ShortProcessesStayWithinTheKeptFiles) {
+  constexpr int kProcesses = 200;
+  constexpr std::int32_t kCount = 3;
+  const std::string message = MessageForLineOf(100);
+  for (int p = 0; p < kProcesses; ++p) {
+    auto options = std::make_shared<TraceOptions>();
+    options->set_log_level(3);
+    options->set_log_path(dir_);
+    options->set_log_file_size(1);
+    options->set_log_file_count(kCount);
+    FileLogSink sink(options);
+    ASSERT_TRUE(sink.has_file()) << p;
+    for (int i = 0; i < 4; ++i) sink.Send(Entry("t.cc", 1, 0, message));
+  }
+  std::uint64_t total = 0;
+  int files = 0;
+  for (int i = 0; i < kProcesses; ++i) {
+    struct stat info;
+    if (::stat(FileName(i).c_str(), &info) != 0) continue;
+    ++files;
+    EXPECT_LT(static_cast<std::uint64_t>(info.st_size), 1024u) << i;
+    total += static_cast<std::uint64_t>(info.st_size);
+  }
+  EXPECT_LE(files, kCount);
+  EXPECT_LE(total, kCount * 1024u + 100u);
 }
 
 TEST_F(FileLogSinkTest, SizeZeroPutsEachLineInANewFileAndKeepsCount) {

@@ -54,6 +54,14 @@ class TraceOptions {
   std::int32_t current_file_index() const { return current_file_index_.load(); }
   // Returns the new index.
   std::int32_t AdvanceFileIndex() { return ++current_file_index_; }
+  // Moves the index up to `index` (never down); returns the index now.
+  std::int32_t RaiseFileIndexTo(std::int32_t index) {
+    std::int32_t current = current_file_index_.load();
+    while (current < index &&
+           !current_file_index_.compare_exchange_weak(current, index)) {
+    }
+    return current < index ? index : current;
+  }
 
   std::string log_path() const {
     std::lock_guard<std::mutex> lock(path_mu_);
