@@ -2,6 +2,8 @@
 
 #include "korvel/rpc/error_details.pb.h"
 
+#include <google/protobuf/stubs/logging.h>
+
 #include <chrono>
 #include <optional>
 #include <unordered_map>
@@ -59,10 +61,14 @@ ErrorInfo ErrorInfoFromProto(korvel::rpc::Status const& proto) {
 
 }  // namespace internal
 
-Status MakeStatusFromProto(korvel::rpc::Status const& proto) {
-  if (proto.code() == 0) return Status{};
-  Status status(ToStatusCode(proto.code()), proto.message(),
-                internal::ErrorInfoFromProto(proto));
+namespace {
+
+// `code` and `message` with the error info, retry info and payload of
+// `proto`.
+Status MakeStatusFromProtoWithCode(StatusCode code, std::string message,
+                                   korvel::rpc::Status const& proto) {
+  google::protobuf::LogSilencer quiet;
+  Status status(code, std::move(message), internal::ErrorInfoFromProto(proto));
   if (auto retry = RetryInfoFromProto(proto)) {
     internal::SetRetryInfo(status, *retry);
   }
@@ -71,12 +77,31 @@ Status MakeStatusFromProto(korvel::rpc::Status const& proto) {
   return status;
 }
 
+}  // namespace
+
+Status MakeStatusFromProto(korvel::rpc::Status const& proto) {
+  if (proto.code() == 0) return Status{};
+  return MakeStatusFromProtoWithCode(ToStatusCode(proto.code()),
+                                     proto.message(), proto);
+}
+
 Status MakeStatusFromRpcError(grpc::Status const& status) {
   if (status.ok()) return Status{};
+  // The details come from the network: protobuf's complaints about them
+  // (invalid UTF-8, say) must not reach the application's stderr.
+  google::protobuf::LogSilencer quiet;
   if (!status.error_details().empty()) {
     korvel::rpc::Status proto;
     if (proto.ParseFromString(status.error_details())) {
-      return MakeStatusFromProto(proto);
+      if (proto.code() > 0 && proto.code() <= kMaxKnownCode) {
+        return MakeStatusFromProto(proto);
+      }
+      // A failed call is never a success, and a code the details cannot
+      // name says less than the call's own: keep the call's code and
+      // message, and what the details carry besides.
+      return MakeStatusFromProtoWithCode(
+          ToStatusCode(static_cast<long long>(status.error_code())),
+          status.error_message(), proto);
     }
     return internal::MapGrpcStatusCode(
         status.error_code(),

@@ -21,7 +21,10 @@ namespace korvel {
 namespace cloud {
 
 // The `Status` of a finished gRPC call. Never fails: binary details that do
-// not parse are dropped with a note appended to the message.
+// not parse are dropped with a note appended to the message. A failed call
+// never gives OK: details whose code is 0 or unknown leave the call's own
+// code and message in place (their error info, retry info and payload are
+// kept). Parsing the details writes nothing to stderr.
 Status MakeStatusFromRpcError(grpc::Status const& status);
 
 // The `Status` a `korvel.rpc.Status` message describes (OK for code 0,

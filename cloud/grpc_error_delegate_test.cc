@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <limits>
 
 namespace korvel {
@@ -59,18 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
                 grpc::Status(grpc::StatusCode::UNAVAILABLE, "outer",
                              MakeProto(5, "inner").SerializeAsString()),
                 StatusCode::kNotFound, "inner"},
+        // A failed call is never a success; a code the details cannot name
+        // leaves the call's own code and message.
         RpcCase{"DetailsWithOkCode",
                 grpc::Status(grpc::StatusCode::INTERNAL, "outer",
                              MakeProto(0, "inner").SerializeAsString()),
-                StatusCode::kOk, ""},
+                StatusCode::kInternal, "outer"},
         RpcCase{"DetailsWithCode99",
                 grpc::Status(grpc::StatusCode::INTERNAL, "outer",
                              MakeProto(99, "inner").SerializeAsString()),
-                StatusCode::kUnknown, "inner"},
+                StatusCode::kInternal, "outer"},
         RpcCase{"DetailsWithNegativeCode",
                 grpc::Status(grpc::StatusCode::INTERNAL, "outer",
                              MakeProto(-1, "inner").SerializeAsString()),
-                StatusCode::kUnknown, "inner"},
+                StatusCode::kInternal, "outer"},
         RpcCase{"GrpcCode17",
                 grpc::Status(static_cast<grpc::StatusCode>(17), "odd"),
                 StatusCode::kUnknown, "odd"},
@@ -99,6 +104,93 @@ TEST(RpcErrorTest, DetailsAreKeptAsPayload) {
   korvel::rpc::Status round_trip;
   ASSERT_TRUE(round_trip.ParseFromString(*payload));
   EXPECT_EQ(round_trip.SerializeAsString(), serialized);
+}
+
+// Details whose code says OK still travel with the call's error.
+TEST(RpcErrorTest, DetailsWithOkCodeKeepTheirContents) {
+  auto proto = MakeProto(0, "claims success");
+  proto.add_details()->PackFrom(MakeErrorInfo("ODD"));
+  korvel::rpc::RetryInfo retry;
+  retry.mutable_retry_delay()->set_seconds(2);
+  proto.add_details()->PackFrom(retry);
+  auto serialized = proto.SerializeAsString();
+  auto status = MakeStatusFromRpcError(
+      grpc::Status(grpc::StatusCode::UNKNOWN, "call failed", serialized));
+  EXPECT_EQ(status.code(), StatusCode::kUnknown);
+  EXPECT_EQ(status.message(), "call failed");
+  EXPECT_EQ(status.error_info().reason(), "ODD");
+  EXPECT_THAT(internal::GetRetryInfo(status),
+              Optional(internal::RetryInfo(std::chrono::seconds(2))));
+  EXPECT_THAT(internal::GetPayload(status, internal::kStatusPayloadGrpcProto),
+              Optional(serialized));
+}
+
+// Writes to stderr (file descriptor 2) while alive go to a temporary file.
+class CapturedStderr {
+ public:
+  CapturedStderr() : file_(std::tmpfile()) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    ::dup2(::fileno(file_), 2);
+  }
+  ~CapturedStderr() { Restore(); }
+  std::string Text() {
+    Restore();
+    std::string text;
+    std::rewind(file_);
+    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+      text.push_back(static_cast<char>(c));
+    }
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_ = -1;
+};
+
+// Strings the server sends that are not UTF-8 make protobuf complain; none
+// of it may reach the application's stderr.
+TEST(RpcErrorTest, InvalidUtf8InDetailsWritesNothingToStderr) {
+  std::string const bad = "bad \xff\xfe text";
+  korvel::rpc::ErrorInfo info;
+  info.set_reason("R");
+  (*info.mutable_metadata())["k"] = "v";
+  auto packed_info = info.SerializeAsString();
+  // Field 1 (reason) of the packed ErrorInfo rewritten with invalid UTF-8.
+  std::string bad_info = std::string("\x0a") + static_cast<char>(bad.size()) +
+                         bad + packed_info.substr(3);
+  struct Case {
+    std::string name;
+    std::string details;
+  };
+  auto message_proto = MakeProto(14, "x");
+  std::string bad_message = message_proto.SerializeAsString();
+  // Field 2 (message) rewritten with invalid UTF-8.
+  bad_message = bad_message.substr(0, 2) + "\x12" +
+                static_cast<char>(bad.size()) + bad;
+  korvel::rpc::Status with_bad_info = MakeProto(14, "busy");
+  auto* detail = with_bad_info.add_details();
+  detail->set_type_url("type.googleapis.com/korvel.rpc.ErrorInfo");
+  detail->set_value(bad_info);
+  Case const cases[] = {
+      {"message", bad_message},
+      {"error info", with_bad_info.SerializeAsString()},
+  };
+  for (auto const& c : cases) {
+    CapturedStderr captured;
+    auto status = MakeStatusFromRpcError(
+        grpc::Status(grpc::StatusCode::UNAVAILABLE, "M", c.details));
+    EXPECT_EQ(status.code(), StatusCode::kUnavailable) << c.name;
+    EXPECT_EQ(captured.Text(), "") << c.name;
+  }
 }
 
 struct DetailsCase {

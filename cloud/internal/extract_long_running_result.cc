@@ -3,6 +3,8 @@
 #include "cloud/grpc_error_delegate.h"
 #include "cloud/internal/make_status.h"
 
+#include <google/protobuf/stubs/logging.h>
+
 namespace korvel {
 namespace cloud {
 namespace internal {
@@ -34,7 +36,13 @@ Status ExtractOperationResultResponseImpl(
               op->name(),
           KV_ERROR_INFO());
     }
-    if (!any.UnpackTo(&result)) {
+    bool unpacked = false;
+    {
+      // Network input: protobuf's complaints must not reach stderr.
+      google::protobuf::LogSilencer quiet;
+      unpacked = any.UnpackTo(&result);
+    }
+    if (!unpacked) {
       return InternalError(
           location + "() failed to unpack operation response, name=" +
               op->name(),
