@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -310,12 +311,72 @@ TEST(CompletionQueueTest, StartOperation) {
 
 TEST(CompletionQueueTest, DestroyingAnUnservedQueueWithPendingTimers) {
   future<StatusOr<system_clock::time_point>> f;
+  auto op = std::make_shared<FakeOperation>();
   {
     CompletionQueue cq;
     f = cq.MakeRelativeTimer(std::chrono::hours(1));
+    // Registered, but never handed to gRPC.
+    std::dynamic_pointer_cast<internal::DefaultCompletionQueueImpl>(
+        internal::GetCompletionQueueImpl(cq))
+        ->StartOperation(op, [](void*) {});
   }
-  // Nothing served the timer; its future is broken instead of hanging.
-  EXPECT_THROW(f.get(), std::future_error);
+  // Nothing served the timer: destroying the queue cancelled it, and ended
+  // the operation gRPC never had, instead of leaving either hanging.
+  ASSERT_EQ(f.wait_for(milliseconds(0)), std::future_status::ready);
+  EXPECT_EQ(f.get().status().code(), StatusCode::kCancelled);
+  EXPECT_THAT(op->notified, ::testing::ElementsAre(false));
+}
+
+// An operation whose start function throws ends with ok == false and is not
+// left registered; the exception reaches the caller.
+TEST(CompletionQueueTest, StartOperationWhoseStartThrows) {
+  auto impl = std::make_shared<internal::DefaultCompletionQueueImpl>();
+  auto op = std::make_shared<FakeOperation>();
+  EXPECT_THROW(impl->StartOperation(
+                   op, [](void*) { throw std::runtime_error("no call"); }),
+               std::runtime_error);
+  EXPECT_THAT(op->notified, ::testing::ElementsAre(false));
+  EXPECT_EQ(impl->pending_operation_count(), 0u);
+  std::vector<void*> tags;
+  impl->StartOperation(op, [&](void* tag) { tags.push_back(tag); });
+  EXPECT_EQ(tags.size(), 1u);  // the tag is free again
+}
+
+// Timers made while another thread cancels everything: some are cancelled
+// before they are armed. Each one completes, and once the queue has served
+// every event none is still registered. Many timers firing together also
+// read their deadlines while others are being armed (ThreadSanitizer).
+TEST(CompletionQueueTest, TimersCancelledWhileBeingMadeAreNotLeftRegistered) {
+  auto impl = std::make_shared<internal::DefaultCompletionQueueImpl>();
+  CompletionQueue cq(impl);
+  std::vector<std::thread> runners;
+  for (int i = 0; i != 3; ++i) {
+    runners.emplace_back([cq]() mutable { cq.Run(); });
+  }
+  std::atomic<bool> done{false};
+  std::thread canceller([&] {
+    while (!done.load()) cq.CancelAll();
+  });
+  std::vector<future<StatusOr<system_clock::time_point>>> timers;
+  std::vector<system_clock::time_point> deadlines;
+  for (int i = 0; i != 2000; ++i) {
+    auto const deadline = system_clock::now() + milliseconds(i % 2);
+    deadlines.push_back(deadline);
+    timers.push_back(cq.MakeDeadlineTimer(deadline));
+  }
+  done = true;
+  canceller.join();
+  for (std::size_t i = 0; i != timers.size(); ++i) {
+    auto r = timers[i].get();
+    if (r.ok()) {
+      EXPECT_EQ(*r, deadlines[i]);
+    } else {
+      EXPECT_EQ(r.status().code(), StatusCode::kCancelled);
+    }
+  }
+  cq.Shutdown();
+  for (auto& t : runners) t.join();
+  EXPECT_EQ(impl->pending_operation_count(), 0u);
 }
 
 }  // namespace

@@ -69,11 +69,13 @@ class AutomaticallyCreatedBackgroundThreadsImpl final
 
   CQ cq() const override { return cq_; }
 
-  // Shuts the queue down and joins every thread. Called on one of the
-  // pool's own threads, that thread cannot be joined: it is detached (it
+  // Cancels the queue's pending timers (a disconnect must not wait for a
+  // backoff), shuts the queue down and joins every thread. Called on one of
+  // the pool's own threads, that thread cannot be joined: it is detached (it
   // holds its own queue handle and ends once Run() returns) and the
   // failure is logged.
   void Shutdown() {
+    cq_.CancelAll();
     cq_.Shutdown();
     for (auto& t : pool_) {
       if (!t.joinable()) continue;

@@ -144,15 +144,18 @@ TEST(BackgroundThreadsTest, ShutdownThenDestroyJoinsOnce) {
   EXPECT_EQ(late.status().code(), StatusCode::kCancelled);
 }
 
-TEST(BackgroundThreadsTest, DestroyWithPendingTimerLetsItEndFirst) {
+TEST(BackgroundThreadsTest, DestroyWithPendingTimerCancelsIt) {
   future<StatusOr<std::chrono::system_clock::time_point>> timer;
+  auto const before = std::chrono::steady_clock::now();
   {
     AutomaticallyCreatedBackgroundThreadsImpl<> pool(2);
-    timer = pool.cq().MakeRelativeTimer(milliseconds(20));
+    timer = pool.cq().MakeRelativeTimer(std::chrono::seconds(60));
   }
-  // The queue was shut down, its pending alarm delivered, then joined.
+  // The timer was cancelled, not waited for, then the threads joined: a
+  // disconnect never waits on a backoff.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(60));
   ASSERT_EQ(timer.wait_for(milliseconds(0)), std::future_status::ready);
-  EXPECT_TRUE(timer.get().ok());
+  EXPECT_EQ(timer.get().status().code(), StatusCode::kCancelled);
 }
 
 TEST(BackgroundThreadsTest, ShutdownFromOwnThreadDetachesAndLogs) {

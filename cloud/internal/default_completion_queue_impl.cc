@@ -60,14 +60,16 @@ class AsyncTimerFuture final
   future<StatusOr<TimePoint>> GetFuture() { return promise_.get_future(); }
 
   // The start function: arms the alarm unless the timer was cancelled.
-  void Set(grpc::CompletionQueue& cq, TimePoint deadline, void* tag) {
+  // Returns whether it armed it (a cancelled timer never reaches gRPC).
+  bool Set(grpc::CompletionQueue& cq, TimePoint deadline, void* tag) {
     std::lock_guard<std::mutex> lk(mu_);
-    if (state_ != State::kMade) return;
+    if (state_ != State::kMade) return false;
     deadline_ = deadline;
     state_ = State::kArmed;
     // gRPC reads a deadline before the epoch as "never"; such a deadline has
     // passed, so the alarm fires at the epoch instead.
     alarm_.Set(&cq, std::max(deadline, TimePoint{}), tag);
+    return true;
   }
 
   void Cancel() override {
@@ -88,7 +90,13 @@ class AsyncTimerFuture final
   bool Notify(bool ok) override {
     ScopedCallContext scope(call_context_);
     if (ok) {
-      promise_.set_value(deadline_);
+      TimePoint deadline;
+      {
+        // Written by Set() on another thread.
+        std::lock_guard<std::mutex> lk(mu_);
+        deadline = deadline_;
+      }
+      promise_.set_value(deadline);
     } else {
       promise_.set_value(Cancelled());
     }
@@ -143,24 +151,68 @@ DefaultCompletionQueueImpl::DefaultCompletionQueueImpl()
                       [this](void*) { cq_.Shutdown(); }) {}
 
 DefaultCompletionQueueImpl::~DefaultCompletionQueueImpl() {
-  // gRPC refuses to destroy a queue that was not shut down or still holds
-  // events. Alarms of operations nobody served are cancelled by destroying
-  // them, then every remaining event is drained.
+  // gRPC may write into a pending operation (an RPC's response and status)
+  // until it hands the operation's tag back, and refuses to destroy a queue
+  // that was not shut down or still holds events. So: cancel what can be
+  // cancelled (timers), shut the gRPC queue down, drain it and notify each
+  // operation whose tag comes back; only then free anything.
   std::unordered_map<void*, std::shared_ptr<AsyncGrpcOperation>> pending;
   std::shared_ptr<void> guard;
   {
     std::lock_guard<std::mutex> lk(mu_);
     shutdown_ = true;
-    pending.swap(pending_ops_);
+    pending = pending_ops_;
     guard.swap(shutdown_guard_);
   }
-  guard.reset();
+  for (auto& kv : pending) {
+    try {
+      kv.second->Cancel();
+    } catch (...) {
+      ReportEscapedException("~CompletionQueue");
+    }
+  }
   pending.clear();
-  run_async_queue_.clear();
+  guard.reset();
   void* tag;
   bool ok;
   while (cq_.Next(&tag, &ok)) {
+    std::shared_ptr<AsyncGrpcOperation> op = TakeOperation(tag);
+    if (op) NotifyDuringDestruction(*op, ok);
   }
+  // The gRPC queue is drained: it holds none of the operations still
+  // registered (they never reached it), so they end with an error and are
+  // freed.
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    pending.swap(pending_ops_);
+  }
+  for (auto& kv : pending) NotifyDuringDestruction(*kv.second, false);
+  pending.clear();
+  run_async_queue_.clear();
+}
+
+void DefaultCompletionQueueImpl::NotifyDuringDestruction(
+    AsyncGrpcOperation& op, bool ok) {
+  try {
+    op.Notify(ok);
+  } catch (...) {
+    ReportEscapedException("~CompletionQueue");
+  }
+}
+
+std::size_t DefaultCompletionQueueImpl::pending_operation_count() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return pending_ops_.size();
+}
+
+std::shared_ptr<AsyncGrpcOperation> DefaultCompletionQueueImpl::TakeOperation(
+    void* tag) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto loc = pending_ops_.find(tag);
+  if (loc == pending_ops_.end()) return nullptr;
+  auto op = std::move(loc->second);
+  pending_ops_.erase(loc);
+  return op;
 }
 
 void DefaultCompletionQueueImpl::Run() {
@@ -220,9 +272,16 @@ future<StatusOr<TimePoint>> DefaultCompletionQueueImpl::MakeDeadlineTimer(
     TimePoint deadline) {
   auto timer = AsyncTimerFuture::Create();
   auto f = timer->GetFuture();
-  StartOperation(timer, [this, &timer, deadline](void* tag) {
-    timer->Set(cq_, deadline, tag);
+  bool armed = false;
+  void* registered = nullptr;
+  StartOperation(timer, [this, &timer, &armed, &registered,
+                         deadline](void* tag) {
+    registered = tag;
+    armed = timer->Set(cq_, deadline, tag);
   });
+  // A timer cancelled before it was armed has its result already and never
+  // comes back from gRPC: it must not stay registered.
+  if (registered != nullptr && !armed) TakeOperation(registered);
   return f;
 }
 
@@ -269,7 +328,14 @@ void DefaultCompletionQueueImpl::StartOperation(
   // in between.
   auto guard = shutdown_guard_;
   lk.unlock();
-  start(tag);
+  try {
+    start(tag);
+  } catch (...) {
+    // The operation never reached gRPC: it ends with an error instead of
+    // staying registered, and the caller sees the exception.
+    if (auto failed = TakeOperation(tag)) failed->Notify(false);
+    throw;
+  }
 }
 
 std::shared_ptr<AsyncGrpcOperation> DefaultCompletionQueueImpl::FindOperation(

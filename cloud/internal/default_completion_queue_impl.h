@@ -1,6 +1,8 @@
 // The completion queue over gRPC's completion queue and alarms. Run threads
 // poll gRPC with a short deadline; each event's tag is looked up among the
 // pending operations and that operation is notified outside the lock.
+// Destroying the queue cancels pending timers, shuts gRPC's queue down and
+// drains it, notifying each operation, before anything is freed.
 // Timers are gRPC alarms; functions deferred with RunAsync are drained by
 // wake-up alarms so that at least one Run thread stays free for gRPC events.
 #ifndef KORVEL_CLOUD_INTERNAL_DEFAULT_COMPLETION_QUEUE_IMPL_H_
@@ -37,12 +39,17 @@ class DefaultCompletionQueueImpl
 
   // Registers `op` under its address and calls `start` with that tag,
   // outside the lock. After Shutdown() nothing is registered and `op` is
-  // notified with ok == false instead.
+  // notified with ok == false instead. When `start` throws, `op` is
+  // unregistered and notified with ok == false, and the exception goes on.
   void StartOperation(std::shared_ptr<AsyncGrpcOperation> op,
                       std::function<void(void*)> const& start);
 
   // The underlying gRPC queue, for code that starts gRPC calls itself.
   grpc::CompletionQueue& cq() { return cq_; }
+
+  // How many operations are registered (for tests: a finished operation
+  // must not stay registered).
+  std::size_t pending_operation_count();
 
  private:
   void StartOperation(std::unique_lock<std::mutex> lk,
@@ -50,6 +57,9 @@ class DefaultCompletionQueueImpl
                       std::function<void(void*)> const& start);
   std::shared_ptr<AsyncGrpcOperation> FindOperation(void* tag);
   void ForgetOperation(void* tag);
+  // Unregisters the operation of `tag`, if any, and returns it.
+  std::shared_ptr<AsyncGrpcOperation> TakeOperation(void* tag);
+  static void NotifyDuringDestruction(AsyncGrpcOperation& op, bool ok);
   void WakeUpRunAsyncThreads(std::unique_lock<std::mutex> lk);
   template <typename WakeUp>
   void StartWakeUp(std::unique_lock<std::mutex> lk);

@@ -162,15 +162,58 @@ TEST_F(GrpcAsyncEndToEndTest, UnaryCallCanBeCancelled) {
       [stub](grpc::ClientContext* c, korvel::testing::SlowRequest const& r,
              grpc::CompletionQueue* q) { return stub->AsyncSlow(c, r, q); },
       request);
-  // Give the call time to reach the server before cancelling it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Cancel only once the server has the call.
+  ASSERT_TRUE(server_->WaitForSlowCallsStarted(1));
   EXPECT_TRUE(f.cancel());
   auto result = f.get();
   EXPECT_EQ(result.status().code(), StatusCode::kCancelled);
-  for (int i = 0; i != 200 && server_->SlowCallsCancelled() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(server_->WaitForSlowCallsCancelled(1));
   EXPECT_EQ(server_->SlowCallsCancelled(), 1);
+}
+
+// The server's error details say OK, but the call failed: the future holds
+// the call's error (it used to end in a broken promise).
+TEST_F(GrpcAsyncEndToEndTest, FailedCallWhoseDetailsSayOkIsAnError) {
+  korvel::testing::FailRequest request;
+  request.mutable_status()->set_code(0);
+  request.mutable_status()->set_message("claims success");
+  auto* stub = test_stub_.get();
+  auto result = Call(
+                    [stub](grpc::ClientContext* c,
+                           korvel::testing::FailRequest const& r,
+                           grpc::CompletionQueue* q) {
+                      return stub->AsyncFail(c, r, q);
+                    },
+                    request)
+                    .get();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.status().code(), StatusCode::kUnknown);
+  EXPECT_EQ(result.status().message(), "claims success");
+  EXPECT_TRUE(
+      GetPayload(result.status(), kStatusPayloadGrpcProto).has_value());
+}
+
+// A queue nobody serves is destroyed while its call is in flight: gRPC
+// finishes the call into the operation before the queue frees it, and the
+// future gets the call's outcome.
+TEST_F(GrpcAsyncEndToEndTest, DestroyingAQueueWithACallInFlight) {
+  korvel::testing::EchoRequest request;
+  request.set_message("in flight");
+  auto* stub = test_stub_.get();
+  future<StatusOr<EchoResponse>> f;
+  {
+    CompletionQueue unserved;
+    auto context = std::make_shared<grpc::ClientContext>();
+    f = StartAsyncUnaryRpc(
+        unserved,
+        [stub](grpc::ClientContext* c, korvel::testing::EchoRequest const& r,
+               grpc::CompletionQueue* q) { return stub->AsyncEcho(c, r, q); },
+        request, std::move(context));
+  }
+  ASSERT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  auto result = f.get();
+  ASSERT_TRUE(result.ok()) << result.status();
+  EXPECT_EQ(result->message(), "in flight");
 }
 
 TEST_F(GrpcAsyncEndToEndTest, OperationIsPolledToCompletion) {

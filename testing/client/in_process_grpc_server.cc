@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -21,11 +22,14 @@ struct InProcessGrpcServer::State {
   };
 
   mutable std::mutex mu;
+  // Signalled when a Slow call starts or ends by cancellation.
+  mutable std::condition_variable slow_cv;
   std::map<std::string, PendingOperation> operations;
   std::vector<std::string> cancelled;
   int next_operation = 0;
   int get_operation_count = 0;
   int slow_cancelled = 0;
+  int slow_started = 0;
 };
 
 namespace {
@@ -81,10 +85,18 @@ class TestServiceImpl final : public korvel::testing::TestService::Service {
     auto const delay = std::chrono::seconds(request->delay().seconds()) +
                        std::chrono::nanoseconds(request->delay().nanos());
     auto const deadline = std::chrono::steady_clock::now() + delay;
+    {
+      std::lock_guard<std::mutex> lk(state_->mu);
+      ++state_->slow_started;
+    }
+    state_->slow_cv.notify_all();
     while (std::chrono::steady_clock::now() < deadline) {
       if (context->IsCancelled()) {
-        std::lock_guard<std::mutex> lk(state_->mu);
-        ++state_->slow_cancelled;
+        {
+          std::lock_guard<std::mutex> lk(state_->mu);
+          ++state_->slow_cancelled;
+        }
+        state_->slow_cv.notify_all();
         return grpc::Status(grpc::StatusCode::CANCELLED, "cancelled by client");
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -218,6 +230,20 @@ int InProcessGrpcServer::GetOperationCount() const {
 int InProcessGrpcServer::SlowCallsCancelled() const {
   std::lock_guard<std::mutex> lk(state_->mu);
   return state_->slow_cancelled;
+}
+
+bool InProcessGrpcServer::WaitForSlowCallsStarted(int count) const {
+  std::unique_lock<std::mutex> lk(state_->mu);
+  return state_->slow_cv.wait_for(lk, std::chrono::minutes(1), [&] {
+    return state_->slow_started >= count;
+  });
+}
+
+bool InProcessGrpcServer::WaitForSlowCallsCancelled(int count) const {
+  std::unique_lock<std::mutex> lk(state_->mu);
+  return state_->slow_cv.wait_for(lk, std::chrono::minutes(1), [&] {
+    return state_->slow_cancelled >= count;
+  });
 }
 
 void InProcessGrpcServer::Shutdown() {

@@ -45,6 +45,11 @@ class InProcessGrpcServer {
   int GetOperationCount() const;
   // Number of Slow calls that ended because the client cancelled them.
   int SlowCallsCancelled() const;
+  // Blocks until `count` Slow calls have reached the server (started), or
+  // until `count` of them have ended by the client's cancellation. False
+  // only when that does not happen within a minute (the test has failed).
+  bool WaitForSlowCallsStarted(int count) const;
+  bool WaitForSlowCallsCancelled(int count) const;
 
   // Stops serving; in-flight calls are cancelled. Called by the destructor.
   void Shutdown();
