@@ -2,6 +2,7 @@
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
+#include "cloud/internal/make_status.h"
 
 #include "absl/strings/str_join.h"
 #include <grpc/grpc.h>
@@ -47,9 +48,23 @@ std::optional<int> GetIntChannelArgument(grpc::ChannelArguments const& args,
   return std::nullopt;
 }
 
-std::string MakeGrpcProxyUrl(ProxyConfig const& proxy) {
-  if (proxy.hostname().empty()) return {};
-  std::string url = proxy.scheme() + "://";
+StatusOr<std::string> MakeGrpcProxyUrl(ProxyConfig const& proxy) {
+  if (proxy.hostname().empty()) return std::string();
+  // gRPC decodes the user information before it looks for the "@" that ends
+  // it, and ignores the proxy (connecting directly) when it finds two; its
+  // basic authentication splits at the first ":". Such credentials cannot
+  // be carried: refuse them rather than bypass the proxy.
+  if (proxy.username().find_first_of("@:") != std::string::npos ||
+      proxy.password().find('@') != std::string::npos) {
+    return InvalidArgumentError(
+        "ProxyOption: the proxy user name or password holds a character that "
+        "the gRPC proxy support cannot carry (\"@\" in either, \":\" in "
+        "the user name)",
+        KV_ERROR_INFO());
+  }
+  // gRPC speaks to the proxy in plain HTTP (CONNECT) and refuses any other
+  // scheme; the configured scheme is for the REST transport.
+  std::string url = "http://";
   if (!proxy.username().empty()) url += PercentEncode(proxy.username());
   if (!proxy.password().empty()) url += ":" + PercentEncode(proxy.password());
   if (!proxy.username().empty() || !proxy.password().empty()) url += "@";
@@ -58,7 +73,9 @@ std::string MakeGrpcProxyUrl(ProxyConfig const& proxy) {
   return url;
 }
 
-grpc::ChannelArguments MakeChannelArguments(Options const& opts) {
+StatusOr<grpc::ChannelArguments> MakeChannelArguments(Options const& opts) {
+  auto proxy = MakeGrpcProxyUrl(opts.get<ProxyOption>());
+  if (!proxy) return std::move(proxy).status();
   grpc::ChannelArguments args;
   if (opts.has<GrpcChannelArgumentsNativeOption>()) {
     args = opts.get<GrpcChannelArgumentsNativeOption>();
@@ -76,8 +93,7 @@ grpc::ChannelArguments MakeChannelArguments(Options const& opts) {
   if (!GetIntChannelArgument(args, GRPC_ARG_KEEPALIVE_TIMEOUT_MS)) {
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, kDefaultKeepaliveTimeoutMs);
   }
-  auto proxy = MakeGrpcProxyUrl(opts.get<ProxyOption>());
-  if (!proxy.empty()) args.SetString(GRPC_ARG_HTTP_PROXY, proxy);
+  if (!proxy->empty()) args.SetString(GRPC_ARG_HTTP_PROXY, *proxy);
   return args;
 }
 

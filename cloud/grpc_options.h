@@ -11,6 +11,7 @@
 
 #include "cloud/options.h"
 #include "cloud/proxy_config.h"
+#include "cloud/status_or.h"
 #include "cloud/tracing_options.h"
 
 #include <grpcpp/client_context.h>
@@ -71,17 +72,22 @@ struct GrpcSetupPollOption {
 constexpr int kDefaultKeepaliveTimeMs = 24 * 60 * 60 * 1000;
 constexpr int kDefaultKeepaliveTimeoutMs = 60 * 1000;
 
-// The arguments of a new channel made from `opts`.
-grpc::ChannelArguments MakeChannelArguments(Options const& opts);
+// The arguments of a new channel made from `opts`, or INVALID_ARGUMENT when
+// the proxy of `ProxyOption` cannot be used by gRPC (the channel must then
+// not be made: it would connect directly).
+StatusOr<grpc::ChannelArguments> MakeChannelArguments(Options const& opts);
 
 // The value of the first argument named `key`, when it is an integer.
 std::optional<int> GetIntChannelArgument(grpc::ChannelArguments const& args,
                                          std::string const& key);
 
-// "<scheme>://[user[:password]@]host[:port]", with user name and password
-// percent-encoded; empty when no proxy host is configured. The result may
+// "http://[user[:password]@]host[:port]", with user name and password
+// percent-encoded; empty when no proxy host is configured. gRPC reaches
+// every proxy over plain HTTP, whatever scheme the configuration names.
+// INVALID_ARGUMENT naming `ProxyOption` for a user name or password that
+// gRPC cannot carry ("@" in either, ":" in the user name). The result may
 // hold a password: never log it.
-std::string MakeGrpcProxyUrl(ProxyConfig const& proxy);
+StatusOr<std::string> MakeGrpcProxyUrl(ProxyConfig const& proxy);
 
 // Adds the defaults of every gRPC connection: application default
 // credentials when no credentials are given, and the tracing options from

@@ -38,7 +38,9 @@ std::multimap<std::string, int> IntArgs(grpc::ChannelArguments const& args) {
 }
 
 TEST(MakeChannelArgumentsTest, NoOptionsAddsOnlyKeepalive) {
-  auto args = MakeChannelArguments(Options{});
+  auto made = MakeChannelArguments(Options{});
+  ASSERT_TRUE(made.ok()) << made.status();
+  auto const& args = *made;
   EXPECT_THAT(GetIntChannelArgument(args, "grpc.keepalive_time_ms"),
               Optional(86400000));
   EXPECT_THAT(GetIntChannelArgument(args, "grpc.keepalive_timeout_ms"),
@@ -64,7 +66,8 @@ TEST_P(KeepaliveTest, DefaultsOnlyWhenNoIntegerPresent) {
   c.native(native);
   auto args = MakeChannelArguments(
       Options{}.set<GrpcChannelArgumentsNativeOption>(native));
-  auto ints = IntArgs(args);
+  ASSERT_TRUE(args.ok()) << args.status();
+  auto ints = IntArgs(*args);
   EXPECT_EQ(ints.count("grpc.keepalive_time_ms"), 1);
   EXPECT_EQ(ints.count("grpc.keepalive_timeout_ms"), 1);
   EXPECT_EQ(ints.find("grpc.keepalive_time_ms")->second, c.expected_time);
@@ -97,7 +100,8 @@ TEST(MakeChannelArgumentsTest, StringArgumentsAndUserAgent) {
       Options{}
           .set<GrpcChannelArgumentsOption>({{"x.b", "2"}, {"x.a", "1"}})
           .set<UserAgentProductsOption>({"driver/1.0", "lib/2.0"}));
-  auto strings = StringArgs(args);
+  ASSERT_TRUE(args.ok()) << args.status();
+  auto strings = StringArgs(*args);
   EXPECT_EQ(strings["x.a"], "1");
   EXPECT_EQ(strings["x.b"], "2");
   EXPECT_THAT(strings["grpc.primary_user_agent"],
@@ -105,9 +109,38 @@ TEST(MakeChannelArgumentsTest, StringArgumentsAndUserAgent) {
 }
 
 TEST(MakeChannelArgumentsTest, ProxyIsSetWhenHostGiven) {
+  // The configured scheme defaults to "https"; gRPC speaks plain HTTP to
+  // every proxy and would ignore any other scheme.
   auto args = MakeChannelArguments(Options{}.set<ProxyOption>(
       ProxyConfig{}.set_hostname("proxy.local").set_port("3128")));
-  EXPECT_EQ(StringArgs(args)["grpc.http_proxy"], "https://proxy.local:3128");
+  ASSERT_TRUE(args.ok()) << args.status();
+  EXPECT_EQ(StringArgs(*args)["grpc.http_proxy"], "http://proxy.local:3128");
+}
+
+// Credentials gRPC cannot carry fail the channel's arguments instead of
+// leaving a channel that silently bypasses the proxy.
+TEST(MakeChannelArgumentsTest, ProxyCredentialsGrpcCannotCarryAreRefused) {
+  struct Case {
+    std::string name;
+    ProxyConfig proxy;
+  };
+  Case const cases[] = {
+      {"at in user", ProxyConfig{}.set_hostname("h").set_username("a@b")},
+      {"colon in user",
+       ProxyConfig{}.set_hostname("h").set_username("a:b").set_password("p")},
+      {"at in password",
+       ProxyConfig{}.set_hostname("h").set_username("u").set_password("p@w")},
+  };
+  for (auto const& c : cases) {
+    auto args = MakeChannelArguments(Options{}.set<ProxyOption>(c.proxy));
+    ASSERT_FALSE(args.ok()) << c.name;
+    EXPECT_EQ(args.status().code(), StatusCode::kInvalidArgument) << c.name;
+    EXPECT_THAT(args.status().message(), ::testing::HasSubstr("ProxyOption"))
+        << c.name;
+    EXPECT_THAT(args.status().message(),
+                ::testing::Not(::testing::HasSubstr("p@w")))
+        << c.name;
+  }
 }
 
 TEST(GetIntChannelArgumentTest, FirstMatchDecides) {
@@ -128,34 +161,39 @@ struct ProxyCase {
 class ProxyUrlTest : public ::testing::TestWithParam<ProxyCase> {};
 
 TEST_P(ProxyUrlTest, Forms) {
-  EXPECT_EQ(MakeGrpcProxyUrl(GetParam().proxy), GetParam().expected);
+  auto url = MakeGrpcProxyUrl(GetParam().proxy);
+  ASSERT_TRUE(url.ok()) << url.status();
+  EXPECT_EQ(*url, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProxyUrlTest,
     ::testing::Values(
         ProxyCase{"NoHost", ProxyConfig{}.set_port("80").set_username("u"), ""},
-        ProxyCase{"HostOnly", ProxyConfig{}.set_hostname("h"), "https://h"},
+        ProxyCase{"HostOnly", ProxyConfig{}.set_hostname("h"), "http://h"},
         ProxyCase{"HostAndPort",
                   ProxyConfig{}.set_hostname("h").set_port("8080"),
-                  "https://h:8080"},
+                  "http://h:8080"},
         ProxyCase{"Scheme",
                   ProxyConfig{}.set_hostname("h").set_scheme("http"),
                   "http://h"},
         ProxyCase{"UserOnly",
                   ProxyConfig{}.set_hostname("h").set_username("u"),
-                  "https://u@h"},
+                  "http://u@h"},
         ProxyCase{"UserAndPassword",
                   ProxyConfig{}.set_hostname("h").set_port("1").set_username(
                       "u").set_password("p"),
-                  "https://u:p@h:1"},
+                  "http://u:p@h:1"},
         ProxyCase{"PasswordOnly",
                   ProxyConfig{}.set_hostname("h").set_password("p"),
-                  "https://:p@h"},
+                  "http://:p@h"},
+        ProxyCase{"HttpsSchemeBecomesHttp",
+                  ProxyConfig{}.set_hostname("h").set_scheme("https"),
+                  "http://h"},
         ProxyCase{"Encoded",
-                  ProxyConfig{}.set_hostname("h").set_username("a@b:c").set_password(
-                      "p/w%d@x y"),
-                  "https://a%40b%3Ac:p%2Fw%25d%40x%20y@h"}),
+                  ProxyConfig{}.set_hostname("h").set_username("a/b c").set_password(
+                      "p/w%d:x y"),
+                  "http://a%2Fb%20c:p%2Fw%25d%3Ax%20y@h"}),
     [](auto const& info) { return info.param.name; });
 
 TEST(DefaultGrpcOptionsTest, AddsCredentialsAndTracingOptions) {
