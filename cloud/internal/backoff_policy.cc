@@ -44,6 +44,31 @@ ExponentialBackoffPolicy::ExponentialBackoffPolicy(
   }
 }
 
+ExponentialBackoffPolicy::ExponentialBackoffPolicy(
+    ExponentialBackoffPolicy const& other)
+    : BackoffPolicy(other),
+      minimum_delay_(other.minimum_delay_),
+      initial_delay_upper_bound_(other.initial_delay_upper_bound_),
+      maximum_delay_(other.maximum_delay_),
+      scaling_lower_bound_(other.scaling_lower_bound_),
+      scaling_upper_bound_(other.scaling_upper_bound_),
+      current_delay_start_(other.minimum_delay_),
+      current_delay_end_(other.initial_delay_upper_bound_) {}
+
+ExponentialBackoffPolicy& ExponentialBackoffPolicy::operator=(
+    ExponentialBackoffPolicy const& other) {
+  if (this == &other) return *this;
+  minimum_delay_ = other.minimum_delay_;
+  initial_delay_upper_bound_ = other.initial_delay_upper_bound_;
+  maximum_delay_ = other.maximum_delay_;
+  scaling_lower_bound_ = other.scaling_lower_bound_;
+  scaling_upper_bound_ = other.scaling_upper_bound_;
+  current_delay_start_ = other.minimum_delay_;
+  current_delay_end_ = other.initial_delay_upper_bound_;
+  generator_.reset();
+  return *this;
+}
+
 std::unique_ptr<BackoffPolicy> ExponentialBackoffPolicy::clone() const {
   return std::make_unique<ExponentialBackoffPolicy>(
       minimum_delay_, initial_delay_upper_bound_, maximum_delay_,

@@ -62,6 +62,12 @@ class ExponentialBackoffPolicy : public BackoffPolicy {
                            double maximum_delay_us, double scaling_lower_bound,
                            double scaling_upper_bound);
 
+  // A copy starts fresh, as a clone does: the same parameters, the first
+  // delay range and a random generator of its own (copying the generator
+  // would give both policies the same jitter).
+  ExponentialBackoffPolicy(ExponentialBackoffPolicy const& other);
+  ExponentialBackoffPolicy& operator=(ExponentialBackoffPolicy const& other);
+
   std::unique_ptr<BackoffPolicy> clone() const override;
   std::chrono::milliseconds OnCompletion() override;
 

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korvel {
 namespace cloud {
@@ -107,6 +108,29 @@ TEST(ExponentialBackoffPolicyTest, ConstructorRejectsBadParameters) {
   EXPECT_THROW(ExponentialBackoffPolicy(ms(10), ms(100), 0.5),
                std::invalid_argument);
   EXPECT_NO_THROW(ExponentialBackoffPolicy(ms(10), ms(20), ms(5), 1.0, 2.0));
+}
+
+// A copy starts fresh: the first delay range again, and a generator of its
+// own, so that two copies do not draw the same jitter.
+TEST(ExponentialBackoffPolicyTest, CopiesStartFresh) {
+  ExponentialBackoffPolicy original(ms(1), ms(4000), ms(100000), 2.0, 2.0);
+  for (int i = 0; i != 5; ++i) original.OnCompletion();
+  ExponentialBackoffPolicy a(original);
+  ExponentialBackoffPolicy b(ms(7), ms(8), ms(9), 1.5, 1.5);
+  b = original;
+  std::vector<ms> from_a, from_b;
+  for (int i = 0; i != 8; ++i) {
+    auto const first_a = a.OnCompletion();
+    auto const first_b = b.OnCompletion();
+    if (i == 0) {
+      EXPECT_LT(first_a, ms(4000));
+      EXPECT_LT(first_b, ms(4000));
+    }
+    from_a.push_back(first_a);
+    from_b.push_back(first_b);
+  }
+  EXPECT_NE(from_a, from_b);
+  EXPECT_EQ(b.maximum_delay_us(), original.maximum_delay_us());
 }
 
 TEST(MakeDefaultPRNGTest, GeneratorsDiffer) {

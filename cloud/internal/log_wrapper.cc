@@ -5,6 +5,7 @@
 
 #include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
+#include "absl/strings/string_view.h"
 #include "absl/time/time.h"
 #include <google/protobuf/any.pb.h>
 #include <google/protobuf/descriptor.h>
@@ -53,6 +54,22 @@ bool IsMaskable(FieldDescriptor const* field) {
 }
 
 void MaskMessage(Message& message, int depth);
+
+// A map entry keyed by a credential name ("authorization", ...) has its
+// text value masked: the key names what the value is.
+void MaskMapEntry(Message& entry) {
+  auto const* descriptor = entry.GetDescriptor();
+  auto const* reflection = entry.GetReflection();
+  auto const* key = descriptor->map_key();
+  auto const* value = descriptor->map_value();
+  if (key == nullptr || value == nullptr || !IsMaskable(key) ||
+      !IsMaskable(value)) {
+    return;
+  }
+  if (IsSensitiveFieldName(reflection->GetString(entry, key))) {
+    reflection->SetString(&entry, value, kCensoredValue);
+  }
+}
 
 // Masks the credentials inside a packed message; contents of an unknown
 // type are masked whole.
@@ -117,8 +134,9 @@ void MaskMessage(Message& message, int depth) {
     if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE) continue;
     if (field->is_repeated()) {
       for (int i = 0; i != reflection->FieldSize(message, field); ++i) {
-        MaskMessage(*reflection->MutableRepeatedMessage(&message, field, i),
-                    depth + 1);
+        auto& element = *reflection->MutableRepeatedMessage(&message, field, i);
+        if (field->is_map()) MaskMapEntry(element);
+        MaskMessage(element, depth + 1);
       }
     } else {
       MaskMessage(*reflection->MutableMessage(&message, field), depth + 1);
@@ -191,6 +209,20 @@ bool IsSensitiveFieldName(std::string const& name) {
          absl::EndsWith(lower, "signedjwt");
 }
 
+std::string RemoveDebugStringMarker(std::string text) {
+  static constexpr absl::string_view kMarkerPrefix = "goo.gle/";
+  if (text.size() <= kMarkerPrefix.size() - 1) return text;
+  auto const at = text.find(kMarkerPrefix.data(), 0, kMarkerPrefix.size());
+  if (at == std::string::npos) return text;
+  auto const line_break = text.find('\n', at);
+  if (line_break != std::string::npos) return text.substr(line_break + 1);
+  auto const blank = text.find_first_of(" \t", at);
+  if (blank == std::string::npos) return text;
+  auto const rest = text.find_first_not_of(" \t", blank);
+  if (rest == std::string::npos) return {};
+  return text.substr(rest);
+}
+
 std::string DebugString(Message const& m, TracingOptions const& options) {
   std::unique_ptr<Message> masked(m.New());
   masked->CopyFrom(m);
@@ -209,6 +241,7 @@ std::string DebugString(Message const& m, TracingOptions const& options) {
       google::protobuf::Timestamp::descriptor(), new TimestampMessagePrinter);
   std::string text;
   printer.PrintToString(*masked, &text);
+  text = RemoveDebugStringMarker(std::move(text));
   return m.GetDescriptor()->full_name() + " {" +
          (options.single_line_mode() ? " " : "\n") + text + "}";
 }

@@ -55,8 +55,15 @@ class TimestampMessagePrinter
 // blobs or JWTs.
 bool IsSensitiveFieldName(std::string const& name);
 
-// "<full type name> {<text>}" laid out by `options`; credential fields,
-// also inside `Any` values, are masked.
+// "<full type name> {<text>}" laid out by `options`; credential fields and
+// map values keyed by a credential name, also inside `Any` values, are
+// masked.
+// `text` without the debug-only marker protobuf's printer may put at its
+// start (a short link beginning "goo.gle/"): up to and including the line
+// break after it, or else up to the first non-blank after the blank that
+// follows it. Texts of 7 characters or fewer are left alone.
+std::string RemoveDebugStringMarker(std::string text);
+
 std::string DebugString(google::protobuf::Message const& m,
                         TracingOptions const& options);
 

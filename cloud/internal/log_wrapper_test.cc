@@ -311,6 +311,41 @@ TEST(DebugStringTest, MasksCredentialFields) {
   EXPECT_EQ(m.SerializeAsString(), copy);
 }
 
+// A map entry keyed by a credential name hides its value, also inside a
+// packed message; other entries stay readable.
+TEST(DebugStringTest, MasksMapValuesKeyedByCredentialNames) {
+  DebugSample m;
+  (*m.mutable_labels())["authorization"] = "Bearer secret-1";
+  (*m.mutable_labels())["X-Refresh-Token"] = "secret-2";
+  (*m.mutable_labels())["region"] = "eu-west";
+  DebugSample packed;
+  (*packed.mutable_labels())["password"] = "secret-3";
+  m.mutable_extra()->PackFrom(packed);
+  auto text = DebugString(m, SingleLine());
+  EXPECT_THAT(text, Not(HasSubstr("secret")));
+  EXPECT_THAT(text, AllOf(HasSubstr("authorization"), HasSubstr("eu-west"),
+                          HasSubstr("[censored]")));
+}
+
+TEST(RemoveDebugStringMarkerTest, Cases) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  Case const cases[] = {
+      {"goo.gle/abc\nname: \"x\"\n", "name: \"x\"\n"},
+      {"goo.gle/abc   name: \"x\"", "name: \"x\""},
+      {"goo.gle/abc\tname", "name"},
+      {"goo.gle/abc   ", ""},
+      {"goo.gle/abc", "goo.gle/abc"},
+      {"goo.gle", "goo.gle"},  // 7 characters: never searched
+      {"name: \"plain\"", "name: \"plain\""},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(RemoveDebugStringMarker(c.text), c.expected) << c.text;
+  }
+}
+
 TEST(DebugStringTest, MasksAnyOfUnknownType) {
   DebugSample m;
   m.mutable_extra()->set_type_url("type.korvel.cloud/korvel.unknown.Secret");

@@ -47,17 +47,19 @@ bool TracingEnabled(Options const& options);
 // Start options of a client span, parent taken from the current context.
 opentelemetry::trace::StartSpanOptions ClientSpanOptions();
 
-// Starts a span of the library's tracer ("kv-cpp", version `VersionString`).
-// Does not look at `TracingEnabled`; callers do.
+// Starts a span of the library's tracer ("kv-cpp", version `VersionString`),
+// a client span unless `options` say otherwise. Does not look at
+// `TracingEnabled`; callers do.
 opentelemetry::nostd::shared_ptr<opentelemetry::trace::Span> MakeSpan(
     opentelemetry::nostd::string_view name,
-    opentelemetry::trace::StartSpanOptions const& options = {});
+    opentelemetry::trace::StartSpanOptions const& options = ClientSpanOptions());
 opentelemetry::nostd::shared_ptr<opentelemetry::trace::Span> MakeSpan(
     opentelemetry::nostd::string_view name, SpanAttributes attributes,
-    opentelemetry::trace::StartSpanOptions const& options = {});
+    opentelemetry::trace::StartSpanOptions const& options = ClientSpanOptions());
 opentelemetry::nostd::shared_ptr<opentelemetry::trace::Span> MakeSpan(
     opentelemetry::nostd::string_view name, SpanAttributes attributes,
-    SpanLinks links, opentelemetry::trace::StartSpanOptions const& options = {});
+    SpanLinks links,
+    opentelemetry::trace::StartSpanOptions const& options = ClientSpanOptions());
 
 // Records "kv-cpp.status_code" and, for errors, the message, reason, domain
 // and metadata, sets the span status and ends the span. Returns `status`.

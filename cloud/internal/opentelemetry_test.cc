@@ -94,6 +94,22 @@ TEST(EndSpan, MapsStatusToAttributesAndSpanStatus) {
                               SpanHasAttribute("kv-cpp.error.domain", "DOMAIN")));
 }
 
+// Without start options every form makes a client span.
+TEST(MakeSpan, DefaultsToAClientSpan) {
+  SpanCatcher catcher;
+  auto plain = MakeSpan("plain");
+  auto with_attributes = MakeSpan("attributes", {{"k", "v"}});
+  auto with_links = MakeSpan("links", {{"k", "v"}}, {});
+  for (auto* span : {&plain, &with_attributes, &with_links}) {
+    EndSpan(**span, Status());
+  }
+  auto spans = catcher.GetSpans();
+  ASSERT_EQ(spans.size(), 3u);
+  for (auto const& span : spans) {
+    EXPECT_THAT(span, SpanKindIsClient()) << span.name;
+  }
+}
+
 TEST(MakeSpan, AttributesLinksAndParentFromActiveSpan) {
   SpanCatcher catcher;
   auto parent = MakeSpan("parent");
