@@ -146,6 +146,22 @@ TEST_F(ParseConnectionStringLogTest, NeverLogsSecrets) {
                              "String part at position 6, length 7"));
 }
 
+// The secret ";y}=" (braced, with "}" doubled) also stands as plain text in
+// the piece after it: only the secret's own value is masked.
+TEST(MaskConnectionStringForLogTest, MasksOnlyTheSecretsOwnSpan) {
+  struct Case {
+    const char* text;
+    const char* masked;
+  };
+  const Case cases[] = {
+      {"PWD={;y}}=};y}=", "PWD=****;y}="},
+      {"DSN=hunter2;PWD=hunter2", "DSN=hunter2;PWD=****"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MaskConnectionStringForLog(c.text), c.masked) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
