@@ -9,6 +9,7 @@
 #include "cloud/tarnwell/v2/minimal/internal/table_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_rest_stub_factory.h"
 #include "testing/client/fake_rest_client.h"
+#include "testing/client/mock_tarnwell_rest_stubs.h"
 #include "testing/client/rest_retry_cases.h"
 #include "testing/client/scoped_client_environment.h"
 
@@ -185,6 +186,62 @@ TEST_F(TableRestConnectionImplTest, BaseConnectionIsUnimplemented) {
   ASSERT_EQ(elements.size(), 1U);
   EXPECT_EQ(elements[0].code(), StatusCode::kUnimplemented);
   EXPECT_THAT(base.options().get<EndpointOption>(), IsEmpty());
+}
+
+// Refuses retries of every GetTable call.
+class NoRetryGetTable : public TableIdempotencyPolicy {
+ public:
+  std::unique_ptr<TableIdempotencyPolicy> clone() const override {
+    return std::make_unique<NoRetryGetTable>();
+  }
+  Idempotency GetTable(GetTableRequest const&) override {
+    return Idempotency::kNonIdempotent;
+  }
+};
+
+TEST_F(TableRestConnectionImplTest, PoliciesComeFromTheCallsOptions) {
+  struct Case {
+    std::string name;
+    Options call_options;
+    int attempts;
+    std::string message_prefix;
+  };
+  std::vector<Case> cases = {
+      {"retried until success", Options{}, 3, ""},
+      {"idempotency option",
+       Options{}.set<TableIdempotencyPolicyOption>(
+           std::make_shared<NoRetryGetTable>()),
+       1, "Error in non-idempotent operation: busy"},
+      {"null policy options fall back to the defaults",
+       Options{}
+           .set<TableIdempotencyPolicyOption>(nullptr)
+           .set<TableRetryPolicyOption>(nullptr)
+           .set<TableBackoffPolicyOption>(
+               std::make_shared<internal::ExponentialBackoffPolicy>(
+                   ms(1), ms(2), ms(5), 2.0, 2.0)),
+       3, ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mock = std::make_shared<testing_util::MockTableRestStub>();
+    int attempts = 0;
+    EXPECT_CALL(*mock, GetTable)
+        .WillRepeatedly([&](rest_internal::RestContext&,
+                            GetTableRequest const&)
+                            -> StatusOr<GetTableResponse> {
+          if (++attempts < 3) return Status(StatusCode::kUnavailable, "busy");
+          return GetTableResponse{};
+        });
+    auto options = TableDefaultOptions(TestOptions(ms(200)));
+    TableClient client(std::make_shared<TableRestConnectionImpl>(mock, options));
+    auto table = client.GetTable(GetFor("t"), c.call_options);
+    EXPECT_EQ(attempts, c.attempts);
+    if (c.message_prefix.empty()) {
+      EXPECT_TRUE(table.ok()) << table.status();
+    } else {
+      EXPECT_THAT(table.status().message(), StartsWith(c.message_prefix));
+    }
+  }
 }
 
 }  // namespace
