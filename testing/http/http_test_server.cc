@@ -299,8 +299,7 @@ class HttpTestServer::Impl {
           std::string(absl::StripAsciiWhitespace(text.substr(colon + 1))));
     }
     auto route = Match(req.method, req.path);
-    if (absl::EqualsIgnoreCase(req.Header("expect"), "100-continue") &&
-        !route.close_after_body_bytes) {
+    if (absl::EqualsIgnoreCase(req.Header("expect"), "100-continue")) {
       if (!s.WriteAll("HTTP/1.1 100 Continue\r\n\r\n")) return false;
     }
     if (!ReadBody(s, req, route)) return false;
