@@ -86,7 +86,8 @@ std::string Redact(absl::string_view data) {
 }
 
 extern "C" int CurlHandleDebugCallback(CURL*, curl_infotype type, char* data,
-                                       std::size_t size, void* userptr) {
+                                       std::size_t size,
+                                       void* userptr) noexcept {
   auto* info = static_cast<CurlHandle::DebugInfo*>(userptr);
   try {
     switch (type) {
@@ -108,9 +109,10 @@ extern "C" int CurlHandleDebugCallback(CURL*, curl_infotype type, char* data,
 }
 
 extern "C" int RestCurlSetSocketOptions(void* userdata, curl_socket_t fd,
-                                        curlsocktype purpose) {
+                                        curlsocktype purpose) noexcept {
   auto const* options = static_cast<SocketOptions const*>(userdata);
   if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKOPT_OK;
+  try {
   auto set = [&](int option, std::size_t size, char const* what) {
     if (size == 0) return true;
     auto value = static_cast<int>(size);
@@ -130,6 +132,9 @@ extern "C" int RestCurlSetSocketOptions(void* userdata, curl_socket_t fd,
     return CURL_SOCKOPT_ERROR;
   }
   return CURL_SOCKOPT_OK;
+  } catch (...) {
+    return CURL_SOCKOPT_ERROR;
+  }
 }
 
 StatusCode MapCurlCode(int code) {

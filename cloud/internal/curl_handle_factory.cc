@@ -21,7 +21,7 @@ namespace {
 constexpr char kAllowedProtocols[] = "http,https";
 
 extern "C" CURLcode SslCtxCallbackTrampoline(CURL*, void* ssl_ctx,
-                                             void* userdata) {
+                                             void* userdata) noexcept {
   auto const* factory = static_cast<CurlHandleFactory const*>(userdata);
   try {
     auto callback = factory->ssl_ctx_callback();
@@ -32,7 +32,8 @@ extern "C" CURLcode SslCtxCallbackTrampoline(CURL*, void* ssl_ctx,
   }
 }
 
-extern "C" CURLcode SslCtxCAInMemory(CURL*, void* ssl_ctx, void* userdata) {
+extern "C" CURLcode SslCtxCAInMemory(CURL*, void* ssl_ctx,
+                                     void* userdata) noexcept {
   auto const* factory = static_cast<CurlHandleFactory const*>(userdata);
   try {
     auto status = SetCurlCAInMemory(*factory, ssl_ctx);

@@ -118,6 +118,51 @@ TEST(CurlRestClient, PooledJsonOverTls) {
   }
 }
 
+TEST(CurlRestClient, PoolSizeAndConnectionFacts) {
+  struct Case {
+    std::optional<std::size_t> pool_size;
+    std::uint64_t connections;
+  } const cases[] = {{std::nullopt, 1}, {0, 3}, {2, 1}};
+  for (auto const& c : cases) {
+    HttpTestServer server;
+    EchoRoutes(server);
+    Options options;
+    if (c.pool_size) options.set<ConnectionPoolSizeOption>(*c.pool_size);
+    auto client = MakePooledRestClient(server.plain_url(), options);
+    for (int i = 0; i != 3; ++i) {
+      RestContext context;
+      ASSERT_TRUE(Drain(client->Get(context, RestRequest("n"))));
+      EXPECT_EQ(context.primary_ip_address().value_or(""), "127.0.0.1");
+      EXPECT_EQ(context.primary_port().value_or(0), server.plain_port());
+      EXPECT_EQ(context.local_ip_address().value_or(""), "127.0.0.1");
+      EXPECT_TRUE(context.connect_time().has_value());
+    }
+    EXPECT_EQ(server.ConnectionCount(), c.connections);
+  }
+}
+
+TEST(CurlRestClient, ClientCertificate) {
+  HttpTestServer::Config config;
+  config.require_client_certificate = true;
+  HttpTestServer server(config);
+  server.SetDefaultHandler([](HttpTestRequest const& r) {
+    return HttpTestResponse::Text(200, r.client_certificate_subject);
+  });
+  auto const& pki = server.pki();
+  auto with_cert = CaFile(server).set<experimental::ClientSslCertificateOption>(
+      experimental::ClientSslCertificate{pki.client().certificate_pem,
+                                         pki.client().key_pem,
+                                         experimental::SslCertificateType::kPem});
+  RestContext context;
+  auto ok = Drain(MakeDefaultRestClient(server.tls_url(), with_cert)
+                      ->Get(context, RestRequest("who")));
+  ASSERT_TRUE(ok) << ok.status();
+  EXPECT_THAT(ok->body, HasSubstr("tarnwell-test-client"));
+  auto refused = MakeDefaultRestClient(server.tls_url(), CaFile(server))
+                     ->Get(context, RestRequest("who"));
+  EXPECT_FALSE(refused.ok());
+}
+
 TEST(CurlRestClient, TransportFailures) {
   HttpTestServer server;
   EchoRoutes(server);
@@ -193,6 +238,7 @@ TEST(CurlRestClient, RequestBuilding) {
   context.AddHeader("Accept", "a/b").AddHeader("x-context", "c");
   auto request = RestRequest("/v1/p?x=1")
                      .AddHeader("accept", "c/d")
+                     .AddHeader(HttpHeader("authorization"))
                      .AddQueryParameter("q", "a b&c")
                      .AddQueryParameter("userIp", "");
   ASSERT_TRUE(Drain(client->Get(context, request)));
@@ -206,6 +252,7 @@ TEST(CurlRestClient, RequestBuilding) {
   EXPECT_EQ(requests[0].target, "/v1/p?x=1&q=a%20b%26c&userIp=");
   EXPECT_THAT(requests[0].HeaderValues("accept"), ElementsAre("a/b,c/d"));
   EXPECT_EQ(requests[0].Header("x-context"), "c");
+  EXPECT_FALSE(requests[0].HasHeader("authorization"));
   EXPECT_FALSE(requests[0].HasHeader("expect"));
   EXPECT_EQ(requests[1].target, "/v2/q?k=v");
   EXPECT_EQ(requests[2].target, "/abs");
@@ -378,17 +425,24 @@ TEST(CurlRestClient, ThroughConnectProxy) {
     RestContext context;
     auto r = Drain(client->Get(context, RestRequest("via-proxy")));
     EXPECT_EQ(r.ok(), c.ok) << c.name << " " << r.status();
-    if (r) {
-      EXPECT_EQ(r->status, 200);
-    }
+    if (!r) continue;
+    EXPECT_EQ(r->status, 200);
+    std::string const json = R"({"q": "via proxy"})";
+    auto post = Drain(client->Post(
+        context,
+        RestRequest("via-proxy").AddHeader("content-type", "application/json"),
+        Span(json)));
+    ASSERT_TRUE(post) << post.status();
+    EXPECT_EQ(post->body, R"({"method": "POST"})");
   }
   auto records = checked.WaitForRecords(3);
+  EXPECT_EQ(server.WaitForRequests(4).back().body, R"({"q": "via proxy"})");
   EXPECT_THAT(records[0].request_line, HasSubstr("CONNECT 127.0.0.1:"));
   EXPECT_TRUE(records[0].authorized);
   // Empty credentials are never sent.
   EXPECT_EQ(open.WaitForRecords(1)[0].headers.count("proxy-authorization"), 0U);
   EXPECT_EQ(records.back().headers.count("proxy-authorization"), 0U);
-  EXPECT_EQ(server.WaitForRequests(2).size(), 2U);
+  EXPECT_EQ(server.RequestCount(), 4U);
 }
 
 TEST(CurlRestClient, TraceRedactsCredentials) {
