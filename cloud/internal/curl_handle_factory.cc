@@ -156,6 +156,8 @@ Status SetCurlCAInMemory(CurlHandleFactory const& factory, void* ssl_ctx) {
 }
 
 CurlPtr MakeCurlPtr() {
+  // libcurl's implicit start-up inside curl_easy_init is not thread-safe.
+  CurlInitializeOnce(Options{});
   CurlPtr handle(curl_easy_init());
   if (handle) curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, kCurlBufferSize);
   return handle;
@@ -186,6 +188,7 @@ void DefaultCurlHandleFactory::CleanupHandle(CurlPtr handle,
 }
 
 CurlMulti DefaultCurlHandleFactory::CreateMultiHandle() {
+  CurlInitializeOnce(Options{});
   return CurlMulti(curl_multi_init());
 }
 
@@ -246,6 +249,7 @@ void PooledCurlHandleFactory::CleanupHandle(CurlPtr handle,
 CurlMulti PooledCurlHandleFactory::CreateMultiHandle() {
   CurlMulti multi(multi_handles_.Take());
   if (multi) return multi;
+  CurlInitializeOnce(Options{});
   multi.reset(curl_multi_init());
   if (!multi) multi_handles_.CreationFailed();
   return multi;
