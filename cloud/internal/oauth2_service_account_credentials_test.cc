@@ -14,7 +14,7 @@
 #include "cloud/internal/deployment_constants.h"
 #include "testing/client/handler_rest_client.h"
 #include "testing/client/scoped_environment.h"
-#include "testing/client/test_key_material.h"
+#include "testing/pki/test_key_forms.h"
 #include "testing/fake_service/auth/token_endpoint.h"
 
 namespace korvel {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "testing/client/test_key_material.h"
+#include "testing/pki/test_key_forms.h"
 
 namespace korvel {
 namespace cloud {

@@ -19,6 +19,7 @@
 
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_join.h"
+#include "testing/pki/test_key_forms.h"
 
 namespace korvel {
 namespace cloud {
@@ -191,6 +192,39 @@ TestIdentity TestPki::Issue(std::string const& stem,
   }
   Sign(cert.get(), ca_.key.get());
   return Finish(*this, stem, std::move(key), std::move(cert));
+}
+
+TestKeyForms const& TestPki::KeyForms() const {
+  std::call_once(key_forms_once_, [this] {
+    auto forms = std::make_unique<TestKeyForms>();
+    forms->rsa_pkcs8_pem = TestRsaKey().private_pem;
+    forms->rsa_pkcs1_pem = TestRsaKeyPkcs1Pem();
+    forms->rsa_public_pem = TestRsaKey().public_pem;
+    forms->ec_p256_pkcs8_pem = TestEcP256Key().private_pem;
+    forms->ec_p256_sec1_pem = TestEcP256KeySec1Pem();
+    forms->ec_p256_public_pem = TestEcP256Key().public_pem;
+    forms->corrupt_pem = CorruptPem();
+    P12FileSpec spec;
+    forms->service_account_id = spec.common_name;
+    spec.encryption = P12Encryption::kLegacy;
+    forms->p12_legacy_path = WriteFile("sa-legacy.p12", MakeP12File(spec));
+    spec.encryption = P12Encryption::kModern;
+    forms->p12_modern_path = WriteFile("sa-modern.p12", MakeP12File(spec));
+    auto wrong = spec;
+    wrong.password = "not-the-password";
+    forms->p12_wrong_password_path =
+        WriteFile("sa-wrong-password.p12", MakeP12File(wrong));
+    auto letter = spec;
+    letter.common_name = "12345678901234567890a";
+    forms->p12_letter_cn_path =
+        WriteFile("sa-letter-cn.p12", MakeP12File(letter));
+    auto cert_only = spec;
+    cert_only.with_key = false;
+    forms->p12_certificate_only_path =
+        WriteFile("sa-certificate-only.p12", MakeP12File(cert_only));
+    key_forms_ = std::move(forms);
+  });
+  return *key_forms_;
 }
 
 std::string TestPki::WriteFile(std::string const& name,

@@ -10,6 +10,7 @@
 #define KORVEL_TESTING_PKI_TEST_PKI_H
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,25 @@ struct TestIdentity {
   std::string certificate_pem;  // "CERTIFICATE"
   std::string key_path;
   std::string certificate_path;
+};
+
+// The key forms of the credential tests and PKCS#12 key files (password
+// "plainwords", a 21-digit service-account id as CN unless said otherwise),
+// all of the same RSA-2048 key.
+struct TestKeyForms {
+  std::string rsa_pkcs8_pem;
+  std::string rsa_pkcs1_pem;
+  std::string rsa_public_pem;
+  std::string ec_p256_pkcs8_pem;
+  std::string ec_p256_sec1_pem;
+  std::string ec_p256_public_pem;
+  std::string corrupt_pem;
+  std::string service_account_id;
+  std::string p12_legacy_path;          // RC2-40 and 3DES, SHA-1 MAC
+  std::string p12_modern_path;          // AES-256 with PBKDF2, SHA-256 MAC
+  std::string p12_wrong_password_path;  // another password
+  std::string p12_letter_cn_path;       // a letter in the CN
+  std::string p12_certificate_only_path;
 };
 
 class TestPki {
@@ -71,6 +91,10 @@ class TestPki {
                      std::vector<std::string> const& dns_names,
                      std::vector<std::string> const& ips, bool client) const;
 
+  // The key forms and PKCS#12 files, made on first use (the files live in
+  // this PKI's directory).
+  TestKeyForms const& KeyForms() const;
+
   // Writes `contents` to `name` in the directory (mode 0600); its path.
   std::string WriteFile(std::string const& name,
                         std::string const& contents) const;
@@ -81,6 +105,8 @@ class TestPki {
   TestIdentity ca_;
   TestIdentity server_;
   TestIdentity client_;
+  mutable std::once_flag key_forms_once_;
+  mutable std::unique_ptr<TestKeyForms> key_forms_;
 };
 
 // Makes a new EC P-256 key pair. Throws std::runtime_error on failure.

@@ -80,6 +80,37 @@ TEST(TestPki, FilesArePrivate) {
   EXPECT_NE(::stat(dir.c_str(), &st), 0);
 }
 
+TEST(TestPki, KeyForms) {
+  auto const& forms = TestPki::Default().KeyForms();
+  struct Case {
+    std::string const* pem;
+    std::string label;
+  } const cases[] = {
+      {&forms.rsa_pkcs8_pem, "PRIVATE KEY"},
+      {&forms.rsa_pkcs1_pem, "RSA PRIVATE KEY"},
+      {&forms.rsa_public_pem, "PUBLIC KEY"},
+      {&forms.ec_p256_pkcs8_pem, "PRIVATE KEY"},
+      {&forms.ec_p256_sec1_pem, "EC PRIVATE KEY"},
+      {&forms.ec_p256_public_pem, "PUBLIC KEY"},
+      {&forms.corrupt_pem, "PRIVATE KEY"},
+  };
+  for (auto const& c : cases) {
+    EXPECT_THAT(*c.pem,
+                ::testing::StartsWith("-----BEGIN " + c.label + "-----\n"));
+  }
+  EXPECT_EQ(forms.service_account_id.size(), 21u);
+  for (auto const* path :
+       {&forms.p12_legacy_path, &forms.p12_modern_path,
+        &forms.p12_wrong_password_path, &forms.p12_letter_cn_path,
+        &forms.p12_certificate_only_path}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path->c_str(), &st), 0) << *path;
+    EXPECT_GT(st.st_size, 0) << *path;
+  }
+  // Made once: the same paths on every call.
+  EXPECT_EQ(&TestPki::Default().KeyForms(), &forms);
+}
+
 }  // namespace
 }  // namespace testing_util
 }  // namespace cloud

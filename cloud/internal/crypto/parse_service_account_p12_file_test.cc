@@ -9,7 +9,8 @@
 
 #include "cloud/internal/crypto/sign_using_sha256.h"
 #include "cloud/internal/deployment_constants.h"
-#include "testing/client/test_key_material.h"
+#include "testing/pki/test_key_forms.h"
+#include "testing/pki/test_pki.h"
 
 namespace korvel {
 namespace cloud {
@@ -24,6 +25,7 @@ using ::korvel::cloud::testing_util::MakeP12File;
 using ::korvel::cloud::testing_util::P12Encryption;
 using ::korvel::cloud::testing_util::P12FileSpec;
 using ::korvel::cloud::testing_util::TempKeyDir;
+using ::korvel::cloud::testing_util::TestPki;
 using ::korvel::cloud::testing_util::TestRsaKey;
 using ::testing::StartsWith;
 
@@ -51,14 +53,13 @@ TEST(ParseServiceAccountP12FileTest, LegacyFileLoadsTheLegacyProvider) {
 }
 
 TEST(ParseServiceAccountP12FileTest, BothEncryptionsGiveTheRecord) {
-  TempKeyDir dir;
-  for (auto encryption : {P12Encryption::kLegacy, P12Encryption::kModern}) {
-    P12FileSpec spec;
-    spec.encryption = encryption;
-    auto const path = dir.Write("key.p12", MakeP12File(spec));
-    auto info = ParseServiceAccountP12File(path);
+  auto const& forms = TestPki::Default().KeyForms();
+  for (auto const* path : {&forms.p12_legacy_path, &forms.p12_modern_path}) {
+    SCOPED_TRACE(*path);
+    auto info = ParseServiceAccountP12File(*path);
     ASSERT_TRUE(info.ok()) << info.status();
-    EXPECT_EQ(info->client_email, "123456789012345678901");
+    EXPECT_EQ(info->client_email, forms.service_account_id);
+    EXPECT_EQ(info->client_email.size(), 21u);
     EXPECT_EQ(info->private_key_id, "--unknown--");
     EXPECT_EQ(info->token_uri, kOAuth2TokenEndpoint);
     EXPECT_FALSE(info->enable_self_signed_jwt);
@@ -72,7 +73,7 @@ TEST(ParseServiceAccountP12FileTest, BothEncryptionsGiveTheRecord) {
     // The exported key is the original one: RSA signatures are
     // deterministic, so both sign the same text to the same bytes.
     auto from_p12 = SignUsingSha256("some text", info->private_key);
-    auto original = SignUsingSha256("some text", TestRsaKey().private_pem);
+    auto original = SignUsingSha256("some text", forms.rsa_pkcs8_pem);
     ASSERT_TRUE(from_p12.ok()) << from_p12.status();
     ASSERT_TRUE(original.ok()) << original.status();
     EXPECT_EQ(*from_p12, *original);
@@ -81,17 +82,9 @@ TEST(ParseServiceAccountP12FileTest, BothEncryptionsGiveTheRecord) {
 
 TEST(ParseServiceAccountP12FileTest, Failures) {
   TempKeyDir dir;
-  auto const write_p12 = [&](std::string const& name, P12FileSpec spec) {
-    return dir.Write(name, MakeP12File(spec));
-  };
-  P12FileSpec wrong_password;
-  wrong_password.password = "not-the-password";
-  P12FileSpec letter_in_cn;
-  letter_in_cn.common_name = "12345678901234567890a";
+  auto const& forms = TestPki::Default().KeyForms();
   P12FileSpec dash_in_cn;
   dash_in_cn.common_name = "1234-5678";
-  P12FileSpec cert_only;
-  cert_only.with_key = false;
 
   struct Case {
     std::string name;
@@ -104,13 +97,13 @@ TEST(ParseServiceAccountP12FileTest, Failures) {
       {"directory", dir.path(), "Cannot read PKCS#12 file (", "OpenP12File"},
       {"JSON file", dir.Write("key.json", R"({"type": "service_account"})"),
        "Cannot parse PKCS#12 file (", "OpenP12File"},
-      {"wrong password", write_p12("wrong.p12", wrong_password),
+      {"wrong password", forms.p12_wrong_password_path,
        "Cannot parse PKCS#12 file (", "OpenP12File"},
-      {"letter in CN", write_p12("letter.p12", letter_in_cn),
+      {"letter in CN", forms.p12_letter_cn_path, "Invalid PKCS#12 file (",
+       "ParseServiceAccountP12File"},
+      {"dash in CN", dir.Write("dash.p12", MakeP12File(dash_in_cn)),
        "Invalid PKCS#12 file (", "ParseServiceAccountP12File"},
-      {"dash in CN", write_p12("dash.p12", dash_in_cn),
-       "Invalid PKCS#12 file (", "ParseServiceAccountP12File"},
-      {"certificate only", write_p12("cert.p12", cert_only),
+      {"certificate only", forms.p12_certificate_only_path,
        "No private key found in PKCS#12 file (", "GetCertificatePrivateKey"},
   };
   for (auto const& c : cases) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "testing/client/test_key_material.h"
+#include "testing/pki/test_key_forms.h"
 
 namespace korvel {
 namespace cloud {

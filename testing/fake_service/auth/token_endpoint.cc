@@ -4,7 +4,7 @@
 
 #include "absl/strings/str_split.h"
 #include "cloud/internal/base64_transforms.h"
-#include "testing/client/test_key_material.h"
+#include "testing/pki/test_key_forms.h"
 
 namespace korvel {
 namespace cloud {

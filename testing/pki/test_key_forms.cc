@@ -1,4 +1,4 @@
-#include "testing/client/test_key_material.h"
+#include "testing/pki/test_key_forms.h"
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>

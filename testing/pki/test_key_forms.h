@@ -1,8 +1,9 @@
 // Key material for the credential tests, made with the OpenSSL C API once per
 // test process: RSA and elliptic-curve keys in their PEM forms, PKCS#12 files,
 // and independent signature checks (never through the library's own code).
-#ifndef KORVEL_TESTING_CLIENT_TEST_KEY_MATERIAL_H
-#define KORVEL_TESTING_CLIENT_TEST_KEY_MATERIAL_H
+// `TestPki::KeyForms()` gathers them with the PKCS#12 files on disk.
+#ifndef KORVEL_TESTING_PKI_TEST_KEY_FORMS_H
+#define KORVEL_TESTING_PKI_TEST_KEY_FORMS_H
 
 #include <cstdint>
 #include <string>
@@ -78,4 +79,4 @@ class TempKeyDir {
 }  // namespace cloud
 }  // namespace korvel
 
-#endif  // KORVEL_TESTING_CLIENT_TEST_KEY_MATERIAL_H
+#endif  // KORVEL_TESTING_PKI_TEST_KEY_FORMS_H
