@@ -66,14 +66,17 @@ StatusOr<PemBlock> DecodePem(std::string const& pem_contents) {
   char* header = nullptr;
   unsigned char* data = nullptr;
   long size = 0;
-  if (!bio || PEM_read_bio(bio.get(), &name, &header, &data, &size) != 1) {
+  // PEM_FLAG_SECURE: the reader's own buffers come from the secure heap and
+  // are wiped when freed.
+  if (!bio || PEM_read_bio_ex(bio.get(), &name, &header, &data, &size,
+                              PEM_FLAG_SECURE | PEM_FLAG_EAY_COMPATIBLE) != 1) {
     return InvalidArgumentError(std::string(kPemPrefix) + FormatCryptoError(),
                                 KV_ERROR_INFO());
   }
   PemBlock block{name, SecretBuffer(data, static_cast<std::size_t>(size))};
-  OPENSSL_free(name);
-  OPENSSL_free(header);
-  OPENSSL_clear_free(data, static_cast<std::size_t>(size));
+  OPENSSL_secure_free(name);
+  OPENSSL_secure_free(header);
+  OPENSSL_secure_clear_free(data, static_cast<std::size_t>(size));
   ClearCryptoErrors();
   return block;
 }
