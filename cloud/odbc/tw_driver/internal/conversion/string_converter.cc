@@ -343,6 +343,8 @@ StatusRecord ConvertFromStringDSValue(const DSValue& cell,
       return ToTime(text, buffer);
     case SQL_C_TYPE_TIMESTAMP:
       return ToTimestamp(text, buffer);
+    case SQL_C_BINARY:
+      return ToBinary(text, buffer);
     case SQL_C_UTINYINT:
       if (StartsNegative(text)) return NegativeUnsigned("tinyint", text);
       return StoreIntegerFromText<std::uint8_t>(text, buffer, kName);
@@ -399,8 +401,6 @@ StatusRecord ConvertFromStringDSValue(const DSValue& cell,
       }
       WriteObject(static_cast<unsigned char>(x == 1 ? 1 : 0), buffer);
       return StatusRecord();
-    case SQL_C_BINARY:
-      return ToBinary(text, buffer);
     default:
       return UnsupportedCType(kName, c_type, /*warning=*/true);
   }
