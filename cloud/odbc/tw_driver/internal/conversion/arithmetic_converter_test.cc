@@ -2,9 +2,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
+#include "cloud/odbc/tw_driver/internal/conversion/conversion_helpers.h"
 #include "cloud/odbc/tw_driver/internal/conversion/numeric_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "gtest/gtest.h"
@@ -85,6 +87,27 @@ TEST(ArithmeticConverterTest, Float64) {
   };
   for (const ConversionCase& c : cases) {
     ExpectConversion(&ConvertFromFloat64DSValue, c);
+  }
+}
+
+// The text of a double reads back to the same double, narrow and wide.
+TEST(ArithmeticConverterTest, Float64TextsRoundTrip) {
+  for (double v : {0.1, 1e-7, DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, 1e20, -0.0,
+                   123456789.125, 1.0 / 3}) {
+    testing::GuardedBuffer narrow(64);
+    ASSERT_TRUE(ConvertFromFloat64DSValue(F(v), narrow.Application(SQL_C_CHAR))
+                    .IsEmpty());
+    const std::string text = narrow.Prefix(static_cast<std::size_t>(narrow.length()));
+    auto back = ConvertToDouble(text);
+    ASSERT_TRUE(back.ok()) << text;
+    EXPECT_EQ(std::memcmp(&*back, &v, sizeof(v)), 0) << text;
+
+    testing::GuardedBuffer wide(128);
+    ASSERT_TRUE(ConvertFromFloat64DSValue(F(v), wide.Application(SQL_C_WCHAR))
+                    .IsEmpty());
+    EXPECT_EQ(wide.WideText(), std::u16string(text.begin(), text.end()));
+    EXPECT_TRUE(narrow.GuardsIntact());
+    EXPECT_TRUE(wide.GuardsIntact());
   }
 }
 
