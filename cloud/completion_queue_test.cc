@@ -263,10 +263,15 @@ TEST(CompletionQueueTest, RunAsyncNeverRunsInlineAndNotAfterShutdown) {
   std::weak_ptr<int> watch = token;
   {
     CompletionQueue cq;
-    cq.RunAsync([&runs] { ++runs; });
+    promise<void> ran;
+    auto ran_future = ran.get_future();
+    cq.RunAsync([&runs, &ran] {
+      ++runs;
+      ran.set_value();
+    });
     EXPECT_EQ(runs.load(), 0);  // no Run() thread yet
     std::thread t([cq]() mutable { cq.Run(); });
-    while (runs.load() == 0) std::this_thread::sleep_for(milliseconds(1));
+    ran_future.get();
     cq.Shutdown();
     t.join();
     cq.RunAsync([&runs, token = std::move(token)] { ++runs; });
