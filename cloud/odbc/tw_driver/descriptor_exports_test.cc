@@ -153,6 +153,19 @@ TEST_F(DescriptorExportsTest, CopyDesc) {
   EXPECT_EQ(target->records.at(1).name, "id");
   EXPECT_EQ(Frames::SQLCopyDesc(ard, ard), SQL_SUCCESS);
   EXPECT_EQ(target->records.size(), 1u);
+
+  // The copy stops at a bound record whose types do not agree.
+  int bound = 0;
+  source->SetDescriptorRecord(2, DescriptorRecord());
+  source->records[2].type = SQL_INTEGER;
+  source->records[2].data_ptr = &bound;
+  source->SetDescriptorRecord(3, DescriptorRecord());
+  auto* copy = static_cast<DescriptorHandle*>(explicit_);
+  EXPECT_EQ(Frames::SQLCopyDesc(ird, explicit_), SQL_ERROR);
+  EXPECT_EQ(State(explicit_), "HY021");
+  EXPECT_EQ(copy->header.count, 2);
+  EXPECT_EQ(copy->records.at(2).data_ptr, nullptr);
+  EXPECT_EQ(copy->header.alloc_type, SQL_DESC_ALLOC_USER);
 }
 
 // The implicit descriptors of another statement cannot be borrowed; the
