@@ -1,0 +1,306 @@
+// Parameters bound as SQL_C_CHAR, SQL_C_WCHAR, SQL_C_BIT and SQL_C_BINARY.
+#include <cstring>
+#include <string>
+
+#include "absl/strings/string_view.h"
+#include "cloud/odbc/tw_driver/internal/conversion/conversion_helpers.h"
+#include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
+#include "cloud/odbc/tw_driver/internal/conversion/data_translation_inv.h"
+#include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
+#include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/utf_conversion.h"
+#include "cloud/odbc/tw_driver/internal/utils.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using odbc_internal::StatusRecord;
+
+StatusRecord Hy000(const char* message) {
+  return StatusRecord(odbc_internal::SqlStateHY000(), message);
+}
+
+StatusRecord InvalidCharacterValue() {
+  return StatusRecord(kSqlState22018, kInvalidCharacterValue);
+}
+
+// How much of a text to read: the length/indicator's value when there is
+// one; a missing one, or SQL_NTS, means "to the terminator", never past a
+// positive buffer length.
+struct TextExtent {
+  bool to_terminator = false;
+  SQLLEN length = 0;  // bytes; for `to_terminator` the bound, or -1
+};
+
+TextExtent ExtentOf(const ApplicationBuffer& buffer) {
+  TextExtent extent;
+  if (buffer.length_indicator == nullptr ||
+      *buffer.length_indicator == SQL_NTS) {
+    extent.to_terminator = true;
+    extent.length = buffer.buffer_length > 0 ? buffer.buffer_length : -1;
+  } else {
+    extent.length = *buffer.length_indicator;
+  }
+  return extent;
+}
+
+std::string NarrowText(const ApplicationBuffer& buffer) {
+  if (buffer.target == nullptr) return std::string();
+  const char* chars = static_cast<const char*>(buffer.target);
+  const TextExtent extent = ExtentOf(buffer);
+  if (extent.to_terminator) {
+    return extent.length < 0
+               ? std::string(chars)
+               : std::string(chars, strnlen(chars, static_cast<std::size_t>(
+                                                        extent.length)));
+  }
+  if (extent.length <= 0) return std::string();
+  return std::string(chars, static_cast<std::size_t>(extent.length));
+}
+
+// UTF-16 units from `units` up to the first zero unit, at most `limit`
+// (-1 for no limit); read one unit at a time whatever the alignment.
+std::u16string WideUnits(const unsigned char* units, SQLLEN limit) {
+  std::u16string text;
+  for (SQLLEN i = 0; limit < 0 || i < limit; ++i) {
+    char16_t unit;
+    std::memcpy(&unit, units + 2 * i, sizeof(unit));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+StatusRecord WideText(const ApplicationBuffer& buffer, std::string* text) {
+  const TextExtent extent = ExtentOf(buffer);
+  if (!extent.to_terminator && extent.length <= 0) {
+    TW_LOG(WARNING) << "ConvertFromCharBuffer:: Invalid buffer length: "
+                    << extent.length;
+    return Hy000("Invalid buffer length");
+  }
+  if (buffer.target == nullptr) {
+    TW_LOG(ERROR) << "ConvertFromCharBuffer:: UTF-8 conversion failed";
+    return Hy000("UTF-8 conversion failed");
+  }
+  // An odd last byte holds no whole character and is not read.
+  const SQLLEN limit = extent.length < 0 ? -1 : extent.length / 2;
+  *text = TranscodeUtf16ToUtf8(
+      WideUnits(static_cast<const unsigned char*>(buffer.target), limit));
+  return StatusRecord();
+}
+
+absl::string_view TrimBlanks(absl::string_view text) {
+  text = SkipBlanks(text);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool AllDigits(absl::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!IsDecimalDigit(c)) return false;
+  }
+  return true;
+}
+
+int TwoDigits(absl::string_view text, std::size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// "YYYY-MM-DD" naming a real day of the years 1 to 9999.
+bool IsDateText(absl::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+      !AllDigits(text.substr(0, 4)) || !AllDigits(text.substr(5, 2)) ||
+      !AllDigits(text.substr(8, 2))) {
+    return false;
+  }
+  const int year = TwoDigits(text, 0) * 100 + TwoDigits(text, 2);
+  const int month = TwoDigits(text, 5);
+  const int day = TwoDigits(text, 8);
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  const int last = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+  return day <= last;
+}
+
+// "HH:MM:SS" with an optional "." and 1 to 9 fraction digits.
+bool IsTimeText(absl::string_view text) {
+  if (text.size() < 8 || text[2] != ':' || text[5] != ':' ||
+      !AllDigits(text.substr(0, 2)) || !AllDigits(text.substr(3, 2)) ||
+      !AllDigits(text.substr(6, 2))) {
+    return false;
+  }
+  if (TwoDigits(text, 0) > 23 || TwoDigits(text, 3) > 59 ||
+      TwoDigits(text, 6) > 59) {
+    return false;
+  }
+  if (text.size() == 8) return true;
+  const absl::string_view fraction = text.substr(9);
+  return text[8] == '.' && AllDigits(fraction) && fraction.size() <= 9;
+}
+
+// The text a checked date, time or timestamp is sent as, or empty.
+std::string DateTimeText(absl::string_view text, SQLSMALLINT sql_type) {
+  switch (sql_type) {
+    case SQL_TYPE_DATE:
+      return IsDateText(text) ? std::string(text) : std::string();
+    case SQL_TYPE_TIME:
+      return IsTimeText(text) ? std::string(text) : std::string();
+    default: {  // SQL_TYPE_TIMESTAMP
+      if (text.size() < 19 || (text[10] != ' ' && text[10] != 'T') ||
+          !IsDateText(text.substr(0, 10)) || !IsTimeText(text.substr(11))) {
+        return std::string();
+      }
+      std::string sent(text);
+      sent[10] = ' ';
+      return sent;
+    }
+  }
+}
+
+bool IsIntegerSqlType(SQLSMALLINT sql_type) {
+  return sql_type == SQL_INTEGER || sql_type == SQL_SMALLINT ||
+         sql_type == SQL_TINYINT || sql_type == SQL_BIGINT;
+}
+
+// A text read as a number for a numeric SQL type.
+ParameterText NumberFromText(absl::string_view text, SQLSMALLINT sql_type) {
+  if (IsIntegerSqlType(sql_type)) {
+    // Integer literals are taken exactly; other forms go through a double.
+    absl::string_view digits = TrimBlanks(text);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (AllDigits(negative ? digits.substr(1) : digits)) {
+      std::int64_t value = 0;
+      if (ParseInt64(digits, &value) != NumberParse::kOk) {
+        TW_LOG(ERROR) << "ConvertFromCharBuffer::ConvertFromArithmeticValue:: "
+                      << kNumericOutOfRange;
+        return inv_internal::OutOfRange();
+      }
+      return inv_internal::Logged(
+          "ConvertFromCharBuffer::ConvertFromArithmeticValue",
+          ConvertFromArithmeticValue(value, sql_type));
+    }
+  }
+  auto number = ConvertToDouble(text);
+  if (!number.ok()) {
+    TW_LOG(ERROR)
+        << "ConvertFromCharBuffer::ConvertToDouble:: Conversion is unsupported";
+    return Hy000(kConversionUnsupported);
+  }
+  return inv_internal::Logged(
+      "ConvertFromCharBuffer::ConvertFromArithmeticValue",
+      ConvertFromArithmeticValue(*number, sql_type));
+}
+
+}  // namespace
+
+ParameterText ConvertFromCharBuffer(const ApplicationBuffer& buffer,
+                                    SQLSMALLINT sql_type) {
+  std::string text;
+  if (buffer.c_type == SQL_C_WCHAR) {
+    StatusRecord record = WideText(buffer, &text);
+    if (!record.IsEmpty()) return record;
+  } else if (buffer.c_type == SQL_C_CHAR) {
+    text = NarrowText(buffer);
+  } else {
+    TW_LOG(WARNING)
+        << "ConvertFromCharBuffer:: Conversion is unsupported for C-type: "
+        << buffer.c_type;
+    return Hy000(kConversionUnsupported);
+  }
+  if (IsCharacterSqlType(sql_type)) return text;
+  switch (sql_type) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return NumberFromText(text, sql_type);
+    case SQL_NUMERIC:
+    case SQL_DECIMAL: {
+      const absl::string_view trimmed = TrimBlanks(text);
+      if (!ParsePlainDecimal(trimmed)) {
+        TW_LOG(ERROR) << "ConvertFromCharBuffer:: " << kInvalidCharacterValue;
+        return InvalidCharacterValue();
+      }
+      return std::string(trimmed);
+    }
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP: {
+      std::string sent = DateTimeText(TrimBlanks(text), sql_type);
+      if (sent.empty()) {
+        TW_LOG(ERROR) << "ConvertFromCharBuffer:: " << kInvalidCharacterValue;
+        return InvalidCharacterValue();
+      }
+      return sent;
+    }
+    default:
+      TW_LOG(WARNING)
+          << "ConvertFromCharBuffer:: Conversion is unsupported for SQL type: "
+          << sql_type;
+      return Hy000(kConversionUnsupported);
+  }
+}
+
+ParameterText ConvertFromBitBuffer(const ApplicationBuffer& buffer,
+                                   SQLSMALLINT sql_type) {
+  if (buffer.target == nullptr) return odbc_internal::MakeNullPointerRecord();
+  const unsigned char bit = *static_cast<const unsigned char*>(buffer.target);
+  if (bit > 1) {
+    TW_LOG(ERROR) << "ConvertFromBitBuffer:: Invalid BIT value (must be 0 or "
+                     "1): "
+                  << static_cast<int>(bit);
+    return StatusRecord(odbc_internal::SqlState22003(),
+                        "Invalid BIT value (must be 0 or 1)");
+  }
+  switch (sql_type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_BIT:
+      return std::string(bit ? "true" : "false");
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return std::string(bit ? "1" : "0");
+    default:
+      TW_LOG(WARNING)
+          << "ConvertFromBitBuffer:: Conversion is unsupported for SQL type: "
+          << sql_type;
+      return Hy000(kConversionUnsupported);
+  }
+}
+
+ParameterText ConvertFromBinaryBuffer(const ApplicationBuffer& buffer,
+                                      SQLSMALLINT sql_type) {
+  if (buffer.target == nullptr || buffer.length_indicator == nullptr ||
+      *buffer.length_indicator < 0) {
+    TW_LOG(ERROR)
+        << "ConvertFromBinaryBuffer:: Invalid source buffer or result length";
+    return Hy000("Invalid binary data");
+  }
+  if (IsCharacterSqlType(sql_type) || sql_type == SQL_BINARY ||
+      sql_type == SQL_VARBINARY || sql_type == SQL_LONGVARBINARY) {
+    return BytesToBase64(buffer.target, *buffer.length_indicator);
+  }
+  TW_LOG(WARNING)
+      << "ConvertFromBinaryBuffer:: Conversion is unsupported for SQL type: "
+      << sql_type;
+  return Hy000(kConversionUnsupported);
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
