@@ -1,6 +1,5 @@
 #include "cloud/odbc/tw_driver/internal/conversion/data_translation_inv.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -447,36 +446,6 @@ TEST(ParameterConversionTest, SingleFieldIntervalTexts) {
   auto refused = ParseIntervalToBuffer(SQL_INTERVAL_DAY_TO_HOUR, 7, SQL_FALSE);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.record()->message, "invalid single-field interval type");
-}
-
-// Numbers are written the same whatever locale the application set.
-class DecimalCommaLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-      if (std::setlocale(LC_ALL, name) != nullptr) return;
-    }
-    GTEST_SKIP() << "no decimal-comma locale is installed";
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
-
-TEST_F(DecimalCommaLocale, FloatRows) {
-  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-  const ParamCase cases[] = {
-      {"float 0.1 as char", SQL_C_FLOAT, SQL_CHAR, Bytes(0.1f), 4, "0.1"},
-      {"2.75 as double", SQL_C_DOUBLE, SQL_DOUBLE, Bytes(2.75), 8, "2.75"},
-      {"1e20 as numeric", SQL_C_DOUBLE, SQL_NUMERIC, Bytes(1e20), 8,
-       "100000000000000000000"},
-      {"12.9 text as double", SQL_C_CHAR, SQL_DOUBLE, "12.9", 4, "12.9"},
-      {"numeric as double", SQL_C_NUMERIC, SQL_DOUBLE,
-       Numeric(5, 2, 1, 12345), 19, "123.45"},
-  };
-  for (const ParamCase& c : cases) Check(c);
 }
 
 }  // namespace

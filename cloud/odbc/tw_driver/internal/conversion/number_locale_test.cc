@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_helpers.h"
+#include "cloud/odbc/tw_driver/internal/conversion/data_translation_inv.h"
 #include "cloud/odbc/tw_driver/internal/conversion/epoch_time.h"
 #include "cloud/odbc/tw_driver/internal/conversion/interval_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/numeric_text.h"
@@ -55,6 +56,36 @@ bool DecimalCommaActive() {
   return conv != nullptr && std::strcmp(conv->decimal_point, ",") == 0;
 }
 
+// Bound parameters to parameter texts.
+void RunParameterNumberRows() {
+  struct Row {
+    SQLSMALLINT c_type;
+    std::string bytes;
+    SQLSMALLINT sql_type;
+    const char* text;
+  } const rows[] = {
+      {SQL_C_FLOAT, Bytes(0.1f), SQL_CHAR, "0.1"},
+      {SQL_C_DOUBLE, Bytes(-2.75), SQL_DOUBLE, "-2.75"},
+      {SQL_C_DOUBLE, Bytes(1e20), SQL_NUMERIC, "100000000000000000000"},
+      {SQL_C_DOUBLE, Bytes(1e-7), SQL_DECIMAL, "0.0000001"},
+      {SQL_C_CHAR, "12.9", SQL_DOUBLE, "12.9"},
+      {SQL_C_CHAR, "12.9", SQL_INTEGER, "12"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::string bytes = row.bytes;
+    SQLLEN length = static_cast<SQLLEN>(bytes.size());
+    ApplicationBuffer buffer;
+    buffer.c_type = row.c_type;
+    buffer.target = &bytes[0];
+    buffer.buffer_length = length;
+    buffer.length_indicator = &length;
+    auto text = ConvertFromBuffer(buffer, row.sql_type);
+    ASSERT_TRUE(text.ok()) << text.record()->message;
+    EXPECT_EQ(*text, row.text);
+  }
+}
+
 void RunNumberRows() {
   // Text to number.
   auto x = ConvertToDouble(" 1.5e3");
@@ -97,6 +128,8 @@ void RunNumberRows() {
   SQL_TIMESTAMP_STRUCT ts{};
   ASSERT_TRUE(ConvertUnixTimestampToTimestampStruct("1.5", ts).IsEmpty());
   EXPECT_EQ(FormatTimestampText(ts), "1970-01-01 00:00:01.500000");
+
+  RunParameterNumberRows();
 }
 
 TEST(NumberLocaleTest, NumbersDoNotFollowTheDecimalComma) {
