@@ -108,9 +108,9 @@ AuthorizedUserCredentials::AuthorizedUserCredentials(
 StatusOr<AccessToken> AuthorizedUserCredentials::GetToken(TimePoint now) {
   auto valid = ValidateTokenUri(info_.token_uri, "token_uri");
   if (!valid.ok()) return valid;
-  auto request = rest_internal::RestRequest(info_.token_uri)
-                     .AddHeader("content-type",
-                                "application/x-www-form-urlencoded");
+  // The form post sends the "application/x-www-form-urlencoded" content
+  // type itself; adding it here as well would send the value twice.
+  rest_internal::RestRequest const request(info_.token_uri);
   rest_internal::FormData const form = {
       {"grant_type", "refresh_token"},
       {"client_id", info_.client_id},

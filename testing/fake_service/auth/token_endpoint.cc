@@ -47,10 +47,38 @@ std::string Base64UrlText(absl::string_view part, bool& ok) {
   return std::string(bytes->begin(), bytes->end());
 }
 
+// The string member `key` of `j`, or `fallback` when absent or not a string.
+std::string Text(nlohmann::json const& j, char const* key,
+                 std::string fallback = std::string()) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return fallback;
+  return it->get<std::string>();
+}
+
 HttpTestResponse Refused(std::string const& description) {
   nlohmann::json body = {{"error", "invalid_grant"},
                          {"error_description", description}};
   return HttpTestResponse::Json(400, body.dump());
+}
+
+std::string CheckAssertion(FakeTokenEndpoint::ServiceAccount const& sa,
+                           std::vector<std::string> const& parts,
+                           std::string const& signature,
+                           nlohmann::json const& claims) {
+  if (!VerifySha256Signature(sa.public_key_pem, parts[0] + "." + parts[1],
+                             signature)) {
+    return "bad signature";
+  }
+  if (Text(claims, "aud") != sa.audience) return "bad audience";
+  if (Text(claims, "scope", "<none>") != sa.scope) return "bad scope";
+  auto const iat = claims.find("iat");
+  auto const exp = claims.find("exp");
+  if (iat == claims.end() || exp == claims.end() ||
+      !iat->is_number_integer() || !exp->is_number_integer() ||
+      exp->get<std::int64_t>() != iat->get<std::int64_t>() + 3600) {
+    return "bad lifetime";
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -127,27 +155,20 @@ std::string FakeTokenEndpoint::CheckJwtBearerGrant(Request const& r) const {
   if (!ok || !header.is_object() || !claims.is_object()) {
     return "the assertion is not a JWT";
   }
-  if (header.value("alg", "") != "RS256" || header.value("typ", "") != "JWT") {
+  if (Text(header, "alg") != "RS256" || Text(header, "typ") != "JWT") {
     return "unexpected JWT header";
   }
-  auto const iss = claims.value("iss", "");
+  auto const iss = Text(claims, "iss");
+  // Several accounts may share an issuer (one per endpoint URL): the grant
+  // is accepted when one of them accepts it.
+  std::string first_rejection;
   for (auto const& sa : service_accounts_) {
     if (sa.client_email != iss) continue;
-    if (!VerifySha256Signature(sa.public_key_pem, parts[0] + "." + parts[1],
-                               signature)) {
-      return "bad signature";
-    }
-    if (claims.value("aud", "") != sa.audience) return "bad audience";
-    if (claims.value("scope", "<none>") != sa.scope) return "bad scope";
-    auto const iat = claims.find("iat");
-    auto const exp = claims.find("exp");
-    if (iat == claims.end() || exp == claims.end() ||
-        !iat->is_number_integer() || !exp->is_number_integer() ||
-        exp->get<std::int64_t>() != iat->get<std::int64_t>() + 3600) {
-      return "bad lifetime";
-    }
-    return std::string();
+    auto rejection = CheckAssertion(sa, parts, signature, claims);
+    if (rejection.empty()) return rejection;
+    if (first_rejection.empty()) first_rejection = std::move(rejection);
   }
+  if (!first_rejection.empty()) return first_rejection;
   return "unknown issuer";
 }
 
@@ -157,7 +178,7 @@ HttpTestResponse FakeTokenEndpoint::Handle(HttpTestRequest const& request) {
   r.content_type = request.Header("content-type");
   r.form = DecodeFormBody(request.body);
   if (r.content_type != "application/x-www-form-urlencoded") {
-    r.rejection = "unexpected content type";
+    r.rejection = "unexpected content type: " + r.content_type;
   } else if (r.form.empty() || r.form[0].first != "grant_type") {
     r.rejection = "grant_type must come first";
   } else if (r.form[0].second == "refresh_token") {
