@@ -58,6 +58,9 @@ odbc_internal::StatusRecord ConvertFromDSValue(DSType type, const DSValue& cell,
     return odbc_internal::StatusRecord(kSqlStateHYC00,
                                        "Data type not supported");
   }
+  // The stored length first: what the application reads where a converter
+  // writes no length of its own.
+  buffer.SetLength(static_cast<SQLLEN>(cell.size()));
   return convert(cell, buffer);
 }
 

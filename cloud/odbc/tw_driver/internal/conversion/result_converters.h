@@ -70,7 +70,9 @@ ResultConverter ResultConverterFor(DSType type);
 // Converts one cell of a column of `type`. A NULL cell (the flag, not its
 // bytes) stores SQL_NULL_DATA through the indicator, or gives "22002"
 // "Indicator variable required but not supplied" without one; a type
-// without converter gives "HYC00" "Data type not supported".
+// without converter gives "HYC00" "Data type not supported". Otherwise the
+// cell's byte length is stored through the indicator and the converter
+// runs; a converter that writes no length leaves that one.
 odbc_internal::StatusRecord ConvertFromDSValue(DSType type, const DSValue& cell,
                                                const ApplicationBuffer& buffer);
 

@@ -79,6 +79,17 @@ TEST(ResultConvertersTest, AStringOfOneZeroByteIsNotNull) {
   EXPECT_TRUE(out.GuardsIntact());
 }
 
+TEST(ResultConvertersTest, TheStoredLengthStaysWhereAConverterWritesNone) {
+  GuardedBuffer out(60);
+  const DSValue range = DSValue::FromText("[1e20, 0)");
+  const auto record =
+      ConvertFromDSValue(DSType::kRange, range, out.Application(SQL_C_CHAR));
+  EXPECT_EQ(record.sql_state, "22007");
+  EXPECT_EQ(out.length(), static_cast<SQLLEN>(range.size()));
+  EXPECT_TRUE(out.Untouched());
+  EXPECT_TRUE(out.GuardsIntact());
+}
+
 // Every converter answers exactly the C types it does not accept with its
 // unsupported-type record, and nothing else with it.
 TEST(ResultConvertersTest, AcceptedCTypesMatchTheConverters) {
