@@ -41,9 +41,9 @@ namespace internal {
 template <typename R, typename = void>
 struct HasSetPageToken : std::false_type {};
 template <typename R>
-struct HasSetPageToken<R, std::void_t<decltype(std::declval<R&>().set_page_token(
-                              std::declval<std::string>()))>>
-    : std::true_type {};
+struct HasSetPageToken<R,
+                       std::void_t<decltype(std::declval<R&>().set_page_token(
+                           std::declval<std::string>()))>> : std::true_type {};
 
 template <typename R, typename = void>
 struct HasMutableNextPageToken : std::false_type {};
@@ -80,8 +80,8 @@ class PagedStreamReader {
   using PageSplitter = std::function<std::vector<T>(Response)>;
 
   // `operation` names the list call in the repeated-token error.
-  PagedStreamReader(Request request, PageFetcher fetcher,
-                    PageSplitter splitter, std::string operation)
+  PagedStreamReader(Request request, PageFetcher fetcher, PageSplitter splitter,
+                    std::string operation)
       : request_(std::move(request)),
         fetcher_(std::move(fetcher)),
         splitter_(std::move(splitter)),

@@ -111,8 +111,8 @@ FakeRestClient& FakeRestClient::Answer(FakeRestAnswer answer) {
 
 FakeRestClient& FakeRestClient::Answer(int status_code, std::string body,
                                        HttpResponseHeaders headers) {
-  return Answer(FakeRestAnswer{status_code, std::move(headers),
-                               std::move(body), Status()});
+  return Answer(FakeRestAnswer{status_code, std::move(headers), std::move(body),
+                               Status()});
 }
 
 FakeRestClient& FakeRestClient::Fail(Status transport_error) {

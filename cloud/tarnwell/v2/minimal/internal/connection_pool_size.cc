@@ -12,8 +12,8 @@ std::size_t DefaultConnectionPoolSize(unsigned hardware_threads) {
   constexpr std::size_t kMaximum = 64;
   if (hardware_threads == 0) return kPerThread;
   // Bounded before multiplying, so no thread count can overflow.
-  return kPerThread * std::min<std::size_t>(hardware_threads,
-                                             kMaximum / kPerThread);
+  return kPerThread *
+         std::min<std::size_t>(hardware_threads, kMaximum / kPerThread);
 }
 
 std::size_t DefaultConnectionPoolSize() {

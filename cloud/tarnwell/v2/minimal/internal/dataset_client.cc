@@ -9,8 +9,8 @@ namespace tarnwell_v2_minimal_internal {
 DatasetClient::DatasetClient(std::shared_ptr<DatasetConnection> connection,
                              Options options)
     : connection_(std::move(connection)),
-      options_(internal::MergeOptions(std::move(options),
-                                      connection_->options())) {}
+      options_(
+          internal::MergeOptions(std::move(options), connection_->options())) {}
 
 StatusOr<Dataset> DatasetClient::GetDataset(GetDatasetRequest const& request,
                                             Options options) {

@@ -21,8 +21,8 @@ class DatasetClient {
 
   StatusOr<Dataset> GetDataset(GetDatasetRequest const& request,
                                Options options = {});
-  ItemStream<ListFormatDataset> ListDatasets(
-      ListDatasetsRequest const& request, Options options = {});
+  ItemStream<ListFormatDataset> ListDatasets(ListDatasetsRequest const& request,
+                                             Options options = {});
 
  private:
   std::shared_ptr<DatasetConnection> connection_;

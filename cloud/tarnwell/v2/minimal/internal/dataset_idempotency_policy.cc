@@ -17,7 +17,8 @@ Idempotency DatasetIdempotencyPolicy::ListDatasets(ListDatasetsRequest const&) {
   return Idempotency::kIdempotent;
 }
 
-std::unique_ptr<DatasetIdempotencyPolicy> MakeDefaultDatasetIdempotencyPolicy() {
+std::unique_ptr<DatasetIdempotencyPolicy>
+MakeDefaultDatasetIdempotencyPolicy() {
   return std::make_unique<DatasetIdempotencyPolicy>();
 }
 

@@ -32,10 +32,10 @@ std::string ListDatasetsRequest::DebugString(absl::string_view name,
 
 StatusOr<rest_internal::RestRequest> BuildRestRequest(
     GetDatasetRequest const& request) {
-  return rest_internal::RestRequest(absl::StrCat(
-      GetBaseEndpoint(internal::CurrentOptions()), "/projects",
-      PathSegment(request.project_id), "/datasets",
-      PathSegment(request.dataset_id)));
+  return rest_internal::RestRequest(
+      absl::StrCat(GetBaseEndpoint(internal::CurrentOptions()), "/projects",
+                   PathSegment(request.project_id), "/datasets",
+                   PathSegment(request.dataset_id)));
 }
 
 StatusOr<rest_internal::RestRequest> BuildRestRequest(

@@ -16,13 +16,13 @@ StatusOr<GetDatasetResponse> GetDatasetResponse::BuildFromHttpResponse(
   if (!HasKeys(*json, {"kind", "etag", "id", "datasetReference"})) {
     return NotAValidJsonObject("Dataset", KV_RESPONSE_ERROR_INFO());
   }
-  return ReadResponse(
-      "Dataset", KV_RESPONSE_ERROR_INFO(), [&]() -> StatusOr<GetDatasetResponse> {
-        GetDatasetResponse result;
-        result.dataset = json->get<Dataset>();
-        result.http_response = http_response;
-        return result;
-      });
+  return ReadResponse("Dataset", KV_RESPONSE_ERROR_INFO(),
+                      [&]() -> StatusOr<GetDatasetResponse> {
+                        GetDatasetResponse result;
+                        result.dataset = json->get<Dataset>();
+                        result.http_response = http_response;
+                        return result;
+                      });
 }
 
 StatusOr<ListDatasetsResponse> ListDatasetsResponse::BuildFromHttpResponse(
@@ -33,14 +33,16 @@ StatusOr<ListDatasetsResponse> ListDatasetsResponse::BuildFromHttpResponse(
     return NotAValidJsonObject("DatasetList", KV_RESPONSE_ERROR_INFO());
   }
   return ReadResponse(
-      "DatasetList", KV_RESPONSE_ERROR_INFO(), [&]() -> StatusOr<ListDatasetsResponse> {
+      "DatasetList", KV_RESPONSE_ERROR_INFO(),
+      [&]() -> StatusOr<ListDatasetsResponse> {
         ListDatasetsResponse result;
         result.kind = StringMember(*json, "kind");
         result.etag = StringMember(*json, "etag");
         result.next_page_token = StringMember(*json, "nextPageToken");
         for (auto const* entry : EntryList(*json, "datasets")) {
           if (!HasKeys(*entry, {"kind", "id", "datasetReference"})) {
-            return NotAValidJsonObject("ListFormatDataset", KV_RESPONSE_ERROR_INFO());
+            return NotAValidJsonObject("ListFormatDataset",
+                                       KV_RESPONSE_ERROR_INFO());
           }
           result.datasets.push_back(entry->get<ListFormatDataset>());
         }
@@ -62,8 +64,9 @@ std::string ListDatasetsResponse::DebugString(absl::string_view name,
                                               TracingOptions const& options,
                                               int indent) const {
   internal::DebugFormatter f(name, options, indent);
-  f.Field("kind", kind).Field("etag", etag).Field("next_page_token",
-                                                   next_page_token);
+  f.Field("kind", kind)
+      .Field("etag", etag)
+      .Field("next_page_token", next_page_token);
   for (auto const& d : datasets) f.SubMessage("datasets", d);
   return f.SubMessage("http_response", http_response).Build();
 }

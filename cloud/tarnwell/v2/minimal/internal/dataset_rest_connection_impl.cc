@@ -17,15 +17,27 @@ DatasetRestConnectionImpl::DatasetRestConnectionImpl(
       options_(internal::MergeOptions(std::move(options),
                                       DatasetConnection::options())) {}
 
+std::unique_ptr<RetryPolicy> DatasetRestConnectionImpl::retry_policy(
+    Options const& options) {
+  return CallRetryPolicy<DatasetRetryTraits, DatasetRetryPolicyOption>(options);
+}
+
+std::unique_ptr<internal::BackoffPolicy>
+DatasetRestConnectionImpl::backoff_policy(Options const& options) {
+  return CallBackoffPolicy<DatasetBackoffPolicyOption>(options);
+}
+
+std::unique_ptr<DatasetIdempotencyPolicy>
+DatasetRestConnectionImpl::idempotency_policy(Options const& options) {
+  return CallIdempotencyPolicy<DatasetIdempotencyPolicyOption>(options);
+}
+
 StatusOr<Dataset> DatasetRestConnectionImpl::GetDataset(
     GetDatasetRequest const& request) {
   auto const current = internal::SaveCurrentOptions();
-  auto idempotency =
-      CallIdempotencyPolicy<DatasetIdempotencyPolicyOption>(*current)
-          ->GetDataset(request);
+  auto idempotency = idempotency_policy(*current)->GetDataset(request);
   auto response = internal::RestRetryLoop(
-      CallRetryPolicy<DatasetRetryTraits, DatasetRetryPolicyOption>(*current),
-      CallBackoffPolicy<DatasetBackoffPolicyOption>(*current), idempotency,
+      retry_policy(*current), backoff_policy(*current), idempotency,
       [stub = stub_](rest_internal::RestContext& context, Options const&,
                      GetDatasetRequest const& r) {
         return stub->GetDataset(context, r);
@@ -38,12 +50,9 @@ StatusOr<Dataset> DatasetRestConnectionImpl::GetDataset(
 ItemStream<ListFormatDataset> DatasetRestConnectionImpl::ListDatasets(
     ListDatasetsRequest const& request) {
   auto current = internal::SaveCurrentOptions();
-  auto idempotency =
-      CallIdempotencyPolicy<DatasetIdempotencyPolicyOption>(*current)
-          ->ListDatasets(request);
-  auto retry =
-      CallRetryPolicy<DatasetRetryTraits, DatasetRetryPolicyOption>(*current);
-  auto backoff = CallBackoffPolicy<DatasetBackoffPolicyOption>(*current);
+  auto idempotency = idempotency_policy(*current)->ListDatasets(request);
+  auto retry = retry_policy(*current);
+  auto backoff = backoff_policy(*current);
   return MakeRestListStream<ListFormatDataset, ListDatasetsResponse>(
       std::move(current), request, std::move(retry), std::move(backoff),
       idempotency,

@@ -6,8 +6,11 @@
 
 #include <memory>
 
+#include "cloud/internal/backoff_policy.h"
+#include "cloud/internal/retry_policy.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_connection.h"
+#include "cloud/tarnwell/v2/minimal/internal/dataset_idempotency_policy.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_rest_stub.h"
 
 namespace korvel {
@@ -26,6 +29,13 @@ class DatasetRestConnectionImpl : public DatasetConnection {
       ListDatasetsRequest const& request) override;
 
  private:
+  // Fresh policies for one call, from the call's options.
+  static std::unique_ptr<RetryPolicy> retry_policy(Options const& options);
+  static std::unique_ptr<internal::BackoffPolicy> backoff_policy(
+      Options const& options);
+  static std::unique_ptr<DatasetIdempotencyPolicy> idempotency_policy(
+      Options const& options);
+
   std::shared_ptr<DatasetRestStub> stub_;
   Options options_;
 };

@@ -25,9 +25,8 @@ std::shared_ptr<DatasetRestStub> CreateDefaultDatasetRestStub(
 std::shared_ptr<DatasetRestStub> CreateDatasetRestStub(
     Options const& options,
     std::unique_ptr<rest_internal::RestClient> rest_client) {
-  std::shared_ptr<DatasetRestStub> stub =
-      std::make_shared<DatasetMetadata>(
-          std::make_shared<DefaultDatasetRestStub>(std::move(rest_client)));
+  std::shared_ptr<DatasetRestStub> stub = std::make_shared<DatasetMetadata>(
+      std::make_shared<DefaultDatasetRestStub>(std::move(rest_client)));
   if (RpcLoggingEnabled(options)) {
     stub = std::make_shared<DatasetLogging>(
         std::move(stub), RestTracingOptions(options),

@@ -51,8 +51,8 @@ std::string StatusText(Status const& status);
 template <typename Functor, typename Request>
 auto LogWrapper(Functor&& functor, rest_internal::RestContext& context,
                 Request const& request, char const* where,
-                absl::string_view request_name,
-                absl::string_view response_name, TracingOptions const& options)
+                absl::string_view request_name, absl::string_view response_name,
+                TracingOptions const& options)
     -> decltype(functor(context, request)) {
   if (DebugLoggingEnabled()) {
     LogWrapperLine(absl::StrCat(where, "() << ",
@@ -62,11 +62,12 @@ auto LogWrapper(Functor&& functor, rest_internal::RestContext& context,
   auto response = functor(context, request);
   if (DebugLoggingEnabled()) {
     if (!response) {
-      LogWrapperLine(absl::StrCat(where, "() >> status=",
-                                  StatusText(response.status())));
+      LogWrapperLine(
+          absl::StrCat(where, "() >> status=", StatusText(response.status())));
     } else {
-      LogWrapperLine(absl::StrCat(where, "() >> response=",
-                                  response->DebugString(response_name, options)));
+      LogWrapperLine(absl::StrCat(
+          where,
+          "() >> response=", response->DebugString(response_name, options)));
     }
   }
   return response;

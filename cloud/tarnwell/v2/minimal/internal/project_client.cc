@@ -9,8 +9,8 @@ namespace tarnwell_v2_minimal_internal {
 ProjectClient::ProjectClient(std::shared_ptr<ProjectConnection> connection,
                              Options options)
     : connection_(std::move(connection)),
-      options_(internal::MergeOptions(std::move(options),
-                                      connection_->options())) {}
+      options_(
+          internal::MergeOptions(std::move(options), connection_->options())) {}
 
 ItemStream<Project> ProjectClient::ListProjects(
     ListProjectsRequest const& request, Options options) {

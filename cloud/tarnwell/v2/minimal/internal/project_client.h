@@ -19,8 +19,8 @@ class ProjectClient {
   explicit ProjectClient(std::shared_ptr<ProjectConnection> connection,
                          Options options = {});
 
-  ItemStream<Project> ListProjects(
-      ListProjectsRequest const& request, Options options = {});
+  ItemStream<Project> ListProjects(ListProjectsRequest const& request,
+                                   Options options = {});
 
  private:
   std::shared_ptr<ProjectConnection> connection_;

@@ -9,9 +9,9 @@
 
 #include "cloud/options.h"
 #include "cloud/status_or.h"
+#include "cloud/tarnwell/v2/minimal/internal/item_stream.h"
 #include "cloud/tarnwell/v2/minimal/internal/project.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_request.h"
-#include "cloud/tarnwell/v2/minimal/internal/item_stream.h"
 
 namespace korvel {
 namespace cloud {
@@ -21,8 +21,7 @@ class ProjectConnection {
  public:
   virtual ~ProjectConnection() = default;
   virtual Options options() { return Options{}; }
-  virtual ItemStream<Project> ListProjects(
-      ListProjectsRequest const& request);
+  virtual ItemStream<Project> ListProjects(ListProjectsRequest const& request);
 };
 
 // Checks the options (a warning for each unexpected one, and one for an

@@ -13,7 +13,8 @@ Idempotency ProjectIdempotencyPolicy::ListProjects(ListProjectsRequest const&) {
   return Idempotency::kIdempotent;
 }
 
-std::unique_ptr<ProjectIdempotencyPolicy> MakeDefaultProjectIdempotencyPolicy() {
+std::unique_ptr<ProjectIdempotencyPolicy>
+MakeDefaultProjectIdempotencyPolicy() {
   return std::make_unique<ProjectIdempotencyPolicy>();
 }
 

@@ -17,7 +17,8 @@ StatusOr<ListProjectsResponse> ListProjectsResponse::BuildFromHttpResponse(
     return NotAValidJsonObject("ProjectList", KV_RESPONSE_ERROR_INFO());
   }
   return ReadResponse(
-      "ProjectList", KV_RESPONSE_ERROR_INFO(), [&]() -> StatusOr<ListProjectsResponse> {
+      "ProjectList", KV_RESPONSE_ERROR_INFO(),
+      [&]() -> StatusOr<ListProjectsResponse> {
         ListProjectsResponse result;
         result.kind = StringMember(*json, "kind");
         result.etag = StringMember(*json, "etag");

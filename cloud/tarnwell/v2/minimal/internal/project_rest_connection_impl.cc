@@ -17,15 +17,27 @@ ProjectRestConnectionImpl::ProjectRestConnectionImpl(
       options_(internal::MergeOptions(std::move(options),
                                       ProjectConnection::options())) {}
 
+std::unique_ptr<RetryPolicy> ProjectRestConnectionImpl::retry_policy(
+    Options const& options) {
+  return CallRetryPolicy<ProjectRetryTraits, ProjectRetryPolicyOption>(options);
+}
+
+std::unique_ptr<internal::BackoffPolicy>
+ProjectRestConnectionImpl::backoff_policy(Options const& options) {
+  return CallBackoffPolicy<ProjectBackoffPolicyOption>(options);
+}
+
+std::unique_ptr<ProjectIdempotencyPolicy>
+ProjectRestConnectionImpl::idempotency_policy(Options const& options) {
+  return CallIdempotencyPolicy<ProjectIdempotencyPolicyOption>(options);
+}
+
 ItemStream<Project> ProjectRestConnectionImpl::ListProjects(
     ListProjectsRequest const& request) {
   auto current = internal::SaveCurrentOptions();
-  auto idempotency =
-      CallIdempotencyPolicy<ProjectIdempotencyPolicyOption>(*current)
-          ->ListProjects(request);
-  auto retry =
-      CallRetryPolicy<ProjectRetryTraits, ProjectRetryPolicyOption>(*current);
-  auto backoff = CallBackoffPolicy<ProjectBackoffPolicyOption>(*current);
+  auto idempotency = idempotency_policy(*current)->ListProjects(request);
+  auto retry = retry_policy(*current);
+  auto backoff = backoff_policy(*current);
   return MakeRestListStream<Project, ListProjectsResponse>(
       std::move(current), request, std::move(retry), std::move(backoff),
       idempotency,

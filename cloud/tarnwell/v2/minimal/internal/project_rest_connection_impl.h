@@ -6,8 +6,11 @@
 
 #include <memory>
 
+#include "cloud/internal/backoff_policy.h"
+#include "cloud/internal/retry_policy.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_connection.h"
+#include "cloud/tarnwell/v2/minimal/internal/project_idempotency_policy.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_rest_stub.h"
 
 namespace korvel {
@@ -21,10 +24,16 @@ class ProjectRestConnectionImpl : public ProjectConnection {
                             Options options);
 
   Options options() override { return options_; }
-  ItemStream<Project> ListProjects(
-      ListProjectsRequest const& request) override;
+  ItemStream<Project> ListProjects(ListProjectsRequest const& request) override;
 
  private:
+  // Fresh policies for one call, from the call's options.
+  static std::unique_ptr<RetryPolicy> retry_policy(Options const& options);
+  static std::unique_ptr<internal::BackoffPolicy> backoff_policy(
+      Options const& options);
+  static std::unique_ptr<ProjectIdempotencyPolicy> idempotency_policy(
+      Options const& options);
+
   std::shared_ptr<ProjectRestStub> stub_;
   Options options_;
 };

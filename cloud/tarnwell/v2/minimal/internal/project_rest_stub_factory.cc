@@ -2,9 +2,9 @@
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
+#include "cloud/tarnwell/v2/minimal/internal/log_wrapper.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_logging.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_metadata.h"
-#include "cloud/tarnwell/v2/minimal/internal/log_wrapper.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_transport.h"
 
 namespace korvel {
@@ -25,9 +25,8 @@ std::shared_ptr<ProjectRestStub> CreateDefaultProjectRestStub(
 std::shared_ptr<ProjectRestStub> CreateProjectRestStub(
     Options const& options,
     std::unique_ptr<rest_internal::RestClient> rest_client) {
-  std::shared_ptr<ProjectRestStub> stub =
-      std::make_shared<ProjectMetadata>(
-          std::make_shared<DefaultProjectRestStub>(std::move(rest_client)));
+  std::shared_ptr<ProjectRestStub> stub = std::make_shared<ProjectMetadata>(
+      std::make_shared<DefaultProjectRestStub>(std::move(rest_client)));
   if (RpcLoggingEnabled(options)) {
     stub = std::make_shared<ProjectLogging>(
         std::move(stub), RestTracingOptions(options),

@@ -62,10 +62,9 @@ template <typename Traits, typename RetryOption, typename BackoffOption,
 Options RestFamilyDefaultOptions(Options options,
                                  std::string const& endpoint_variable,
                                  std::string const& authority_variable) {
-  options = internal::PopulateCommonOptions(std::move(options),
-                                            endpoint_variable, "",
-                                            authority_variable,
-                                            internal::kTarnwellRestHost);
+  options = internal::PopulateCommonOptions(
+      std::move(options), endpoint_variable, "", authority_variable,
+      internal::kTarnwellRestHost);
   if (!options.has<RetryOption>()) {
     options.set<RetryOption>(DefaultRetryPolicy<Traits>());
   }
@@ -112,19 +111,18 @@ auto CallIdempotencyPolicy(Options const& options) {
 // prototypes, so each page has its own retry budget.
 template <typename T, typename Response, typename Request, typename Call,
           typename Splitter>
-ItemStream<T> MakeRestListStream(std::shared_ptr<Options const> options,
-                                 Request request,
-                                 std::unique_ptr<RetryPolicy> retry,
-                                 std::unique_ptr<internal::BackoffPolicy> backoff,
-                                 Idempotency idempotency, Call call,
-                                 Splitter splitter, char const* operation) {
+ItemStream<T> MakeRestListStream(
+    std::shared_ptr<Options const> options, Request request,
+    std::unique_ptr<RetryPolicy> retry,
+    std::unique_ptr<internal::BackoffPolicy> backoff, Idempotency idempotency,
+    Call call, Splitter splitter, char const* operation) {
   request.page_token.clear();
   std::shared_ptr<RetryPolicy const> retry_prototype = std::move(retry);
   std::shared_ptr<internal::BackoffPolicy const> backoff_prototype =
       std::move(backoff);
   auto fetcher = [retry_prototype, backoff_prototype, idempotency,
-                  call = std::move(call), operation](
-                     Options const& page_options, Request const& page) {
+                  call = std::move(call),
+                  operation](Options const& page_options, Request const& page) {
     return internal::RestRetryLoop(
         retry_prototype->clone(), backoff_prototype->clone(), idempotency,
         [&call](rest_internal::RestContext& context, Options const&,

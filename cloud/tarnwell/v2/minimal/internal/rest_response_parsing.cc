@@ -25,8 +25,8 @@ bool HasKeys(nlohmann::json const& json,
 }
 
 Status NotAValidJsonObject(char const* name, internal::ErrorInfoBuilder info) {
-  return internal::InternalError(absl::StrCat("Not a valid Json ", name, " object"),
-                                 std::move(info));
+  return internal::InternalError(
+      absl::StrCat("Not a valid Json ", name, " object"), std::move(info));
 }
 
 Status ReadFailure(char const* name, char const* what,

@@ -8,11 +8,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cloud/internal/make_status.h"
 #include "cloud/status_or.h"
@@ -41,8 +40,8 @@ Status ReadFailure(char const* name, char const* what,
 // Runs `read()` and turns the readers' failures (a JSON library error or a
 // `ModelReadError`) into `ReadFailure`; nothing broader is caught.
 template <typename Read>
-auto ReadResponse(char const* name, internal::ErrorInfoBuilder info,
-                  Read read) -> decltype(read()) {
+auto ReadResponse(char const* name, internal::ErrorInfoBuilder info, Read read)
+    -> decltype(read()) {
   try {
     return read();
   } catch (nlohmann::json::exception const& e) {
@@ -73,8 +72,8 @@ std::vector<nlohmann::json const*> EntryList(nlohmann::json const& json,
 
 // The error details of the response readers: this source location, under
 // the function name `BuildFromHttpResponse` (also inside a reader's lambda).
-#define KV_RESPONSE_ERROR_INFO()                  \
-  ::korvel::cloud::internal::ErrorInfoBuilder(    \
+#define KV_RESPONSE_ERROR_INFO()               \
+  ::korvel::cloud::internal::ErrorInfoBuilder( \
       __FILE__, static_cast<std::int32_t>(__LINE__), "BuildFromHttpResponse")
 
 #endif  // KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_REST_RESPONSE_PARSING_H

@@ -43,9 +43,8 @@ void AddMetadataHeaders(rest_internal::RestContext& context,
 std::string FormatServerTimeout(std::chrono::milliseconds timeout) {
   auto const count = timeout.count();
   // The magnitude as unsigned, so the most negative count has one too.
-  auto const magnitude =
-      count < 0 ? 0 - static_cast<unsigned long long>(count)
-                : static_cast<unsigned long long>(count);
+  auto const magnitude = count < 0 ? 0 - static_cast<unsigned long long>(count)
+                                   : static_cast<unsigned long long>(count);
   auto digits = absl::StrCat(magnitude);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
   digits.insert(digits.size() - 3, ".");

@@ -34,9 +34,9 @@ Result TransportUnavailableRestClient::Post(rest_internal::RestContext&,
                                             rest_internal::FormData const&) {
   return Unavailable();
 }
-Result TransportUnavailableRestClient::Post(
-    rest_internal::RestContext&, rest_internal::RestRequest const&,
-    rest_internal::RestPayload const&) {
+Result TransportUnavailableRestClient::Post(rest_internal::RestContext&,
+                                            rest_internal::RestRequest const&,
+                                            rest_internal::RestPayload const&) {
   return Unavailable();
 }
 Result TransportUnavailableRestClient::Put(rest_internal::RestContext&,

@@ -7,13 +7,13 @@ namespace cloud {
 namespace tarnwell_v2_minimal_internal {
 
 TableClient::TableClient(std::shared_ptr<TableConnection> connection,
-                             Options options)
+                         Options options)
     : connection_(std::move(connection)),
-      options_(internal::MergeOptions(std::move(options),
-                                      connection_->options())) {}
+      options_(
+          internal::MergeOptions(std::move(options), connection_->options())) {}
 
 StatusOr<Table> TableClient::GetTable(GetTableRequest const& request,
-                                            Options options) {
+                                      Options options) {
   internal::OptionsSpan span(
       internal::MergeOptions(std::move(options), options_));
   return connection_->GetTable(request);

@@ -17,12 +17,12 @@ namespace tarnwell_v2_minimal_internal {
 class TableClient {
  public:
   explicit TableClient(std::shared_ptr<TableConnection> connection,
-                         Options options = {});
+                       Options options = {});
 
   StatusOr<Table> GetTable(GetTableRequest const& request,
-                               Options options = {});
-  ItemStream<ListFormatTable> ListTables(
-      ListTablesRequest const& request, Options options = {});
+                           Options options = {});
+  ItemStream<ListFormatTable> ListTables(ListTablesRequest const& request,
+                                         Options options = {});
 
  private:
   std::shared_ptr<TableConnection> connection_;

@@ -9,9 +9,9 @@
 
 #include "cloud/options.h"
 #include "cloud/status_or.h"
+#include "cloud/tarnwell/v2/minimal/internal/item_stream.h"
 #include "cloud/tarnwell/v2/minimal/internal/table.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_request.h"
-#include "cloud/tarnwell/v2/minimal/internal/item_stream.h"
 
 namespace korvel {
 namespace cloud {

@@ -4,8 +4,7 @@ namespace korvel {
 namespace cloud {
 namespace tarnwell_v2_minimal_internal {
 
-std::unique_ptr<TableIdempotencyPolicy> TableIdempotencyPolicy::clone()
-    const {
+std::unique_ptr<TableIdempotencyPolicy> TableIdempotencyPolicy::clone() const {
   return std::make_unique<TableIdempotencyPolicy>();
 }
 

@@ -9,8 +9,8 @@ namespace cloud {
 namespace tarnwell_v2_minimal_internal {
 
 TableLogging::TableLogging(std::shared_ptr<TableRestStub> child,
-                               TracingOptions tracing_options,
-                               std::set<std::string> components)
+                           TracingOptions tracing_options,
+                           std::set<std::string> components)
     : child_(std::move(child)),
       tracing_options_(std::move(tracing_options)),
       components_(std::move(components)) {}

@@ -17,12 +17,11 @@ namespace tarnwell_v2_minimal_internal {
 class TableLogging : public TableRestStub {
  public:
   TableLogging(std::shared_ptr<TableRestStub> child,
-                 TracingOptions tracing_options,
-                 std::set<std::string> components);
+               TracingOptions tracing_options,
+               std::set<std::string> components);
 
-  StatusOr<GetTableResponse> GetTable(
-      rest_internal::RestContext& context,
-      GetTableRequest const& request) override;
+  StatusOr<GetTableResponse> GetTable(rest_internal::RestContext& context,
+                                      GetTableRequest const& request) override;
   StatusOr<ListTablesResponse> ListTables(
       rest_internal::RestContext& context,
       ListTablesRequest const& request) override;

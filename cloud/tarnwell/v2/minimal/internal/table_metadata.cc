@@ -24,7 +24,7 @@ StatusOr<ListTablesResponse> TableMetadata::ListTables(
 }
 
 void TableMetadata::SetMetadata(rest_internal::RestContext& context,
-                                  std::vector<std::string> const& params) {
+                                std::vector<std::string> const& params) {
   AddMetadataHeaders(context, api_client_header_, params);
 }
 

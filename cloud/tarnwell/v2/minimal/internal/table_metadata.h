@@ -18,9 +18,8 @@ class TableMetadata : public TableRestStub {
  public:
   explicit TableMetadata(std::shared_ptr<TableRestStub> child);
 
-  StatusOr<GetTableResponse> GetTable(
-      rest_internal::RestContext& context,
-      GetTableRequest const& request) override;
+  StatusOr<GetTableResponse> GetTable(rest_internal::RestContext& context,
+                                      GetTableRequest const& request) override;
   StatusOr<ListTablesResponse> ListTables(
       rest_internal::RestContext& context,
       ListTablesRequest const& request) override;

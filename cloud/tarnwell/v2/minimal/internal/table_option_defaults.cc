@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "cloud/tarnwell/v2/minimal/internal/table_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_connection_helpers.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_options.h"
 
 namespace korvel {
 namespace cloud {

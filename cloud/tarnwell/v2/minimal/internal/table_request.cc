@@ -35,11 +35,11 @@ std::string ListTablesRequest::DebugString(absl::string_view name,
 
 StatusOr<rest_internal::RestRequest> BuildRestRequest(
     GetTableRequest const& request) {
-  rest_internal::RestRequest rest(absl::StrCat(
-      GetBaseEndpoint(internal::CurrentOptions()), "/projects",
-      PathSegment(request.project_id), "/datasets",
-      PathSegment(request.dataset_id), "/tables",
-      PathSegment(request.table_id)));
+  rest_internal::RestRequest rest(
+      absl::StrCat(GetBaseEndpoint(internal::CurrentOptions()), "/projects",
+                   PathSegment(request.project_id), "/datasets",
+                   PathSegment(request.dataset_id), "/tables",
+                   PathSegment(request.table_id)));
   if (!request.selected_fields.empty()) {
     rest.AddQueryParameter("selectedFields",
                            absl::StrJoin(request.selected_fields, ","));
@@ -52,10 +52,10 @@ StatusOr<rest_internal::RestRequest> BuildRestRequest(
 
 StatusOr<rest_internal::RestRequest> BuildRestRequest(
     ListTablesRequest const& request) {
-  rest_internal::RestRequest rest(absl::StrCat(
-      GetBaseEndpoint(internal::CurrentOptions()), "/projects",
-      PathSegment(request.project_id), "/datasets",
-      PathSegment(request.dataset_id), "/tables"));
+  rest_internal::RestRequest rest(
+      absl::StrCat(GetBaseEndpoint(internal::CurrentOptions()), "/projects",
+                   PathSegment(request.project_id), "/datasets",
+                   PathSegment(request.dataset_id), "/tables"));
   if (request.max_results > 0) {
     rest.AddQueryParameter("maxResults", absl::StrCat(request.max_results));
   }

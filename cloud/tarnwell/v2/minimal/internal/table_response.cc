@@ -33,7 +33,8 @@ StatusOr<ListTablesResponse> ListTablesResponse::BuildFromHttpResponse(
     return NotAValidJsonObject("TableList", KV_RESPONSE_ERROR_INFO());
   }
   return ReadResponse(
-      "TableList", KV_RESPONSE_ERROR_INFO(), [&]() -> StatusOr<ListTablesResponse> {
+      "TableList", KV_RESPONSE_ERROR_INFO(),
+      [&]() -> StatusOr<ListTablesResponse> {
         ListTablesResponse result;
         result.kind = StringMember(*json, "kind");
         result.etag = StringMember(*json, "etag");
@@ -41,7 +42,8 @@ StatusOr<ListTablesResponse> ListTablesResponse::BuildFromHttpResponse(
         result.total_items = CountMember(*json, "totalItems");
         for (auto const* entry : EntryList(*json, "tables")) {
           if (!HasKeys(*entry, {"kind", "id", "tableReference"})) {
-            return NotAValidJsonObject("ListFormatTable", KV_RESPONSE_ERROR_INFO());
+            return NotAValidJsonObject("ListFormatTable",
+                                       KV_RESPONSE_ERROR_INFO());
           }
           result.tables.push_back(entry->get<ListFormatTable>());
         }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cloud/internal/rest_retry_loop.h"
-#include "cloud/tarnwell/v2/minimal/internal/table_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_connection_helpers.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_options.h"
 
 namespace korvel {
 namespace cloud {
@@ -17,15 +17,27 @@ TableRestConnectionImpl::TableRestConnectionImpl(
       options_(internal::MergeOptions(std::move(options),
                                       TableConnection::options())) {}
 
+std::unique_ptr<RetryPolicy> TableRestConnectionImpl::retry_policy(
+    Options const& options) {
+  return CallRetryPolicy<TableRetryTraits, TableRetryPolicyOption>(options);
+}
+
+std::unique_ptr<internal::BackoffPolicy>
+TableRestConnectionImpl::backoff_policy(Options const& options) {
+  return CallBackoffPolicy<TableBackoffPolicyOption>(options);
+}
+
+std::unique_ptr<TableIdempotencyPolicy>
+TableRestConnectionImpl::idempotency_policy(Options const& options) {
+  return CallIdempotencyPolicy<TableIdempotencyPolicyOption>(options);
+}
+
 StatusOr<Table> TableRestConnectionImpl::GetTable(
     GetTableRequest const& request) {
   auto const current = internal::SaveCurrentOptions();
-  auto idempotency =
-      CallIdempotencyPolicy<TableIdempotencyPolicyOption>(*current)
-          ->GetTable(request);
+  auto idempotency = idempotency_policy(*current)->GetTable(request);
   auto response = internal::RestRetryLoop(
-      CallRetryPolicy<TableRetryTraits, TableRetryPolicyOption>(*current),
-      CallBackoffPolicy<TableBackoffPolicyOption>(*current), idempotency,
+      retry_policy(*current), backoff_policy(*current), idempotency,
       [stub = stub_](rest_internal::RestContext& context, Options const&,
                      GetTableRequest const& r) {
         return stub->GetTable(context, r);
@@ -38,12 +50,9 @@ StatusOr<Table> TableRestConnectionImpl::GetTable(
 ItemStream<ListFormatTable> TableRestConnectionImpl::ListTables(
     ListTablesRequest const& request) {
   auto current = internal::SaveCurrentOptions();
-  auto idempotency =
-      CallIdempotencyPolicy<TableIdempotencyPolicyOption>(*current)
-          ->ListTables(request);
-  auto retry =
-      CallRetryPolicy<TableRetryTraits, TableRetryPolicyOption>(*current);
-  auto backoff = CallBackoffPolicy<TableBackoffPolicyOption>(*current);
+  auto idempotency = idempotency_policy(*current)->ListTables(request);
+  auto retry = retry_policy(*current);
+  auto backoff = backoff_policy(*current);
   return MakeRestListStream<ListFormatTable, ListTablesResponse>(
       std::move(current), request, std::move(retry), std::move(backoff),
       idempotency,
@@ -51,8 +60,7 @@ ItemStream<ListFormatTable> TableRestConnectionImpl::ListTables(
                      ListTablesRequest const& r) {
         return stub->ListTables(context, r);
       },
-      [](ListTablesResponse r) { return std::move(r.tables); },
-      "ListTables");
+      [](ListTablesResponse r) { return std::move(r.tables); }, "ListTables");
 }
 
 }  // namespace tarnwell_v2_minimal_internal

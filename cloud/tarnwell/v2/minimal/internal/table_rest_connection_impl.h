@@ -6,8 +6,11 @@
 
 #include <memory>
 
+#include "cloud/internal/backoff_policy.h"
+#include "cloud/internal/retry_policy.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_connection.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_idempotency_policy.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_rest_stub.h"
 
 namespace korvel {
@@ -17,8 +20,7 @@ namespace tarnwell_v2_minimal_internal {
 class TableRestConnectionImpl : public TableConnection {
  public:
   // `options` should be completed by `TableDefaultOptions`.
-  TableRestConnectionImpl(std::shared_ptr<TableRestStub> stub,
-                            Options options);
+  TableRestConnectionImpl(std::shared_ptr<TableRestStub> stub, Options options);
 
   Options options() override { return options_; }
   StatusOr<Table> GetTable(GetTableRequest const& request) override;
@@ -26,6 +28,13 @@ class TableRestConnectionImpl : public TableConnection {
       ListTablesRequest const& request) override;
 
  private:
+  // Fresh policies for one call, from the call's options.
+  static std::unique_ptr<RetryPolicy> retry_policy(Options const& options);
+  static std::unique_ptr<internal::BackoffPolicy> backoff_policy(
+      Options const& options);
+  static std::unique_ptr<TableIdempotencyPolicy> idempotency_policy(
+      Options const& options);
+
   std::shared_ptr<TableRestStub> stub_;
   Options options_;
 };

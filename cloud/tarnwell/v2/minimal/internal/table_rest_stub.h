@@ -20,8 +20,7 @@ class TableRestStub {
  public:
   virtual ~TableRestStub() = default;
   virtual StatusOr<GetTableResponse> GetTable(
-      rest_internal::RestContext& context,
-      GetTableRequest const& request) = 0;
+      rest_internal::RestContext& context, GetTableRequest const& request) = 0;
   virtual StatusOr<ListTablesResponse> ListTables(
       rest_internal::RestContext& context,
       ListTablesRequest const& request) = 0;
@@ -33,9 +32,8 @@ class DefaultTableRestStub : public TableRestStub {
       std::unique_ptr<rest_internal::RestClient> rest_client)
       : rest_client_(std::move(rest_client)) {}
 
-  StatusOr<GetTableResponse> GetTable(
-      rest_internal::RestContext& context,
-      GetTableRequest const& request) override;
+  StatusOr<GetTableResponse> GetTable(rest_internal::RestContext& context,
+                                      GetTableRequest const& request) override;
   StatusOr<ListTablesResponse> ListTables(
       rest_internal::RestContext& context,
       ListTablesRequest const& request) override;

@@ -2,10 +2,10 @@
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
-#include "cloud/tarnwell/v2/minimal/internal/table_logging.h"
-#include "cloud/tarnwell/v2/minimal/internal/table_metadata.h"
 #include "cloud/tarnwell/v2/minimal/internal/log_wrapper.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_transport.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_logging.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_metadata.h"
 
 namespace korvel {
 namespace cloud {
@@ -25,9 +25,8 @@ std::shared_ptr<TableRestStub> CreateDefaultTableRestStub(
 std::shared_ptr<TableRestStub> CreateTableRestStub(
     Options const& options,
     std::unique_ptr<rest_internal::RestClient> rest_client) {
-  std::shared_ptr<TableRestStub> stub =
-      std::make_shared<TableMetadata>(
-          std::make_shared<DefaultTableRestStub>(std::move(rest_client)));
+  std::shared_ptr<TableRestStub> stub = std::make_shared<TableMetadata>(
+      std::make_shared<DefaultTableRestStub>(std::move(rest_client)));
   if (RpcLoggingEnabled(options)) {
     stub = std::make_shared<TableLogging>(
         std::move(stub), RestTracingOptions(options),

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "absl/strings/match.h"
-#include "absl/strings/strip.h"
 #include "absl/strings/string_view.h"
+#include "absl/strings/strip.h"
 #include "cloud/common_options.h"
 #include "cloud/log.h"
 
