@@ -136,14 +136,17 @@ std::size_t FakeRestClient::pending() const {
 }
 
 StatusOr<std::unique_ptr<RestResponse>> FakeRestClient::Call(
-    std::string method, rest_internal::RestRequest const& request,
-    std::string payload) {
+    std::string method, rest_internal::RestContext const& context,
+    rest_internal::RestRequest const& request, std::string payload) {
   RecordedRestRequest recorded;
   recorded.method = std::move(method);
   recorded.url = request.path();
   recorded.query = request.parameters();
   for (auto const& kv : request.headers()) {
     recorded.headers[kv.first.name()] = kv.second.values();
+  }
+  for (auto const& kv : context.headers()) {
+    recorded.context_headers[kv.first.name()] = kv.second.values();
   }
   recorded.payload = std::move(payload);
   std::lock_guard<std::mutex> lk(mu_);
@@ -158,39 +161,45 @@ StatusOr<std::unique_ptr<RestResponse>> FakeRestClient::Call(
 }
 
 StatusOr<std::unique_ptr<RestResponse>> FakeRestClient::Delete(
-    rest_internal::RestContext&, rest_internal::RestRequest const& request) {
-  return Call("DELETE", request, {});
+    rest_internal::RestContext& context,
+    rest_internal::RestRequest const& request) {
+  return Call("DELETE", context, request, {});
 }
 
 StatusOr<std::unique_ptr<RestResponse>> FakeRestClient::Get(
-    rest_internal::RestContext&, rest_internal::RestRequest const& request) {
-  return Call("GET", request, {});
+    rest_internal::RestContext& context,
+    rest_internal::RestRequest const& request) {
+  return Call("GET", context, request, {});
 }
 
 StatusOr<std::unique_ptr<RestResponse>> FakeRestClient::Patch(
-    rest_internal::RestContext&, rest_internal::RestRequest const& request,
+    rest_internal::RestContext& context,
+    rest_internal::RestRequest const& request,
     rest_internal::RestPayload const& payload) {
-  return Call("PATCH", request, Join(payload));
+  return Call("PATCH", context, request, Join(payload));
 }
 
 StatusOr<std::unique_ptr<RestResponse>> FakeRestClient::Post(
-    rest_internal::RestContext&, rest_internal::RestRequest const& request,
+    rest_internal::RestContext& context,
+    rest_internal::RestRequest const& request,
     rest_internal::FormData const& form_data) {
   std::vector<std::string> pairs;
   for (auto const& kv : form_data) pairs.push_back(kv.first + "=" + kv.second);
-  return Call("POST", request, absl::StrJoin(pairs, "&"));
+  return Call("POST", context, request, absl::StrJoin(pairs, "&"));
 }
 
 StatusOr<std::unique_ptr<RestResponse>> FakeRestClient::Post(
-    rest_internal::RestContext&, rest_internal::RestRequest const& request,
+    rest_internal::RestContext& context,
+    rest_internal::RestRequest const& request,
     rest_internal::RestPayload const& payload) {
-  return Call("POST", request, Join(payload));
+  return Call("POST", context, request, Join(payload));
 }
 
 StatusOr<std::unique_ptr<RestResponse>> FakeRestClient::Put(
-    rest_internal::RestContext&, rest_internal::RestRequest const& request,
+    rest_internal::RestContext& context,
+    rest_internal::RestRequest const& request,
     rest_internal::RestPayload const& payload) {
-  return Call("PUT", request, Join(payload));
+  return Call("PUT", context, request, Join(payload));
 }
 
 }  // namespace testing_util

@@ -44,6 +44,8 @@ struct RecordedRestRequest {
   std::vector<std::pair<std::string, std::string>> query;
   // The request's headers, name to values.
   std::map<std::string, std::vector<std::string>> headers;
+  // The headers of the context the call was given.
+  std::map<std::string, std::vector<std::string>> context_headers;
   std::string payload;
 };
 
@@ -91,8 +93,8 @@ class FakeRestClient : public rest_internal::RestClient,
 
  private:
   StatusOr<std::unique_ptr<rest_internal::RestResponse>> Call(
-      std::string method, rest_internal::RestRequest const& request,
-      std::string payload);
+      std::string method, rest_internal::RestContext const& context,
+      rest_internal::RestRequest const& request, std::string payload);
 
   mutable std::mutex mu_;
   std::deque<FakeRestAnswer> answers_;

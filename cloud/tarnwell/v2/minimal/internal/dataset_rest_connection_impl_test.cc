@@ -123,6 +123,9 @@ TEST_F(DatasetRestConnectionImplTest, GetDatasetSendsOneRequest) {
             "http://127.0.0.1:1/tarnwell/v2/projects/p/datasets/d");
   EXPECT_EQ(requests[0].headers.count("x-korv-api-client"), 1U);
   EXPECT_EQ(requests[0].headers.count("authorization"), 0U);
+  // The transport sends the context's headers as well: they must not be
+  // there twice.
+  EXPECT_TRUE(requests[0].context_headers.empty());
 }
 
 TEST_F(DatasetRestConnectionImplTest, ListingWalksEveryPageInOrder) {

@@ -2,10 +2,10 @@
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
+#include "cloud/internal/curl_rest_client.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_logging.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_metadata.h"
 #include "cloud/tarnwell/v2/minimal/internal/log_wrapper.h"
-#include "cloud/tarnwell/v2/minimal/internal/rest_transport.h"
 
 namespace korvel {
 namespace cloud {
@@ -17,7 +17,8 @@ std::shared_ptr<DatasetRestStub> CreateDefaultDatasetRestStub(
   if (!opts.has<UnifiedCredentialsOption>()) {
     opts.set<UnifiedCredentialsOption>(MakeKorvelDefaultCredentials(Options{}));
   }
-  auto client = MakeTarnwellRestClient(opts.get<EndpointOption>(), opts);
+  auto client =
+      rest_internal::MakePooledRestClient(opts.get<EndpointOption>(), opts);
   if (RpcLoggingEnabled(opts)) LogRpcLoggingEnabled(__func__);
   return CreateDatasetRestStub(opts, std::move(client));
 }

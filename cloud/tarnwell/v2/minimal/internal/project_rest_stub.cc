@@ -11,8 +11,9 @@ StatusOr<ListProjectsResponse> DefaultProjectRestStub::ListProjects(
     rest_internal::RestContext& context, ListProjectsRequest const& request) {
   auto rest_request = PrepareRestRequest(context, request);
   if (!rest_request) return std::move(rest_request).status();
+  auto transport_context = TransportContext(context);
   return ParseRestResponse<ListProjectsResponse>(
-      rest_client_->Get(context, *rest_request));
+      rest_client_->Get(transport_context, *rest_request));
 }
 
 }  // namespace tarnwell_v2_minimal_internal

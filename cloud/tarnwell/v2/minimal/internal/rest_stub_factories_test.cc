@@ -103,16 +103,17 @@ TEST(RestStubFactoriesTest, OnlyRpcBuildsTheLoggingDecorator) {
   }
 }
 
-TEST(RestStubFactoriesTest, DefaultChainReachesThePlaceholderTransport) {
+TEST(RestStubFactoriesTest, DefaultChainGoesThroughTheTransport) {
   for (auto const& family : Families()) {
     SCOPED_TRACE(family.name);
     testing_util::ScopedLog log;
+    // Nothing listens on port 1 of the loopback address.
     auto options = Options{}
+                       .set<EndpointOption>("http://127.0.0.1:1")
                        .set<UnifiedCredentialsOption>(MakeInsecureCredentials())
                        .set<LoggingComponentsOption>({"rpc"});
     auto status = family.call_default(options);
-    EXPECT_EQ(status.code(), StatusCode::kUnimplemented);
-    EXPECT_EQ(status.message(), "REST transport not available in this build");
+    EXPECT_FALSE(status.ok());
     auto records = log.ExtractRecords();
     EXPECT_THAT(records,
                 Contains(AllOf(
@@ -120,9 +121,15 @@ TEST(RestStubFactoriesTest, DefaultChainReachesThePlaceholderTransport) {
                     Field(&LogRecord::message,
                           "Enabled logging for REST rpc calls"),
                     Field(&LogRecord::function, HasSubstr("CreateDefault")))));
-    // Without "rpc" the factory is silent.
-    family.call_default(Options{});
-    EXPECT_THAT(log.ExtractLines(), IsEmpty());
+    // Without "rpc" nothing of this layer is logged.
+    family.call_default(
+        Options{}
+            .set<EndpointOption>("http://127.0.0.1:1")
+            .set<UnifiedCredentialsOption>(MakeInsecureCredentials()));
+    EXPECT_THAT(log.ExtractRecords(),
+                Not(Contains(Field(&LogRecord::function,
+                                   ::testing::AnyOf("LogWrapper",
+                                                    HasSubstr("CreateDefault"))))));
   }
 }
 

@@ -20,6 +20,11 @@ void AddContextHeaders(rest_internal::RestContext const& context,
   }
 }
 
+rest_internal::RestContext TransportContext(
+    rest_internal::RestContext const& context) {
+  return rest_internal::RestContext(context.options());
+}
+
 void AddMetadataHeaders(rest_internal::RestContext& context,
                         std::string const& api_client_header,
                         std::vector<std::string> const& params) {

@@ -32,6 +32,13 @@ StatusOr<rest_internal::RestRequest> PrepareRestRequest(
   return rest_request;
 }
 
+// The context to hand the transport with a prepared request: the call's
+// options and no headers. The transport sends the context's headers too, and
+// the prepared request already carries them, so passing the call's context
+// would send every header twice (a user project "p" would arrive as "p,p").
+rest_internal::RestContext TransportContext(
+    rest_internal::RestContext const& context);
+
 // Adds the identification and per-call headers to the context:
 // "x-korv-api-client" always, "x-korv-request-params" for a non-empty list
 // of routing parameters, and "x-korv-user-project", "x-korv-quota-user" and

@@ -11,16 +11,18 @@ StatusOr<GetTableResponse> DefaultTableRestStub::GetTable(
     rest_internal::RestContext& context, GetTableRequest const& request) {
   auto rest_request = PrepareRestRequest(context, request);
   if (!rest_request) return std::move(rest_request).status();
+  auto transport_context = TransportContext(context);
   return ParseRestResponse<GetTableResponse>(
-      rest_client_->Get(context, *rest_request));
+      rest_client_->Get(transport_context, *rest_request));
 }
 
 StatusOr<ListTablesResponse> DefaultTableRestStub::ListTables(
     rest_internal::RestContext& context, ListTablesRequest const& request) {
   auto rest_request = PrepareRestRequest(context, request);
   if (!rest_request) return std::move(rest_request).status();
+  auto transport_context = TransportContext(context);
   return ParseRestResponse<ListTablesResponse>(
-      rest_client_->Get(context, *rest_request));
+      rest_client_->Get(transport_context, *rest_request));
 }
 
 }  // namespace tarnwell_v2_minimal_internal

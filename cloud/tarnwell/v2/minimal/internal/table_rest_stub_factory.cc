@@ -2,8 +2,8 @@
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
+#include "cloud/internal/curl_rest_client.h"
 #include "cloud/tarnwell/v2/minimal/internal/log_wrapper.h"
-#include "cloud/tarnwell/v2/minimal/internal/rest_transport.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_logging.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_metadata.h"
 
@@ -17,7 +17,8 @@ std::shared_ptr<TableRestStub> CreateDefaultTableRestStub(
   if (!opts.has<UnifiedCredentialsOption>()) {
     opts.set<UnifiedCredentialsOption>(MakeKorvelDefaultCredentials(Options{}));
   }
-  auto client = MakeTarnwellRestClient(opts.get<EndpointOption>(), opts);
+  auto client =
+      rest_internal::MakePooledRestClient(opts.get<EndpointOption>(), opts);
   if (RpcLoggingEnabled(opts)) LogRpcLoggingEnabled(__func__);
   return CreateTableRestStub(opts, std::move(client));
 }
