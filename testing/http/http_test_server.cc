@@ -303,7 +303,13 @@ class HttpTestServer::Impl {
       if (!s.WriteAll("HTTP/1.1 100 Continue\r\n\r\n")) return false;
     }
     if (!ReadBody(s, req, route)) return false;
-    auto response = route.handler(req);
+    HttpTestResponse response;
+    try {
+      response = route.handler(req);
+    } catch (std::exception const& e) {
+      // A failing handler answers 500 instead of ending the test process.
+      response = HttpTestResponse::Text(500, e.what());
+    }
     if (!WriteResponse(s, req, response)) return false;
     if (response.close_connection) return false;
     return !absl::EqualsIgnoreCase(req.Header("connection"), "close");

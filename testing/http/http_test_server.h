@@ -3,7 +3,7 @@
 //
 // Handlers are mounted per route (method and path, or a path prefix ending
 // in "*"); the longest matching route answers, else the default handler
-// (404). Connections are kept alive. Every request read is recorded
+// (404). A handler that throws answers 500 with the exception's text. Connections are kept alive. Every request read is recorded
 // (method, target, headers, body, connection) before its handler runs, and
 // tests wait for requests through `WaitForRequests`, never on time.
 //

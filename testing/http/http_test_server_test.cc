@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "testing/http/connect_proxy.h"
@@ -103,6 +104,9 @@ TEST(HttpTestServer, RoutesAndRecordsOnBothListeners) {
   server.Route("POST", "/v1/exact", [](HttpTestRequest const&) {
     return HttpTestResponse::Json(202, "{}");
   });
+  server.Route("GET", "/v1/throws", [](HttpTestRequest const&) -> HttpTestResponse {
+    throw std::runtime_error("handler failed");
+  });
   struct Case {
     std::string url;
     FetchOptions options;
@@ -115,6 +119,7 @@ TEST(HttpTestServer, RoutesAndRecordsOnBothListeners) {
       {server.plain_url() + "/v1/exact", {"POST", "x"}, 202, "{}"},
       {server.plain_url() + "/v1/other", {"PUT", "abc"}, 201, "prefix PUT abc"},
       {server.plain_url() + "/elsewhere", {}, 404, "not found"},
+      {server.plain_url() + "/v1/throws", {}, 500, "handler failed"},
   };
   for (auto const& c : cases) {
     auto f = Fetch(c.url, c.options);
@@ -122,8 +127,8 @@ TEST(HttpTestServer, RoutesAndRecordsOnBothListeners) {
     EXPECT_EQ(f.status, c.status) << c.url;
     EXPECT_EQ(f.body, c.body) << c.url;
   }
-  auto requests = server.WaitForRequests(6);
-  ASSERT_EQ(requests.size(), 6U);
+  auto requests = server.WaitForRequests(7);
+  ASSERT_EQ(requests.size(), 7U);
   EXPECT_EQ(requests[0].target, "/v1/exact?a=1");
   EXPECT_EQ(requests[0].path, "/v1/exact");
   EXPECT_FALSE(requests[0].tls);
