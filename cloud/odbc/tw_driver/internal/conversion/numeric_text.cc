@@ -140,12 +140,8 @@ StatusRecord GetNumericDetailsFromStr(absl::string_view text,
   const std::int64_t kept_fraction = std::min<std::int64_t>(
       fraction_digits, kMaxNumericDigits - integer_digits);
   const std::int64_t kept = integer_digits + kept_fraction;
-  // A cut digit that is not zero loses precision.
-  bool truncated = false;
-  for (std::int64_t index = std::max<std::int64_t>(kept + origin, 0);
-       index < length && !truncated; ++index) {
-    truncated = d.digits[static_cast<std::size_t>(index)] != '0';
-  }
+  // Fraction digits past the 38th digit are cut.
+  const bool truncated = kept_fraction < fraction_digits;
   unsigned __int128 magnitude = 0;
   for (std::int64_t k = 0; k < kept; ++k) {
     magnitude = magnitude * 10 + digit_at(k);

@@ -33,8 +33,7 @@ std::string ConvertNumericStructToString(const SQL_NUMERIC_STRUCT& numeric);
 // A zero value is precision 1, scale 0, sign 1.
 //
 //  - fraction digits past the 38th digit are cut: "01S07" "Fractional
-//    truncation (loss of precision)" (when a cut digit was not zero), the
-//    target written;
+//    truncation (loss of precision)", the target written;
 //  - more than 38 integer digits: "22003" "Numeric value out of range",
 //    the target untouched;
 //  - not a decimal number: "22018" "Invalid character value for cast", the

@@ -73,8 +73,8 @@ TEST(NumericTextTest, TextToStruct) {
       // 38 digits kept; the cut fraction digit is not zero.
       {std::string(30, '1') + "." + std::string(9, '2'), "01S07", 38, 8, 1,
        (Pow10(30) - 1) / 9 * Pow10(8) + (Pow10(8) - 1) / 9 * 2},
-      // A cut zero loses nothing.
-      {std::string(38, '1') + ".0", "", 38, 0, 1, (Pow10(38) - 1) / 9},
+      // A cut zero is cut too.
+      {std::string(38, '1') + ".0", "01S07", 38, 0, 1, (Pow10(38) - 1) / 9},
       {"abc", "22018", 0, 0, 0, 0},
       {"", "22018", 0, 0, 0, 0},
       {"1.2.3", "22018", 0, 0, 0, 0},
