@@ -141,6 +141,58 @@ TEST(CurlRestClient, PoolSizeAndConnectionFacts) {
   }
 }
 
+TEST(CurlRestClient, TransferOptions) {
+  HttpTestServer server;
+  server.Route("GET", "/ok", [](HttpTestRequest const&) {
+    return HttpTestResponse::Text(200, "ok");
+  });
+  auto redirect = [&server](std::string location) {
+    return [location](HttpTestRequest const&) {
+      auto r = HttpTestResponse::Text(302, "");
+      r.headers.emplace_back("location", location);
+      return r;
+    };
+  };
+  server.Route("GET", "/to-ok", redirect(server.plain_url() + "/ok"));
+  server.Route("GET", "/to-file", redirect("file:///etc/hostname"));
+  auto follow = Options{}.set<CurlFollowLocationOption>(true);
+  struct Case {
+    std::string name;
+    std::string path;
+    Options options;
+    StatusCode code;
+    int http;
+  } const cases[] = {
+      {"redirect not followed", "to-ok", {}, StatusCode::kOk, 302},
+      {"redirect followed", "to-ok", follow, StatusCode::kOk, 200},
+      // Only http and https, on redirects too.
+      {"redirect to a file", "to-file", follow, StatusCode::kUnknown, 0},
+      {"interface", "ok", Options{}.set<Interface>("127.0.0.1"),
+       StatusCode::kOk, 200},
+      {"bad interface", "ok", Options{}.set<Interface>("no-such-if0"),
+       StatusCode::kUnknown, 0},
+      {"socket sizes", "ok",
+       Options{}
+           .set<MaximumCurlSocketRecvSizeOption>(64 * 1024)
+           .set<MaximumCurlSocketSendSizeOption>(64 * 1024),
+       StatusCode::kOk, 200},
+      {"HTTP/1.0", "ok", Options{}.set<HttpVersionOption>("1.0"),
+       StatusCode::kOk, 200},
+      {"connect time-out", "ok",
+       Options{}.set<HttpConnectTimeoutOption>(std::chrono::seconds(5)),
+       StatusCode::kOk, 200},
+  };
+  for (auto const& c : cases) {
+    auto client = MakeDefaultRestClient(server.plain_url(), c.options);
+    RestContext context;
+    auto r = Drain(client->Get(context, RestRequest(c.path)));
+    EXPECT_EQ(r.status().code(), c.code) << c.name << " " << r.status();
+    if (r) {
+      EXPECT_EQ(r->status, c.http) << c.name;
+    }
+  }
+}
+
 TEST(CurlRestClient, ClientCertificate) {
   HttpTestServer::Config config;
   config.require_client_certificate = true;
