@@ -2,8 +2,15 @@
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
+#include "korvel/testing/test_service.grpc.pb.h"
+#include "testing/client/in_process_grpc_server.h"
+#include "testing/client/scoped_environment.h"
+#include "testing/http/connect_proxy.h"
 
 #include <gmock/gmock.h>
+#include <grpcpp/grpcpp.h>
+
+#include <chrono>
 
 namespace korvel {
 namespace cloud {
@@ -141,6 +148,45 @@ TEST(MakeChannelArgumentsTest, ProxyCredentialsGrpcCannotCarryAreRefused) {
                 ::testing::Not(::testing::HasSubstr("p@w")))
         << c.name;
   }
+}
+
+// Through a real proxy that demands credentials: gRPC reaches it over plain
+// HTTP (the configured scheme is the default "https") and hands over a user
+// name and password that needed percent-encoding, decoded.
+TEST(MakeChannelArgumentsTest, CallsGoThroughTheProxyWithItsCredentials) {
+  testing_util::ScopedEnvironment no_proxy("no_proxy", std::nullopt);
+  testing_util::ScopedEnvironment no_proxy_upper("NO_PROXY", std::nullopt);
+  std::string const user = "u%x/\xc3\xa4";
+  std::string const password = "p/w%d:x y!";
+  testing_util::ConnectProxy proxy(
+      testing_util::ConnectProxy::Config{user, password});
+  auto server = testing_util::InProcessGrpcServer::Start();
+  ASSERT_NE(server, nullptr);
+  auto args = MakeChannelArguments(Options{}.set<ProxyOption>(
+      ProxyConfig{}
+          .set_hostname(proxy.host())
+          .set_port(std::to_string(proxy.port()))
+          .set_username(user)
+          .set_password(password)));
+  ASSERT_TRUE(args.ok()) << args.status();
+  auto channel = grpc::CreateCustomChannel(
+      server->address(), grpc::InsecureChannelCredentials(), *args);
+  auto stub = korvel::testing::TestService::NewStub(channel);
+  grpc::ClientContext context;
+  // Bounds a failure only; a working proxy answers at once.
+  context.set_deadline(std::chrono::system_clock::now() +
+                       std::chrono::seconds(30));
+  korvel::testing::EchoRequest request;
+  request.set_message("via proxy");
+  korvel::testing::EchoResponse response;
+  auto status = stub->Echo(&context, request, &response);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  EXPECT_EQ(response.message(), "via proxy");
+  auto records = proxy.Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].request_line,
+            "CONNECT " + server->address() + " HTTP/1.1");
+  EXPECT_TRUE(records[0].authorized);
 }
 
 TEST(GetIntChannelArgumentTest, FirstMatchDecides) {
