@@ -1,0 +1,145 @@
+#include "testing/driver/result_builders.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "absl/strings/str_split.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_testing {
+namespace {
+
+using ::nlohmann::json;
+
+// Splits at `separator` outside parentheses.
+std::vector<absl::string_view> SplitTopLevel(absl::string_view text,
+                                             char separator) {
+  std::vector<absl::string_view> parts;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')') --depth;
+    if (text[i] == separator && depth == 0) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+tw::TableFieldSchema MakeField(absl::string_view text) {
+  tw::TableFieldSchema field;
+  const std::size_t colon = text.find(':');
+  if (colon == absl::string_view::npos) {
+    ADD_FAILURE() << "field without a type: " << text;
+    field.name = std::string(text);
+    return field;
+  }
+  field.name = std::string(text.substr(0, colon));
+  absl::string_view rest = text.substr(colon + 1);
+  const std::size_t open = rest.find('(');
+  if (open != absl::string_view::npos) {
+    const std::size_t close = rest.rfind(')');
+    if (close == absl::string_view::npos || close < open) {
+      ADD_FAILURE() << "unbalanced nested fields: " << text;
+      return field;
+    }
+    field.type = std::string(rest.substr(0, open));
+    for (const tw::TableFieldSchema& nested :
+         MakeSchema(rest.substr(open + 1, close - open - 1)).fields) {
+      field.fields.push_back(std::make_shared<tw::TableFieldSchema>(nested));
+    }
+    rest = rest.substr(close + 1);
+    if (!rest.empty() && rest.front() == ':') {
+      field.mode = std::string(rest.substr(1));
+    }
+    return field;
+  }
+  const std::size_t mode = rest.find(':');
+  field.type = std::string(rest.substr(0, mode));
+  if (mode != absl::string_view::npos) {
+    field.mode = std::string(rest.substr(mode + 1));
+  }
+  return field;
+}
+
+json ScalarJson(absl::string_view text) {
+  if (text == kNullCell) return nullptr;
+  return std::string(text);
+}
+
+bool IsRecord(const tw::TableFieldSchema& field) {
+  return field.type == "RECORD" || field.type == "STRUCT";
+}
+
+// {"f": [{"v": ...}, ...]} of one record whose values are `text`.
+json RecordJson(const tw::TableFieldSchema& field, absl::string_view text) {
+  if (text == kNullCell) return nullptr;
+  json cells = json::array();
+  std::vector<absl::string_view> values = absl::StrSplit(text, ';');
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const bool nested_record =
+        i < field.fields.size() && field.fields[i] && IsRecord(*field.fields[i]);
+    cells.push_back({{"v", nested_record ? RecordJson(*field.fields[i], values[i])
+                                         : ScalarJson(values[i])}});
+  }
+  return json{{"f", cells}};
+}
+
+json ValueJson(const tw::TableFieldSchema& field, absl::string_view text) {
+  if (text == kNullCell) return nullptr;
+  if (field.mode == "REPEATED") {
+    json elements = json::array();
+    if (text.empty()) return elements;
+    for (absl::string_view element : absl::StrSplit(text, '|')) {
+      elements.push_back(
+          {{"v", IsRecord(field) ? RecordJson(field, element)
+                                 : ScalarJson(element)}});
+    }
+    return elements;
+  }
+  if (IsRecord(field)) return RecordJson(field, text);
+  return ScalarJson(text);
+}
+
+}  // namespace
+
+tw::TableSchema MakeSchema(absl::string_view text) {
+  tw::TableSchema schema;
+  if (text.empty()) return schema;
+  for (absl::string_view part : SplitTopLevel(text, ',')) {
+    schema.fields.push_back(MakeField(part));
+  }
+  return schema;
+}
+
+std::string CellJson(const tw::TableFieldSchema& field,
+                     absl::string_view text) {
+  return ValueJson(field, text).dump();
+}
+
+std::vector<tw::RowData> MakeRows(const tw::TableSchema& schema,
+                                  const RowTexts& rows) {
+  std::vector<tw::RowData> result;
+  for (const auto& row : rows) {
+    json cells = json::array();
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (k < schema.fields.size()) {
+        cells.push_back({{"v", ValueJson(schema.fields[k], row[k])}});
+      } else {
+        cells.push_back({{"v", ScalarJson(row[k])}});
+      }
+    }
+    result.push_back(json{{"f", cells}}.get<tw::RowData>());
+  }
+  return result;
+}
+
+}  // namespace odbc_tw_driver_testing
+}  // namespace cloud
+}  // namespace korvel
