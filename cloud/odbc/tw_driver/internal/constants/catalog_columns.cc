@@ -50,6 +50,19 @@ constexpr ColumnDefinition kForeignKeysColumns[] = {
     {"PK_NAME", kText},        {"DEFERRABILITY", kInteger},
 };
 
+constexpr ColumnDefinition kTypeInfoColumns[] = {
+    {"TYPE_NAME", kText},          {"DATA_TYPE", kInteger},
+    {"COLUMN_SIZE", kInteger},     {"LITERAL_PREFIX", kText},
+    {"LITERAL_SUFFIX", kText},     {"CREATE_PARAMS", kText},
+    {"NULLABLE", kInteger},        {"CASE_SENSITIVE", kInteger},
+    {"SEARCHABLE", kInteger},      {"UNSIGNED_ATTRIBUTE", kInteger},
+    {"FIXED_PREC_SCALE", kInteger}, {"AUTO_UNIQUE_VALUE", kInteger},
+    {"LOCAL_TYPE_NAME", kText},    {"MINIMUM_SCALE", kInteger},
+    {"MAXIMUM_SCALE", kInteger},   {"SQL_DATA_TYPE", kInteger},
+    {"SQL_DATETIME_SUB", kInteger}, {"NUM_PREC_RADIX", kInteger},
+    {"INTERVAL_PRECISION", kInteger},
+};
+
 constexpr ColumnDefinition kSpecialColumnsColumns[] = {
     {"SCOPE", kInteger},       {"COLUMN_NAME", kText},
     {"DATA_TYPE", kInteger},   {"TYPE_NAME", kText},
@@ -164,6 +177,11 @@ const ColumnList& ProceduresColumnList() {
 const ColumnList& ProcedureColumnsColumnList() {
   static const ColumnList* const list =
       NewColumnList(kProcedureColumnsColumns);
+  return *list;
+}
+
+const ColumnList& TypeInfoColumnList() {
+  static const ColumnList* const list = NewColumnList(kTypeInfoColumns);
   return *list;
 }
 

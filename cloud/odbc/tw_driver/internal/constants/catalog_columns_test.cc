@@ -30,6 +30,7 @@ const Layout kLayouts[] = {
     {"Statistics", StatisticsColumnList, 13},
     {"Procedures", ProceduresColumnList, 8},
     {"ProcedureColumns", ProcedureColumnsColumnList, 19},
+    {"TypeInfo", TypeInfoColumnList, 19},
 };
 
 // Names in position order, failing on a missing or duplicated position.
@@ -184,6 +185,15 @@ TEST(CatalogColumnsTest, EveryLayoutColumnByColumn) {
         {"SQL_DATA_TYPE", 4}, {"SQL_DATETIME_SUB", 4},
         {"CHAR_OCTET_LENGTH", 4}, {"ORDINAL_POSITION", 4},
         {"IS_NULLABLE", 12}}},
+      {TypeInfoColumnList,
+       {{"TYPE_NAME", 12}, {"DATA_TYPE", 4}, {"COLUMN_SIZE", 4},
+        {"LITERAL_PREFIX", 12}, {"LITERAL_SUFFIX", 12},
+        {"CREATE_PARAMS", 12}, {"NULLABLE", 4}, {"CASE_SENSITIVE", 4},
+        {"SEARCHABLE", 4}, {"UNSIGNED_ATTRIBUTE", 4},
+        {"FIXED_PREC_SCALE", 4}, {"AUTO_UNIQUE_VALUE", 4},
+        {"LOCAL_TYPE_NAME", 12}, {"MINIMUM_SCALE", 4}, {"MAXIMUM_SCALE", 4},
+        {"SQL_DATA_TYPE", 4}, {"SQL_DATETIME_SUB", 4},
+        {"NUM_PREC_RADIX", 4}, {"INTERVAL_PRECISION", 4}}},
   };
   for (const auto& [list_of, expected] : cases) {
     const ColumnList& list = list_of();
