@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include "cloud/odbc/tw_driver/internal/constants/statement_attributes.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {
@@ -13,37 +14,44 @@ odbc_internal::StatusRecord MakeImplicitDescriptorRecord() {
       "HY017", "Invalid use of an automatically allocated descriptor handle");
 }
 
+odbc_internal::StatusRecord MakeImplementationDescriptorRecord() {
+  return odbc_internal::StatusRecord(
+      "HY017", "Invalid try to set implementation descriptor");
+}
+
 StatementHandle::StatementHandle(ConnectionHandle* connection_in)
-    : HandleHeader(kStatementHandleTag), connection(connection_in) {
+    : HandleHeader(kStatementHandleTag),
+      connection(connection_in),
+      attributes(DefaultStatementAttributes()) {
   for (int role = 1; role <= 4; ++role) {
-    implicit_[role - 1] = std::make_unique<DescriptorHandle>(
-        static_cast<DescriptorRole>(role), nullptr);
-    implicit_[role - 1]->AddUser(this, role);
+    descriptors_.Implicit(role)->AddUser(this, role);
   }
 }
 
 StatementHandle::~StatementHandle() {
   // Explicit descriptors outlive the statement: drop their links to it.
-  if (explicit_row_ != nullptr) {
-    explicit_row_->RemoveUser(this, kApplicationRowDescriptor);
+  if (descriptors_.explicit_ard != nullptr) {
+    descriptors_.explicit_ard->RemoveUser(this, kApplicationRowDescriptor);
   }
-  if (explicit_param_ != nullptr) {
-    explicit_param_->RemoveUser(this, kApplicationParamDescriptor);
+  if (descriptors_.explicit_apd != nullptr) {
+    descriptors_.explicit_apd->RemoveUser(this, kApplicationParamDescriptor);
   }
-  for (auto& descriptor : implicit_) descriptor->type_tag = kFreedHandleTag;
+  for (int role = 1; role <= 4; ++role) {
+    descriptors_.Implicit(role)->type_tag = kFreedHandleTag;
+  }
 }
 
 DescriptorHandle* StatementHandle::GetImplicitDescriptor(int role) const {
-  if (role < 1 || role > 4) return nullptr;
-  return implicit_[role - 1].get();
+  return descriptors_.Implicit(role);
 }
 
 DescriptorHandle* StatementHandle::GetDescriptorHandle(int role) const {
-  if (role == kApplicationRowDescriptor && explicit_row_ != nullptr) {
-    return explicit_row_;
+  if (role == kExplicitDescriptor) role = kApplicationRowDescriptor;
+  if (role == kApplicationRowDescriptor && descriptors_.explicit_ard) {
+    return descriptors_.explicit_ard;
   }
-  if (role == kApplicationParamDescriptor && explicit_param_ != nullptr) {
-    return explicit_param_;
+  if (role == kApplicationParamDescriptor && descriptors_.explicit_apd) {
+    return descriptors_.explicit_apd;
   }
   return GetImplicitDescriptor(role);
 }
@@ -51,9 +59,13 @@ DescriptorHandle* StatementHandle::GetDescriptorHandle(int role) const {
 odbc_internal::StatusRecord StatementHandle::SetDescriptorHandle(
     int role, DescriptorHandle* descriptor) {
   DescriptorHandle** slot = nullptr;
-  if (role == kApplicationRowDescriptor) slot = &explicit_row_;
-  if (role == kApplicationParamDescriptor) slot = &explicit_param_;
-  if (slot == nullptr) return MakeImplicitDescriptorRecord();
+  if (role == kApplicationRowDescriptor) slot = &descriptors_.explicit_ard;
+  if (role == kApplicationParamDescriptor) slot = &descriptors_.explicit_apd;
+  if (slot == nullptr) {
+    TW_LOG(ERROR) << "StatementHandle::SetDescriptorHandle:: Invalid attempt "
+                     "to set an implementation descriptor.";
+    return MakeImplementationDescriptorRecord();
+  }
   // The implicit descriptor given back explicitly means "use the implicit".
   if (descriptor == GetImplicitDescriptor(role)) descriptor = nullptr;
   if (descriptor != nullptr && descriptor->IsImplicit()) {
@@ -70,8 +82,7 @@ SQLRETURN SetDescriptorHandle(StatementHandle* statement, SQLINTEGER attribute,
   odbc_internal::StatusRecord record;
   if (attribute == SQL_ATTR_IMP_ROW_DESC ||
       attribute == SQL_ATTR_IMP_PARAM_DESC) {
-    record = odbc_internal::StatusRecord(
-        "HY017", "Invalid try to set implementation descriptor");
+    record = MakeImplementationDescriptorRecord();
   } else if (value != nullptr && !HasTagOf(value, SQL_HANDLE_DESC)) {
     record = odbc_internal::StatusRecord(
         "HY024", "Invalid attribute value (invalid descriptor handle)");

@@ -3,17 +3,29 @@
 // A statement belongs to a connection (which keeps it in its statement set)
 // and owns its four implicit descriptors. The application may replace the
 // application row and parameter descriptors with explicit ones; the
-// implementation descriptors cannot be replaced. Statement execution grows
-// this class with its state, request and result set.
+// implementation descriptors cannot be replaced. It keeps its own attribute
+// map (seeded with the defaults every statement starts with), the result
+// being fetched and the page token of its next page. Statement execution
+// grows this class with its request and job.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_HANDLE_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_HANDLE_H_
 
-#include <memory>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/handle_header.h"
+#include "cloud/odbc/tw_driver/internal/results/result_set.h"
+#include "cloud/odbc/tw_driver/internal/statement/descriptor_set.h"
+#include "cloud/tarnwell/v2/minimal/internal/common_references.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_query_statistics.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
 
 namespace korvel {
 namespace cloud {
@@ -41,14 +53,16 @@ class StatementHandle : public HandleHeader {
   StatementHandle(const StatementHandle&) = delete;
   StatementHandle& operator=(const StatementHandle&) = delete;
 
-  // The descriptor in `role` (1 to 4): for the application descriptors the
-  // explicit one when set, else the implicit one. Null for other roles.
+  // The descriptor in `role` (1 to 4, 0 meaning the row descriptor): for
+  // the application descriptors the explicit one when set, else the
+  // implicit one. Null for other roles.
   DescriptorHandle* GetDescriptorHandle(int role) const;
 
   // Makes `descriptor` the statement's descriptor in `role`; null, or the
   // statement's own implicit descriptor of that role, goes back to the
-  // implicit one. Roles 1 and 2, and any other implicit descriptor (another
-  // statement's, or one of another role), give "HY017" and change nothing:
+  // implicit one. Roles 1 and 2 give "HY017" "Invalid try to set
+  // implementation descriptor"; any other implicit descriptor (another
+  // statement's, or one of another role) "HY017" too, and nothing changes:
   // a borrowed implicit descriptor would dangle once its statement is freed.
   odbc_internal::StatusRecord SetDescriptorHandle(int role,
                                                   DescriptorHandle* descriptor);
@@ -56,18 +70,66 @@ class StatementHandle : public HandleHeader {
   // The implicit descriptor of `role` (1 to 4), else null.
   DescriptorHandle* GetImplicitDescriptor(int role) const;
 
+  // Stores `value` under `attribute` once `ValidateStatementAttributeToSet`
+  // accepts it; a refused value leaves the stored one.
+  odbc_internal::StatusRecord SetAttribute(SQLINTEGER attribute,
+                                           SQLULEN value);
+  // The stored value of an attribute that can be set (0 when never set);
+  // "HY092" for any other attribute.
+  odbc_internal::StatusRecordOr<SQLULEN> GetAttribute(
+      SQLINTEGER attribute) const;
+
+  // Drops the result (a default `ResultSet`) and the page token; the state
+  // goes back to prepared or allocated. Descriptors, attributes and the
+  // prepared statement stay.
+  void CloseCursor();
+
+  // Describes one result column per field in `ird` (records 1, 2, ...),
+  // with the names of `table` as catalog, schema and table names. With
+  // `catalog_columns` each record is then set up as the catalog column of
+  // its name. STRING and BYTES columns take their length from the
+  // connection recorded in `ird`. An `ird` that is not an implementation
+  // row descriptor gives "HY024"; an unknown field type ends the fill with
+  // its record, keeping the records stored before it.
+  static odbc_internal::StatusRecord PopulateIrd(
+      DescriptorHandle* ird,
+      const std::vector<tarnwell_v2_minimal_internal::TableFieldSchema>&
+          fields,
+      const tarnwell_v2_minimal_internal::TableReference& table,
+      bool catalog_columns);
+  // Describes the parameters a dry run found (`undeclared_query_parameters`)
+  // in `ipd` (records 1, 2, ...). An `ipd` that is not an implementation
+  // parameter descriptor gives "HY024".
+  static odbc_internal::StatusRecord PopulateIpd(
+      DescriptorHandle* ipd,
+      const tarnwell_v2_minimal_internal::JobQueryStatistics& statistics);
+
   ConnectionHandle* connection;
   StatementState state = STMT_ALLOCATED;
+  ResultSet result_set;
+  std::map<SQLINTEGER, SQLULEN> attributes;
   std::mutex mutex;
+  bool is_prepared = false;
+  std::string page_token;
 
  private:
-  std::unique_ptr<DescriptorHandle> implicit_[4];
-  DescriptorHandle* explicit_row_ = nullptr;
-  DescriptorHandle* explicit_param_ = nullptr;
+  DescriptorSet descriptors_;
 };
+
+// "HY092" "Invalid attribute" for an attribute the statement does not keep,
+// "HY024" "Invalid attribute value" for a value outside its accepted list;
+// else success.
+odbc_internal::StatusRecord ValidateStatementAttributeToSet(
+    SQLINTEGER attribute, SQLULEN value);
+
+// Describes the 19 columns of the SQLGetTypeInfo result in `ird`, by their
+// ODBC names, as catalog columns.
+odbc_internal::StatusRecord PopulateTypeInfoIrd(DescriptorHandle* ird);
 
 // "HY017" "Invalid use of an automatically allocated descriptor handle".
 odbc_internal::StatusRecord MakeImplicitDescriptorRecord();
+// "HY017" "Invalid try to set implementation descriptor".
+odbc_internal::StatusRecord MakeImplementationDescriptorRecord();
 
 // The statement-attribute branch for SQL_ATTR_APP_ROW_DESC,
 // SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_ROW_DESC and SQL_ATTR_IMP_PARAM_DESC:

@@ -3,11 +3,13 @@
 // Connection set-up fills it from the connection string merged with the
 // data source's section; everything else reads a copy
 // (`ConnectionHandle::GetDsnConfiguration`). Texts are kept as given. The
-// fields here are those that driver information and the browse-connect
-// checks read; connection set-up adds the others with their defaults.
+// fields here are those that driver information, the browse-connect
+// checks and result descriptions read; connection set-up adds the others
+// with their defaults.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONNECTION_DSN_CONFIGURATION_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONNECTION_DSN_CONFIGURATION_H_
 
+#include <cstdint>
 #include <string>
 
 namespace korvel {
@@ -25,6 +27,9 @@ struct DsnConfiguration {
   std::string OAuthMechanism;  // key OAUTHMECHANISM, as text
   // Key FILTERTABLESONDEFAULTDATASET.
   bool FilterTablesOnDefaultDataset = false;
+  // Key DEFAULTSTRINGCOLUMNLENGTH: the length reported for STRING and
+  // BYTES result columns.
+  std::uint32_t DefaultStringColumnLength = 16384;
 };
 
 }  // namespace odbc_tw_driver_internal
