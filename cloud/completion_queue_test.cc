@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -237,7 +238,9 @@ TEST(CompletionQueueTest, RunAsyncLeavesOneThreadForEvents) {
   std::this_thread::sleep_for(milliseconds(100));
   std::atomic<int> active{0};
   std::atomic<int> max_active{0};
-  std::atomic<int> finished{0};
+  std::mutex mu;
+  std::condition_variable cv;
+  int finished = 0;
   for (int i = 0; i != 12; ++i) {
     q.cq().RunAsync([&] {
       auto now = ++active;
@@ -246,13 +249,18 @@ TEST(CompletionQueueTest, RunAsyncLeavesOneThreadForEvents) {
       }
       std::this_thread::sleep_for(milliseconds(10));
       --active;
+      std::lock_guard<std::mutex> lk(mu);
       ++finished;
+      cv.notify_all();
     });
   }
   // Timer events still get through while every drainer is busy.
   auto timer = q.cq().MakeRelativeTimer(milliseconds(1));
   EXPECT_TRUE(timer.get().ok());
-  while (finished.load() != 12) std::this_thread::sleep_for(milliseconds(1));
+  {
+    std::unique_lock<std::mutex> lk(mu);
+    cv.wait(lk, [&] { return finished == 12; });
+  }
   EXPECT_LE(max_active.load(), 3);
   EXPECT_GE(max_active.load(), 1);
 }

@@ -615,13 +615,16 @@ TEST_F(FrameTest, NullOutputBufferIsALengthQuery) {
                              k.integer_output);
     });
     k.handle->diagnostics.Clear();
-    std::int64_t length = 0;
-    EXPECT_EQ(k.call(nullptr, 100, &length), SQL_SUCCESS) << k.name;
-    EXPECT_EQ(length, full) << k.name;
-    EXPECT_THAT(States(*k.handle), IsEmpty()) << k.name;
+    for (SQLSMALLINT claimed : {0, 100}) {
+      std::int64_t length = 0;
+      EXPECT_EQ(k.call(nullptr, claimed, &length), SQL_SUCCESS) << k.name;
+      EXPECT_EQ(length, full) << k.name;
+      EXPECT_THAT(States(*k.handle), IsEmpty()) << k.name;
+    }
 
     k.handle->diagnostics.Clear();
     SQLWCHAR buffer[2] = {0x7777, 0x7777};
+    std::int64_t length = 0;
     EXPECT_EQ(k.call(buffer, 0, &length), SQL_SUCCESS_WITH_INFO) << k.name;
     EXPECT_EQ(length, full) << k.name;
     EXPECT_EQ(buffer[0], 0x7777) << k.name;
