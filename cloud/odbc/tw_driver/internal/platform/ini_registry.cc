@@ -11,6 +11,7 @@
 #include "cloud/internal/getenv.h"
 #include "cloud/internal/strerror.h"
 #include "cloud/odbc/tw_driver/internal/platform/module_path.h"
+#include "cloud/odbc/tw_driver/internal/platform/odbc_installer.h"
 #include "cloud/odbc/tw_driver/internal/registry_sections.h"
 
 namespace korvel {
@@ -132,6 +133,35 @@ const IniSection* FindDriverSection(const IniFile& odbcinst,
   return nullptr;
 }
 
+std::optional<IniKeyLocation> LocateIniSection(
+    const IniFileLocations& locations, const std::string& path,
+    std::string* error) {
+  std::string dsn;
+  if (IsDsnPath(path, &dsn)) return IniKeyLocation{kOdbcIniFileName, dsn};
+  if (path != GetDriverRegistryPath() + "\\" + kDriverSubkey) {
+    *error = "no such key " + path;
+    return std::nullopt;
+  }
+  LoadedFile odbcinst{ReadIniFile(locations.odbcinst_ini)};
+  if (!odbcinst.loaded()) {
+    *error = odbcinst.unreadable()
+                 ? UnreadableMessage(locations.odbcinst_ini,
+                                     odbcinst.result.error_code)
+                 : "no file " + locations.odbcinst_ini;
+    return std::nullopt;
+  }
+  LoadedFile user{ReadIniFile(locations.user_odbc_ini)};
+  LoadedFile system{ReadIniFile(locations.system_odbc_ini)};
+  const IniSection* section =
+      FindDriverSection(odbcinst.result.file, user.result.file,
+                        system.result.file, locations.library_path);
+  if (section == nullptr) {
+    *error = "no driver section for " + locations.library_path;
+    return std::nullopt;
+  }
+  return IniKeyLocation{kOdbcInstIniFileName, section->name};
+}
+
 RegistryKeyValues IniRegistry::ReadValues(const std::string& path) const {
   RegistryKeyValues key;
   std::string dsn;
@@ -153,19 +183,16 @@ RegistryKeyValues IniRegistry::ReadValues(const std::string& path) const {
     return key;
   }
   if (path == GetDriverRegistryPath() + "\\" + kDriverSubkey) {
-    LoadedFile odbcinst{ReadIniFile(locations_.odbcinst_ini)};
-    if (!odbcinst.loaded()) {
-      key.error = odbcinst.unreadable()
-                      ? UnreadableMessage(locations_.odbcinst_ini,
-                                          odbcinst.result.error_code)
-                      : "no file " + locations_.odbcinst_ini;
+    std::string error;
+    std::optional<IniKeyLocation> located =
+        LocateIniSection(locations_, path, &error);
+    if (!located) {
+      key.error = error;
       return key;
     }
-    LoadedFile user{ReadIniFile(locations_.user_odbc_ini)};
-    LoadedFile system{ReadIniFile(locations_.system_odbc_ini)};
+    LoadedFile odbcinst{ReadIniFile(locations_.odbcinst_ini)};
     const IniSection* section =
-        FindDriverSection(odbcinst.result.file, user.result.file,
-                          system.result.file, locations_.library_path);
+        odbcinst.result.file.FindSection(located->section);
     if (section == nullptr) {
       key.error = "no driver section for " + locations_.library_path;
       return key;

@@ -15,6 +15,7 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_PLATFORM_INI_REGISTRY_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_PLATFORM_INI_REGISTRY_H_
 
+#include <optional>
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/platform/ini_file.h"
@@ -46,6 +47,21 @@ class IniRegistry : public RegistryReader {
  private:
   IniFileLocations locations_;
 };
+
+// Where the values of a key path live: the installer's file name ("ODBC.INI"
+// or "ODBCINST.INI") and the section. Reading (`IniRegistry`) and writing
+// (the setup's registry writer) share this one mapping.
+struct IniKeyLocation {
+  std::string file_name;
+  std::string section;
+};
+
+// The section of a data-source path or of the driver's "Driver" subkey;
+// nothing, with `error` saying why, for any other path and when the files
+// hold no driver section.
+std::optional<IniKeyLocation> LocateIniSection(
+    const IniFileLocations& locations, const std::string& path,
+    std::string* error);
 
 // Finds the driver's own section in `odbcinst` (see above); null if none.
 const IniSection* FindDriverSection(const IniFile& odbcinst,

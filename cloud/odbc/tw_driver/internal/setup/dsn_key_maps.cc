@@ -1,0 +1,193 @@
+#include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
+
+#include <openssl/crypto.h>
+
+#include <cstring>
+
+#include "absl/strings/match.h"
+#include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
+#include "cloud/odbc/tw_driver/internal/connection_string.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using Field = std::string DsnValueSet::*;
+
+struct KeySpec {
+  const char* key;
+  Field field;
+  const char* default_value;
+};
+
+// The 36 data-source keys with their defaults, in write order.
+const KeySpec kDsnKeys[] = {
+    {"AdditionalProjects", &DsnValueSet::AdditionalProjects, ""},
+    {"AllowHtapiForLargeResults", &DsnValueSet::AllowHtapiForLargeResults, ""},
+    {"AllowLargeResults", &DsnValueSet::AllowLargeResults, ""},
+    {"AllowedProjects", &DsnValueSet::AllowedProjects, ""},
+    {"Catalog", &DsnValueSet::Catalog, ""},
+    {"DefaultDataset", &DsnValueSet::DefaultDataset, ""},
+    {"DefaultStringColumnLength", &DsnValueSet::DefaultStringColumnLength,
+     "16384"},
+    {"Description", &DsnValueSet::Description, ""},
+    {"EnableKIR", &DsnValueSet::EnableKIR, ""},
+    {"EnableSession", &DsnValueSet::EnableSession, ""},
+    {"EncryptData", &DsnValueSet::EncryptData, ""},
+    {"EncryptionType", &DsnValueSet::EncryptionType, ""},
+    {"KMSKeyName", &DsnValueSet::KMSKeyName, ""},
+    {"KeyFilePath", &DsnValueSet::KeyFilePath, ""},
+    {"LargeResultsDatasetId", &DsnValueSet::LargeResultsDatasetId,
+     "_odbc_temp_tables"},
+    {"LargeResultsTempTableExpirationTime",
+     &DsnValueSet::LargeResultsTempTableExpirationTime, "3600000"},
+    {"MaxRetries", &DsnValueSet::MaxRetries, "6"},
+    {"MaxThreads", &DsnValueSet::MaxThreads, "8"},
+    {"MaximumBytesBilled", &DsnValueSet::MaximumBytesBilled, ""},
+    {"Min_TLS", &DsnValueSet::Min_TLS, ""},
+    {"OAuthMechanism", &DsnValueSet::OAuthMechanism, ""},
+    {"PrivateEndpointLinkUris", &DsnValueSet::PrivateEndpointLinkUris, ""},
+    {"ProxyEnable", &DsnValueSet::ProxyEnable, ""},
+    {"ProxyHost", &DsnValueSet::ProxyHost, ""},
+    {"ProxyPort", &DsnValueSet::ProxyPort, ""},
+    {"ProxyPwd", &DsnValueSet::ProxyPwd, ""},
+    {"ProxyPwd_Enc", &DsnValueSet::ProxyPwd_Enc, ""},
+    {"ProxyUid", &DsnValueSet::ProxyUid, ""},
+    {"QueryProperties", &DsnValueSet::QueryProperties, ""},
+    {"RowsFetchedPerBlock", &DsnValueSet::RowsFetchedPerBlock, "100000"},
+    {"SQLDialect", &DsnValueSet::SQLDialect, ""},
+    {"SessionLocation", &DsnValueSet::SessionLocation, ""},
+    {"TrustedCerts", &DsnValueSet::TrustedCerts, ""},
+    {"UniverseDomain", &DsnValueSet::UniverseDomain, ""},
+    {"UseDefaultLargeResultsDataset",
+     &DsnValueSet::UseDefaultLargeResultsDataset, ""},
+    {"UseSystemTrustStore", &DsnValueSet::UseSystemTrustStore, ""},
+};
+
+const KeySpec kLoggingKeys[] = {
+    {"LogFileCount", &DsnValueSet::LogFileCount, "50"},
+    {"LogFileSize", &DsnValueSet::LogFileSize, "2000"},
+    {"LogLevel", &DsnValueSet::LogLevel, "0"},
+    {"LogPath", &DsnValueSet::LogPath, ""},
+};
+
+template <std::size_t N>
+std::vector<std::string> NamesOf(const KeySpec (&specs)[N]) {
+  std::vector<std::string> names;
+  for (const KeySpec& spec : specs) names.emplace_back(spec.key);
+  return names;
+}
+
+void Cleanse(std::string& text) {
+  if (!text.empty()) OPENSSL_cleanse(&text[0], text.size());
+  text.clear();
+}
+
+}  // namespace
+
+const std::vector<std::string>& DsnKeyNames() {
+  static const auto* const names =
+      new std::vector<std::string>(NamesOf(kDsnKeys));
+  return *names;
+}
+
+const std::vector<std::string>& LoggingKeyNames() {
+  static const auto* const names =
+      new std::vector<std::string>(NamesOf(kLoggingKeys));
+  return *names;
+}
+
+std::string GetValueOrDefault(const DsnKeyMap& map, absl::string_view key,
+                              absl::string_view default_value) {
+  for (const auto& entry : map) {
+    if (entry.first.size() == key.size() &&
+        absl::EqualsIgnoreCase(entry.first, key)) {
+      return entry.second.empty() ? std::string(default_value) : entry.second;
+    }
+  }
+  return std::string(default_value);
+}
+
+std::string MapOAuthMechanismName(absl::string_view name) {
+  if (name == "Service Authentication") return "0";
+  if (name == "Application Default Credentials") return "3";
+  if (name == "External Account Authentication") return "4";
+  return std::string();
+}
+
+std::string MapSqlDialectName(absl::string_view name) {
+  if (name == "KorvelSQL") return "1";
+  if (name == "LegacySQL") return "0";
+  return std::string();
+}
+
+std::string MapLogLevelName(absl::string_view name) {
+  if (name == "LOG_ERROR") return "1";
+  if (name == "LOG_WARNING") return "2";
+  if (name == "LOG_INFO") return "3";
+  return "0";
+}
+
+std::string AttributesToConnectionString(const char* attributes) {
+  if (attributes == nullptr) return std::string();
+  std::string text;
+  for (const char* item = attributes; *item != '\0';
+       item += std::strlen(item) + 1) {
+    absl::string_view piece(item);
+    const std::size_t equals = piece.find('=');
+    if (equals == absl::string_view::npos) {
+      text.append(piece.data(), piece.size());
+    } else {
+      text.append(piece.data(), equals + 1);
+      text += QuoteConnectionStringValue(piece.substr(equals + 1));
+    }
+    text += ';';
+  }
+  text += ';';
+  return text;
+}
+
+odbc_internal::StatusRecordOr<DsnValueSet> ReadDsnValueSet(
+    const DsnKeyMap& attributes, const UserDataProtector& protector) {
+  DsnValueSet values;
+  values.DSN = GetValueOrDefault(attributes, "DSN", kDefaultDsnName);
+  for (const KeySpec& spec : kDsnKeys) {
+    values.*spec.field =
+        GetValueOrDefault(attributes, spec.key, spec.default_value);
+  }
+  for (const KeySpec& spec : kLoggingKeys) {
+    values.*spec.field =
+        GetValueOrDefault(attributes, spec.key, spec.default_value);
+  }
+  values.OAuthMechanism = MapOAuthMechanismName(values.OAuthMechanism);
+  values.SQLDialect = MapSqlDialectName(values.SQLDialect);
+  values.LogLevel = MapLogLevelName(values.LogLevel);
+
+  // The plain password is held only as long as protecting it takes.
+  std::string plain = values.ProxyPwd_Enc.empty() ? values.ProxyPwd
+                                                  : values.ProxyPwd_Enc;
+  Cleanse(values.ProxyPwd);
+  Cleanse(values.ProxyPwd_Enc);
+  auto sealed = EncryptPassword(plain, protector);
+  Cleanse(plain);
+  if (!sealed.ok()) return sealed.record_or_success();
+  values.ProxyPwd_Enc = std::move(sealed).value();
+  return values;
+}
+
+DsnKeyMap BuildDsnKeyMap(const DsnValueSet& values) {
+  DsnKeyMap map;
+  for (const KeySpec& spec : kDsnKeys) map[spec.key] = values.*spec.field;
+  return map;
+}
+
+DsnKeyMap BuildLoggingKeyMap(const DsnValueSet& values) {
+  DsnKeyMap map;
+  for (const KeySpec& spec : kLoggingKeys) map[spec.key] = values.*spec.field;
+  return map;
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
