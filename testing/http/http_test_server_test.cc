@@ -1,3 +1,5 @@
+// Also run under ThreadSanitizer in CI: the server and proxy serve each
+// connection on a thread of their own.
 #include "testing/http/http_test_server.h"
 
 #include <curl/curl.h>
