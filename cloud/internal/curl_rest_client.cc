@@ -13,6 +13,7 @@
 #include "cloud/internal/curl_wrappers.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/unified_rest_credentials.h"
 #include "cloud/log.h"
 
 namespace korvel {
@@ -73,10 +74,11 @@ CurlRestClient::CurlRestClient(std::string endpoint,
                                Options options)
     : CurlRestClient(std::move(endpoint), std::move(factory),
                      std::move(options), nullptr) {
+  // The configuration is mapped once: this client keeps its own chain and
+  // token cache for its whole life.
   if (options_.has<UnifiedCredentialsOption>() &&
       options_.get<UnifiedCredentialsOption>()) {
-    credentials_status_ = internal::UnimplementedError(
-        "the REST client cannot use unified credentials yet", KV_ERROR_INFO());
+    credentials_ = MapCredentials(*options_.get<UnifiedCredentialsOption>());
   }
 }
 
@@ -128,7 +130,6 @@ bool CurlRestClient::SendsCredentialsTo(std::string const& endpoint,
 StatusOr<std::unique_ptr<CurlImpl>> CurlRestClient::CreateCurlImpl(
     RestContext const& context, RestRequest const& request,
     Options const& options) {
-  if (!credentials_status_.ok()) return credentials_status_;
   auto handle = CurlHandle::MakeFromPool(*handle_factory_);
   if (!handle) return std::move(handle).status();
   auto impl = std::make_unique<CurlImpl>(*std::move(handle), handle_factory_,

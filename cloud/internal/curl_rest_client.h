@@ -79,9 +79,6 @@ class CurlRestClient : public RestClient {
   std::string endpoint_;
   std::shared_ptr<CurlHandleFactory> handle_factory_;
   std::shared_ptr<oauth2_internal::Credentials> credentials_;
-  // Set while the options name credentials this client cannot map yet:
-  // every call then fails with it and sends nothing.
-  Status credentials_status_;
   Options options_;
   std::string tls_curves_;
 };
