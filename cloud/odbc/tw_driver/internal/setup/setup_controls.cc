@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/widgets/message_queue.h"
 #include "cloud/odbc/tw_driver/internal/utf_conversion.h"
 
 namespace korvel {
@@ -200,6 +201,42 @@ w::LRESULT EraseSetupBackground(w::HWND window, w::WPARAM device) {
   w::FillRect(reinterpret_cast<w::HDC>(device), client, brush);
   w::DeleteObject(brush);
   return 1;
+}
+
+void RunOptionWindowLoop(w::HWND window) {
+  w::MSG msg;
+  while (w::GetMessage(&msg) > 0) {
+    if (msg.message == w::WM_KEYDOWN && w::IsWindow(window)) {
+      w::SendMessage(window, w::WM_KEYDOWN, msg.wParam, msg.lParam);
+      if (msg.hwnd == window) continue;  // handled by the window itself
+    }
+    if (!w::IsWindow(window)) continue;  // gone: its quit message follows
+    if (!w::IsDialogMessage(window, &msg)) {
+      w::TranslateMessage(&msg);
+      w::DispatchMessage(&msg);
+    }
+  }
+}
+
+w::HWND CreateOptionWindow(const std::string& class_name,
+                           const std::string& title, int width, int height,
+                           int centring_height, w::HWND owner, void* object) {
+  return w::CreateWindowEx(
+      w::WS_EX_TOPMOST, class_name, title, w::WS_CAPTION | w::WS_SYSMENU,
+      CentredOnScreen(w::GetSystemMetrics(w::SM_CXSCREEN), width),
+      CentredOnScreen(w::GetSystemMetrics(w::SM_CYSCREEN), centring_height),
+      width, height, owner, 0, object);
+}
+
+void RecordCreationObject(w::HWND window, w::LPARAM l_param) {
+  const auto* create = reinterpret_cast<const w::CREATESTRUCT*>(l_param);
+  if (create == nullptr) return;
+  w::SetWindowLongPtr(window, w::GWLP_USERDATA,
+                      reinterpret_cast<w::LONG_PTR>(create->lpCreateParams));
+}
+
+void* CreationObject(w::HWND window) {
+  return reinterpret_cast<void*>(w::GetWindowLongPtr(window, w::GWLP_USERDATA));
 }
 
 int CentredOnScreen(int screen_metric, int size) {

@@ -129,6 +129,22 @@ std::string ReadControlText(widgets::HWND dialog, int id);
 widgets::LRESULT EraseSetupBackground(widgets::HWND window,
                                       widgets::WPARAM device);
 
+// The option windows' message loop: a key-down goes to the window itself
+// first, then through dialog processing (Tab) or to its control. Ends at
+// the quit message the window posts when it is destroyed.
+void RunOptionWindowLoop(widgets::HWND window);
+
+// Makes the option window's top-level window: topmost, caption and system
+// menu, centred on the screen, `object` as its creation parameter.
+widgets::HWND CreateOptionWindow(const std::string& class_name,
+                                 const std::string& title, int width,
+                                 int height, int centring_height,
+                                 widgets::HWND owner, void* object);
+
+// The object recorded on WM_NCCREATE by `RecordCreationObject`.
+void RecordCreationObject(widgets::HWND window, widgets::LPARAM l_param);
+void* CreationObject(widgets::HWND window);
+
 // ((screen - size) / 2) for each axis.
 int CentredOnScreen(int screen_metric, int size);
 
