@@ -267,7 +267,10 @@ LRESULT DefComboProc(HWND window, UINT message, WPARAM w_param,
       if (index < 0 || index >= count) return 0;
       combo.current_selection_ = static_cast<int>(index);
       Notify(window, CBN_SELCHANGE);
-      if (edit != nullptr) edit->set_text(items[index]);
+      // The edit part shows the pick unless the handler chose otherwise.
+      if (edit != nullptr && combo.current_selection_ == index) {
+        edit->set_text(items[index]);
+      }
       if (combo.dropped_) {
         combo.dropped_ = false;
         Notify(window, CBN_CLOSEUP);
