@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -26,6 +27,9 @@ using SetConfigModeFn = int (*)(unsigned short);
 
 class LibraryOdbcInstaller : public OdbcInstaller {
  public:
+  explicit LibraryOdbcInstaller(std::string library_name)
+      : library_name_(std::move(library_name)) {}
+
   bool WriteDSNToIni(const std::string& dsn,
                      const std::string& driver) override {
     auto fn = Function<WriteDsnFn>("SQLWriteDSNToIni");
@@ -77,13 +81,13 @@ class LibraryOdbcInstaller : public OdbcInstaller {
   // is one, else a fresh load.
   void* Library() {
     std::call_once(open_once_, [this] {
-      handle_ = ::dlopen(kOdbcInstallerLibrary, RTLD_NOW | RTLD_NOLOAD);
+      handle_ = ::dlopen(library_name_.c_str(), RTLD_NOW | RTLD_NOLOAD);
       if (handle_ == nullptr) {
-        handle_ = ::dlopen(kOdbcInstallerLibrary, RTLD_NOW | RTLD_LOCAL);
+        handle_ = ::dlopen(library_name_.c_str(), RTLD_NOW | RTLD_LOCAL);
       }
       if (handle_ == nullptr) {
         const char* error = ::dlerror();
-        Report(std::string("Could not load ") + kOdbcInstallerLibrary + ": " +
+        Report("Could not load " + library_name_ + ": " +
                (error != nullptr ? error : "unknown error"));
       }
     });
@@ -103,7 +107,7 @@ class LibraryOdbcInstaller : public OdbcInstaller {
       }
       if (first) {
         Report(std::string("Function ") + name + " not found in " +
-               kOdbcInstallerLibrary);
+               library_name_);
       }
       return nullptr;
     }
@@ -116,6 +120,7 @@ class LibraryOdbcInstaller : public OdbcInstaller {
                         widgets::MB_OK | widgets::MB_ICONERROR);
   }
 
+  const std::string library_name_;
   std::once_flag open_once_;
   void* handle_ = nullptr;
   std::mutex mu_;
@@ -125,8 +130,14 @@ class LibraryOdbcInstaller : public OdbcInstaller {
 }  // namespace
 
 OdbcInstaller& SystemOdbcInstaller() {
-  static auto* const installer = new LibraryOdbcInstaller;
+  static auto* const installer =
+      new LibraryOdbcInstaller(kOdbcInstallerLibrary);
   return *installer;
+}
+
+std::unique_ptr<OdbcInstaller> MakeLibraryOdbcInstaller(
+    std::string library_name) {
+  return std::make_unique<LibraryOdbcInstaller>(std::move(library_name));
 }
 
 }  // namespace odbc_tw_driver_internal

@@ -16,6 +16,7 @@
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_PLATFORM_ODBC_INSTALLER_H_
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,10 @@ class OdbcInstaller {
 
 // The installer over libodbcinst.so.2, shared by the process.
 OdbcInstaller& SystemOdbcInstaller();
+
+// An installer over another library of the same interface (tests).
+std::unique_ptr<OdbcInstaller> MakeLibraryOdbcInstaller(
+    std::string library_name);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

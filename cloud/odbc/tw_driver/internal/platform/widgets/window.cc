@@ -31,6 +31,13 @@ struct ThreadWindowState {
   std::string clipboard;
   std::set<const Window*> live;
   std::vector<std::unique_ptr<Window>> top_level;  // made by CreateWindowEx
+
+  // Windows left at thread exit go while the rest of the state is intact.
+  ~ThreadWindowState() {
+    std::vector<std::unique_ptr<Window>> windows;
+    windows.swap(top_level);
+    windows.clear();
+  }
 };
 
 ThreadWindowState& State() {
