@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace korvel {
 namespace cloud {
 namespace testing_util {
+
+namespace {
+constexpr char kTestService[] = "/korvel.testing.TestService/";
+constexpr char kOperations[] = "/korvel.longrunning.Operations/";
+}  // namespace
 
 struct InProcessGrpcServer::State {
   struct PendingOperation {
@@ -22,199 +25,153 @@ struct InProcessGrpcServer::State {
   };
 
   mutable std::mutex mu;
-  // Signalled when a Slow call starts or ends by cancellation.
-  mutable std::condition_variable slow_cv;
   std::map<std::string, PendingOperation> operations;
   std::vector<std::string> cancelled;
   int next_operation = 0;
   int get_operation_count = 0;
-  int slow_cancelled = 0;
-  int slow_started = 0;
 };
 
 namespace {
 
 using State = InProcessGrpcServer::State;
 
-std::vector<std::string> SortedMetadata(grpc::ServerContext const& context) {
+FakeGrpcReply Echo(FakeGrpcCall const& call) {
+  auto request = call.RequestAs<korvel::testing::EchoRequest>();
+  korvel::testing::EchoResponse response;
+  response.set_message(request.message());
+  response.set_authority(call.authority);
   std::vector<std::string> entries;
-  for (auto const& kv : context.client_metadata()) {
-    entries.push_back(std::string(kv.first.data(), kv.first.size()) + ": " +
-                      std::string(kv.second.data(), kv.second.size()));
-  }
+  for (auto const& kv : call.metadata) entries.push_back(kv.first + ": " + kv.second);
   std::sort(entries.begin(), entries.end());
-  return entries;
+  for (auto& e : entries) response.add_metadata(std::move(e));
+  auto reply = FakeGrpcReply::Response(response);
+  reply.initial_metadata.emplace("x-echo-header", "header-value");
+  reply.trailing_metadata.emplace("x-echo-bin", std::string("\0\xff", 2));
+  return reply;
 }
 
-class TestServiceImpl final : public korvel::testing::TestService::Service {
- public:
-  explicit TestServiceImpl(std::shared_ptr<State> state)
-      : state_(std::move(state)) {}
-
-  grpc::Status Echo(grpc::ServerContext* context,
-                    korvel::testing::EchoRequest const* request,
-                    korvel::testing::EchoResponse* response) override {
-    response->set_message(request->message());
-    auto authority = context->ExperimentalGetAuthority();
-    response->set_authority(std::string(authority.data(), authority.size()));
-    context->AddInitialMetadata("x-echo-header", "header-value");
-    context->AddTrailingMetadata("x-echo-bin", std::string("\0\xff", 2));
-    for (auto& entry : SortedMetadata(*context)) {
-      response->add_metadata(std::move(entry));
-    }
-    return grpc::Status::OK;
+FakeGrpcReply Fail(FakeGrpcCall const& call) {
+  auto request = call.RequestAs<korvel::testing::FailRequest>();
+  if (request.raw_error_details().empty()) {
+    return FakeGrpcReply::ErrorWithDetails(request.status());
   }
+  auto const& status = request.status();
+  auto code = status.code() == 0 ? grpc::StatusCode::UNKNOWN
+                                 : static_cast<grpc::StatusCode>(status.code());
+  return FakeGrpcReply::ErrorWithRawDetails(code, status.message(),
+                                            request.raw_error_details());
+}
 
-  grpc::Status Fail(grpc::ServerContext*,
-                    korvel::testing::FailRequest const* request,
-                    korvel::testing::EchoResponse*) override {
-    auto const& status = request->status();
-    std::string details = request->raw_error_details().empty()
-                              ? status.SerializeAsString()
-                              : request->raw_error_details();
-    // A status code of 0 cannot be sent as a failure; the details still
-    // travel and decide the outcome on the client.
-    auto code = status.code() == 0 ? grpc::StatusCode::UNKNOWN
-                                   : static_cast<grpc::StatusCode>(status.code());
-    return grpc::Status(code, status.message(), std::move(details));
+FakeGrpcReply Slow(FakeGrpcCall const& call) {
+  auto request = call.RequestAs<korvel::testing::SlowRequest>();
+  auto const delay = std::chrono::seconds(request.delay().seconds()) +
+                     std::chrono::nanoseconds(request.delay().nanos());
+  korvel::testing::EchoResponse response;
+  response.set_message("slow");
+  // The fake answers CANCELLED as soon as the client cancels.
+  return FakeGrpcReply::Response(response).After(
+      std::chrono::duration_cast<std::chrono::milliseconds>(delay));
+}
+
+FakeGrpcReply StartOperation(State& state, FakeGrpcCall const& call) {
+  auto request = call.RequestAs<korvel::testing::StartOperationRequest>();
+  State::PendingOperation pending;
+  std::lock_guard<std::mutex> lk(state.mu);
+  auto name = "operations/op-" + std::to_string(++state.next_operation);
+  pending.operation.set_name(name);
+  pending.polls_left = std::max(0, request.polls_before_done());
+  pending.final_state.set_name(name);
+  pending.final_state.set_done(true);
+  if (request.has_error()) {
+    *pending.final_state.mutable_error() = request.error();
+  } else {
+    korvel::testing::EchoResponse echo;
+    echo.set_message(request.message());
+    pending.final_state.mutable_response()->PackFrom(echo);
   }
+  if (pending.polls_left == 0) pending.operation = pending.final_state;
+  auto reply = FakeGrpcReply::Response(pending.operation);
+  state.operations[name] = std::move(pending);
+  return reply;
+}
 
-  grpc::Status Slow(grpc::ServerContext* context,
-                    korvel::testing::SlowRequest const* request,
-                    korvel::testing::EchoResponse* response) override {
-    auto const delay = std::chrono::seconds(request->delay().seconds()) +
-                       std::chrono::nanoseconds(request->delay().nanos());
-    auto const deadline = std::chrono::steady_clock::now() + delay;
-    {
-      std::lock_guard<std::mutex> lk(state_->mu);
-      ++state_->slow_started;
-    }
-    state_->slow_cv.notify_all();
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (context->IsCancelled()) {
-        {
-          std::lock_guard<std::mutex> lk(state_->mu);
-          ++state_->slow_cancelled;
-        }
-        state_->slow_cv.notify_all();
-        return grpc::Status(grpc::StatusCode::CANCELLED, "cancelled by client");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    response->set_message("slow");
-    return grpc::Status::OK;
+FakeGrpcReply ListOperations(State& state, FakeGrpcCall const&) {
+  korvel::longrunning::ListOperationsResponse response;
+  std::lock_guard<std::mutex> lk(state.mu);
+  for (auto const& kv : state.operations) {
+    *response.add_operations() = kv.second.operation;
   }
+  return FakeGrpcReply::Response(response);
+}
 
-  grpc::Status StartOperation(
-      grpc::ServerContext*, korvel::testing::StartOperationRequest const* request,
-      korvel::longrunning::Operation* response) override {
-    State::PendingOperation pending;
-    std::lock_guard<std::mutex> lk(state_->mu);
-    auto name = "operations/op-" + std::to_string(++state_->next_operation);
-    pending.operation.set_name(name);
-    pending.polls_left = std::max(0, request->polls_before_done());
-    pending.final_state.set_name(name);
-    pending.final_state.set_done(true);
-    if (request->has_error()) {
-      *pending.final_state.mutable_error() = request->error();
-    } else {
-      korvel::testing::EchoResponse echo;
-      echo.set_message(request->message());
-      pending.final_state.mutable_response()->PackFrom(echo);
-    }
-    if (pending.polls_left == 0) pending.operation = pending.final_state;
-    *response = pending.operation;
-    state_->operations[name] = std::move(pending);
-    return grpc::Status::OK;
+FakeGrpcReply GetOperation(State& state, FakeGrpcCall const& call) {
+  auto request = call.RequestAs<korvel::longrunning::GetOperationRequest>();
+  std::lock_guard<std::mutex> lk(state.mu);
+  ++state.get_operation_count;
+  auto it = state.operations.find(request.name());
+  if (it == state.operations.end()) {
+    return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
+                                "no operation named " + request.name());
   }
-
- private:
-  std::shared_ptr<State> state_;
-};
-
-class OperationsImpl final : public korvel::longrunning::Operations::Service {
- public:
-  explicit OperationsImpl(std::shared_ptr<State> state)
-      : state_(std::move(state)) {}
-
-  grpc::Status ListOperations(
-      grpc::ServerContext*, korvel::longrunning::ListOperationsRequest const*,
-      korvel::longrunning::ListOperationsResponse* response) override {
-    std::lock_guard<std::mutex> lk(state_->mu);
-    for (auto const& kv : state_->operations) {
-      *response->add_operations() = kv.second.operation;
-    }
-    return grpc::Status::OK;
+  auto& pending = it->second;
+  if (!pending.operation.done() && --pending.polls_left <= 0) {
+    pending.operation = pending.final_state;
   }
+  return FakeGrpcReply::Response(pending.operation);
+}
 
-  grpc::Status GetOperation(
-      grpc::ServerContext*, korvel::longrunning::GetOperationRequest const* request,
-      korvel::longrunning::Operation* response) override {
-    std::lock_guard<std::mutex> lk(state_->mu);
-    ++state_->get_operation_count;
-    auto it = state_->operations.find(request->name());
-    if (it == state_->operations.end()) {
-      return grpc::Status(grpc::StatusCode::NOT_FOUND,
-                          "no operation named " + request->name());
-    }
-    auto& pending = it->second;
-    if (!pending.operation.done() && --pending.polls_left <= 0) {
-      pending.operation = pending.final_state;
-    }
-    *response = pending.operation;
-    return grpc::Status::OK;
+FakeGrpcReply CancelOperation(State& state, FakeGrpcCall const& call) {
+  auto request = call.RequestAs<korvel::longrunning::CancelOperationRequest>();
+  std::lock_guard<std::mutex> lk(state.mu);
+  state.cancelled.push_back(request.name());
+  auto it = state.operations.find(request.name());
+  if (it == state.operations.end()) {
+    return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
+                                "no operation named " + request.name());
   }
-
-  grpc::Status CancelOperation(
-      grpc::ServerContext*,
-      korvel::longrunning::CancelOperationRequest const* request,
-      google::protobuf::Empty*) override {
-    std::lock_guard<std::mutex> lk(state_->mu);
-    state_->cancelled.push_back(request->name());
-    auto it = state_->operations.find(request->name());
-    if (it == state_->operations.end()) {
-      return grpc::Status(grpc::StatusCode::NOT_FOUND,
-                          "no operation named " + request->name());
-    }
-    auto& op = it->second.operation;
-    if (!op.done()) {
-      op.set_done(true);
-      op.mutable_error()->set_code(static_cast<int>(grpc::StatusCode::CANCELLED));
-      op.mutable_error()->set_message("operation cancelled");
-    }
-    return grpc::Status::OK;
+  auto& op = it->second.operation;
+  if (!op.done()) {
+    op.set_done(true);
+    op.mutable_error()->set_code(static_cast<int>(grpc::StatusCode::CANCELLED));
+    op.mutable_error()->set_message("operation cancelled");
   }
-
- private:
-  std::shared_ptr<State> state_;
-};
+  return FakeGrpcReply::Response(google::protobuf::Empty{});
+}
 
 }  // namespace
 
 std::unique_ptr<InProcessGrpcServer> InProcessGrpcServer::Start() {
   std::unique_ptr<InProcessGrpcServer> server(new InProcessGrpcServer);
-  server->state_ = std::make_shared<State>();
-  server->services_.push_back(std::make_unique<TestServiceImpl>(server->state_));
-  server->services_.push_back(std::make_unique<OperationsImpl>(server->state_));
-
-  grpc::ServerBuilder builder;
-  int port = 0;
-  builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(),
-                           &port);
-  for (auto& service : server->services_) builder.RegisterService(service.get());
-  server->server_ = builder.BuildAndStart();
-  if (!server->server_ || port == 0) return nullptr;
-  server->address_ = "127.0.0.1:" + std::to_string(port);
+  server->fake_ = FakeGrpcServer::Start();
+  if (!server->fake_) return nullptr;
+  auto state = std::make_shared<State>();
+  server->state_ = state;
+  auto& fake = *server->fake_;
+  std::string const t = kTestService;
+  std::string const o = kOperations;
+  fake.SetHandler(t + "Echo", Echo);
+  fake.SetHandler(t + "Fail", Fail);
+  fake.SetHandler(t + "Slow", Slow);
+  fake.SetHandler(t + "StartOperation", [state](FakeGrpcCall const& call) {
+    return StartOperation(*state, call);
+  });
+  fake.SetHandler(o + "ListOperations", [state](FakeGrpcCall const& call) {
+    return ListOperations(*state, call);
+  });
+  fake.SetHandler(o + "GetOperation", [state](FakeGrpcCall const& call) {
+    return GetOperation(*state, call);
+  });
+  fake.SetHandler(o + "CancelOperation", [state](FakeGrpcCall const& call) {
+    return CancelOperation(*state, call);
+  });
+  server->address_ = fake.plain_address();
   return server;
 }
 
 InProcessGrpcServer::~InProcessGrpcServer() { Shutdown(); }
 
 std::shared_ptr<grpc::Channel> InProcessGrpcServer::MakeChannel() const {
-  grpc::ChannelArguments args;
-  args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
-  return grpc::CreateCustomChannel(address_, grpc::InsecureChannelCredentials(),
-                                   args);
+  return fake_->MakePlainChannel();
 }
 
 std::vector<std::string> InProcessGrpcServer::CancelledOperations() const {
@@ -228,30 +185,25 @@ int InProcessGrpcServer::GetOperationCount() const {
 }
 
 int InProcessGrpcServer::SlowCallsCancelled() const {
-  std::lock_guard<std::mutex> lk(state_->mu);
-  return state_->slow_cancelled;
+  int n = 0;
+  for (auto const& c : fake_->Calls(std::string(kTestService) + "Slow")) {
+    n += c.cancelled ? 1 : 0;
+  }
+  return n;
 }
 
 bool InProcessGrpcServer::WaitForSlowCallsStarted(int count) const {
-  std::unique_lock<std::mutex> lk(state_->mu);
-  return state_->slow_cv.wait_for(lk, std::chrono::minutes(1), [&] {
-    return state_->slow_started >= count;
-  });
+  return fake_->WaitForCalls(std::string(kTestService) + "Slow",
+                             static_cast<std::size_t>(count));
 }
 
 bool InProcessGrpcServer::WaitForSlowCallsCancelled(int count) const {
-  std::unique_lock<std::mutex> lk(state_->mu);
-  return state_->slow_cv.wait_for(lk, std::chrono::minutes(1), [&] {
-    return state_->slow_cancelled >= count;
-  });
+  return fake_->WaitForCancelled(std::string(kTestService) + "Slow",
+                                 static_cast<std::size_t>(count));
 }
 
 void InProcessGrpcServer::Shutdown() {
-  if (!server_) return;
-  server_->Shutdown(std::chrono::system_clock::now() +
-                    std::chrono::milliseconds(100));
-  server_->Wait();
-  server_.reset();
+  if (fake_) fake_->Shutdown();
 }
 
 }  // namespace testing_util

@@ -1,6 +1,7 @@
 // An in-process gRPC server for the client library's tests.
 //
-// It listens on 127.0.0.1 with a port chosen by the system and serves the
+// It is a `FakeGrpcServer` (plain port on 127.0.0.1, chosen by the system)
+// with default handlers for the
 // test service (korvel.testing.TestService: an echo, a method that fails
 // with serialised status details, a slow method that notices cancellation,
 // and a method that starts a long-running operation) together with the
@@ -12,6 +13,8 @@
 // polling without leaving the process.
 #ifndef TW_TESTING_CLIENT_IN_PROCESS_GRPC_SERVER_H_
 #define TW_TESTING_CLIENT_IN_PROCESS_GRPC_SERVER_H_
+
+#include "testing/fake_service/grpc/fake_grpc_server.h"
 
 #include <grpcpp/grpcpp.h>
 
@@ -51,6 +54,9 @@ class InProcessGrpcServer {
   bool WaitForSlowCallsStarted(int count) const;
   bool WaitForSlowCallsCancelled(int count) const;
 
+  // The underlying server: its call records and reply queues.
+  FakeGrpcServer& fake() { return *fake_; }
+
   // Stops serving; in-flight calls are cancelled. Called by the destructor.
   void Shutdown();
 
@@ -60,8 +66,7 @@ class InProcessGrpcServer {
   InProcessGrpcServer() = default;
 
   std::shared_ptr<State> state_;
-  std::vector<std::unique_ptr<grpc::Service>> services_;
-  std::unique_ptr<grpc::Server> server_;
+  std::unique_ptr<FakeGrpcServer> fake_;
   std::string address_;
 };
 
