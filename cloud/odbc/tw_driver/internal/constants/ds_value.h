@@ -50,8 +50,11 @@ struct DSValue {
 
   std::size_t size() const { return bytes.size(); }
   const std::uint8_t* data() const { return bytes.data(); }
-  // The bytes viewed as text (all of them, zero bytes included).
+  // The bytes viewed as text (all of them, zero bytes included). An empty
+  // cell gives a view of "" rather than a null pointer, so converters may
+  // hand the view's data to memcpy whatever its length.
   absl::string_view text() const {
+    if (bytes.empty()) return absl::string_view("", 0);
     return absl::string_view(reinterpret_cast<const char*>(bytes.data()),
                              bytes.size());
   }

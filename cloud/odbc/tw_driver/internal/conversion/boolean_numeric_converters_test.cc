@@ -65,6 +65,8 @@ TEST(BooleanConverterTest, Values) {
       {"date unsupported", T("true"), SQL_C_TYPE_DATE, 6, "", kUnset, "HY000",
        "Conversion is unsupported"},
       {"negative length", T("true"), SQL_C_CHAR, -1, "", kUnset, "HY090"},
+      // An empty cell copies nothing (its bytes have no storage at all).
+      {"empty cell", DSValue(), SQL_C_CHAR, 1, Terminated(""), 0, ""},
   };
   for (const ConversionCase& c : cases) {
     ExpectConversion(&ConvertFromBooleanDSValue, c);
