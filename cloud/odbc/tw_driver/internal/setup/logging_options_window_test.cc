@@ -219,6 +219,25 @@ TEST_F(LoggingOptionsWindowTest, BrowseFillsThePathWhenAFolderIsChosen) {
             w::BIF_RETURNONLYFSDIRS | w::BIF_NEWDIALOGSTYLE);
 }
 
+TEST_F(LoggingOptionsWindowTest, TabSkipsTheDisabledBoxes) {
+  window_.LoadDefaults();
+  Then([&] { EXPECT_TRUE(PressKey(Control(Ids::kLevel), w::VK_TAB)); });
+  Then([&] {
+    EXPECT_EQ(w::GetFocus(), Control(Ids::kOk));
+    EXPECT_TRUE(PressKey(w::GetFocus(), w::VK_TAB, /*shift=*/true));
+  });
+  Then([&] {
+    EXPECT_EQ(w::GetFocus(), Control(Ids::kLevel));
+    EXPECT_TRUE(PressKey(Control(Ids::kOk), w::VK_TAB));
+  });
+  Then([&] {
+    EXPECT_EQ(w::GetFocus(), Control(Ids::kCancel));
+    EXPECT_TRUE(PressKey(w::GetFocus(), w::VK_RETURN));
+  });
+  Open();
+  EXPECT_EQ(values().level_name, "LOG_OFF");
+}
+
 TEST(LoggingOptionsWindowHeadlessTest, WithoutDisplayNoWindowIsShown) {
   ResetSetupValues();
   LoggingOptionsWindow window;
