@@ -13,6 +13,8 @@
 #include "cloud/internal/curl_wrappers.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/opentelemetry.h"
+#include "cloud/internal/tracing_rest_client.h"
 #include "cloud/internal/unified_rest_credentials.h"
 #include "cloud/log.h"
 
@@ -257,9 +259,11 @@ StatusOr<std::unique_ptr<RestResponse>> CurlRestClient::Post(
 std::unique_ptr<RestClient> MakeCurlClient(
     std::string endpoint, std::shared_ptr<CurlHandleFactory> factory,
     Options options) {
-  // Tracing decorators wrap this client once they exist.
-  return std::make_unique<CurlRestClient>(std::move(endpoint),
-                                          std::move(factory), std::move(options));
+  bool const traced = internal::TracingEnabled(options);
+  std::unique_ptr<RestClient> client = std::make_unique<CurlRestClient>(
+      std::move(endpoint), std::move(factory), std::move(options));
+  if (!traced) return client;
+  return MakeTracingRestClient(std::move(client));
 }
 
 std::unique_ptr<RestClient> MakeDefaultRestClient(std::string endpoint,

@@ -94,9 +94,9 @@ class RecordingSpan : public otel::trace::Span {
                 otel::common::SystemTimestamp ts) noexcept override {
     AddEvent(name, ts, otel::common::NoopKeyValueIterable());
   }
-  void AddEvent(otel::nostd::string_view name, otel::common::SystemTimestamp,
+  void AddEvent(otel::nostd::string_view name, otel::common::SystemTimestamp ts,
                 otel::common::KeyValueIterable const& attributes) noexcept override {
-    SpanEvent event{std::string(name), {}};
+    SpanEvent event{std::string(name), {}, ts};
     attributes.ForEachKeyValue(
         [&](otel::nostd::string_view k, otel::common::AttributeValue v) {
           event.attributes[std::string(k)] = ToRecordedValue(v);
@@ -161,6 +161,7 @@ class RecordingTracer : public otel::trace::Tracer {
     data.instrumentation_name = name_;
     data.instrumentation_version = version_;
     data.kind = options.kind;
+    data.start_time = options.start_system_time;
     data.parent = Parent(options);
     attributes.ForEachKeyValue(
         [&](otel::nostd::string_view k, otel::common::AttributeValue v) {

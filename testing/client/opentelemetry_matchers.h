@@ -15,6 +15,7 @@
 #ifndef KORVEL_TESTING_CLIENT_OPENTELEMETRY_MATCHERS_H
 #define KORVEL_TESTING_CLIENT_OPENTELEMETRY_MATCHERS_H
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,12 +64,16 @@ std::ostream& operator<<(std::ostream& os, RecordedValue const& v);
 struct SpanEvent {
   std::string name;
   std::map<std::string, RecordedValue> attributes;
+  // Zero when the event was added without a timestamp.
+  std::chrono::system_clock::time_point timestamp;
 };
 
 struct SpanData {
   std::string name;
   std::string instrumentation_name;
   std::string instrumentation_version;
+  // Zero when the span was started without a start time.
+  std::chrono::system_clock::time_point start_time;
   opentelemetry::trace::SpanKind kind = opentelemetry::trace::SpanKind::kInternal;
   opentelemetry::trace::SpanContext span_context =
       opentelemetry::trace::SpanContext::GetInvalid();
