@@ -14,6 +14,7 @@
 #include "cloud/internal/oauth2_authorized_user_credentials.h"
 #include "cloud/internal/oauth2_cached_credentials.h"
 #include "cloud/internal/oauth2_error_credentials.h"
+#include "cloud/internal/oauth2_kvsr_service_account_credentials.h"
 #include "cloud/internal/oauth2_logging_credentials.h"
 #include "cloud/internal/oauth2_service_account_credentials.h"
 #include "cloud/log.h"
@@ -44,8 +45,26 @@ class Visitor : public internal::CredentialsVisitor {
   explicit Visitor(HttpClientFactory client_factory)
       : client_factory(std::move(client_factory)) {}
 
-  void visit(internal::KVSRServiceAccountConfig const&) override {
-    result = NotAvailable("KVSR service-account credentials");
+  void visit(internal::KVSRServiceAccountConfig const& cfg) override {
+    using oauth2_internal::KVSRServiceAccountCredentials;
+    StatusOr<CredentialsPtr> created;
+    if (cfg.file_path().has_value()) {
+      created = KVSRServiceAccountCredentials::CreateFromFilePath(
+          *cfg.file_path(), cfg.audience(), cfg.options(), client_factory);
+    } else if (!cfg.json_object().empty()) {
+      created = KVSRServiceAccountCredentials::CreateFromJsonContents(
+          cfg.json_object(), cfg.audience(), cfg.options(), client_factory);
+    } else {
+      created = Status(
+          StatusCode::kInvalidArgument,
+          "KVSR ServiceAccount Credentials require either a JSON object or the "
+          "KORVEL_APPLICATION_CREDENTIALS environment variable to be set");
+    }
+    if (!created) {
+      result = MakeError(std::move(created).status());
+      return;
+    }
+    result = Decorate(*std::move(created), client_factory, cfg.options());
   }
 
   void visit(internal::AuthorizedUserConfig const& cfg) override {
