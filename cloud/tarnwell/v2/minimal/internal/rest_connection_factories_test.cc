@@ -1,5 +1,5 @@
-// The connection factories and default options of the dataset, project and
-// table families.
+// The connection factories and default options of the dataset, job, project
+// and table families.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,9 @@
 #include "cloud/tarnwell/v2/minimal/internal/dataset_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_options.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_connection.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_option_defaults.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_options.h"
@@ -80,6 +83,15 @@ std::vector<Family> Families() {
           "dataset", "DATASET", DatasetDefaultOptions,
           [](Options o) { return MakeDatasetConnection(std::move(o))->options(); },
           "MakeDatasetConnection"),
+      MakeFamily<TarnwellJobRetryPolicyOption, TarnwellJobBackoffPolicyOption,
+                 TarnwellJobIdempotencyPolicyOption,
+                 TarnwellJobConnectionPoolSizeOption,
+                 TarnwellJobLimitedTimeRetryPolicy>(
+          "job", "JOB", TarnwellJobDefaultOptions,
+          [](Options o) {
+            return MakeTarnwellJobConnection(std::move(o))->options();
+          },
+          "MakeTarnwellJobConnection"),
       MakeFamily<ProjectRetryPolicyOption, ProjectBackoffPolicyOption,
                  ProjectIdempotencyPolicyOption,
                  ProjectConnectionPoolSizeOption,

@@ -15,6 +15,16 @@ StatusOr<nlohmann::json> parse_json(std::string const& payload) {
   return json;
 }
 
+StatusOr<nlohmann::json> ParseJobPayload(std::string const& payload) {
+  if (payload.empty()) {
+    return internal::InternalError(
+        "Empty payload in HTTP response",
+        internal::ErrorInfoBuilder(__FILE__, static_cast<std::int32_t>(__LINE__),
+                                   "parse_json"));
+  }
+  return parse_json(payload);
+}
+
 bool HasKeys(nlohmann::json const& json,
              std::initializer_list<char const*> keys) {
   if (!json.is_object()) return false;

@@ -25,6 +25,11 @@ namespace tarnwell_v2_minimal_internal {
 // response payload" (empty, not JSON, nested too deep, or not an object).
 StatusOr<nlohmann::json> parse_json(std::string const& payload);
 
+// The job family's reading of a payload: an empty one is refused first with
+// INTERNAL "Empty payload in HTTP response" (details naming `parse_json`),
+// anything else is read as `parse_json` reads it.
+StatusOr<nlohmann::json> ParseJobPayload(std::string const& payload);
+
 // True when `json` is an object holding every key (any value, null too).
 bool HasKeys(nlohmann::json const& json,
              std::initializer_list<char const*> keys);

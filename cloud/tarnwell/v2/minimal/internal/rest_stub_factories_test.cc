@@ -1,4 +1,4 @@
-// The stub factories of the dataset, project and table families.
+// The stub factories of the dataset, job, project and table families.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_rest_stub_factory.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_rest_stub_factory.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_rest_stub_factory.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_rest_stub_factory.h"
 #include "testing/client/fake_rest_client.h"
@@ -48,6 +49,19 @@ std::vector<Family> Families() {
          rest_internal::RestContext context;
          return CreateDefaultDatasetRestStub(o)
              ->GetDataset(context, GetDatasetRequest{"p", "d"})
+             .status();
+       }},
+      {"job",
+       [](Options const& o, std::unique_ptr<rest_internal::RestClient> c) {
+         rest_internal::RestContext context;
+         return CreateTarnwellJobRestStub(o, std::move(c))
+             ->GetJob(context, GetJobRequest{"p", "j", ""})
+             .status();
+       },
+       [](Options const& o) {
+         rest_internal::RestContext context;
+         return CreateDefaultTarnwellJobRestStub(o)
+             ->GetJob(context, GetJobRequest{"p", "j", ""})
              .status();
        }},
       {"project",
