@@ -14,6 +14,7 @@
 #include "cloud/internal/oauth2_authorized_user_credentials.h"
 #include "cloud/internal/oauth2_cached_credentials.h"
 #include "cloud/internal/oauth2_error_credentials.h"
+#include "cloud/internal/oauth2_halden_credentials.h"
 #include "cloud/internal/oauth2_kvsr_service_account_credentials.h"
 #include "cloud/internal/oauth2_logging_credentials.h"
 #include "cloud/internal/oauth2_service_account_credentials.h"
@@ -80,8 +81,10 @@ class Visitor : public internal::CredentialsVisitor {
                       client_factory, cfg.options());
   }
 
-  void visit(internal::HaldenCredentialsConfig const&) override {
-    result = NotAvailable("metadata-server credentials");
+  void visit(internal::HaldenCredentialsConfig const& cfg) override {
+    result = Decorate(std::make_shared<oauth2_internal::HaldenCredentials>(
+                          cfg.options(), client_factory),
+                      client_factory, cfg.options());
   }
 
   void visit(internal::ApiKeyConfig const& cfg) override {
