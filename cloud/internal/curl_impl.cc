@@ -11,6 +11,7 @@
 #include "absl/strings/strip.h"
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
+#include "cloud/internal/curl_connect_to_option.h"
 #include "cloud/internal/api_client_header.h"
 #include "cloud/internal/curl_options.h"
 #include "cloud/internal/curl_sigpipe_guard.h"
@@ -146,6 +147,7 @@ CurlImpl::CurlImpl(CurlHandle handle,
   }
   auto const& iface = options.get<Interface>();
   if (!iface.empty()) interface_ = iface;
+  connect_to_ = options.get<TestOnlyCurlConnectToOption>();
 }
 
 CurlImpl::~CurlImpl() {
@@ -160,6 +162,7 @@ CurlImpl::~CurlImpl() {
     ReleaseHandles(HandleDisposition::kKeep);
   }
   curl_slist_free_all(header_list_);
+  curl_slist_free_all(connect_to_list_);
 }
 
 void CurlImpl::ReleaseHandles(HandleDisposition easy) {
@@ -250,6 +253,19 @@ Status CurlImpl::MakeRequest(HttpMethod method, RestContext& context,
   }
   if (s.ok()) s = handle_.SetOption(CURLOPT_NOPROXY, CurlNoProxyList().c_str());
   if (s.ok() && interface_) s = handle_.SetOption(CURLOPT_INTERFACE, interface_->c_str());
+  if (s.ok() && connect_to_list_ == nullptr) {
+    for (auto const& entry : connect_to_) {
+      auto* list = curl_slist_append(connect_to_list_, entry.c_str());
+      if (list == nullptr) {
+        s = internal::InternalError("cannot build the connect-to list",
+                                    KV_ERROR_INFO());
+        break;
+      }
+      connect_to_list_ = list;
+    }
+  }
+  // Always set, so that a reused handle never keeps another call's list.
+  if (s.ok()) s = handle_.SetOption(CURLOPT_CONNECT_TO, connect_to_list_);
   if (s.ok() && !tls_curves_.empty()) {
     s = handle_.SetOption(CURLOPT_SSL_EC_CURVES, tls_curves_.c_str());
   }

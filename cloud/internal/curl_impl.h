@@ -92,6 +92,9 @@ class CurlImpl {
   std::shared_ptr<CurlHandleFactory> factory_;
   std::vector<HttpHeader> request_headers_;
   curl_slist* header_list_ = nullptr;
+  // Test-only connection redirections (TestOnlyCurlConnectToOption).
+  std::vector<std::string> connect_to_;
+  curl_slist* connect_to_list_ = nullptr;
   CurlHandle handle_;
   CurlMulti multi_;
   bool sigpipe_guard_ = true;

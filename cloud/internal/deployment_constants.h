@@ -26,6 +26,8 @@ inline constexpr char kResourceManagerHost[] =
     "cloudresourcemanager.korvel.cloud";
 inline constexpr char kServiceUsageHost[] = "serviceusage.korvel.cloud";
 inline constexpr char kIamCredentialsHost[] = "iamcredentials.korvel.cloud";
+// The IAM credentials host of a universe: this prefix + the domain.
+inline constexpr char kIamCredentialsHostPrefix[] = "iamcredentials.";
 
 // OAuth2 token endpoint (refresh-token and JWT-bearer grants).
 inline constexpr char kOAuth2TokenEndpoint[] =

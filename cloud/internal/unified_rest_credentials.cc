@@ -15,6 +15,7 @@
 #include "cloud/internal/oauth2_cached_credentials.h"
 #include "cloud/internal/oauth2_error_credentials.h"
 #include "cloud/internal/oauth2_halden_credentials.h"
+#include "cloud/internal/oauth2_impersonate_service_account_credentials.h"
 #include "cloud/internal/oauth2_kvsr_service_account_credentials.h"
 #include "cloud/internal/oauth2_logging_credentials.h"
 #include "cloud/internal/oauth2_service_account_credentials.h"
@@ -116,8 +117,11 @@ class Visitor : public internal::CredentialsVisitor {
     result = Decorate(*std::move(created), client_factory, cfg.options());
   }
 
-  void visit(internal::ImpersonateServiceAccountConfig const&) override {
-    result = NotAvailable("impersonated service-account credentials");
+  void visit(internal::ImpersonateServiceAccountConfig const& cfg) override {
+    result = Decorate(
+        std::make_shared<oauth2_internal::ImpersonateServiceAccountCredentials>(
+            cfg, client_factory),
+        client_factory, cfg.options());
   }
 
   void visit(internal::AccessTokenConfig const& cfg) override {
