@@ -83,8 +83,10 @@ StatusOr<AccessToken> ParseGenerateAccessTokenResponse(
     rest_internal::RestResponse& response,
     internal::ErrorContext const& context) {
   if (rest_internal::IsHttpError(response)) {
+    // The code is taken first: a response gives it up with its payload.
+    auto const code = response.StatusCode();
     auto body = ReadBody(response);
-    return rest_internal::AsStatus(response.StatusCode(),
+    return rest_internal::AsStatus(code,
                                    body ? *std::move(body) : std::string());
   }
   auto body = ReadBody(response);
@@ -113,8 +115,10 @@ StatusOr<AllowedLocationsResponse> ParseAllowedLocationsResponse(
     rest_internal::RestResponse& response,
     internal::ErrorContext const& context) {
   if (rest_internal::IsHttpError(response)) {
+    // The code is taken first: a response gives it up with its payload.
+    auto const code = response.StatusCode();
     auto body = ReadBody(response);
-    return rest_internal::AsStatus(response.StatusCode(),
+    return rest_internal::AsStatus(code,
                                    body ? *std::move(body) : std::string());
   }
   auto body = ReadBody(response);
