@@ -11,6 +11,7 @@
 #include "cloud/internal/oauth2_access_token_credentials.h"
 #include "cloud/internal/oauth2_anonymous_credentials.h"
 #include "cloud/internal/oauth2_api_key_credentials.h"
+#include "cloud/internal/oauth2_application_default_credentials.h"
 #include "cloud/internal/oauth2_authorized_user_credentials.h"
 #include "cloud/internal/oauth2_cached_credentials.h"
 #include "cloud/internal/oauth2_error_credentials.h"
@@ -129,8 +130,14 @@ class Visitor : public internal::CredentialsVisitor {
         cfg.access_token());
   }
 
-  void visit(internal::KorvelDefaultCredentialsConfig const&) override {
-    result = NotAvailable("application default credentials");
+  void visit(internal::KorvelDefaultCredentialsConfig const& cfg) override {
+    auto loaded =
+        oauth2_internal::LoadDefaultCredentials(cfg.options(), client_factory);
+    if (!loaded) {
+      result = MakeError(std::move(loaded).status());
+      return;
+    }
+    result = Decorate(*std::move(loaded), client_factory, cfg.options());
   }
 
   void visit(internal::InsecureCredentialsConfig const&) override {
