@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Builds the driver, registers it in a private unixODBC configuration and
+# Builds the driver and the local service fake, starts the fake (seed
+# "demo"), registers the driver in a private unixODBC configuration and
 # connects to it through the Driver Manager with isql, showing what the
 # driver answers, with the driver's own log switched on.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/build}
-bash "$ROOT/tools/build.sh" "$BUILD" -- tarnwellodbc
+bash "$ROOT/tools/build.sh" "$BUILD" -- tarnwellodbc tarnwell_fake
 LIB="$BUILD/cloud/odbc/tw_driver/libtarnwellodbc.so"
 CONF=$(mktemp -d)
-mkdir -p "$CONF/logs"
-trap 'rm -rf "$CONF"' EXIT
+mkdir -p "$CONF/logs" "$CONF/pki"
+# The fake serves until its standard input closes: the coprocess pipe ends
+# with this script.
+coproc FAKE { exec "$BUILD/testing/tarnwell_fake" --seed demo --pki-dir "$CONF/pki"; }
+FAKE_PID=$FAKE_PID
+trap 'kill "$FAKE_PID" 2>/dev/null; wait "$FAKE_PID" 2>/dev/null; rm -rf "$CONF"' EXIT
+read -r FAKE_LINE <&"${FAKE[0]}"
+echo "== local service fake"
+echo "$FAKE_LINE"
 cat >"$CONF/odbcinst.ini" <<INI
 [Tarnwell]
 Description=ODBC driver for Tarnwell

@@ -1,0 +1,125 @@
+// tarnwell_fake: the local fake of the warehouse service as a program.
+//
+//   tarnwell_fake [--data FILE.sqlite] [--seed NAME[,NAME]] [--pki-dir DIR]
+//
+// Listens on free loopback ports, prints one JSON line
+//   {"http": ..., "https": ..., "ca": ..., "token_uri": ..., "sa_key": ...,
+//    "user_key": ...}
+// and serves until SIGTERM, SIGINT or the end of its standard input. With
+// --pki-dir the CA certificate and the key files are written there (the
+// directory must exist); otherwise into a private directory removed on exit.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/fake_service/rest/fake_warehouse.h"
+#include "testing/pki/test_pki.h"
+
+namespace {
+
+using ::korvel::cloud::fake_service::FakeWarehouse;
+using ::korvel::cloud::testing_util::TestPki;
+
+int Usage() {
+  std::fputs(
+      "usage: tarnwell_fake [--data FILE.sqlite] [--seed NAME] "
+      "[--pki-dir DIR]\n",
+      stderr);
+  return 2;
+}
+
+// Blocks until SIGTERM or SIGINT arrives or standard input ends.
+void ServeUntilStopped(int signal_fd) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_fd, POLLIN, 0}};
+  char buffer[4096];
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents != 0) {
+      auto const n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+      if (n <= 0) return;
+    }
+  }
+}
+
+int Run(int argc, char** argv) {
+  FakeWarehouse::Config config;
+  std::string pki_dir;
+  for (int i = 1; i < argc; ++i) {
+    std::string const arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    if (arg == "--data") {
+      config.data_path = argv[++i];
+    } else if (arg == "--seed") {
+      config.seeds = argv[++i];
+    } else if (arg == "--pki-dir") {
+      pki_dir = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  // Signals go to the signal descriptor, in every thread started later.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  int const signal_fd = signalfd(-1, &stop, SFD_CLOEXEC);
+  if (signal_fd < 0) {
+    std::perror("tarnwell_fake: signalfd");
+    return 1;
+  }
+
+  auto pki = TestPki::Create({});
+  config.pki = pki.get();
+  config.key_dir = pki_dir;
+  FakeWarehouse fake(config);
+  auto const keys = fake.WriteKeyFiles();
+  auto ca = pki->ca().certificate_path;
+  if (!pki_dir.empty()) {
+    ca = pki_dir + "/ca.pem";
+    std::FILE* f = std::fopen(ca.c_str(), "w");
+    if (f == nullptr) {
+      std::perror("tarnwell_fake: cannot write ca.pem");
+      return 1;
+    }
+    auto const& pem = pki->ca().certificate_pem;
+    std::fwrite(pem.data(), 1, pem.size(), f);
+    std::fclose(f);
+  }
+  nlohmann::json line = {{"http", fake.server().plain_url()},
+                         {"https", fake.server().tls_url()},
+                         {"ca", ca},
+                         {"token_uri", fake.token_uri()},
+                         {"sa_key", keys.service_account},
+                         {"user_key", keys.authorized_user}};
+  std::cout << line.dump() << std::endl;
+  ServeUntilStopped(signal_fd);
+  ::close(signal_fd);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (std::exception const& e) {
+    std::fprintf(stderr, "tarnwell_fake: %s\n", e.what());
+    return 1;
+  }
+}

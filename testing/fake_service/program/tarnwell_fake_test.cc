@@ -1,0 +1,228 @@
+// tarnwell_fake as a process: its JSON line, its key files, an HTTPS query
+// with its CA, and how it stops.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/common_options.h"
+#include "cloud/credentials.h"
+#include "cloud/internal/curl_handle_factory.h"
+#include "cloud/internal/curl_rest_client.h"
+#include "cloud/internal/oauth2_access_token_credentials.h"
+#include "testing/fake_service/rest/fake_warehouse.h"
+
+extern char** environ;
+
+namespace korvel {
+namespace cloud {
+namespace fake_service {
+namespace {
+
+// A running tarnwell_fake with a pipe to its standard input and one from
+// its standard output.
+class FakeProcess {
+ public:
+  explicit FakeProcess(std::vector<std::string> args) {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    args.insert(args.begin(), TW_FAKE_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, TW_FAKE_PROGRAM, &actions, nullptr, argv.data(),
+                          environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    stdin_ = in[1];
+    stdout_ = ::fdopen(out[0], "r");
+  }
+  ~FakeProcess() {
+    CloseStdin();
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (stdout_ != nullptr) std::fclose(stdout_);
+  }
+
+  // The first line the program prints, parsed.
+  nlohmann::json ReadLine() {
+    std::string line;
+    for (int c = std::fgetc(stdout_); c != EOF && c != '\n'; c = std::fgetc(stdout_)) {
+      line += static_cast<char>(c);
+    }
+    return nlohmann::json::parse(line, nullptr, false);
+  }
+  void CloseStdin() {
+    if (stdin_ >= 0) ::close(stdin_);
+    stdin_ = -1;
+  }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  // The exit status; blocks until the program ends.
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  std::FILE* stdout_ = nullptr;
+};
+
+std::string MakeTempDir() {
+  char dir[] = "/tmp/tarnwell-fake-test-XXXXXX";
+  EXPECT_NE(::mkdtemp(dir), nullptr);
+  return dir;
+}
+
+nlohmann::json ReadJsonFile(std::string const& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return nlohmann::json::parse(s.str(), nullptr, false);
+}
+
+struct Reply {
+  int status = 0;
+  nlohmann::json body;
+};
+
+Reply HttpsQuery(std::string const& url, std::string const& ca,
+                 std::string const& sql) {
+  auto options = Options{}.set<EndpointOption>(url).set<CARootsFilePathOption>(ca);
+  rest_internal::CurlRestClient client(
+      url, std::make_shared<rest_internal::PooledCurlHandleFactory>(1, options),
+      options,
+      std::make_shared<oauth2_internal::AccessTokenCredentials>(AccessToken{
+          kTestToken, std::chrono::system_clock::now() + std::chrono::hours(1)}));
+  rest_internal::RestContext context;
+  auto const body = nlohmann::json{{"query", sql}}.dump();
+  auto r = client.Post(
+      context,
+      rest_internal::RestRequest("tarnwell/v2/projects/demo-project/queries")
+          .AddHeader("content-type", "application/json"),
+      {absl::Span<char const>(body.data(), body.size())});
+  EXPECT_TRUE(r.ok()) << r.status();
+  if (!r.ok()) return {};
+  Reply reply;
+  reply.status = (*r)->StatusCode();
+  auto text = rest_internal::ReadAll(std::move(**r).ExtractPayload());
+  if (text.ok()) reply.body = nlohmann::json::parse(*text, nullptr, false);
+  return reply;
+}
+
+TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
+  struct Case {
+    std::string name;
+    int signal;  // 0: close standard input
+  } const cases[] = {{"stdin closed", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto const dir = MakeTempDir();
+    FakeProcess fake({"--seed", "demo", "--pki-dir", dir});
+    auto line = fake.ReadLine();
+    ASSERT_TRUE(line.is_object());
+    for (auto const* key : {"http", "https", "ca", "token_uri", "sa_key", "user_key"}) {
+      EXPECT_TRUE(line.contains(key)) << key;
+    }
+    EXPECT_EQ(line.value("ca", ""), dir + "/ca.pem");
+    EXPECT_EQ(line.value("token_uri", ""), line.value("http", "") + "/token");
+    auto const sa = ReadJsonFile(line.value("sa_key", ""));
+    EXPECT_EQ(sa.value("type", ""), "service_account");
+    EXPECT_EQ(sa.value("token_uri", ""), line.value("token_uri", ""));
+    EXPECT_THAT(sa.value("private_key", ""), ::testing::HasSubstr("PRIVATE KEY"));
+    auto const user = ReadJsonFile(line.value("user_key", ""));
+    EXPECT_EQ(user.value("type", ""), "authorized_user");
+    EXPECT_FALSE(user.value("refresh_token", "").empty());
+
+    auto r = HttpsQuery(line.value("https", ""), line.value("ca", ""),
+                        "SELECT name FROM `shop.customers` ORDER BY customer_id");
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.body["rows"][0]["f"][0]["v"], "Ada Lovelace");
+
+    if (c.signal == 0) {
+      fake.CloseStdin();
+    } else {
+      fake.Signal(c.signal);
+    }
+    auto const status = fake.Wait();
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (auto const* f : {"/ca.pem", "/sa.json", "/user.json"}) {
+      std::remove((dir + f).c_str());
+    }
+    ::rmdir(dir.c_str());
+  }
+}
+
+TEST(TarnwellFakeProgram, KeepsItsDataFile) {
+  auto const dir = MakeTempDir();
+  auto const data = dir + "/data.sqlite";
+  {
+    FakeProcess fake({"--data", data});
+    auto line = fake.ReadLine();
+    ASSERT_TRUE(line.is_object());
+    auto r = HttpsQuery(line.value("https", ""), line.value("ca", ""),
+                        "INSERT INTO `shop.orders` VALUES (103, 3, '1.00', NULL)");
+    EXPECT_EQ(r.status, 200) << r.body;
+    fake.CloseStdin();
+    EXPECT_EQ(fake.Wait(), 0);
+  }
+  {
+    FakeProcess fake({"--data", data, "--seed", "demo"});
+    auto line = fake.ReadLine();
+    ASSERT_TRUE(line.is_object());
+    auto r = HttpsQuery(line.value("https", ""), line.value("ca", ""),
+                        "SELECT COUNT(*) FROM `shop.orders`");
+    EXPECT_EQ(r.body["rows"][0]["f"][0]["v"], "4");
+    fake.CloseStdin();
+    EXPECT_EQ(fake.Wait(), 0);
+  }
+  std::remove(data.c_str());
+  ::rmdir(dir.c_str());
+}
+
+TEST(TarnwellFakeProgram, RefusesBadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } const cases[] = {
+      {{"--seed", "nope"}, 1},
+      {{"--bogus", "x"}, 2},
+      {{"--data"}, 2},
+  };
+  for (auto const& c : cases) {
+    FakeProcess fake(c.args);
+    auto const status = fake.Wait();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args[0];
+  }
+}
+
+}  // namespace
+}  // namespace fake_service
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,60 @@
+// The text forms the fake service writes result cells in, by column type,
+// from the values SQLite stores.
+//
+// A column's type is the service type name of its schema entry ("INT64",
+// "TIMESTAMP", ...; the legacy names "INTEGER", "FLOAT", "BOOLEAN" and
+// "RECORD" too). REPEATED columns and RECORD columns are stored as JSON text
+// (an array, and an object keyed by field name) and come out as arrays of
+// {"v": ...} and as {"f": [...]} objects.
+#ifndef KORVEL_TESTING_FAKE_SERVICE_REST_CELL_FORMS_H
+#define KORVEL_TESTING_FAKE_SERVICE_REST_CELL_FORMS_H
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace korvel {
+namespace cloud {
+namespace fake_service {
+
+// One stored value, as SQLite hands it out.
+struct StoredValue {
+  enum class Kind { kNull, kInteger, kReal, kText, kBlob };
+  Kind kind = Kind::kNull;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string bytes;  // text or blob contents
+};
+
+// The shortest decimal text that reads back as `value`; "NaN", "Infinity"
+// and "-Infinity" for the special values.
+std::string ShortestDouble(double value);
+
+// Seconds since the epoch in exponent form ("1.6094592E9"), microseconds
+// kept, from a count of microseconds.
+std::string EpochSecondsText(std::int64_t micros);
+
+// Microseconds since the epoch of "YYYY-MM-DD[ T]HH:MM:SS[.ffffff]" with an
+// optional "Z", "+00:00" or " UTC"; false when the text is not of that form.
+bool ParseTimestampText(std::string const& text, std::int64_t& micros);
+
+// The cell value ("v") of a stored scalar of the given service type: a JSON
+// string, or null for NULL.
+nlohmann::json ScalarCell(std::string const& type, StoredValue const& value);
+
+// The cell value of a column described by `field` (a schema entry with
+// "type", "mode" and, for records, "fields"): scalars as above, REPEATED
+// columns as [{"v": ...}] ([] for an empty or NULL array), RECORD columns
+// as {"f": [...]}. Stored JSON that does not parse yields its text.
+nlohmann::json FieldCell(nlohmann::json const& field, StoredValue const& value);
+
+// The same for a value already parsed from stored JSON (the elements of
+// arrays and the members of records).
+nlohmann::json JsonCell(nlohmann::json const& field, nlohmann::json const& value);
+
+}  // namespace fake_service
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_TESTING_FAKE_SERVICE_REST_CELL_FORMS_H

@@ -1,0 +1,187 @@
+#include "testing/fake_service/rest/fake_seeds.h"
+
+#include <vector>
+
+#include "absl/strings/str_split.h"
+#include "testing/fake_service/rest/sqlite_statement.h"
+
+namespace korvel {
+namespace cloud {
+namespace fake_service {
+namespace {
+
+nlohmann::json Field(std::string name, std::string type,
+                     std::string mode = "NULLABLE") {
+  return {{"name", std::move(name)}, {"type", std::move(type)},
+          {"mode", std::move(mode)}};
+}
+
+std::int64_t RowCount(FakeCatalog& catalog, std::string const& full_id) {
+  SqliteStatement s(catalog.db(),
+                    "SELECT COUNT(*) FROM " + FakeCatalog::Quote(full_id));
+  s.Step();
+  return s.Int(0);
+}
+
+void SeedShop(FakeCatalog& catalog) {
+  catalog.AddDataset(kDemoProject, "shop", "US", "A small shop");
+  TableSpec customers;
+  customers.project_id = kDemoProject;
+  customers.dataset_id = "shop";
+  customers.table_id = "customers";
+  customers.description = "Customers of the shop";
+  customers.fields = {Field("customer_id", "INT64", "REQUIRED"),
+                      Field("name", "STRING", "REQUIRED"),
+                      Field("email", "STRING"),
+                      Field("created_at", "TIMESTAMP")};
+  customers.primary_key = {"customer_id"};
+  catalog.AddTable(customers);
+
+  TableSpec orders;
+  orders.project_id = kDemoProject;
+  orders.dataset_id = "shop";
+  orders.table_id = "orders";
+  orders.description = "Orders placed by customers";
+  auto amount = Field("amount", "NUMERIC");
+  amount["precision"] = "10";
+  amount["scale"] = "2";
+  orders.fields = {Field("order_id", "INT64", "REQUIRED"),
+                   Field("customer_id", "INT64", "REQUIRED"), amount,
+                   Field("ordered_on", "DATE")};
+  orders.primary_key = {"order_id"};
+  orders.foreign_keys = nlohmann::json::array(
+      {{{"keyName", "fk_orders_customer"},
+        {"referencedTable",
+         {{"projectId", kDemoProject}, {"datasetId", "shop"},
+          {"tableId", "customers"}}},
+        {"columnReferences",
+         {{{"referencingColumn", "customer_id"},
+           {"referencedColumn", "customer_id"}}}}}});
+  catalog.AddTable(orders);
+
+  if (RowCount(catalog, "demo-project.shop.customers") == 0) {
+    catalog.Exec(R"sql(
+INSERT INTO "demo-project.shop.customers" VALUES
+  (1, 'Ada Lovelace', 'ada@example.com', '2021-01-01 00:00:00'),
+  (2, 'Grace Hopper', 'grace@example.com', '2021-06-15 12:30:00.250000'),
+  (3, '李小龙', NULL, NULL);
+INSERT INTO "demo-project.shop.orders" VALUES
+  (100, 1, '19.99', '2024-01-05'),
+  (101, 1, '5.00', '2024-02-10'),
+  (102, 2, '1234.50', '2024-03-15');
+)sql");
+  }
+  catalog.AddView(kDemoProject, "shop", "customer_orders",
+                  "SELECT c.name, o.order_id, o.amount FROM `customers` c "
+                  "JOIN `orders` o ON o.customer_id = c.customer_id");
+}
+
+void SeedTypes(FakeCatalog& catalog) {
+  catalog.AddDataset(kDemoProject, "types", "US", "Every column type");
+  TableSpec t;
+  t.project_id = kDemoProject;
+  t.dataset_id = "types";
+  t.table_id = "all_types";
+  auto sized = Field("t_string", "STRING");
+  sized["maxLength"] = "20";
+  auto numeric = Field("t_numeric", "NUMERIC");
+  numeric["precision"] = "10";
+  numeric["scale"] = "2";
+  auto range = Field("t_range", "RANGE");
+  range["rangeElementType"] = {{"type", "DATE"}};
+  auto record = Field("t_struct", "RECORD");
+  record["fields"] = {Field("name", "STRING"),
+                      Field("tags", "STRING", "REPEATED")};
+  t.fields = {Field("id", "INT64", "REQUIRED"),
+              sized,
+              Field("t_bytes", "BYTES"),
+              Field("t_int64", "INT64"),
+              Field("t_float64", "FLOAT64"),
+              numeric,
+              Field("t_bignumeric", "BIGNUMERIC"),
+              Field("t_bool", "BOOL"),
+              Field("t_date", "DATE"),
+              Field("t_time", "TIME"),
+              Field("t_datetime", "DATETIME"),
+              Field("t_timestamp", "TIMESTAMP"),
+              Field("t_interval", "INTERVAL"),
+              Field("t_json", "JSON"),
+              Field("t_geography", "GEOGRAPHY"),
+              range,
+              Field("t_ints", "INT64", "REPEATED"),
+              record};
+  t.primary_key = {"id"};
+  catalog.AddTable(t);
+  if (RowCount(catalog, "demo-project.types.all_types") != 0) return;
+  catalog.Exec(R"sql(
+INSERT INTO "demo-project.types.all_types" VALUES
+  (1, 'héllo 数据 😀 e' || char(769), X'00FF10', -9223372036854775808, 0.1,
+   '12345678.91', '-0.000000000000000000000000000000000001', 1,
+   '2024-02-29', '23:59:59.123456', '2024-02-29 23:59:59.5',
+   '2021-01-01 00:00:00', '1-2 3 4:5:6.5', '{"a":[1,2]}', 'POINT(1 2)',
+   '[2024-01-01, 2024-12-31)', '[1,2,3]',
+   '{"name":"n","tags":["x","y"]}'),
+  (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+   NULL, NULL, NULL, '[]', NULL),
+  (3, '007', X'', 9223372036854775807, 'NaN', '0', '0', 0, '0001-01-01',
+   '00:00:00', '9999-12-31 23:59:59.999999', '2024-03-10 08:00:00.000001',
+   '0-0 0 0:0:0', 'null', 'LINESTRING(0 0, 1 1)', '[2024-01-01, UNBOUNDED)',
+   '[]', '{"name":null,"tags":[]}'),
+  (4, '', NULL, 0, 'Infinity', '-1.5', '1e-5', NULL, NULL, NULL, NULL,
+   '1970-01-01 00:00:00', NULL, NULL, NULL, NULL, NULL, NULL);
+)sql");
+}
+
+}  // namespace
+
+void SeedDemo(FakeCatalog& catalog) {
+  catalog.AddProject(kDemoProject, "Demo project");
+  SeedShop(catalog);
+  SeedTypes(catalog);
+}
+
+void SeedBench(FakeCatalog& catalog, std::int64_t rows) {
+  catalog.AddProject(kDemoProject, "Demo project");
+  catalog.AddDataset(kDemoProject, "bench", "US", "Rows for the fetch bench");
+  TableSpec t;
+  t.project_id = kDemoProject;
+  t.dataset_id = "bench";
+  t.table_id = "rows";
+  t.fields = {Field("id", "INT64", "REQUIRED"), Field("group_id", "INT64"),
+              Field("value", "FLOAT64"),       Field("label", "STRING"),
+              Field("day", "DATE"),            Field("at", "TIMESTAMP"),
+              Field("flag", "BOOL"),           Field("amount", "NUMERIC"),
+              Field("hash", "STRING"),         Field("filler", "STRING")};
+  catalog.AddTable(t);
+  auto const full = std::string("demo-project.bench.rows");
+  auto const have = RowCount(catalog, full);
+  if (have == rows) return;
+  catalog.Exec("DELETE FROM " + FakeCatalog::Quote(full));
+  catalog.Exec(
+      "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i < " + std::to_string(rows) + ") INSERT INTO " +
+      FakeCatalog::Quote(full) +
+      " SELECT i, i % 1000, i * 0.25, 'label-' || i, "
+      "date('2020-01-01', '+' || (i % 3650) || ' days'), "
+      "datetime(1577836800 + i, 'unixepoch'), i % 2, "
+      "printf('%d.%02d', i / 100, i % 100), "
+      "printf('%016x%016x', i * 2654435761, i * 40503 + 12345), 'x' FROM n; "
+      "COMMIT;");
+}
+
+bool ApplySeeds(FakeCatalog& catalog, std::string const& names) {
+  for (auto const& name : absl::StrSplit(names, ',', absl::SkipEmpty())) {
+    if (name == "demo") {
+      SeedDemo(catalog);
+    } else if (name == "bench") {
+      SeedBench(catalog);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace fake_service
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,1302 @@
+#include "testing/fake_service/rest/fake_warehouse.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include "absl/strings/ascii.h"
+#include "absl/strings/escaping.h"
+#include "absl/strings/match.h"
+#include "absl/strings/numbers.h"
+#include "absl/strings/str_split.h"
+#include "cloud/internal/deployment_constants.h"
+#include "testing/fake_service/rest/cell_forms.h"
+#include "testing/fake_service/rest/fake_seeds.h"
+#include "testing/fake_service/rest/sql_text.h"
+
+namespace korvel {
+namespace cloud {
+namespace fake_service {
+
+using ::korvel::cloud::testing_util::HttpTestRequest;
+using ::korvel::cloud::testing_util::HttpTestResponse;
+using ::korvel::cloud::testing_util::HttpTestServer;
+using ::korvel::cloud::testing_util::TestPki;
+
+namespace {
+
+constexpr char kBase[] = "/tarnwell/v2/";
+constexpr char kTokenPrefix[] = "page-";
+constexpr char kStoppedMessage[] =
+    "Job execution was cancelled: User requested cancellation";
+
+// An error answer in the service's shape.
+struct ServiceError : std::runtime_error {
+  ServiceError(int code, std::string reason, std::string const& message)
+      : std::runtime_error(message), code(code), reason(std::move(reason)) {}
+  int code;
+  std::string reason;
+};
+
+std::string StatusText(int code) {
+  switch (code) {
+    case 400:
+      return "INVALID_ARGUMENT";
+    case 401:
+      return "UNAUTHENTICATED";
+    case 403:
+      return "PERMISSION_DENIED";
+    case 404:
+      return "NOT_FOUND";
+    case 409:
+      return "ALREADY_EXISTS";
+    case 429:
+      return "RESOURCE_EXHAUSTED";
+    case 503:
+      return "UNAVAILABLE";
+    default:
+      return "INTERNAL";
+  }
+}
+
+std::string ErrorBody(int code, std::string const& reason,
+                      std::string const& message) {
+  nlohmann::json body = {
+      {"error",
+       {{"code", code},
+        {"message", message},
+        {"status", StatusText(code)},
+        {"errors",
+         {{{"reason", reason}, {"message", message}, {"domain", "global"}}}},
+        {"details", nlohmann::json::array()}}}};
+  return body.dump();
+}
+
+std::string DefaultFailure(int code, std::string& reason) {
+  switch (code) {
+    case 429:
+      reason = "rateLimitExceeded";
+      return "Too many requests";
+    case 503:
+      reason = "backendError";
+      return "The service is currently unavailable";
+    case 403:
+      reason = "rateLimitExceeded";
+      return "Exceeded rate limits: too many api requests per user per method "
+             "for this user_method";
+    case 404:
+      reason = "notFound";
+      return "Not found: the requested resource";
+    default:
+      reason = "backendError";
+      return "Injected failure";
+  }
+}
+
+std::string PercentDecode(std::string const& s, bool plus_is_space) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() + 0 && i + 2 <= s.size() - 1 &&
+        absl::ascii_isxdigit(s[i + 1]) && absl::ascii_isxdigit(s[i + 2])) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else if (s[i] == '+' && plus_is_space) {
+      out += ' ';
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> ParseQuery(std::string const& query) {
+  std::map<std::string, std::string> out;
+  for (auto const& pair : absl::StrSplit(query, '&', absl::SkipEmpty())) {
+    std::pair<std::string, std::string> kv = absl::StrSplit(pair, absl::MaxSplits('=', 1));
+    out[PercentDecode(kv.first, true)] = PercentDecode(kv.second, true);
+  }
+  return out;
+}
+
+std::int64_t QueryInt(std::map<std::string, std::string> const& q,
+                      std::string const& key, std::int64_t fallback) {
+  auto it = q.find(key);
+  if (it == q.end()) return fallback;
+  std::int64_t v = 0;
+  if (!absl::SimpleAtoi(it->second, &v)) {
+    throw ServiceError(400, "invalid", "Invalid value for " + key + ": " + it->second);
+  }
+  return v;
+}
+
+// The first row of a page: "pageToken" wins over "startIndex".
+std::int64_t PageStart(std::map<std::string, std::string> const& q) {
+  auto it = q.find("pageToken");
+  if (it != q.end() && !it->second.empty()) {
+    std::int64_t start = 0;
+    if (!absl::StartsWith(it->second, kTokenPrefix) ||
+        !absl::SimpleAtoi(it->second.substr(sizeof(kTokenPrefix) - 1), &start) ||
+        start < 0) {
+      throw ServiceError(400, "invalid", "Invalid page token: " + it->second);
+    }
+    return start;
+  }
+  return std::max<std::int64_t>(0, QueryInt(q, "startIndex", 0));
+}
+
+std::string TextMember(nlohmann::json const& j, char const* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+bool BoolMember(nlohmann::json const& j, char const* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+void RemoveTree(std::string const& dir) {
+  if (dir.empty()) return;
+  nftw(
+      dir.c_str(),
+      [](char const* path, struct stat const*, int, struct FTW*) {
+        return ::remove(path);
+      },
+      16, FTW_DEPTH | FTW_PHYS);
+}
+
+void WritePrivateFile(std::string const& path, std::string const& contents) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot write " + path);
+  auto const* p = contents.data();
+  auto left = contents.size();
+  while (left > 0) {
+    auto n = ::write(fd, p, left);
+    if (n <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + path);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+std::string PublicKeyPem(EVP_PKEY* key) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+  if (!bio || PEM_write_bio_PUBKEY(bio.get(), key) != 1) {
+    throw std::runtime_error("PEM_write_bio_PUBKEY failed");
+  }
+  char* data = nullptr;
+  auto const n = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<std::size_t>(n));
+}
+
+StoredValue ColumnValue(sqlite3_stmt* stmt, int i) {
+  StoredValue v;
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+      v.kind = StoredValue::Kind::kInteger;
+      v.integer = sqlite3_column_int64(stmt, i);
+      break;
+    case SQLITE_FLOAT:
+      v.kind = StoredValue::Kind::kReal;
+      v.real = sqlite3_column_double(stmt, i);
+      break;
+    case SQLITE_TEXT:
+      v.kind = StoredValue::Kind::kText;
+      v.bytes.assign(reinterpret_cast<char const*>(sqlite3_column_text(stmt, i)),
+                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+      break;
+    case SQLITE_BLOB: {
+      v.kind = StoredValue::Kind::kBlob;
+      auto const* p = static_cast<char const*>(sqlite3_column_blob(stmt, i));
+      v.bytes.assign(p == nullptr ? "" : p,
+                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+      break;
+    }
+    default:
+      break;
+  }
+  return v;
+}
+
+std::string StorageType(StoredValue const& v) {
+  switch (v.kind) {
+    case StoredValue::Kind::kInteger:
+      return "INT64";
+    case StoredValue::Kind::kReal:
+      return "FLOAT64";
+    case StoredValue::Kind::kBlob:
+      return "BYTES";
+    case StoredValue::Kind::kText:
+      return "STRING";
+    default:
+      return "";
+  }
+}
+
+// Whether only blanks, semicolons and comments follow.
+bool OnlyTrailer(char const* tail) {
+  std::string rest = tail == nullptr ? "" : tail;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    if (absl::ascii_isspace(rest[i]) || rest[i] == ';') {
+      ++i;
+    } else if (rest.compare(i, 2, "--") == 0) {
+      auto e = rest.find('\n', i);
+      i = e == std::string::npos ? rest.size() : e;
+    } else if (rest.compare(i, 2, "/*") == 0) {
+      auto e = rest.find("*/", i + 2);
+      i = e == std::string::npos ? rest.size() : e + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void BindParameter(sqlite3_stmt* stmt, int index, nlohmann::json const& p) {
+  auto const type = p.contains("parameterType") && p["parameterType"].is_object()
+                        ? TextMember(p["parameterType"], "type")
+                        : std::string("STRING");
+  nlohmann::json value = nullptr;
+  if (p.contains("parameterValue") && p["parameterValue"].is_object()) {
+    auto const& pv = p["parameterValue"];
+    if (pv.contains("arrayValues") && pv["arrayValues"].is_array()) {
+      auto array = nlohmann::json::array();
+      for (auto const& e : pv["arrayValues"]) array.push_back(e.value("value", nlohmann::json()));
+      auto const text = array.dump();
+      sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                        SQLITE_TRANSIENT);
+      return;
+    }
+    if (pv.contains("value")) value = pv["value"];
+  }
+  if (!value.is_string()) {
+    if (value.is_null()) {
+      sqlite3_bind_null(stmt, index);
+      return;
+    }
+    value = value.dump();
+  }
+  auto const text = value.get<std::string>();
+  std::int64_t i = 0;
+  double d = 0;
+  if ((type == "INT64" || type == "INTEGER") && absl::SimpleAtoi(text, &i)) {
+    sqlite3_bind_int64(stmt, index, i);
+  } else if ((type == "FLOAT64" || type == "FLOAT") && absl::SimpleAtod(text, &d)) {
+    sqlite3_bind_double(stmt, index, d);
+  } else if (type == "BOOL" || type == "BOOLEAN") {
+    sqlite3_bind_int(stmt, index, absl::AsciiStrToLower(text) == "true" ? 1 : 0);
+  } else if (type == "BYTES") {
+    std::string bytes;
+    if (!absl::Base64Unescape(text, &bytes)) {
+      throw ServiceError(400, "invalid", "Invalid BYTES query parameter value");
+    }
+    sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()),
+                      SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+  }
+}
+
+}  // namespace
+
+struct FakeWarehouse::Session {
+  std::string id;
+  sqlite3* db = nullptr;
+  ~Session() { sqlite3_close(db); }
+};
+
+struct FakeWarehouse::Job {
+  std::string project_id;
+  std::string job_id;
+  std::string location;
+  std::string query;
+  bool dry_run = false;
+  nlohmann::json configuration = nlohmann::json::object();
+  std::string state = "DONE";
+  bool cancelled = false;
+  int polls_left = 0;
+  std::string statement_type;
+  nlohmann::json schema = nlohmann::json::array();
+  std::vector<std::string> rows;  // each row's JSON text
+  std::int64_t affected_rows = -1;
+  nlohmann::json dml_stats;
+  nlohmann::json referenced_tables = nlohmann::json::array();
+  nlohmann::json undeclared_parameters = nlohmann::json::array();
+  std::string session_id;
+  // The first answer of a query post, for a repeated requestId.
+  std::string post_answer;
+};
+
+struct FakeWarehouse::Knobs {
+  struct PerEndpoint {
+    int fail_count = 0;
+    int fail_status = 0;
+    std::string fail_message;
+    std::chrono::milliseconds delay{0};
+    int malformed_count = 0;
+    MalformedBody malformed_kind = MalformedBody::kNotJson;
+    bool repeat_token = false;
+  };
+  std::map<std::string, PerEndpoint> endpoints;
+  int incomplete_polls = 0;
+  int page_size = 10000;
+};
+
+struct FakeWarehouse::Answer {
+  int status = 200;
+  std::string body;
+};
+
+struct FakeWarehouse::RunSpec {
+  std::string project_id;
+  std::string sql;
+  std::string default_project;
+  std::string default_dataset;
+  nlohmann::json parameters = nlohmann::json::array();
+  bool dry_run = false;
+  Session* session = nullptr;
+};
+
+FakeWarehouse::FakeWarehouse(Config config)
+    : config_(std::move(config)), knobs_(std::make_unique<Knobs>()) {
+  char dir[] = "/tmp/tarnwell-fake-XXXXXX";
+  if (::mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp failed");
+  scratch_dir_ = dir;
+  auto const data = config_.data_path.empty() ? scratch_dir_ + "/data.sqlite"
+                                              : config_.data_path;
+  catalog_ = std::make_unique<FakeCatalog>(data);
+  if (!ApplySeeds(*catalog_, config_.seeds)) {
+    throw std::invalid_argument("unknown seed in: " + config_.seeds);
+  }
+
+  HttpTestServer::Config server_config;
+  server_config.pki = config_.pki;
+  server_ = std::make_unique<HttpTestServer>(server_config);
+
+  // One service-account key per process: making an RSA key is slow.
+  static auto const* const kKey = [] {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048),
+                                                            EVP_PKEY_free);
+    if (!key) throw std::runtime_error("EVP_RSA_gen failed");
+    return new std::pair<std::string, std::string>(
+        testing_util::PrivateKeyPem(key.get()), PublicKeyPem(key.get()));
+  }();
+  sa_key_pem_ = kKey->first;
+  sa_public_pem_ = kKey->second;
+  sa_email_ = "fake-runner@demo-project.iam.tarnwell.test";
+  refresh_token_ = "tarnwell-fake-refresh-token";
+  tokens_.AddUserAccount(
+      {"tarnwell-fake-client", "tarnwell-fake-secret", refresh_token_});
+  tokens_.AddServiceAccount({sa_email_, sa_public_pem_, token_uri(),
+                             internal::kCloudPlatformScope});
+  tokens_.Mount(*server_, "/token");
+  server_->Route("", "/tarnwell/v2/*",
+                 [this](HttpTestRequest const& r) { return Handle(r); });
+  server_->Route("", "/_fake/*",
+                 [this](HttpTestRequest const& r) { return HandleKnobs(r); });
+}
+
+FakeWarehouse::~FakeWarehouse() {
+  // The server's threads call into this object: stop them first.
+  server_.reset();
+  sessions_.clear();
+  catalog_.reset();
+  RemoveTree(scratch_dir_);
+}
+
+std::string FakeWarehouse::token_uri() const {
+  return server_->plain_url() + "/token";
+}
+
+FakeWarehouse::KeyFiles FakeWarehouse::WriteKeyFiles() {
+  auto const dir = config_.key_dir.empty() ? server_->pki().directory()
+                                           : config_.key_dir;
+  KeyFiles files{dir + "/sa.json", dir + "/user.json"};
+  nlohmann::json sa = {{"type", "service_account"},
+                       {"project_id", kDemoProject},
+                       {"private_key_id", "tarnwell-fake-key-1"},
+                       {"private_key", sa_key_pem_},
+                       {"client_email", sa_email_},
+                       {"client_id", "100000000000000000001"},
+                       {"token_uri", token_uri()}};
+  nlohmann::json user = {{"type", "authorized_user"},
+                         {"client_id", "tarnwell-fake-client"},
+                         {"client_secret", "tarnwell-fake-secret"},
+                         {"refresh_token", refresh_token_},
+                         {"token_uri", token_uri()}};
+  WritePrivateFile(files.service_account, sa.dump(2) + "\n");
+  WritePrivateFile(files.authorized_user, user.dump(2) + "\n");
+  return files;
+}
+
+void FakeWarehouse::FailNext(std::string const& endpoint, int count, int status,
+                             std::string message) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto& k = knobs_->endpoints[endpoint];
+  k.fail_count = count;
+  k.fail_status = status;
+  k.fail_message = std::move(message);
+}
+
+void FakeWarehouse::DelayEach(std::string const& endpoint,
+                              std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->endpoints[endpoint].delay = delay;
+}
+
+void FakeWarehouse::MalformNext(std::string const& endpoint, int count,
+                                MalformedBody kind) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto& k = knobs_->endpoints[endpoint];
+  k.malformed_count = count;
+  k.malformed_kind = kind;
+}
+
+void FakeWarehouse::RepeatPageToken(std::string const& endpoint, bool repeat) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->endpoints[endpoint].repeat_token = repeat;
+}
+
+void FakeWarehouse::SetIncompletePolls(int polls) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->incomplete_polls = std::max(0, polls);
+}
+
+void FakeWarehouse::SetPageSize(int rows) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->page_size = std::max(1, rows);
+}
+
+void FakeWarehouse::ResetKnobs() {
+  std::lock_guard<std::mutex> lk(mu_);
+  *knobs_ = Knobs{};
+}
+
+std::vector<RecordedCall> FakeWarehouse::Calls() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return calls_;
+}
+
+int FakeWarehouse::StatementRuns() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return statement_runs_;
+}
+
+bool FakeWarehouse::Authorized(HttpTestRequest const& r) const {
+  auto const header = r.Header("authorization");
+  if (!absl::StartsWith(header, "Bearer ")) return false;
+  auto const token = header.substr(7);
+  if (token == kTestToken) return true;
+  std::string const minted = "fake-access-token-";
+  if (absl::StartsWith(token, minted)) {
+    int n = 0;
+    if (!absl::SimpleAtoi(token.substr(minted.size()), &n) || n < 1) return false;
+    int accepted = 0;
+    for (auto const& t : tokens_.Requests()) accepted += t.rejection.empty();
+    return n <= accepted;
+  }
+  return VerifySelfSignedJwt(token);
+}
+
+bool FakeWarehouse::VerifySelfSignedJwt(std::string const& token) const {
+  std::vector<std::string> parts = absl::StrSplit(token, '.');
+  if (parts.size() != 3) return false;
+  std::string header_text, claims_text, signature;
+  if (!absl::WebSafeBase64Unescape(parts[0], &header_text) ||
+      !absl::WebSafeBase64Unescape(parts[1], &claims_text) ||
+      !absl::WebSafeBase64Unescape(parts[2], &signature)) {
+    return false;
+  }
+  auto header = nlohmann::json::parse(header_text, nullptr, false);
+  auto claims = nlohmann::json::parse(claims_text, nullptr, false);
+  if (!header.is_object() || !claims.is_object()) return false;
+  if (TextMember(header, "alg") != "RS256") return false;
+  if (TextMember(claims, "iss") != sa_email_) return false;
+  if (claims.contains("sub") && TextMember(claims, "sub") != sa_email_) return false;
+  auto const exp = claims.find("exp");
+  auto const iat = claims.find("iat");
+  if (exp == claims.end() || !exp->is_number() || iat == claims.end() ||
+      !iat->is_number()) {
+    return false;
+  }
+  auto const now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  if (exp->get<double>() < static_cast<double>(now) ||
+      iat->get<double>() > static_cast<double>(now + 300)) {
+    return false;
+  }
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(sa_public_pem_.data(), static_cast<int>(sa_public_pem_.size())),
+      BIO_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
+                                                              EVP_MD_CTX_free);
+  if (!key || !ctx) return false;
+  auto const signed_text = parts[0] + "." + parts[1];
+  return EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr,
+                              key.get()) == 1 &&
+         EVP_DigestVerify(ctx.get(),
+                          reinterpret_cast<unsigned char const*>(signature.data()),
+                          signature.size(),
+                          reinterpret_cast<unsigned char const*>(signed_text.data()),
+                          signed_text.size()) == 1;
+}
+
+HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
+  std::vector<std::string> segments;
+  for (auto const& s : absl::StrSplit(r.path.substr(sizeof(kBase) - 1), '/')) {
+    segments.push_back(PercentDecode(std::string(s), false));
+  }
+  auto const n = segments.size();
+  auto const& m = r.method;
+  std::string endpoint;
+  if (n >= 1 && segments[0] == "projects") {
+    if (n == 1 && m == "GET") endpoint = kProjectsList;
+    if (n == 3 && segments[2] == "datasets" && m == "GET") endpoint = kDatasetsList;
+    if (n == 4 && segments[2] == "datasets" && m == "GET") endpoint = kDatasetsGet;
+    if (n == 5 && segments[2] == "datasets" && segments[4] == "tables" && m == "GET") {
+      endpoint = kTablesList;
+    }
+    if (n == 6 && segments[2] == "datasets" && segments[4] == "tables" && m == "GET") {
+      endpoint = kTablesGet;
+    }
+    if (n == 3 && segments[2] == "queries" && m == "POST") endpoint = kJobsQuery;
+    if (n == 4 && segments[2] == "queries" && m == "GET") endpoint = kJobsGetQueryResults;
+    if (n == 3 && segments[2] == "jobs" && m == "POST") endpoint = kJobsInsert;
+    if (n == 3 && segments[2] == "jobs" && m == "GET") endpoint = kJobsList;
+    if (n == 4 && segments[2] == "jobs" && m == "GET") endpoint = kJobsGet;
+    if (n == 5 && segments[2] == "jobs" && segments[4] == "cancel" && m == "POST") {
+      endpoint = kJobsCancel;
+    }
+  }
+
+  RecordedCall call;
+  call.endpoint = endpoint;
+  call.method = r.method;
+  call.target = r.target;
+  Answer answer;
+  std::chrono::milliseconds delay{0};
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    Knobs::PerEndpoint* knob = nullptr;
+    if (!endpoint.empty()) knob = &knobs_->endpoints[endpoint];
+    if (knob != nullptr) delay = knob->delay;
+    try {
+      if (endpoint.empty()) {
+        throw ServiceError(404, "notFound", "Not found: " + r.method + " " + r.path);
+      }
+      if (!Authorized(r)) {
+        throw ServiceError(401, "unauthorized",
+                           "Request had invalid authentication credentials.");
+      }
+      if (knob->fail_count > 0) {
+        --knob->fail_count;
+        std::string reason;
+        auto message = DefaultFailure(knob->fail_status, reason);
+        if (!knob->fail_message.empty()) message = knob->fail_message;
+        throw ServiceError(knob->fail_status, reason, message);
+      }
+      answer = Dispatch(endpoint, segments, ParseQuery(r.query), r, call);
+      if (answer.status == 200 && knob->malformed_count > 0) {
+        --knob->malformed_count;
+        switch (knob->malformed_kind) {
+          case MalformedBody::kNotJson:
+            answer.body = "this is not JSON {";
+            break;
+          case MalformedBody::kTopLevelArray:
+            answer.body = "[" + answer.body + "]";
+            break;
+          case MalformedBody::kWrongMemberType: {
+            auto j = nlohmann::json::parse(answer.body);
+            j["kind"] = 42;
+            answer.body = j.dump();
+            break;
+          }
+          case MalformedBody::kEmpty:
+            answer.body.clear();
+            break;
+        }
+      }
+    } catch (ServiceError const& e) {
+      answer = {e.code, ErrorBody(e.code, e.reason, e.what())};
+    } catch (SqliteError const& e) {
+      answer = {400, ErrorBody(400, "invalidQuery", e.what())};
+    } catch (nlohmann::json::exception const& e) {
+      answer = {400, ErrorBody(400, "invalid",
+                               std::string("Invalid JSON payload: ") + e.what())};
+    } catch (std::exception const& e) {
+      answer = {500, ErrorBody(500, "backendError", e.what())};
+    }
+    call.status = answer.status;
+    calls_.push_back(call);
+  }
+  auto response = HttpTestResponse::Json(answer.status, std::move(answer.body));
+  response.delay = delay;
+  return response;
+}
+
+FakeWarehouse::Answer FakeWarehouse::Dispatch(
+    std::string const& endpoint, std::vector<std::string> const& s,
+    std::map<std::string, std::string> const& q, HttpTestRequest const& r,
+    RecordedCall& call) {
+  auto body = [&r] {
+    auto j = nlohmann::json::parse(r.body, nullptr, false);
+    if (!j.is_object()) {
+      throw ServiceError(400, "invalid", "The request body is not a JSON object");
+    }
+    return j;
+  };
+  if (endpoint == kProjectsList) return ListProjects(q);
+  if (endpoint == kDatasetsList) return ListDatasets(s[1], q);
+  if (endpoint == kDatasetsGet) return GetDataset(s[1], s[3]);
+  if (endpoint == kTablesList) return ListTables(s[1], s[3], q);
+  if (endpoint == kTablesGet) return GetTable(s[1], s[3], s[5]);
+  if (endpoint == kJobsQuery) return PostQuery(s[1], body(), call);
+  if (endpoint == kJobsGetQueryResults) return GetQueryResults(s[1], s[3], q);
+  if (endpoint == kJobsInsert) return InsertJob(s[1], body(), call);
+  if (endpoint == kJobsList) return ListJobs(s[1], q);
+  if (endpoint == kJobsGet) return GetJob(s[1], s[3]);
+  return CancelJob(s[1], s[3], r.body);
+}
+
+FakeWarehouse::PageSlice FakeWarehouse::Slice(
+    std::size_t size, std::map<std::string, std::string> const& q,
+    std::int64_t default_size, std::string const& endpoint) const {
+  auto const start = PageStart(q);
+  auto count = QueryInt(q, "maxResults", 0);
+  if (count <= 0) count = default_size;
+  PageSlice slice;
+  slice.begin = std::min<std::size_t>(size, static_cast<std::size_t>(start));
+  slice.end = std::min<std::size_t>(size, slice.begin + static_cast<std::size_t>(count));
+  if (slice.end < size) slice.next_token = kTokenPrefix + std::to_string(slice.end);
+  auto k = knobs_->endpoints.find(endpoint);
+  if (k != knobs_->endpoints.end() && k->second.repeat_token) {
+    auto t = q.find("pageToken");
+    if (t != q.end() && !t->second.empty()) slice.next_token = t->second;
+  }
+  return slice;
+}
+
+FakeWarehouse::Answer FakeWarehouse::ListProjects(
+    std::map<std::string, std::string> const& q) {
+  auto const ids = catalog_->Projects();
+  auto const slice = Slice(ids.size(), q, 1000, kProjectsList);
+  nlohmann::json body = {{"kind", "tarnwell#projectList"},
+                         {"etag", "etag-projects"},
+                         {"totalItems", ids.size()},
+                         {"projects", nlohmann::json::array()}};
+  for (auto i = slice.begin; i < slice.end; ++i) {
+    body["projects"].push_back(catalog_->ProjectJson(ids[i]));
+  }
+  if (!slice.next_token.empty()) body["nextPageToken"] = slice.next_token;
+  return {200, body.dump()};
+}
+
+FakeWarehouse::Answer FakeWarehouse::ListDatasets(
+    std::string const& p, std::map<std::string, std::string> const& q) {
+  if (!catalog_->HasProject(p)) {
+    throw ServiceError(404, "notFound", "Not found: Project " + p);
+  }
+  auto const ids = catalog_->Datasets(p);
+  auto const slice = Slice(ids.size(), q, 1000, kDatasetsList);
+  nlohmann::json body = {{"kind", "tarnwell#datasetList"},
+                         {"etag", "etag-datasets-" + p},
+                         {"datasets", nlohmann::json::array()}};
+  for (auto i = slice.begin; i < slice.end; ++i) {
+    auto d = *catalog_->DatasetJson(p, ids[i]);
+    body["datasets"].push_back({{"kind", d["kind"]},
+                                {"id", d["id"]},
+                                {"datasetReference", d["datasetReference"]},
+                                {"location", d["location"]}});
+  }
+  if (!slice.next_token.empty()) body["nextPageToken"] = slice.next_token;
+  return {200, body.dump()};
+}
+
+FakeWarehouse::Answer FakeWarehouse::GetDataset(std::string const& p,
+                                                std::string const& d) {
+  auto dataset = catalog_->DatasetJson(p, d);
+  if (!dataset) throw ServiceError(404, "notFound", "Not found: Dataset " + p + ":" + d);
+  return {200, dataset->dump()};
+}
+
+FakeWarehouse::Answer FakeWarehouse::ListTables(
+    std::string const& p, std::string const& d,
+    std::map<std::string, std::string> const& q) {
+  if (!catalog_->HasDataset(p, d)) {
+    throw ServiceError(404, "notFound", "Not found: Dataset " + p + ":" + d);
+  }
+  auto const ids = catalog_->Tables(p, d);
+  auto const slice = Slice(ids.size(), q, 1000, kTablesList);
+  nlohmann::json body = {{"kind", "tarnwell#tableList"},
+                         {"etag", "etag-tables-" + p + "." + d},
+                         {"totalItems", ids.size()},
+                         {"tables", nlohmann::json::array()}};
+  for (auto i = slice.begin; i < slice.end; ++i) {
+    body["tables"].push_back(catalog_->TableListEntry(p, d, ids[i]));
+  }
+  if (!slice.next_token.empty()) body["nextPageToken"] = slice.next_token;
+  return {200, body.dump()};
+}
+
+FakeWarehouse::Answer FakeWarehouse::GetTable(std::string const& p,
+                                              std::string const& d,
+                                              std::string const& t) {
+  auto table = catalog_->TableJson(p, d, t);
+  if (!table) {
+    throw ServiceError(404, "notFound", "Not found: Table " + p + ":" + d + "." + t);
+  }
+  return {200, table->dump()};
+}
+
+FakeWarehouse::Session* FakeWarehouse::FindSession(
+    nlohmann::json const& connection_properties) {
+  if (!connection_properties.is_array()) return nullptr;
+  for (auto const& p : connection_properties) {
+    if (!p.is_object() || TextMember(p, "key") != "session_id") continue;
+    auto const id = TextMember(p, "value");
+    auto it = sessions_.find(id);
+    if (it == sessions_.end()) {
+      throw ServiceError(400, "invalid", "Session not found: " + id);
+    }
+    return it->second.get();
+  }
+  return nullptr;
+}
+
+FakeWarehouse::Job& FakeWarehouse::NewJob(std::string const& project_id,
+                                          std::string job_id,
+                                          std::string location) {
+  if (job_id.empty()) job_id = "fake_job_" + std::to_string(++next_id_);
+  auto const key = project_id + "/" + job_id;
+  if (jobs_.count(key) != 0) {
+    throw ServiceError(409, "duplicate", "Already Exists: Job " + project_id + ":" + job_id);
+  }
+  auto job = std::make_unique<Job>();
+  job->project_id = project_id;
+  job->job_id = std::move(job_id);
+  job->location = location.empty() ? "US" : std::move(location);
+  auto& ref = *job;
+  jobs_[key] = std::move(job);
+  job_order_.push_back(key);
+  return ref;
+}
+
+FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& spec, Job& job) {
+  sqlite3* db = spec.session ? spec.session->db : catalog_->db();
+  std::vector<std::string> referenced;
+  auto const sql = RewriteSql(spec.sql, [&](std::string const& name) {
+    return catalog_->ResolveName(name, spec.default_project, spec.default_dataset,
+                                 &referenced);
+  });
+  sqlite3_stmt* raw = nullptr;
+  char const* tail = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw,
+                         &tail) != SQLITE_OK) {
+    throw ServiceError(400, "invalidQuery", sqlite3_errmsg(db));
+  }
+  std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, sqlite3_finalize);
+  if (!stmt) throw ServiceError(400, "invalidQuery", "The query is empty");
+  if (!OnlyTrailer(tail)) {
+    throw ServiceError(400, "invalidQuery",
+                       "Scripts of several statements are not supported");
+  }
+  job.statement_type = StatementType(spec.sql);
+  for (auto const& t : referenced) {
+    std::vector<std::string> parts = absl::StrSplit(t, absl::MaxSplits('.', 2));
+    nlohmann::json ref = {{"projectId", parts[0]},
+                          {"datasetId", parts.size() > 1 ? parts[1] : ""},
+                          {"tableId", parts.size() > 2 ? parts[2] : ""}};
+    if (std::find(job.referenced_tables.begin(), job.referenced_tables.end(), ref) ==
+        job.referenced_tables.end()) {
+      job.referenced_tables.push_back(ref);
+    }
+  }
+  if (spec.dry_run) {
+    job.schema = FakeCatalog::SchemaNames(
+        catalog_->ResultFields(stmt.get(), spec.sql, {}));
+    for (auto const& m : ParameterMarkers(spec.sql)) {
+      nlohmann::json p = {{"parameterType", {{"type", "STRING"}}}};
+      if (!m.name.empty()) p["name"] = m.name;
+      job.undeclared_parameters.push_back(std::move(p));
+    }
+    return {};
+  }
+
+  // Parameters: "?" in order, "@name" (also ":name", "$name") by name.
+  auto const count = sqlite3_bind_parameter_count(stmt.get());
+  std::size_t positional = 0;
+  for (int i = 1; i <= count; ++i) {
+    auto const* name = sqlite3_bind_parameter_name(stmt.get(), i);
+    nlohmann::json const* value = nullptr;
+    if (name == nullptr || name[0] == '?') {
+      while (positional < spec.parameters.size() &&
+             !TextMember(spec.parameters[positional], "name").empty()) {
+        ++positional;
+      }
+      if (positional >= spec.parameters.size()) {
+        throw ServiceError(400, "invalidQuery",
+                           "Query has more positional parameters than values");
+      }
+      value = &spec.parameters[positional++];
+    } else {
+      std::string const wanted = absl::AsciiStrToLower(name + 1);
+      for (auto const& p : spec.parameters) {
+        if (absl::AsciiStrToLower(TextMember(p, "name")) == wanted) value = &p;
+      }
+      if (value == nullptr) {
+        throw ServiceError(400, "invalidQuery",
+                           std::string("Query parameter '") + (name + 1) +
+                               "' not found");
+      }
+    }
+    BindParameter(stmt.get(), i, *value);
+  }
+
+  auto fields = catalog_->ResultFields(stmt.get(), spec.sql, {});
+  auto const columns = sqlite3_column_count(stmt.get());
+  // Columns without a catalog entry or a CAST (expressions, temporary
+  // tables) are typed by the first stored class they hold.
+  std::vector<bool> by_storage(static_cast<std::size_t>(columns), false);
+  auto const casts = CastColumnTypes(spec.sql);
+  for (int i = 0; i < columns; ++i) {
+    auto const* table = sqlite3_column_table_name(stmt.get(), i);
+    auto const* origin = sqlite3_column_origin_name(stmt.get(), i);
+    by_storage[i] = casts.count(i) == 0 &&
+                    (table == nullptr || origin == nullptr ||
+                     !catalog_->ColumnField(table, origin));
+  }
+  std::vector<bool> typed(static_cast<std::size_t>(columns), false);
+  for (;;) {
+    auto const rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throw ServiceError(400, "invalidQuery", sqlite3_errmsg(db));
+    std::string row = "{\"f\":[";
+    for (int i = 0; i < columns; ++i) {
+      auto const value = ColumnValue(stmt.get(), i);
+      if (by_storage[i] && !typed[i] && value.kind != StoredValue::Kind::kNull) {
+        fields[i]["type"] = StorageType(value);
+        typed[i] = true;
+      }
+      nlohmann::json cell;
+      if (by_storage[i] && value.kind != StoredValue::Kind::kNull) {
+        cell = ScalarCell(StorageType(value), value);
+      } else {
+        cell = FieldCell(fields[i], value);
+      }
+      if (i != 0) row += ',';
+      row += "{\"v\":";
+      row += cell.dump();
+      row += '}';
+    }
+    row += "]}";
+    job.rows.push_back(std::move(row));
+  }
+  job.schema = FakeCatalog::SchemaNames(std::move(fields));
+  if (IsDml(job.statement_type)) {
+    auto const changes = static_cast<std::int64_t>(sqlite3_changes(db));
+    job.affected_rows = changes;
+    job.dml_stats = {{"insertedRowCount", "0"},
+                     {"deletedRowCount", "0"},
+                     {"updatedRowCount", "0"}};
+    auto const key = job.statement_type == "INSERT"   ? "insertedRowCount"
+                     : job.statement_type == "DELETE" ? "deletedRowCount"
+                                                      : "updatedRowCount";
+    job.dml_stats[key] = std::to_string(changes);
+  }
+  ++statement_runs_;
+  return {};
+}
+
+std::string FakeWarehouse::ResultsPage(Job const& job, nlohmann::json header,
+                                       std::map<std::string, std::string> const& q,
+                                       std::int64_t max_results,
+                                       std::string const& endpoint) {
+  header["schema"] = {{"fields", job.schema}};
+  header["totalRows"] = std::to_string(job.rows.size());
+  if (job.affected_rows >= 0) {
+    header["numDmlAffectedRows"] = std::to_string(job.affected_rows);
+  }
+  auto const slice = Slice(job.rows.size(), q,
+                           max_results > 0 ? max_results : knobs_->page_size,
+                           endpoint);
+  if (!slice.next_token.empty()) header["pageToken"] = slice.next_token;
+  auto out = header.dump();
+  out.pop_back();  // the closing brace; the rows go before it
+  std::size_t bytes = out.size() + 16;
+  for (auto i = slice.begin; i < slice.end; ++i) bytes += job.rows[i].size() + 1;
+  out.reserve(bytes);
+  out += ",\"rows\":[";
+  for (auto i = slice.begin; i < slice.end; ++i) {
+    if (i != slice.begin) out += ',';
+    out += job.rows[i];
+  }
+  out += "]}";
+  return out;
+}
+
+namespace {
+
+nlohmann::json JobReference(std::string const& p, std::string const& j,
+                            std::string const& location) {
+  return {{"projectId", p}, {"jobId", j}, {"location", location}};
+}
+
+std::string NowMillis() {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
+}
+
+void DefaultDataset(nlohmann::json const& config, std::string const& project,
+                    std::string& default_project, std::string& default_dataset) {
+  default_project = project;
+  auto it = config.find("defaultDataset");
+  if (it == config.end() || !it->is_object()) return;
+  auto const p = TextMember(*it, "projectId");
+  if (!p.empty()) default_project = p;
+  default_dataset = TextMember(*it, "datasetId");
+}
+
+nlohmann::json ArrayMember(nlohmann::json const& j, char const* key) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return nlohmann::json::array();
+  if (!it->is_array()) {
+    throw ServiceError(400, "invalid", std::string("\"") + key + "\" must be an array");
+  }
+  return *it;
+}
+
+}  // namespace
+
+FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
+                                               nlohmann::json const& body,
+                                               RecordedCall& call) {
+  call.request_id = TextMember(body, "requestId");
+  call.job_creation_mode = TextMember(body, "jobCreationMode");
+  auto const dedupe_key = p + "/" + call.request_id;
+  if (!call.request_id.empty()) {
+    auto it = request_ids_.find(dedupe_key);
+    if (it != request_ids_.end()) return {200, jobs_.at(it->second)->post_answer};
+  }
+  RunSpec spec;
+  spec.project_id = p;
+  spec.sql = body.at("query").get<std::string>();
+  DefaultDataset(body, p, spec.default_project, spec.default_dataset);
+  spec.parameters = ArrayMember(body, "queryParameters");
+  spec.dry_run = BoolMember(body, "dryRun");
+  spec.session = FindSession(ArrayMember(body, "connectionProperties"));
+  std::unique_ptr<Session> created;
+  if (spec.session == nullptr && BoolMember(body, "createSession")) {
+    created = std::make_unique<Session>();
+    created->id = "fake_session_" + std::to_string(++next_id_);
+    if (sqlite3_open_v2(catalog_->path().c_str(), &created->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+      throw ServiceError(500, "backendError", "cannot open a session");
+    }
+    spec.session = created.get();
+  }
+  auto& job = NewJob(p, "", TextMember(body, "location"));
+  job.query = spec.sql;
+  job.dry_run = spec.dry_run;
+  job.configuration = {
+      {"jobType", "QUERY"},
+      {"dryRun", spec.dry_run},
+      {"query",
+       {{"query", spec.sql}, {"useLegacySql", BoolMember(body, "useLegacySql")}}}};
+  try {
+    RunStatement(spec, job);
+  } catch (...) {
+    jobs_.erase(p + "/" + job.job_id);
+    job_order_.pop_back();
+    throw;
+  }
+  if (spec.session != nullptr) job.session_id = spec.session->id;
+  if (created) sessions_[created->id] = std::move(created);
+  job.polls_left = spec.dry_run ? 0 : knobs_->incomplete_polls;
+  job.state = job.polls_left > 0 ? "RUNNING" : "DONE";
+
+  nlohmann::json header = {{"kind", "tarnwell#queryResponse"},
+                           {"jobReference", JobReference(p, job.job_id, job.location)},
+                           {"totalBytesProcessed", "0"},
+                           {"jobComplete", job.polls_left == 0},
+                           {"cacheHit", false}};
+  if (!job.session_id.empty()) header["sessionInfo"] = {{"sessionId", job.session_id}};
+  std::string answer;
+  if (job.polls_left > 0) {
+    answer = header.dump();
+  } else {
+    header["statementType"] = job.statement_type;
+    if (!job.dml_stats.is_null()) header["dmlStats"] = job.dml_stats;
+    std::int64_t max_results = 0;
+    auto it = body.find("maxResults");
+    if (it != body.end() && it->is_number()) max_results = it->get<std::int64_t>();
+    answer = ResultsPage(job, header, {}, max_results, kJobsQuery);
+  }
+  job.post_answer = answer;
+  if (!call.request_id.empty()) request_ids_[dedupe_key] = p + "/" + job.job_id;
+  return {200, answer};
+}
+
+FakeWarehouse::Answer FakeWarehouse::GetQueryResults(
+    std::string const& p, std::string const& job_id,
+    std::map<std::string, std::string> const& q) {
+  auto it = jobs_.find(p + "/" + job_id);
+  if (it == jobs_.end() || it->second->dry_run) {
+    throw ServiceError(404, "notFound", "Not found: Job " + p + ":" + job_id);
+  }
+  auto& job = *it->second;
+  if (job.cancelled) throw ServiceError(400, "stopped", kStoppedMessage);
+  nlohmann::json header = {{"kind", "tarnwell#getQueryResultsResponse"},
+                           {"etag", "etag-" + job_id},
+                           {"jobReference", JobReference(p, job_id, job.location)},
+                           {"totalBytesProcessed", "0"},
+                           {"cacheHit", false}};
+  if (job.polls_left > 0) {
+    if (--job.polls_left == 0) job.state = "DONE";
+    header["jobComplete"] = false;
+    return {200, header.dump()};
+  }
+  header["jobComplete"] = true;
+  return {200, ResultsPage(job, header, q, 0, kJobsGetQueryResults)};
+}
+
+FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
+                                               nlohmann::json const& body,
+                                               RecordedCall& call) {
+  auto const config_it = body.find("configuration");
+  if (config_it == body.end() || !config_it->is_object()) {
+    throw ServiceError(400, "invalid", "The job has no configuration");
+  }
+  auto const& config = *config_it;
+  auto const query_it = config.find("query");
+  if (query_it == config.end() || !query_it->is_object() ||
+      !query_it->contains("query")) {
+    throw ServiceError(400, "invalid", "Only query jobs are supported");
+  }
+  auto const& qc = *query_it;
+  call.job_creation_mode = TextMember(body, "jobCreationMode");
+  RunSpec spec;
+  spec.project_id = p;
+  spec.sql = qc.at("query").get<std::string>();
+  DefaultDataset(qc, p, spec.default_project, spec.default_dataset);
+  spec.parameters = ArrayMember(qc, "queryParameters");
+  spec.dry_run = BoolMember(config, "dryRun");
+  spec.session = FindSession(ArrayMember(qc, "connectionProperties"));
+  std::unique_ptr<Session> created;
+  if (spec.session == nullptr && BoolMember(qc, "createSession")) {
+    created = std::make_unique<Session>();
+    created->id = "fake_session_" + std::to_string(++next_id_);
+    if (sqlite3_open_v2(catalog_->path().c_str(), &created->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+      throw ServiceError(500, "backendError", "cannot open a session");
+    }
+    spec.session = created.get();
+  }
+  nlohmann::json ref = nlohmann::json::object();
+  if (body.contains("jobReference") && body["jobReference"].is_object()) {
+    ref = body["jobReference"];
+  }
+  auto& job = NewJob(p, TextMember(ref, "jobId"), TextMember(ref, "location"));
+  job.query = spec.sql;
+  job.dry_run = spec.dry_run;
+  job.configuration = config;
+  job.configuration["jobType"] = "QUERY";
+  try {
+    RunStatement(spec, job);
+  } catch (...) {
+    jobs_.erase(p + "/" + job.job_id);
+    job_order_.pop_back();
+    throw;
+  }
+  if (spec.session != nullptr) job.session_id = spec.session->id;
+  if (created) sessions_[created->id] = std::move(created);
+  job.polls_left = spec.dry_run ? 0 : knobs_->incomplete_polls;
+  job.state = job.polls_left > 0 ? "RUNNING" : "DONE";
+  return {200, JobJson(job).dump()};
+}
+
+nlohmann::json FakeWarehouse::JobJson(Job const& job) const {
+  nlohmann::json status = {{"state", job.state}};
+  if (job.cancelled) {
+    nlohmann::json error = {{"reason", "stopped"}, {"message", kStoppedMessage}};
+    status["errorResult"] = error;
+    status["errors"] = nlohmann::json::array({error});
+  }
+  nlohmann::json query = {{"statementType", job.statement_type},
+                          {"schema", {{"fields", job.schema}}},
+                          {"referencedTables", job.referenced_tables},
+                          {"totalBytesProcessed", "0"},
+                          {"cacheHit", false}};
+  if (job.dry_run) query["undeclaredQueryParameters"] = job.undeclared_parameters;
+  if (job.affected_rows >= 0) {
+    query["numDmlAffectedRows"] = std::to_string(job.affected_rows);
+    query["dmlStats"] = job.dml_stats;
+  }
+  auto const now = NowMillis();
+  nlohmann::json statistics = {{"creationTime", now},
+                               {"startTime", now},
+                               {"totalBytesProcessed", "0"},
+                               {"query", query}};
+  if (job.state == "DONE") statistics["endTime"] = now;
+  if (!job.session_id.empty()) {
+    statistics["sessionInfo"] = {{"sessionId", job.session_id}};
+  }
+  auto const id = job.project_id + ":" + job.location + "." + job.job_id;
+  return {{"kind", "tarnwell#job"},
+          {"etag", "etag-" + job.job_id},
+          {"id", id},
+          {"selfLink", "/tarnwell/v2/projects/" + job.project_id + "/jobs/" + job.job_id},
+          {"user_email", "fake-user@tarnwell.test"},
+          {"jobReference", JobReference(job.project_id, job.job_id, job.location)},
+          {"configuration", job.configuration},
+          {"status", status},
+          {"statistics", statistics}};
+}
+
+nlohmann::json FakeWarehouse::ListJobJson(Job const& job) const {
+  auto j = JobJson(job);
+  j["state"] = job.state;
+  j.erase("etag");
+  j.erase("selfLink");
+  return j;
+}
+
+FakeWarehouse::Answer FakeWarehouse::GetJob(std::string const& p,
+                                            std::string const& job_id) {
+  auto it = jobs_.find(p + "/" + job_id);
+  if (it == jobs_.end()) {
+    throw ServiceError(404, "notFound", "Not found: Job " + p + ":" + job_id);
+  }
+  return {200, JobJson(*it->second).dump()};
+}
+
+FakeWarehouse::Answer FakeWarehouse::ListJobs(
+    std::string const& p, std::map<std::string, std::string> const& q) {
+  // Every job here is a top-level job: a parent filter finds no children.
+  auto const parent = q.find("parentJobId");
+  std::vector<Job const*> listed;
+  if (parent == q.end() || parent->second.empty()) {
+    for (auto const& key : job_order_) {
+      auto const& job = *jobs_.at(key);
+      if (job.project_id == p && !job.dry_run) listed.push_back(&job);
+    }
+  }
+  auto const slice = Slice(listed.size(), q, 1000, kJobsList);
+  nlohmann::json body = {{"kind", "tarnwell#jobList"},
+                         {"etag", "etag-jobs-" + p},
+                         {"jobs", nlohmann::json::array()}};
+  for (auto i = slice.begin; i < slice.end; ++i) {
+    body["jobs"].push_back(ListJobJson(*listed[i]));
+  }
+  if (!slice.next_token.empty()) body["nextPageToken"] = slice.next_token;
+  return {200, body.dump()};
+}
+
+FakeWarehouse::Answer FakeWarehouse::CancelJob(std::string const& p,
+                                               std::string const& job_id,
+                                               std::string const& body) {
+  // The one zero byte the cancel call sends arrives form-encoded.
+  if (body != "%00") {
+    throw ServiceError(400, "invalid",
+                       "Unexpected cancel request body: " + absl::CHexEscape(body));
+  }
+  auto it = jobs_.find(p + "/" + job_id);
+  if (it == jobs_.end()) {
+    throw ServiceError(404, "notFound", "Not found: Job " + p + ":" + job_id);
+  }
+  auto& job = *it->second;
+  if (job.state == "RUNNING") {
+    job.cancelled = true;
+    job.polls_left = 0;
+    job.state = "DONE";
+  }
+  nlohmann::json answer = {{"kind", "tarnwell#jobCancelResponse"}, {"job", JobJson(job)}};
+  return {200, answer.dump()};
+}
+
+HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
+  auto const what = r.path.substr(std::string("/_fake/").size());
+  if (r.method == "GET" && what == "requests") {
+    auto list = nlohmann::json::array();
+    for (auto const& c : Calls()) {
+      list.push_back({{"endpoint", c.endpoint},
+                      {"method", c.method},
+                      {"target", c.target},
+                      {"status", c.status},
+                      {"requestId", c.request_id},
+                      {"jobCreationMode", c.job_creation_mode}});
+    }
+    return HttpTestResponse::Json(200, nlohmann::json{{"requests", list}}.dump());
+  }
+  if (r.method == "POST" && what == "reset") {
+    ResetKnobs();
+    std::lock_guard<std::mutex> lk(mu_);
+    calls_.clear();
+    return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
+  if (r.method == "POST" && what == "knobs") {
+    auto j = nlohmann::json::parse(r.body, nullptr, false);
+    if (!j.is_object()) {
+      return HttpTestResponse::Json(400, R"({"error":"body must be a JSON object"})");
+    }
+    try {
+      auto const endpoint = j.value("endpoint", std::string());
+      if (j.contains("fail")) {
+        auto const& f = j["fail"];
+        FailNext(endpoint, f.value("count", 1), f.value("status", 503),
+                 f.value("message", std::string()));
+      }
+      if (j.contains("delay_ms")) {
+        DelayEach(endpoint, std::chrono::milliseconds(j["delay_ms"].get<int>()));
+      }
+      if (j.contains("malformed")) {
+        auto const& m = j["malformed"];
+        auto const kind = m.value("kind", std::string("not_json"));
+        MalformedBody k = MalformedBody::kNotJson;
+        if (kind == "array") k = MalformedBody::kTopLevelArray;
+        if (kind == "wrong_type") k = MalformedBody::kWrongMemberType;
+        if (kind == "empty") k = MalformedBody::kEmpty;
+        MalformNext(endpoint, m.value("count", 1), k);
+      }
+      if (j.contains("repeat_token")) {
+        RepeatPageToken(endpoint, j["repeat_token"].get<bool>());
+      }
+      if (j.contains("incomplete_polls")) {
+        SetIncompletePolls(j["incomplete_polls"].get<int>());
+      }
+      if (j.contains("page_size")) SetPageSize(j["page_size"].get<int>());
+    } catch (nlohmann::json::exception const& e) {
+      return HttpTestResponse::Json(
+          400, nlohmann::json{{"error", e.what()}}.dump());
+    }
+    return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
+  return HttpTestResponse::Json(404, R"({"error":"unknown knob path"})");
+}
+
+}  // namespace fake_service
+}  // namespace cloud
+}  // namespace korvel

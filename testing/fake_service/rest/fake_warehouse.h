@@ -1,0 +1,223 @@
+// The local fake of the warehouse service's v2 REST API, in-process on an
+// `HttpTestServer` (plain and TLS on 127.0.0.1) over SQLite.
+//
+// It serves under "/tarnwell/v2" the datasets (get, list), projects (list),
+// tables (get, list), queries (post, get results) and jobs (insert, get,
+// list, cancel) calls; the OAuth2 token routes at "/token"; and loopback
+// JSON knobs and the request record under "/_fake/". Every v2 call needs a
+// Bearer token: `kTestToken`, a token the "/token" routes minted, or a
+// self-signed RS256 JWT of a service-account key this fake issued.
+//
+//   FakeWarehouse fake({});                 // seed "demo", in-memory file
+//   auto url = fake.server().tls_url() + "/tarnwell/v2/projects";
+//
+// Queries run to completion when posted; their rows are written as JSON
+// once per job and each page is a copy of a slice of them. Knobs make
+// endpoints fail, wait, answer malformed bodies, repeat page tokens, or
+// report jobs as running for a number of polls.
+#ifndef KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_WAREHOUSE_H
+#define KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_WAREHOUSE_H
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/fake_service/auth/token_endpoint.h"
+#include "testing/fake_service/rest/fake_catalog.h"
+#include "testing/http/http_test_server.h"
+#include "testing/pki/test_pki.h"
+
+namespace korvel {
+namespace cloud {
+namespace fake_service {
+
+// The fixed Bearer token every test may send.
+inline constexpr char kTestToken[] = "tarnwell-fake-test-token";
+
+// Endpoint names used by knobs and the request record.
+inline constexpr char kDatasetsGet[] = "datasets.get";
+inline constexpr char kDatasetsList[] = "datasets.list";
+inline constexpr char kProjectsList[] = "projects.list";
+inline constexpr char kTablesGet[] = "tables.get";
+inline constexpr char kTablesList[] = "tables.list";
+inline constexpr char kJobsQuery[] = "jobs.query";
+inline constexpr char kJobsGetQueryResults[] = "jobs.getQueryResults";
+inline constexpr char kJobsInsert[] = "jobs.insert";
+inline constexpr char kJobsGet[] = "jobs.get";
+inline constexpr char kJobsList[] = "jobs.list";
+inline constexpr char kJobsCancel[] = "jobs.cancel";
+
+enum class MalformedBody { kNotJson, kTopLevelArray, kWrongMemberType, kEmpty };
+
+struct RecordedCall {
+  std::string endpoint;  // empty for paths the fake does not serve
+  std::string method;
+  std::string target;
+  int status = 0;
+  // From query and insert bodies.
+  std::string request_id;
+  std::string job_creation_mode;
+};
+
+class FakeWarehouse {
+ public:
+  struct Config {
+    // The SQLite file; empty: a fresh file in a private directory.
+    std::string data_path;
+    // Comma-separated seeds ("demo", "bench"); empty seeds nothing.
+    std::string seeds = "demo";
+    // The TLS listener's PKI; `TestPki::Default()` when null.
+    testing_util::TestPki const* pki = nullptr;
+    // Where `WriteKeyFiles` puts "sa.json" and "user.json"; empty: the
+    // PKI's directory.
+    std::string key_dir;
+  };
+
+  explicit FakeWarehouse(Config config);
+  ~FakeWarehouse();
+  FakeWarehouse(FakeWarehouse const&) = delete;
+  FakeWarehouse& operator=(FakeWarehouse const&) = delete;
+
+  testing_util::HttpTestServer& server() { return *server_; }
+  testing_util::HttpTestServer const& server() const { return *server_; }
+  testing_util::FakeTokenEndpoint& tokens() { return tokens_; }
+  // "http://127.0.0.1:<port>/token".
+  std::string token_uri() const;
+
+  // Writes the service-account key file (its "token_uri" this fake's
+  // "/token") and the authorized-user file; their paths.
+  struct KeyFiles {
+    std::string service_account;
+    std::string authorized_user;
+  };
+  KeyFiles WriteKeyFiles();
+  std::string const& service_account_email() const { return sa_email_; }
+  std::string const& service_account_key_pem() const { return sa_key_pem_; }
+  std::string const& refresh_token() const { return refresh_token_; }
+
+  // Runs `fn` with the catalog, under the fake's lock.
+  template <typename Fn>
+  auto WithCatalog(Fn&& fn) {
+    std::lock_guard<std::mutex> lk(mu_);
+    return fn(*catalog_);
+  }
+
+  // Knobs, per endpoint name. A later call replaces the earlier setting.
+  void FailNext(std::string const& endpoint, int count, int status,
+                std::string message = {});
+  void DelayEach(std::string const& endpoint, std::chrono::milliseconds delay);
+  void MalformNext(std::string const& endpoint, int count, MalformedBody kind);
+  // List and result pages answer the token they were asked for (the first
+  // page answers its own next token) instead of the next one.
+  void RepeatPageToken(std::string const& endpoint, bool repeat);
+  // Jobs started from now on report jobComplete false in the post and in
+  // their first `polls` results calls.
+  void SetIncompletePolls(int polls);
+  // Rows per page when a results call asks for none (default 10,000).
+  void SetPageSize(int rows);
+  void ResetKnobs();
+
+  std::vector<RecordedCall> Calls() const;
+  // Statements actually run (dry runs and requestId repeats excluded).
+  int StatementRuns() const;
+
+ private:
+  struct Job;
+  struct Session;
+  struct Knobs;
+  struct Answer;
+
+  testing_util::HttpTestResponse Handle(testing_util::HttpTestRequest const& r);
+  // The loopback JSON form of the knobs:
+  //   POST /_fake/knobs {"endpoint": "jobs.query",
+  //                      "fail": {"count": 2, "status": 503, "message": ""},
+  //                      "delay_ms": 10, "repeat_token": true,
+  //                      "malformed": {"count": 1, "kind": "not_json" |
+  //                                    "array" | "wrong_type" | "empty"},
+  //                      "incomplete_polls": 3, "page_size": 100}
+  //   GET /_fake/requests -> {"requests": [{"endpoint", "method", "target",
+  //                           "status", "requestId", "jobCreationMode"}]}
+  //   POST /_fake/reset    (knobs and record)
+  testing_util::HttpTestResponse HandleKnobs(
+      testing_util::HttpTestRequest const& r);
+  Answer Dispatch(std::string const& endpoint,
+                  std::vector<std::string> const& segments,
+                  std::map<std::string, std::string> const& query,
+                  testing_util::HttpTestRequest const& r, RecordedCall& call);
+  bool Authorized(testing_util::HttpTestRequest const& r) const;
+  // Paging of a listing of `size` entries: first entry, count and the next
+  // page token ("" on the last page).
+  struct PageSlice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string next_token;
+  };
+  PageSlice Slice(std::size_t size, std::map<std::string, std::string> const& q,
+                  std::int64_t default_size, std::string const& endpoint) const;
+  Session* FindSession(nlohmann::json const& connection_properties);
+  Job& NewJob(std::string const& project_id, std::string job_id,
+              std::string location);
+  bool VerifySelfSignedJwt(std::string const& token) const;
+
+  Answer GetDataset(std::string const& p, std::string const& d);
+  Answer ListDatasets(std::string const& p,
+                      std::map<std::string, std::string> const& q);
+  Answer ListProjects(std::map<std::string, std::string> const& q);
+  Answer GetTable(std::string const& p, std::string const& d,
+                  std::string const& t);
+  Answer ListTables(std::string const& p, std::string const& d,
+                    std::map<std::string, std::string> const& q);
+  Answer PostQuery(std::string const& p, nlohmann::json const& body,
+                   RecordedCall& call);
+  Answer GetQueryResults(std::string const& p, std::string const& job_id,
+                         std::map<std::string, std::string> const& q);
+  Answer InsertJob(std::string const& p, nlohmann::json const& body,
+                   RecordedCall& call);
+  Answer GetJob(std::string const& p, std::string const& job_id);
+  Answer ListJobs(std::string const& p,
+                  std::map<std::string, std::string> const& q);
+  Answer CancelJob(std::string const& p, std::string const& job_id,
+                   std::string const& body);
+
+  struct RunSpec;
+  Answer RunStatement(RunSpec const& spec, Job& job);
+  nlohmann::json JobJson(Job const& job) const;
+  nlohmann::json ListJobJson(Job const& job) const;
+  // `header` followed by the page of the job's rows the query asks for.
+  std::string ResultsPage(Job const& job, nlohmann::json header,
+                          std::map<std::string, std::string> const& q,
+                          std::int64_t max_results, std::string const& endpoint);
+
+  Config config_;
+  std::unique_ptr<testing_util::TestPki> own_pki_;
+  std::string scratch_dir_;
+  std::unique_ptr<testing_util::HttpTestServer> server_;
+  testing_util::FakeTokenEndpoint tokens_;
+  std::string sa_email_;
+  std::string sa_key_pem_;
+  std::string sa_public_pem_;
+  std::string refresh_token_;
+
+  mutable std::mutex mu_;
+  std::unique_ptr<FakeCatalog> catalog_;
+  std::map<std::string, std::unique_ptr<Session>> sessions_;
+  std::map<std::string, std::unique_ptr<Job>> jobs_;  // by project/job id
+  std::vector<std::string> job_order_;
+  std::map<std::string, std::string> request_ids_;  // project/requestId -> key
+  std::unique_ptr<Knobs> knobs_;
+  std::vector<RecordedCall> calls_;
+  int statement_runs_ = 0;
+  int next_id_ = 0;
+};
+
+}  // namespace fake_service
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_WAREHOUSE_H

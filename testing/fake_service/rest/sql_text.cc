@@ -1,0 +1,247 @@
+#include "testing/fake_service/rest/sql_text.h"
+
+#include <regex>
+#include <set>
+
+#include "absl/strings/ascii.h"
+
+namespace korvel {
+namespace cloud {
+namespace fake_service {
+namespace {
+
+// The end of the quoted literal, comment or back-quoted name that starts
+// at `i`, or `i` when none starts there.
+std::size_t SkipQuoted(std::string const& s, std::size_t i) {
+  auto const n = s.size();
+  char const c = s[i];
+  if (c == '\'' || c == '"' || c == '`') {
+    std::size_t j = i + 1;
+    while (j < n) {
+      if (s[j] == '\\' && c != '`' && j + 1 < n) {
+        j += 2;
+        continue;
+      }
+      if (s[j] == c) {
+        if (j + 1 < n && s[j + 1] == c && c != '`') {
+          j += 2;
+          continue;
+        }
+        return j + 1;
+      }
+      ++j;
+    }
+    return n;
+  }
+  if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+    auto e = s.find('\n', i);
+    return e == std::string::npos ? n : e;
+  }
+  if (c == '#') {
+    auto e = s.find('\n', i);
+    return e == std::string::npos ? n : e;
+  }
+  if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+    auto e = s.find("*/", i + 2);
+    return e == std::string::npos ? n : e + 2;
+  }
+  return i;
+}
+
+bool IsWordChar(char c) { return absl::ascii_isalnum(c) || c == '_'; }
+
+// The words of the text outside literals and comments, upper-cased.
+std::vector<std::string> Words(std::string const& sql, std::size_t limit) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < sql.size() && words.size() < limit) {
+    auto const skipped = SkipQuoted(sql, i);
+    if (skipped != i) {
+      i = skipped;
+      continue;
+    }
+    if (IsWordChar(sql[i])) {
+      auto j = i;
+      while (j < sql.size() && IsWordChar(sql[j])) ++j;
+      words.push_back(absl::AsciiStrToUpper(sql.substr(i, j - i)));
+      i = j;
+      continue;
+    }
+    ++i;
+  }
+  return words;
+}
+
+char const* SqliteCastType(std::string const& upper) {
+  if (upper == "INT64" || upper == "BOOL") return "INTEGER";
+  if (upper == "FLOAT64") return "REAL";
+  if (upper == "STRING" || upper == "NUMERIC") return "TEXT";
+  return nullptr;
+}
+
+}  // namespace
+
+std::string StatementType(std::string const& sql) {
+  auto const words = Words(sql, 6);
+  if (words.empty()) return "";
+  auto const& first = words[0];
+  if (first == "SELECT" || first == "WITH" || first == "VALUES") {
+    return "SELECT";
+  }
+  if (first == "CREATE" || first == "DROP" || first == "ALTER") {
+    std::size_t k = 1;
+    while (k < words.size() &&
+           (words[k] == "TEMP" || words[k] == "TEMPORARY" ||
+            words[k] == "OR" || words[k] == "REPLACE")) {
+      ++k;
+    }
+    if (k < words.size()) return first + "_" + words[k];
+    return first;
+  }
+  if (first == "BEGIN" || first == "START") return "BEGIN_TRANSACTION";
+  if (first == "COMMIT" || first == "END") return "COMMIT_TRANSACTION";
+  if (first == "ROLLBACK") return "ROLLBACK_TRANSACTION";
+  return first;
+}
+
+bool IsDml(std::string const& statement_type) {
+  return statement_type == "INSERT" || statement_type == "UPDATE" ||
+         statement_type == "DELETE" || statement_type == "MERGE";
+}
+
+std::string RewriteSql(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& resolve) {
+  static auto const* const kCast = new std::regex(
+      R"(\bAS(\s+)(INT64|FLOAT64|STRING|BOOL|NUMERIC)(\s*\)))",
+      std::regex::icase);
+  std::string out;
+  std::string code;  // text outside literals, rewritten in one go
+  auto flush = [&] {
+    std::string rewritten;
+    auto begin = std::sregex_iterator(code.begin(), code.end(), *kCast);
+    std::size_t last = 0;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+      auto const& m = *it;
+      rewritten += code.substr(last, static_cast<std::size_t>(m.position()) - last);
+      rewritten += "AS" + m[1].str() +
+                   SqliteCastType(absl::AsciiStrToUpper(m[2].str())) +
+                   m[3].str();
+      last = static_cast<std::size_t>(m.position() + m.length());
+    }
+    rewritten += code.substr(last);
+    out += rewritten;
+    code.clear();
+  };
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    auto const end = SkipQuoted(sql, i);
+    if (end == i) {
+      code += sql[i++];
+      continue;
+    }
+    flush();
+    if (sql[i] == '`') {
+      auto const inner_end = end > i + 1 && sql[end - 1] == '`' ? end - 1 : end;
+      out += resolve(sql.substr(i + 1, inner_end - i - 1));
+    } else {
+      out += sql.substr(i, end - i);
+    }
+    i = end;
+  }
+  flush();
+  return out;
+}
+
+std::map<int, std::string> CastColumnTypes(std::string const& sql) {
+  static auto const* const kCastItem = new std::regex(
+      R"(^\s*CAST\s*\(.*\s+AS\s+(INT64|FLOAT64|STRING|BOOL|NUMERIC)\s*\)\s*((AS\s+)?[A-Za-z_][A-Za-z0-9_]*)?\s*$)",
+      std::regex::icase);
+  static std::set<std::string> const kEnds = {
+      "FROM", "WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "UNION",
+      "EXCEPT", "INTERSECT", "WINDOW"};
+  std::map<int, std::string> types;
+  // Find the first SELECT at depth 0, then split its list at depth 0.
+  int depth = 0;
+  std::size_t i = 0;
+  std::size_t list_begin = std::string::npos;
+  std::vector<std::string> items;
+  std::size_t item_begin = 0;
+  while (i < sql.size()) {
+    auto const end = SkipQuoted(sql, i);
+    if (end != i) {
+      i = end;
+      continue;
+    }
+    char const c = sql[i];
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (IsWordChar(c)) {
+      auto j = i;
+      while (j < sql.size() && IsWordChar(sql[j])) ++j;
+      auto const word = absl::AsciiStrToUpper(sql.substr(i, j - i));
+      if (depth == 0) {
+        if (list_begin == std::string::npos && word == "SELECT") {
+          list_begin = j;
+          item_begin = j;
+        } else if (list_begin != std::string::npos && kEnds.count(word)) {
+          items.push_back(sql.substr(item_begin, i - item_begin));
+          item_begin = std::string::npos;
+          break;
+        }
+      }
+      i = j;
+      continue;
+    }
+    if (c == ',' && depth == 0 && list_begin != std::string::npos) {
+      items.push_back(sql.substr(item_begin, i - item_begin));
+      item_begin = i + 1;
+    }
+    ++i;
+  }
+  if (list_begin != std::string::npos && item_begin != std::string::npos &&
+      item_begin <= sql.size()) {
+    auto tail = sql.substr(item_begin);
+    while (!tail.empty() && (tail.back() == ';' || absl::ascii_isspace(tail.back()))) {
+      tail.pop_back();
+    }
+    items.push_back(tail);
+  }
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    std::smatch m;
+    if (std::regex_match(items[k], m, *kCastItem)) {
+      types[static_cast<int>(k)] = absl::AsciiStrToUpper(m[1].str());
+    }
+  }
+  return types;
+}
+
+std::vector<Marker> ParameterMarkers(std::string const& sql) {
+  std::vector<Marker> markers;
+  std::set<std::string> named;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    auto const end = SkipQuoted(sql, i);
+    if (end != i) {
+      i = end;
+      continue;
+    }
+    if (sql[i] == '?') {
+      markers.push_back({});
+    } else if (sql[i] == '@' && i + 1 < sql.size() && IsWordChar(sql[i + 1]) &&
+               (i == 0 || !IsWordChar(sql[i - 1]))) {
+      auto j = i + 1;
+      while (j < sql.size() && IsWordChar(sql[j])) ++j;
+      auto name = sql.substr(i + 1, j - i - 1);
+      if (named.insert(name).second) markers.push_back({name});
+      i = j;
+      continue;
+    }
+    ++i;
+  }
+  return markers;
+}
+
+}  // namespace fake_service
+}  // namespace cloud
+}  // namespace korvel

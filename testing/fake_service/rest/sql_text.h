@@ -1,0 +1,48 @@
+// What the fake service reads out of a statement's text before SQLite runs
+// it: the statement type, the back-quoted table names it maps to SQLite
+// tables, the service type names inside CAST, the types of CAST result
+// columns and the parameter markers.
+#ifndef KORVEL_TESTING_FAKE_SERVICE_REST_SQL_TEXT_H
+#define KORVEL_TESTING_FAKE_SERVICE_REST_SQL_TEXT_H
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvel {
+namespace cloud {
+namespace fake_service {
+
+// "SELECT" (also for WITH and VALUES), "INSERT", "UPDATE", "DELETE",
+// "MERGE", "CREATE_TABLE", "CREATE_VIEW", "DROP_TABLE", "DROP_VIEW",
+// "ALTER_TABLE", "BEGIN_TRANSACTION", "COMMIT_TRANSACTION",
+// "ROLLBACK_TRANSACTION", or the upper-cased first word.
+std::string StatementType(std::string const& sql);
+
+// Whether the statement type changes rows.
+bool IsDml(std::string const& statement_type);
+
+// The text with every back-quoted name replaced by `resolve(name)`, and the
+// CAST target types INT64, FLOAT64, STRING, BOOL and NUMERIC by SQLite's.
+// Quoted literals and comments are copied unchanged.
+std::string RewriteSql(std::string const& sql,
+                       std::function<std::string(std::string const&)> const&
+                           resolve);
+
+// The service type of each result column of the outermost SELECT list that
+// is a CAST to one of the five types above, by 0-based position.
+std::map<int, std::string> CastColumnTypes(std::string const& sql);
+
+struct Marker {
+  std::string name;  // empty for "?"
+};
+// The parameter markers in order of appearance ("?" and "@name"; a named
+// marker is listed once).
+std::vector<Marker> ParameterMarkers(std::string const& sql);
+
+}  // namespace fake_service
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_TESTING_FAKE_SERVICE_REST_SQL_TEXT_H
