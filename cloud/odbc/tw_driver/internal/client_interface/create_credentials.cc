@@ -1,0 +1,191 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/create_credentials.h"
+
+#include <utility>
+
+#include "cloud/internal/read_capped_file.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+namespace {
+
+using odbc_internal::StatusRecord;
+
+using Factory = std::shared_ptr<Credentials> (*)(std::string, Options);
+
+struct KeyFileKind {
+  const char* name;            // "Service Account", ...
+  const char* empty_path;      // message for an empty path
+  const char* log_prefix;      // prefix of every failure's log line, or null
+  Factory factory;
+};
+
+constexpr char kEmptyPathMessage[] = "The path to the file can't be empty";
+constexpr char kEmptyExternalPathMessage[] =
+    "The path to the external auth JSON file can't be empty";
+
+std::shared_ptr<Credentials> ServiceAccountFactory(std::string text,
+                                                   Options options) {
+  return MakeServiceAccountCredentials(std::move(text), std::move(options));
+}
+std::shared_ptr<Credentials> UserAccountFactory(std::string text,
+                                                Options options) {
+  return MakeUserAccountCredentials(std::move(text), std::move(options));
+}
+std::shared_ptr<Credentials> ExternalAccountFactory(std::string text,
+                                                    Options options) {
+  return MakeExternalAccountCredentials(std::move(text), std::move(options));
+}
+
+const KeyFileKind kServiceAccount{"Service Account", kEmptyPathMessage,
+                                  "CreateServiceCredentials:: ",
+                                  &ServiceAccountFactory};
+const KeyFileKind kUserAccount{"User Account", kEmptyPathMessage,
+                               "CreateUserCredentials:: ", &UserAccountFactory};
+const KeyFileKind kExternalAccount{"External Account",
+                                   kEmptyExternalPathMessage, nullptr,
+                                   &ExternalAccountFactory};
+
+CredentialsResult Fail(const KeyFileKind& kind, std::string message) {
+  if (kind.log_prefix != nullptr) TW_LOG(ERROR) << kind.log_prefix << message;
+  return StatusRecord("HY000", std::move(message));
+}
+
+CredentialsResult ReadKeyFile(const KeyFileKind& kind, const std::string& path,
+                              const Options& options) {
+  if (path.empty()) {
+    if (kind.log_prefix == nullptr) {
+      TW_LOG(ERROR) << "CreateExternalAuthCredentialsJSON:: "
+                    << kind.empty_path;
+    }
+    return Fail(kind, kind.empty_path);
+  }
+  auto file = internal::ReadCappedFile(path, internal::kMaxCredentialsFileBytes);
+  switch (file.error) {
+    case internal::FileReadError::kNone:
+      break;
+    case internal::FileReadError::kOpen:
+    case internal::FileReadError::kNotRegularFile:
+      return Fail(kind, std::string("Could not open ") + kind.name +
+                            " key file: " + path);
+    case internal::FileReadError::kRead:
+    case internal::FileReadError::kTooLarge:
+      file.contents.clear();
+      break;
+  }
+  if (file.contents.empty()) {
+    return Fail(kind, std::string(kind.name) +
+                          " key file is empty or could not be read: " + path);
+  }
+  return kind.factory(std::move(file.contents), options);
+}
+
+// nlohmann refuses to write text that is not UTF-8.
+bool IsValidUtf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+CredentialsResult CreateServiceCredentials(const std::string& path,
+                                           const Options& options) {
+  return ReadKeyFile(kServiceAccount, path, options);
+}
+
+CredentialsResult CreateUserCredentials(const std::string& path,
+                                        const Options& options) {
+  return ReadKeyFile(kUserAccount, path, options);
+}
+
+CredentialsResult CreateExternalAuthCredentialsJSON(const std::string& path,
+                                                    const Options& options) {
+  return ReadKeyFile(kExternalAccount, path, options);
+}
+
+odbc_internal::StatusRecordOr<nlohmann::json> CreateJsonCredsObject(
+    const std::string& audience, const std::string& credential_source,
+    const std::string& pool_user_project, const std::string& subject_token_type,
+    const std::string& token_url) {
+  const std::pair<const char*, const std::string*> kFields[] = {
+      {"BYOID_AUDIENCEURL", &audience},
+      {"BYOID_CREDENTIALSOURCE", &credential_source},
+      {"BYOID_POOLUSERPROJECT", &pool_user_project},
+      {"BYOID_SUBJECTTOKENTYPE", &subject_token_type},
+      {"BYOID_TOKENURL", &token_url},
+  };
+  for (const auto& field : kFields) {
+    if (!IsValidUtf8(*field.second)) {
+      return StatusRecord("HY000",
+                          std::string(field.first) + " is not valid UTF-8");
+    }
+  }
+  auto source = nlohmann::json::parse(credential_source, nullptr,
+                                      /*allow_exceptions=*/false);
+  if (source.is_discarded()) {
+    return StatusRecord("HY000",
+                        "BYOID_CREDENTIALSOURCE is not a valid JSON string");
+  }
+  nlohmann::json object = {
+      {"type", "external_account"},
+      {"audience", audience},
+      {"credential_source", std::move(source)},
+      {"subject_token_type", subject_token_type},
+      {"token_url", token_url},
+  };
+  if (!pool_user_project.empty()) {
+    object["workforce_pool_user_project"] = pool_user_project;
+  }
+  return object;
+}
+
+CredentialsResult CreateExternalAccountAuthenticationBYOID(
+    const AuthenticationSettings& settings, const Options& options) {
+  auto object = CreateJsonCredsObject(
+      settings.ByoidAudienceUrl, settings.ByoidCredentialSource,
+      settings.ByoidPoolUserProject, settings.ByoidSubjectTokenType,
+      settings.ByoidTokenUrl);
+  if (!object.ok()) {
+    TW_LOG(ERROR)
+        << "CreateExternalAccountAuthenticationBYOID::CreateJsonCredsObject:: "
+        << object.record()->message;
+    return *object.record();
+  }
+  // Every text was checked above, so writing cannot fail.
+  return MakeExternalAccountCredentials(object->dump(), options);
+}
+
+CredentialsResult CreateCredentials(const AuthenticationSettings& settings,
+                                    const Options& options) {
+  switch (settings.OAuthMechanism) {
+    case kServiceAccountKeyMechanism:
+      return CreateServiceCredentials(settings.KeyFilePath, options);
+    case kUserAccountKeyMechanism:
+      return CreateUserCredentials(settings.KeyFilePath, options);
+    case kApplicationDefaultMechanism:
+      return MakeKorvelDefaultCredentials(options);
+    case kExternalAccountMechanism:
+      if (!settings.KeyFilePath.empty()) {
+        return CreateExternalAuthCredentialsJSON(settings.KeyFilePath,
+                                                 options);
+      }
+      if (!settings.ByoidAudienceUrl.empty() &&
+          !settings.ByoidCredentialSource.empty()) {
+        return CreateExternalAccountAuthenticationBYOID(settings, options);
+      }
+      TW_LOG(ERROR) << "CreateCredentials:: " << kEmptyExternalPathMessage;
+      return StatusRecord("HY000", kEmptyExternalPathMessage);
+    default:
+      TW_LOG(ERROR) << "CreateCredentials:: OauthMechanism enum is invalid";
+      return StatusRecord("HY000", "OauthMechanism enum is invalid");
+  }
+}
+
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel

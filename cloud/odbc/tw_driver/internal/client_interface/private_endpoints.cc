@@ -1,0 +1,29 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/private_endpoints.h"
+
+#include "absl/strings/str_split.h"
+#include "absl/strings/string_view.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+
+PrivateEndpoints ParsePrivateEndpointLinkUris(const std::string& text) {
+  PrivateEndpoints endpoints;
+  if (text.empty()) return endpoints;
+  for (absl::string_view piece : absl::StrSplit(text, ',')) {
+    const auto equals = piece.find('=');
+    if (equals == absl::string_view::npos) continue;
+    const absl::string_view name = piece.substr(0, equals);
+    const absl::string_view uri = piece.substr(equals + 1);
+    if (name == "TARNWELL") {
+      endpoints.rest_uri = std::string(uri);
+    } else if (name == "READ_API") {
+      endpoints.read_api_uri = std::string(uri);
+    }
+  }
+  return endpoints;
+}
+
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,45 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+
+odbc_internal::StatusRecord ConvertStatusToStatusRecord(const Status& status) {
+  std::string sql_state = "HY000";
+  std::int32_t native_error = 500;
+  switch (status.code()) {
+    case StatusCode::kInvalidArgument:
+      sql_state = "42000";
+      native_error = 400;
+      break;
+    case StatusCode::kNotFound:
+      native_error = 404;
+      break;
+    case StatusCode::kPermissionDenied:
+      sql_state = "42000";
+      native_error = 403;
+      break;
+    case StatusCode::kAborted:
+      native_error = 409;
+      break;
+    case StatusCode::kInternal:
+      native_error = 501;
+      break;
+    case StatusCode::kUnauthenticated:
+      sql_state = "28000";
+      native_error = 401;
+      break;
+    default:
+      break;
+  }
+  return odbc_internal::StatusRecord(std::move(sql_state),
+                                     "[Tarnwell] " + status.message(),
+                                     native_error);
+}
+
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel
