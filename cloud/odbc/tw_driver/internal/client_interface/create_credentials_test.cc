@@ -1,0 +1,231 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/create_credentials.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "cloud/common_options.h"
+#include "cloud/internal/credentials_impl.h"
+#include "testing/driver/driver_log_capture.h"
+#include "testing/driver/scoped_temp_dir.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+namespace {
+
+using ::korvel::cloud::internal::AuthorizedUserConfig;
+using ::korvel::cloud::internal::ExternalAccountConfig;
+using ::korvel::cloud::internal::KorvelDefaultCredentialsConfig;
+using ::korvel::cloud::internal::ServiceAccountConfig;
+using ::korvel::cloud::odbc_tw_driver_internal::testing::DriverLogCapture;
+using ::korvel::cloud::odbc_tw_driver_internal::testing::ScopedTempDir;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class CreateCredentialsTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& text) {
+    const auto path = dir_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static AuthenticationSettings Settings(std::int32_t mechanism,
+                                         std::string key_file = {}) {
+    AuthenticationSettings s;
+    s.OAuthMechanism = mechanism;
+    s.KeyFilePath = std::move(key_file);
+    return s;
+  }
+  const Options options_ = Options{}.set<UserProjectOption>("quota");
+  ScopedTempDir dir_{"create_credentials_"};
+};
+
+TEST_F(CreateCredentialsTest, MechanismsByKind) {
+  const auto key = Write("key.json", R"({"type": "x"})");
+  const auto sa = CreateCredentials(Settings(0, key), options_);
+  ASSERT_TRUE(sa.ok()) << sa.record()->message;
+  auto* service = dynamic_cast<const ServiceAccountConfig*>(sa->get());
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->json_object().value_or(""), R"({"type": "x"})");
+  EXPECT_EQ(service->options().get<UserProjectOption>(), "quota");
+
+  const auto user = CreateCredentials(Settings(1, key), options_);
+  ASSERT_TRUE(user.ok());
+  auto* authorized = dynamic_cast<const AuthorizedUserConfig*>(user->get());
+  ASSERT_NE(authorized, nullptr);
+  EXPECT_EQ(authorized->json_object(), R"({"type": "x"})");
+
+  const auto adc = CreateCredentials(Settings(3, "ignored"), options_);
+  ASSERT_TRUE(adc.ok());
+  EXPECT_NE(dynamic_cast<const KorvelDefaultCredentialsConfig*>(adc->get()),
+            nullptr);
+
+  // A key file wins over the BYOID fields.
+  auto by_file = Settings(4, key);
+  by_file.ByoidAudienceUrl = "aud";
+  by_file.ByoidCredentialSource = "not json";
+  const auto external = CreateCredentials(by_file, options_);
+  ASSERT_TRUE(external.ok());
+  auto* config = dynamic_cast<const ExternalAccountConfig*>(external->get());
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->json_object(), R"({"type": "x"})");
+}
+
+TEST_F(CreateCredentialsTest, ByoidConfiguration) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string pool;
+    std::string json;
+  };
+  const Case kCases[] = {
+      {"object", R"({"file": "/tmp/t"})", "",
+       R"({"audience":"aud","credential_source":{"file":"/tmp/t"},)"
+       R"("subject_token_type":"","token_url":"","type":"external_account"})"},
+      {"string value", R"("text")", "pool",
+       R"({"audience":"aud","credential_source":"text",)"
+       R"("subject_token_type":"","token_url":"","type":"external_account",)"
+       R"("workforce_pool_user_project":"pool"})"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto s = Settings(4);
+    s.ByoidAudienceUrl = "aud";
+    s.ByoidCredentialSource = c.source;
+    s.ByoidPoolUserProject = c.pool;
+    s.ByoidSubjectTokenType = "";
+    s.ByoidTokenUrl = "";
+    const auto result = CreateCredentials(s, options_);
+    ASSERT_TRUE(result.ok()) << result.record()->message;
+    auto* config = dynamic_cast<const ExternalAccountConfig*>(result->get());
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->json_object(), c.json);
+    EXPECT_EQ(config->options().get<UserProjectOption>(), "quota");
+  }
+}
+
+TEST_F(CreateCredentialsTest, Refusals) {
+  const auto empty = Write("empty.json", "");
+  const auto fifo = dir_.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto big = Write("big.json", std::string(16 * 1024 * 1024 + 1, ' '));
+  const auto missing = dir_.path() + "/missing.json";
+
+  auto byoid = [](std::string audience, std::string source) {
+    auto s = Settings(4);
+    s.ByoidAudienceUrl = std::move(audience);
+    s.ByoidCredentialSource = std::move(source);
+    return s;
+  };
+  auto with_token_url = [&](std::string url) {
+    auto s = byoid("aud", "{}");
+    s.ByoidTokenUrl = std::move(url);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    AuthenticationSettings settings;
+    std::string message;
+    std::vector<std::string> errors;
+  };
+  const Case kCases[] = {
+      {"mechanism 2", Settings(2), "OauthMechanism enum is invalid",
+       {"CreateCredentials:: OauthMechanism enum is invalid"}},
+      {"mechanism -1", Settings(-1), "OauthMechanism enum is invalid",
+       {"CreateCredentials:: OauthMechanism enum is invalid"}},
+      {"sa empty path", Settings(0), "The path to the file can't be empty",
+       {"CreateServiceCredentials:: The path to the file can't be empty"}},
+      {"user empty path", Settings(1), "The path to the file can't be empty",
+       {"CreateUserCredentials:: The path to the file can't be empty"}},
+      {"sa missing", Settings(0, missing),
+       "Could not open Service Account key file: " + missing,
+       {"CreateServiceCredentials:: Could not open Service Account key "
+        "file: " + missing}},
+      {"user directory", Settings(1, dir_.path()),
+       "Could not open User Account key file: " + dir_.path(),
+       {"CreateUserCredentials:: Could not open User Account key file: " +
+        dir_.path()}},
+      {"external fifo", Settings(4, fifo),
+       "Could not open External Account key file: " + fifo, {}},
+      {"sa device", Settings(0, "/dev/zero"),
+       "Could not open Service Account key file: /dev/zero",
+       {"CreateServiceCredentials:: Could not open Service Account key "
+        "file: /dev/zero"}},
+      {"sa empty", Settings(0, empty),
+       "Service Account key file is empty or could not be read: " + empty,
+       {"CreateServiceCredentials:: Service Account key file is empty or "
+        "could not be read: " + empty}},
+      {"user too large", Settings(1, big),
+       "User Account key file is empty or could not be read: " + big,
+       {"CreateUserCredentials:: User Account key file is empty or could "
+        "not be read: " + big}},
+      {"external empty", Settings(4, empty),
+       "External Account key file is empty or could not be read: " + empty,
+       {}},
+      {"audience only", byoid("aud", ""),
+       "The path to the external auth JSON file can't be empty",
+       {"CreateCredentials:: The path to the external auth JSON file can't "
+        "be empty"}},
+      {"source only", byoid("", "{}"),
+       "The path to the external auth JSON file can't be empty",
+       {"CreateCredentials:: The path to the external auth JSON file can't "
+        "be empty"}},
+      {"source not json", byoid("aud", "plain text"),
+       "BYOID_CREDENTIALSOURCE is not a valid JSON string",
+       {"CreateExternalAccountAuthenticationBYOID::CreateJsonCredsObject:: "
+        "BYOID_CREDENTIALSOURCE is not a valid JSON string"}},
+      {"audience not utf-8", byoid("a\xFF", "{}"),
+       "BYOID_AUDIENCEURL is not valid UTF-8",
+       {"CreateExternalAccountAuthenticationBYOID::CreateJsonCredsObject:: "
+        "BYOID_AUDIENCEURL is not valid UTF-8"}},
+      {"source not utf-8", byoid("aud", "\"\xC3\""),
+       "BYOID_CREDENTIALSOURCE is not valid UTF-8",
+       {"CreateExternalAccountAuthenticationBYOID::CreateJsonCredsObject:: "
+        "BYOID_CREDENTIALSOURCE is not valid UTF-8"}},
+      {"token url not utf-8", with_token_url("https://\xE2\x82"),
+       "BYOID_TOKENURL is not valid UTF-8",
+       {"CreateExternalAccountAuthenticationBYOID::CreateJsonCredsObject:: "
+        "BYOID_TOKENURL is not valid UTF-8"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DriverLogCapture log;
+    const auto result = CreateCredentials(c.settings, options_);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.record()->sql_state, "HY000");
+    EXPECT_EQ(result.record()->message, c.message);
+    EXPECT_EQ(log.Texts(twlog::LogSeverity::kError), c.errors);
+  }
+}
+
+TEST_F(CreateCredentialsTest, ExternalEmptyPathIsLoggedByItsReader) {
+  DriverLogCapture log;
+  const auto result = CreateExternalAuthCredentialsJSON("", options_);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.record()->message,
+            "The path to the external auth JSON file can't be empty");
+  EXPECT_THAT(log.Texts(twlog::LogSeverity::kError),
+              ElementsAre("CreateExternalAuthCredentialsJSON:: The path to "
+                          "the external auth JSON file can't be empty"));
+}
+
+TEST_F(CreateCredentialsTest, KeyTextNeverLogged) {
+  DriverLogCapture log;
+  const auto key = Write("key.json", R"({"private_key": "SECRET-KEY"})");
+  ASSERT_TRUE(CreateCredentials(Settings(0, key), options_).ok());
+  auto s = Settings(4);
+  s.ByoidAudienceUrl = "aud";
+  s.ByoidCredentialSource = R"({"SECRET-KEY")";
+  ASSERT_FALSE(CreateCredentials(s, options_).ok());
+  EXPECT_EQ(log.AllText().find("SECRET-KEY"), std::string::npos);
+  EXPECT_THAT(log.Texts(twlog::LogSeverity::kInfo), IsEmpty());
+}
+
+}  // namespace
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel
