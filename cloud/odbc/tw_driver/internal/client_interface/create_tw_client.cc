@@ -1,0 +1,151 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "cloud/common_options.h"
+#include "cloud/internal/deployment_constants.h"
+#include "cloud/internal/oauth2_service_account_options.h"
+#include "cloud/internal/universe_domain_options.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/create_credentials.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/partner_token.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/private_endpoints.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/system_certs.h"
+#include "cloud/proxy_config.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+namespace {
+
+using odbc_internal::StatusRecord;
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The credentials of the settings, wrapped for impersonation when asked.
+odbc_internal::StatusRecordOr<std::shared_ptr<Credentials>> BuildCredentials(
+    const AuthenticationSettings& settings, const Options& options) {
+  auto credentials = CreateCredentials(settings, options);
+  if (!credentials.ok()) {
+    TW_LOG(ERROR) << "CreateTWClient::CreateCredentials:: "
+                  << credentials.record()->message;
+    return *credentials.record();
+  }
+  if (!*credentials) {
+    TW_LOG(ERROR)
+        << "CreateTWClient::CreateCredentials:: credentials pointer is null";
+    return StatusRecord("HY000",
+                        "Failed to create credentials: null pointer returned");
+  }
+  if (settings.ServiceAccountImpersonationEmail.empty()) return credentials;
+  auto impersonated = MakeImpersonateServiceAccountCredentials(
+      *credentials, settings.ServiceAccountImpersonationEmail, options);
+  if (!impersonated) {
+    TW_LOG(ERROR) << "CreateTWClient::MakeImpersonateServiceAccountCredentials"
+                     ":: credentials pointer is null";
+    return StatusRecord(
+        "HY000", "Failed to create impersonated credentials: null pointer "
+                 "returned");
+  }
+  return impersonated;
+}
+
+}  // namespace
+
+odbc_internal::StatusRecordOr<Options> MakeCommonOptions(
+    const AuthenticationSettings& settings,
+    const ServiceConnectionFactories& factories) {
+  Options options;
+  if (settings.UseSystemTrustStore) {
+    auto bundle = factories.system_certs_pem_path
+                      ? factories.system_certs_pem_path()
+                      : odbc_tw_driver_internal::SystemCertsPemPath();
+    if (!bundle.ok()) return *bundle.record();
+    options.set<CARootsFilePathOption>(*std::move(bundle));
+  } else if (!settings.TrustedCerts.empty()) {
+    // The driver's own bundle counts only when it was installed; without it
+    // the transport's default roots apply. A user's path is kept as given,
+    // so a wrong one fails the first call instead of trusting other roots.
+    if (settings.TrustedCerts !=
+            odbc_tw_driver_internal::GetDefaultTrustedCertsPath() ||
+        FileExists(settings.TrustedCerts)) {
+      options.set<CARootsFilePathOption>(settings.TrustedCerts);
+    }
+  }
+
+  options.set<ProxyOption>(ProxyConfig{}
+                               .set_hostname(settings.Proxy.Host)
+                               .set_port(settings.Proxy.Port)
+                               .set_username(settings.Proxy.Uid)
+                               .set_password(settings.Proxy.Pwd)
+                               .set_scheme("http"));
+
+  auto suffix = ParsePartnerToken(settings.PartnerToken);
+  if (!suffix.ok()) {
+    TW_LOG(ERROR) << "CreateTWClient::ParsePartnerToken:: "
+                  << suffix.record()->message;
+    return *suffix.record();
+  }
+  options.set<UserAgentProductsOption>(
+      {std::string(kUserAgentProductPrefix) + kDriverClientVersion + *suffix});
+
+  // An empty domain would take every host off the service's domain.
+  if (settings.EnableKIR && !settings.UniverseDomain.empty() &&
+      settings.UniverseDomain != internal::kDefaultUniverseDomain) {
+    options.set<internal::UniverseDomainOption>(settings.UniverseDomain);
+  }
+  return options;
+}
+
+odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
+    const AuthenticationSettings& settings,
+    ServiceConnectionFactories factories) {
+  auto common = MakeCommonOptions(settings, factories);
+  if (!common.ok()) return *common.record();
+  Options options = *std::move(common);
+
+  auto credentials = BuildCredentials(settings, options);
+  if (!credentials.ok()) return *credentials.record();
+
+  // The proving fetch asks the token endpoint even for service accounts,
+  // which could sign their own tokens, so the key is checked by the
+  // service. Only that fetch's credentials carry the option.
+  auto proving_credentials = BuildCredentials(
+      settings, Options(options).set<oauth2_internal::DisableSelfSignedJWTOption>(true));
+  if (!proving_credentials.ok()) return *proving_credentials.record();
+
+  options.set<UnifiedCredentialsOption>(*credentials);
+  if (!settings.QuotaProjectId.empty()) {
+    options.set<UserProjectOption>(settings.QuotaProjectId);
+  }
+
+  const auto endpoints =
+      ParsePrivateEndpointLinkUris(settings.PrivateEndpointLinkUris);
+  Options rest = options;
+  if (!endpoints.rest_uri.empty()) {
+    rest.set<EndpointOption>(endpoints.rest_uri);
+  }
+  Options rest_without_quota = rest;
+  rest_without_quota.unset<UserProjectOption>();
+
+  auto dataset = factories.make_dataset_connection(rest_without_quota);
+  auto project = factories.make_project_connection(rest_without_quota);
+  auto table = factories.make_table_connection(rest_without_quota);
+  auto generator =
+      factories.make_access_token_generator(*std::move(proving_credentials));
+
+  return std::make_shared<ODBCTWClient>(
+      tw::DatasetClient(std::move(dataset)),
+      tw::ProjectClient(std::move(project)), tw::TableClient(std::move(table)),
+      std::move(generator));
+}
+
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel

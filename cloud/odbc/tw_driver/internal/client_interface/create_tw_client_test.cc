@@ -1,0 +1,282 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "cloud/common_options.h"
+#include "cloud/internal/credentials_impl.h"
+#include "cloud/internal/oauth2_service_account_options.h"
+#include "cloud/internal/universe_domain_options.h"
+#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/proxy_config.h"
+#include "testing/driver/driver_log_capture.h"
+#include "testing/driver/scoped_temp_dir.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+namespace {
+
+using ::korvel::cloud::internal::ImpersonateServiceAccountConfig;
+using ::korvel::cloud::internal::ServiceAccountConfig;
+using ::korvel::cloud::odbc_tw_driver_internal::testing::DriverLogCapture;
+using ::korvel::cloud::odbc_tw_driver_internal::testing::ScopedTempDir;
+using ::testing::ElementsAre;
+
+// A generator that is never asked: these tests only build clients.
+class UnusedGenerator : public oauth2::AccessTokenGenerator {
+ public:
+  StatusOr<AccessToken> GetToken() override {
+    return Status(StatusCode::kUnimplemented, "unused");
+  }
+};
+
+// Records the options of each connection and the proving credentials.
+struct Recorder {
+  std::optional<Options> dataset, project, table;
+  std::shared_ptr<Credentials> proving;
+
+  ServiceConnectionFactories Factories() {
+    ServiceConnectionFactories f;
+    f.make_dataset_connection = [this](Options o) {
+      dataset = o;
+      return tw::MakeDatasetConnection(std::move(o));
+    };
+    f.make_project_connection = [this](Options o) {
+      project = o;
+      return tw::MakeProjectConnection(std::move(o));
+    };
+    f.make_table_connection = [this](Options o) {
+      table = o;
+      return tw::MakeTableConnection(std::move(o));
+    };
+    f.make_access_token_generator = [this](std::shared_ptr<Credentials> c) {
+      proving = std::move(c);
+      return std::make_shared<UnusedGenerator>();
+    };
+    f.system_certs_pem_path = [this] { return system_certs; };
+    return f;
+  }
+  odbc_internal::StatusRecordOr<std::string> system_certs =
+      std::string("/etc/ssl/certs/bundle.pem");
+};
+
+class CreateTWClientTest : public ::testing::Test {
+ protected:
+  CreateTWClientTest() {
+    key_ = dir_.path() + "/key.json";
+    std::ofstream(key_) << R"({"type": "service_account"})";
+  }
+  AuthenticationSettings Settings() const {
+    AuthenticationSettings s;
+    s.OAuthMechanism = 0;
+    s.KeyFilePath = key_;
+    return s;
+  }
+  // Every REST connection's options; the client is built.
+  std::vector<Options> Build(const AuthenticationSettings& s) {
+    recorder_ = Recorder{};
+    auto client = CreateTWClient(s, recorder_.Factories());
+    EXPECT_TRUE(client.ok()) << client.record()->message;
+    if (!client.ok()) return {};
+    EXPECT_NE(*client, nullptr);
+    return {*recorder_.dataset, *recorder_.project, *recorder_.table};
+  }
+
+  ScopedTempDir dir_{"create_tw_client_"};
+  std::string key_;
+  Recorder recorder_;
+};
+
+TEST_F(CreateTWClientTest, CommonOptionsReachEveryRestConnection) {
+  auto s = Settings();
+  s.TrustedCerts = "/no/such/roots.pem";
+  s.Proxy = {"proxy.example", "3128", "user", "secret"};
+  s.PartnerToken = "x (KPN:acme; tool) y";
+  for (const auto& o : Build(s)) {
+    EXPECT_EQ(o.get<CARootsFilePathOption>(), "/no/such/roots.pem");
+    const auto& proxy = o.get<ProxyOption>();
+    EXPECT_EQ(proxy.hostname(), "proxy.example");
+    EXPECT_EQ(proxy.port(), "3128");
+    EXPECT_EQ(proxy.username(), "user");
+    EXPECT_EQ(proxy.password(), "secret");
+    EXPECT_EQ(proxy.scheme(), "http");
+    EXPECT_THAT(o.get<UserAgentProductsOption>(),
+                ElementsAre("Korvel-Tarnwell-ODBC/1.4.1 (KPN:acme; tool)"));
+    EXPECT_FALSE(o.has<EndpointOption>());
+    EXPECT_FALSE(o.has<internal::UniverseDomainOption>());
+    auto* sa = dynamic_cast<const ServiceAccountConfig*>(
+        o.get<UnifiedCredentialsOption>().get());
+    ASSERT_NE(sa, nullptr);
+    EXPECT_FALSE(sa->options().get<oauth2_internal::DisableSelfSignedJWTOption>());
+  }
+}
+
+TEST_F(CreateTWClientTest, EmptyProxyHostStillSetsTheOption) {
+  for (const auto& o : Build(Settings())) {
+    ASSERT_TRUE(o.has<ProxyOption>());
+    EXPECT_EQ(o.get<ProxyOption>().hostname(), "");
+    EXPECT_EQ(o.get<ProxyOption>().scheme(), "http");
+    EXPECT_THAT(o.get<UserAgentProductsOption>(),
+                ElementsAre("Korvel-Tarnwell-ODBC/1.4.1"));
+  }
+}
+
+TEST_F(CreateTWClientTest, Roots) {
+  const auto existing = dir_.path() + "/roots.pem";
+  std::ofstream(existing) << "pem";
+  const auto driver_default =
+      odbc_tw_driver_internal::GetDefaultTrustedCertsPath();
+  struct Case {
+    const char* name;
+    bool system;
+    std::string trusted;
+    std::optional<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"system store", true, existing, "/etc/ssl/certs/bundle.pem"},
+      {"user path", false, existing, existing},
+      {"missing user path kept", false, "/none.pem", "/none.pem"},
+      {"empty", false, "", std::nullopt},
+      // The test program's directory has no installed bundle.
+      {"driver default not installed", false, driver_default, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto s = Settings();
+    s.UseSystemTrustStore = c.system;
+    s.TrustedCerts = c.trusted;
+    for (const auto& o : Build(s)) {
+      if (c.expected) {
+        EXPECT_EQ(o.get<CARootsFilePathOption>(), *c.expected);
+      } else {
+        EXPECT_FALSE(o.has<CARootsFilePathOption>());
+      }
+    }
+  }
+}
+
+TEST_F(CreateTWClientTest, UniverseDomain) {
+  struct Case {
+    bool kir;
+    std::string domain;
+    std::optional<std::string> expected;
+  };
+  const Case kCases[] = {
+      {false, "other.example", std::nullopt},
+      {true, "korvel.cloud", std::nullopt},
+      {true, "", std::nullopt},
+      {true, "other.example", "other.example"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.domain + (c.kir ? " kir" : ""));
+    auto s = Settings();
+    s.EnableKIR = c.kir;
+    s.UniverseDomain = c.domain;
+    for (const auto& o : Build(s)) {
+      if (c.expected) {
+        EXPECT_EQ(o.get<internal::UniverseDomainOption>(), *c.expected);
+      } else {
+        EXPECT_FALSE(o.has<internal::UniverseDomainOption>());
+      }
+    }
+  }
+}
+
+TEST_F(CreateTWClientTest, EndpointAndQuotaProject) {
+  auto s = Settings();
+  s.PrivateEndpointLinkUris =
+      "READ_API=r.example:443,TARNWELL=https://127.0.0.1:1";
+  s.QuotaProjectId = "quota";
+  for (const auto& o : Build(s)) {
+    EXPECT_EQ(o.get<EndpointOption>(), "https://127.0.0.1:1");
+    // The dataset, project and table connections bill the caller's project.
+    EXPECT_FALSE(o.has<UserProjectOption>());
+  }
+}
+
+TEST_F(CreateTWClientTest, ImpersonationAndProvingCredentials) {
+  auto s = Settings();
+  s.ServiceAccountImpersonationEmail = "target@p.example";
+  for (const auto& o : Build(s)) {
+    auto* imp = dynamic_cast<const ImpersonateServiceAccountConfig*>(
+        o.get<UnifiedCredentialsOption>().get());
+    ASSERT_NE(imp, nullptr);
+    EXPECT_EQ(imp->target_service_account(), "target@p.example");
+  }
+  auto* proving =
+      dynamic_cast<const ImpersonateServiceAccountConfig*>(recorder_.proving.get());
+  ASSERT_NE(proving, nullptr);
+  auto* base = dynamic_cast<const ServiceAccountConfig*>(
+      proving->base_credentials().get());
+  ASSERT_NE(base, nullptr);
+  EXPECT_TRUE(base->options().get<oauth2_internal::DisableSelfSignedJWTOption>());
+
+  Build(Settings());
+  auto* plain = dynamic_cast<const ServiceAccountConfig*>(recorder_.proving.get());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->options().get<oauth2_internal::DisableSelfSignedJWTOption>());
+}
+
+TEST_F(CreateTWClientTest, Failures) {
+  auto bad_token = Settings();
+  bad_token.PartnerToken = "(kpn:x)";
+  auto bad_mechanism = Settings();
+  bad_mechanism.OAuthMechanism = 2;
+  auto no_store = Settings();
+  no_store.UseSystemTrustStore = true;
+  struct Case {
+    const char* name;
+    AuthenticationSettings settings;
+    bool store_missing;
+    std::string state;
+    std::string message;
+    std::string log;
+  };
+  const Case kCases[] = {
+      {"partner token", bad_token, false, "HY024",
+       "Invalid PartnerToken format.",
+       "CreateTWClient::ParsePartnerToken:: Invalid PartnerToken format."},
+      {"mechanism", bad_mechanism, false, "HY000",
+       "OauthMechanism enum is invalid",
+       "CreateTWClient::CreateCredentials:: OauthMechanism enum is invalid"},
+      {"system store", no_store, true, "HY000",
+       "Failed to open system ROOT certificate store.", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    if (c.store_missing) {
+      recorder.system_certs = odbc_internal::StatusRecord(
+          "HY000", "Failed to open system ROOT certificate store.");
+    }
+    DriverLogCapture log;
+    const auto client = CreateTWClient(c.settings, recorder.Factories());
+    ASSERT_FALSE(client.ok());
+    EXPECT_EQ(client.record()->sql_state, c.state);
+    EXPECT_EQ(client.record()->message, c.message);
+    if (!c.log.empty()) {
+      EXPECT_THAT(log.Texts(twlog::LogSeverity::kError), ::testing::Contains(c.log));
+    }
+    EXPECT_FALSE(recorder.dataset.has_value());
+  }
+}
+
+TEST_F(CreateTWClientTest, RealFactoriesSendNothingToClosedPorts) {
+  auto s = Settings();
+  s.PrivateEndpointLinkUris = "TARNWELL=https://127.0.0.1:1,READ_API=127.0.0.1:1";
+  s.TrustedCerts = "/no/such/roots.pem";
+  ServiceConnectionFactories factories;
+  const auto client = CreateTWClient(s, factories);
+  ASSERT_TRUE(client.ok()) << client.record()->message;
+  EXPECT_NE(*client, nullptr);
+}
+
+}  // namespace
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,98 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
+
+#include <thread>
+#include <utility>
+
+#include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+namespace {
+
+Sleeper RealSleeperUnlessGiven(Sleeper sleeper) {
+  if (sleeper) return sleeper;
+  return [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+}
+
+std::shared_ptr<internal::SteadyClock> RealClockUnlessGiven(
+    std::shared_ptr<internal::SteadyClock> clock) {
+  if (clock) return clock;
+  return std::make_shared<internal::SteadyClock>();
+}
+
+odbc_internal::StatusRecord NoClients() {
+  return odbc_internal::StatusRecord("HY000",
+                                     "The service client holds no clients");
+}
+
+}  // namespace
+
+struct ODBCTWClient::Clients {
+  tw::DatasetClient dataset;
+  tw::ProjectClient project;
+  tw::TableClient table;
+};
+
+ODBCTWClient::ODBCTWClient(
+    tw::DatasetClient dataset_client, tw::ProjectClient project_client,
+    tw::TableClient table_client,
+    std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
+    Sleeper sleeper, std::shared_ptr<internal::SteadyClock> clock)
+    : clients_(new Clients{std::move(dataset_client), std::move(project_client),
+                           std::move(table_client)}),
+      token_generator_(std::move(token_generator)),
+      sleeper_(RealSleeperUnlessGiven(std::move(sleeper))),
+      clock_(RealClockUnlessGiven(std::move(clock))) {}
+
+ODBCTWClient::ODBCTWClient(Sleeper sleeper,
+                           std::shared_ptr<internal::SteadyClock> clock)
+    : sleeper_(RealSleeperUnlessGiven(std::move(sleeper))),
+      clock_(RealClockUnlessGiven(std::move(clock))) {}
+
+ODBCTWClient::~ODBCTWClient() = default;
+
+RecordOr<std::vector<tw::ListFormatDataset>> ODBCTWClient::FilterDatasets(
+    const std::string& project_id, const DatasetFilter& filter,
+    Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::FilterDatasets(
+      clients_->dataset, project_id, filter, std::move(options));
+}
+
+RecordOr<tw::Table> ODBCTWClient::GetTable(
+    const std::string& project_id, const std::string& dataset_id,
+    const std::string& table_id,
+    const std::vector<std::string>& selected_fields,
+    const tw::TableMetadataView& view, Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::GetTable(
+      clients_->table, project_id, dataset_id, table_id, selected_fields, view,
+      std::move(options), sleeper_);
+}
+
+RecordOr<std::vector<tw::ListFormatTable>> ODBCTWClient::ListAllTables(
+    const std::string& project_id, const std::string& dataset_id,
+    Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::ListAllTables(
+      clients_->table, project_id, dataset_id, std::move(options));
+}
+
+RecordOr<std::vector<tw::Project>> ODBCTWClient::ListAllProjects(
+    Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::ListAllProjects(clients_->project,
+                                                         std::move(options));
+}
+
+RecordOr<AccessToken> ODBCTWClient::GetOAuth2Token() {
+  if (!token_generator_) return NoClients();
+  auto token = token_generator_->GetToken();
+  if (!token.ok()) return ConvertStatusToStatusRecord(token.status());
+  return *std::move(token);
+}
+
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel

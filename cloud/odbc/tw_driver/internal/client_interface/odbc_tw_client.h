@@ -1,0 +1,89 @@
+// The one object through which the driver reaches the service. A
+// connection owns one, made by `CreateTWClient`, and shares it with its
+// statements; the catalog functions and statement execution call its
+// operations from several threads at once. It holds one client per service
+// connection and forwards each operation to the function that owns the
+// logic; it adds no check, lock or log of its own.
+//
+// The operations are virtual and a protected constructor makes an object
+// without clients, so tests can put a double (`FakeTWClient`) in its place.
+// Waits between retries go through the sleeper given at construction.
+#ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_ODBC_TW_CLIENT_H_
+#define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_ODBC_TW_CLIENT_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloud/internal/access_token.h"
+#include "cloud/internal/clock.h"
+#include "cloud/internal/unified_rest_credentials.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/call_with_retry.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/catalog_operations.h"
+#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/options.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+
+template <typename T>
+using RecordOr = odbc_internal::StatusRecordOr<T>;
+
+class ODBCTWClient {
+ public:
+  // An empty sleeper blocks the calling thread; a null clock is the real
+  // steady clock.
+  ODBCTWClient(tw::DatasetClient dataset_client,
+               tw::ProjectClient project_client, tw::TableClient table_client,
+               std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
+               Sleeper sleeper = {},
+               std::shared_ptr<internal::SteadyClock> clock = {});
+  virtual ~ODBCTWClient();
+
+  ODBCTWClient(const ODBCTWClient&) = delete;
+  ODBCTWClient& operator=(const ODBCTWClient&) = delete;
+
+  // The datasets of a project, all pages, in service order.
+  virtual RecordOr<std::vector<tw::ListFormatDataset>> FilterDatasets(
+      const std::string& project_id, const DatasetFilter& filter,
+      Options options);
+  // One table, retried as the options' `MaxRetriesOption` allows.
+  virtual RecordOr<tw::Table> GetTable(
+      const std::string& project_id, const std::string& dataset_id,
+      const std::string& table_id,
+      const std::vector<std::string>& selected_fields,
+      const tw::TableMetadataView& view, Options options);
+  // The tables of a dataset, all pages, in service order.
+  virtual RecordOr<std::vector<tw::ListFormatTable>> ListAllTables(
+      const std::string& project_id, const std::string& dataset_id,
+      Options options);
+  // The projects the credentials can see, through the REST listing.
+  virtual RecordOr<std::vector<tw::Project>> ListAllProjects(Options options);
+  // Fetches an access token, proving the credentials against the service.
+  virtual RecordOr<AccessToken> GetOAuth2Token();
+
+  const Sleeper& sleeper() const { return sleeper_; }
+  const std::shared_ptr<internal::SteadyClock>& clock() const {
+    return clock_;
+  }
+
+ protected:
+  // For doubles: no clients; the operations of this class then fail.
+  explicit ODBCTWClient(Sleeper sleeper = {},
+                        std::shared_ptr<internal::SteadyClock> clock = {});
+
+ private:
+  struct Clients;
+
+  std::unique_ptr<Clients> clients_;
+  std::shared_ptr<oauth2::AccessTokenGenerator> token_generator_;
+  Sleeper sleeper_;
+  std::shared_ptr<internal::SteadyClock> clock_;
+};
+
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_ODBC_TW_CLIENT_H_
