@@ -1,0 +1,140 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
+#include "testing/client/fake_steady_clock.h"
+#include "testing/driver/fake_rest_clients.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+namespace {
+
+using ::korvel::cloud::odbc_tw_driver_internal::testing::MakeFakeDatasetClient;
+using ::korvel::cloud::odbc_tw_driver_internal::testing::MakeFakeProjectClient;
+using ::korvel::cloud::odbc_tw_driver_internal::testing::MakeFakeTableClient;
+using ::korvel::cloud::odbc_tw_driver_internal::testing::RestErrorBody;
+using ::korvel::cloud::testing_util::FakeRestClient;
+using ::korvel::cloud::testing_util::RecordingSleeper;
+using ::testing::ElementsAre;
+
+class FixedGenerator : public oauth2::AccessTokenGenerator {
+ public:
+  explicit FixedGenerator(StatusOr<AccessToken> answer)
+      : answer_(std::move(answer)) {}
+  StatusOr<AccessToken> GetToken() override { return answer_; }
+
+ private:
+  StatusOr<AccessToken> answer_;
+};
+
+struct Fixture {
+  explicit Fixture(StatusOr<AccessToken> token = AccessToken{"t", {}})
+      : client(MakeFakeDatasetClient(datasets), MakeFakeProjectClient(projects),
+               MakeFakeTableClient(tables),
+               std::make_shared<FixedGenerator>(std::move(token)), sleeper,
+               sleeper.clock()) {}
+  std::shared_ptr<FakeRestClient> datasets = std::make_shared<FakeRestClient>();
+  std::shared_ptr<FakeRestClient> projects = std::make_shared<FakeRestClient>();
+  std::shared_ptr<FakeRestClient> tables = std::make_shared<FakeRestClient>();
+  RecordingSleeper sleeper;
+  ODBCTWClient client;
+};
+
+TEST(ODBCTWClientTest, ForwardsToEachClient) {
+  Fixture f;
+  f.datasets->Answer(200, R"({"kind": "k", "etag": "e"})");
+  f.projects->Answer(200, R"({"kind": "k", "etag": "e", "totalItems": 0})");
+  f.tables->Answer(200, R"({"kind": "k", "etag": "e"})");
+  EXPECT_TRUE(f.client.FilterDatasets("p", {}, Options{}).ok());
+  EXPECT_TRUE(f.client.ListAllProjects(Options{}).ok());
+  EXPECT_TRUE(f.client.ListAllTables("p", "d", Options{}).ok());
+  EXPECT_EQ(f.datasets->requests().size(), 1u);
+  EXPECT_EQ(f.projects->requests().size(), 1u);
+  EXPECT_EQ(f.tables->requests().size(), 1u);
+  EXPECT_EQ(f.client.clock(), f.sleeper.clock());
+}
+
+TEST(ODBCTWClientTest, GetTableWaitsOnTheClientsSleeper) {
+  Fixture f;
+  f.tables->Answer(403, RestErrorBody(403, "Exceeded rate limits: reads",
+                                      "PERMISSION_DENIED"));
+  f.tables->Answer(200, R"({"kind": "k", "etag": "e", "id": "p:d.t",
+      "tableReference": {"projectId": "p", "datasetId": "d", "tableId": "t"}})");
+  const auto start = f.sleeper.clock()->Now();
+  const auto table =
+      f.client.GetTable("p", "d", "t", {}, tw::TableMetadataView::Full(),
+                        Options{}.set<MaxRetriesOption>(1));
+  ASSERT_TRUE(table.ok()) << table.record()->message;
+  ASSERT_EQ(f.sleeper.sleeps().size(), 1u);
+  EXPECT_EQ(f.sleeper.clock()->Now() - start, f.sleeper.sleeps()[0]);
+}
+
+TEST(ODBCTWClientTest, GetOAuth2Token) {
+  const AccessToken token{"abc", std::chrono::system_clock::time_point(
+                                     std::chrono::seconds(100))};
+  Fixture good(token);
+  const auto result = good.client.GetOAuth2Token();
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(*result, token);
+
+  Fixture bad(Status(StatusCode::kUnauthenticated, "invalid_grant"));
+  const auto failure = bad.client.GetOAuth2Token();
+  ASSERT_FALSE(failure.ok());
+  EXPECT_EQ(failure.record()->sql_state, "28000");
+  EXPECT_EQ(failure.record()->native_error, 401);
+  EXPECT_EQ(failure.record()->message, "[Tarnwell] invalid_grant");
+}
+
+class ClientLess : public ODBCTWClient {
+ public:
+  ClientLess() = default;
+};
+
+TEST(ODBCTWClientTest, ClientLessObjectFailsEveryOperation) {
+  ClientLess client;
+  EXPECT_FALSE(client.FilterDatasets("p", {}, Options{}).ok());
+  EXPECT_FALSE(client.ListAllProjects(Options{}).ok());
+  EXPECT_FALSE(client.ListAllTables("p", "d", Options{}).ok());
+  EXPECT_FALSE(client.GetTable("p", "d", "t", {}, tw::TableMetadataView::Full(),
+                               Options{})
+                   .ok());
+  const auto token = client.GetOAuth2Token();
+  ASSERT_FALSE(token.ok());
+  EXPECT_EQ(token.record()->sql_state, "HY000");
+  EXPECT_NE(client.clock(), nullptr);
+  EXPECT_TRUE(static_cast<bool>(client.sleeper()));
+}
+
+// Under ThreadSanitizer: statements of one connection share the client.
+TEST(ODBCTWClientTest, SharedByManyThreads) {
+  Fixture f;
+  constexpr int kThreads = 8;
+  for (int i = 0; i < kThreads; ++i) {
+    f.tables->Answer(200, R"({"kind": "k", "etag": "e"})");
+    f.datasets->Answer(200, R"({"kind": "k", "etag": "e"})");
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      if (f.client.ListAllTables("p", "d", Options{}).ok()) ++ok;
+      if (f.client.FilterDatasets("p", {}, Options{}).ok()) ++ok;
+      if (f.client.GetOAuth2Token().ok()) ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 3 * kThreads);
+}
+
+}  // namespace
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,66 @@
+#include "testing/driver/fake_tw_client.h"
+
+#include "absl/strings/str_join.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace testing {
+
+FakeTWCall FakeTWClient::Record(std::string operation,
+                                std::vector<std::string> arguments,
+                                const Options& options) {
+  FakeTWCall call{std::move(operation), std::move(arguments),
+                  options.get<ci::MaxRetriesOption>()};
+  std::lock_guard<std::mutex> lock(mu_);
+  calls_.push_back(call);
+  return call;
+}
+
+std::vector<FakeTWCall> FakeTWClient::calls() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return calls_;
+}
+
+ci::RecordOr<std::vector<tw::ListFormatDataset>> FakeTWClient::FilterDatasets(
+    const std::string& project_id, const ci::DatasetFilter& filter,
+    Options options) {
+  return filter_datasets_.Next(Record(
+      "FilterDatasets",
+      {project_id, filter.filter, filter.all_datasets ? "true" : "false"},
+      options));
+}
+
+ci::RecordOr<tw::Table> FakeTWClient::GetTable(
+    const std::string& project_id, const std::string& dataset_id,
+    const std::string& table_id,
+    const std::vector<std::string>& selected_fields,
+    const tw::TableMetadataView& view, Options options) {
+  return get_table_.Next(Record("GetTable",
+                                {project_id, dataset_id, table_id,
+                                 absl::StrJoin(selected_fields, ","),
+                                 view.value},
+                                options));
+}
+
+ci::RecordOr<std::vector<tw::ListFormatTable>> FakeTWClient::ListAllTables(
+    const std::string& project_id, const std::string& dataset_id,
+    Options options) {
+  return list_all_tables_.Next(
+      Record("ListAllTables", {project_id, dataset_id}, options));
+}
+
+ci::RecordOr<std::vector<tw::Project>> FakeTWClient::ListAllProjects(
+    Options options) {
+  return list_all_projects_.Next(Record("ListAllProjects", {}, options));
+}
+
+ci::RecordOr<AccessToken> FakeTWClient::GetOAuth2Token() {
+  return get_oauth2_token_.Next(Record("GetOAuth2Token", {}, Options{}));
+}
+
+}  // namespace testing
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
