@@ -36,6 +36,13 @@ inline constexpr char kOAuth2TokenEndpoint[] =
 inline constexpr char kStsTokenEndpoint[] = "https://sts.korvel.cloud/v1/token";
 // Host name of the instance metadata server (reached over plain HTTP).
 inline constexpr char kMetadataServerHost[] = "metadata.korvel.internal";
+// The label sequences of the regional-endpoint domains, each followed by
+// "." and the default universe domain (for example "rep.korvel.cloud").
+// Requests to them get no allowed-locations header.
+inline constexpr char kRegionalEndpointLabels[] = "rep";
+inline constexpr char kRegionalSandboxEndpointLabels[] = "rep.sandbox";
+inline constexpr char kRegionalMtlsEndpointLabels[] = "rep.mtls";
+inline constexpr char kRegionalMtlsSandboxEndpointLabels[] = "rep.mtls.sandbox";
 // The scope that grants access to every service of the cloud.
 inline constexpr char kCloudPlatformScope[] =
     "https://auth.korvel.cloud/cloud-platform";

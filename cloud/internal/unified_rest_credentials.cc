@@ -13,12 +13,14 @@
 #include "cloud/internal/oauth2_api_key_credentials.h"
 #include "cloud/internal/oauth2_application_default_credentials.h"
 #include "cloud/internal/oauth2_authorized_user_credentials.h"
+#include "cloud/internal/oauth2_background_credentials.h"
 #include "cloud/internal/oauth2_cached_credentials.h"
 #include "cloud/internal/oauth2_error_credentials.h"
 #include "cloud/internal/oauth2_halden_credentials.h"
 #include "cloud/internal/oauth2_impersonate_service_account_credentials.h"
 #include "cloud/internal/oauth2_kvsr_service_account_credentials.h"
 #include "cloud/internal/oauth2_logging_credentials.h"
+#include "cloud/internal/oauth2_regional_access_boundary_token_manager.h"
 #include "cloud/internal/oauth2_service_account_credentials.h"
 #include "cloud/log.h"
 #include "cloud/tracing_options.h"
@@ -182,20 +184,33 @@ CredentialsPtr MapCredentials(Credentials const& credentials,
 }
 
 CredentialsPtr Decorate(CredentialsPtr credentials,
-                        HttpClientFactory const& /*client_factory*/,
+                        HttpClientFactory const& client_factory,
                         Options const& options) {
   credentials = WithLogging(std::move(credentials), options, "refresh");
   credentials =
       std::make_shared<oauth2_internal::CachedCredentials>(std::move(credentials));
   credentials = WithLogging(std::move(credentials), options, "cached");
   auto request = credentials->AllowedLocationsRequest();
-  if (!std::holds_alternative<std::monostate>(request)) {
-    // No kind of this transport asks for an allowed-locations lookup; the
-    // background stage that would serve one is not part of it.
-    KV_LOG(WARNING) << "credentials ask for an allowed-locations lookup, "
-                       "which this transport does not perform";
+  if (std::holds_alternative<std::monostate>(request)) return credentials;
+  // The allowed-locations manager refreshes on a thread of its own.
+  using Threads = internal::AutomaticallyCreatedBackgroundThreadsImpl<
+      internal::RestPureCompletionQueue>;
+  std::unique_ptr<Threads> threads;
+  try {
+    threads = std::make_unique<Threads>(1);
+  } catch (std::exception const& ex) {
+    // Without a thread there is no lookup; requests go out without the
+    // header, as they do while a lookup is pending.
+    KV_LOG(WARNING) << "cannot start the allowed-locations thread: "
+                    << ex.what();
+    return credentials;
   }
-  return credentials;
+  auto cq = threads->cq();
+  auto manager = oauth2_internal::MakeRegionalAccessBoundaryTokenManager(
+      credentials, client_factory, std::move(cq), options);
+  credentials = std::make_shared<oauth2_internal::BackgroundCredentials>(
+      std::move(threads), std::move(manager));
+  return WithLogging(std::move(credentials), options, "rab");
 }
 
 CredentialsPtr WithLogging(CredentialsPtr credentials, Options const& options,
