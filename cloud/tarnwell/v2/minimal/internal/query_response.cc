@@ -6,6 +6,7 @@
 #include "cloud/internal/base64_transforms.h"
 #include "cloud/internal/debug_formatter.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_rows_reader.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_response_parsing.h"
 
 namespace korvel {
@@ -25,7 +26,8 @@ void ReadBytes(std::string& target, nlohmann::json const& j, char const* key) {
 
 // The members both payloads share, read the same way.
 template <typename Results>
-void ReadCommon(nlohmann::json const& j, Results& r) {
+void ReadCommon(QueryPayload& payload, Results& r) {
+  auto const& j = payload.document;
   if (j.contains("totalRows")) {
     r.total_rows = static_cast<std::uint64_t>(JsonGetInt64(j, "totalRows"));
   }
@@ -35,9 +37,7 @@ void ReadCommon(nlohmann::json const& j, Results& r) {
   JsonGetBool(r.cache_hit, j, "cacheHit");
   JsonGetRecord(r.schema, j, "schema");
   JsonGetRecord(r.job_reference, j, "jobReference");
-  auto const rows = EntryList(j, "rows");
-  r.rows.reserve(rows.size());
-  for (auto const* row : rows) r.rows.push_back(row->get<RowData>());
+  r.rows = TakeRows(payload);
   for (auto const* e : EntryList(j, "errors")) {
     r.errors.push_back(e->get<ErrorProto>());
   }
@@ -159,18 +159,18 @@ std::string GetQueryResults::DebugString(absl::string_view name,
 
 StatusOr<QueryResponse> QueryResponse::BuildFromHttpResponse(
     TarnwellHttpResponse const& http_response) {
-  auto json = ParseJobPayload(http_response.payload);
-  if (!json) return std::move(json).status();
+  auto payload = ParseQueryPayload(http_response.payload);
+  if (!payload) return std::move(payload).status();
   return ReadResponse(
       "PostQueryResults", KV_RESPONSE_ERROR_INFO(),
       [&]() -> StatusOr<QueryResponse> {
         QueryResponse result;
         auto& r = result.query_results;
-        auto const& j = *json;
+        auto const& j = payload->document;
         r.kind = StringMember(j, "kind");
         r.page_token = StringMember(j, "pageToken");
         JsonGetString(r.statement_type, j, "statementType");
-        ReadCommon(j, r);
+        ReadCommon(*payload, r);
         JsonGetRecord(r.session_info, j, "sessionInfo");
         JsonGetRecord(r.dml_stats, j, "dmlStats");
         result.http_response = http_response;
@@ -189,18 +189,18 @@ std::string QueryResponse::DebugString(absl::string_view name,
 
 StatusOr<GetQueryResultsResponse> GetQueryResultsResponse::BuildFromHttpResponse(
     TarnwellHttpResponse const& http_response) {
-  auto json = ParseJobPayload(http_response.payload);
-  if (!json) return std::move(json).status();
+  auto payload = ParseQueryPayload(http_response.payload);
+  if (!payload) return std::move(payload).status();
   return ReadResponse(
       "GetQueryResults", KV_RESPONSE_ERROR_INFO(),
       [&]() -> StatusOr<GetQueryResultsResponse> {
         GetQueryResultsResponse result;
         auto& r = result.get_query_results;
-        auto const& j = *json;
+        auto const& j = payload->document;
         r.kind = StringMember(j, "kind");
         r.etag = StringMember(j, "etag");
         r.page_token = StringMember(j, "pageToken");
-        ReadCommon(j, r);
+        ReadCommon(*payload, r);
         result.http_response = http_response;
         return result;
       });

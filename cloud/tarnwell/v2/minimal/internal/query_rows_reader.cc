@@ -1,0 +1,311 @@
+#include "cloud/tarnwell/v2/minimal/internal/query_rows_reader.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "cloud/internal/make_status.h"
+#include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
+#include "cloud/tarnwell/v2/minimal/internal/rest_response_parsing.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+namespace {
+
+using Json = nlohmann::json;
+using DomParser = nlohmann::detail::json_sax_dom_parser<Json>;
+
+// SAX events of the whole payload. Outside the "rows" array they go to the
+// document builder; inside it a stack of frames says where each value
+// belongs.
+class PayloadHandler {
+ public:
+  explicit PayloadHandler(QueryPayload& out)
+      : out_(out), dom_(out.document, /*allow_exceptions=*/false) {}
+
+  bool too_deep() const { return too_deep_; }
+
+  bool null() {
+    return Scalar([](DomParser& d) { return d.null(); }, Json::value_t::null,
+                  [](ColumnData& c) { c.is_null = true; });
+  }
+  bool boolean(bool v) {
+    return Scalar([v](DomParser& d) { return d.boolean(v); },
+                  Json::value_t::boolean,
+                  [v](ColumnData& c) { c.value = v ? "true" : "false"; });
+  }
+  bool number_integer(Json::number_integer_t v) {
+    return Scalar([v](DomParser& d) { return d.number_integer(v); },
+                  Json::value_t::number_integer,
+                  [v](ColumnData& c) { c.value = Json(v).dump(); });
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    return Scalar([v](DomParser& d) { return d.number_unsigned(v); },
+                  Json::value_t::number_unsigned,
+                  [v](ColumnData& c) { c.value = Json(v).dump(); });
+  }
+  bool number_float(Json::number_float_t v, Json::string_t const& s) {
+    return Scalar([v, &s](DomParser& d) { return d.number_float(v, s); },
+                  Json::value_t::number_float,
+                  [v](ColumnData& c) { c.value = Json(v).dump(); });
+  }
+  bool string(Json::string_t& v) {
+    return Scalar([&v](DomParser& d) { return d.string(v); },
+                  Json::value_t::string,
+                  [&v](ColumnData& c) { c.value = std::move(v); });
+  }
+  bool binary(Json::binary_t& v) {
+    return Scalar([&v](DomParser& d) { return d.binary(v); },
+                  Json::value_t::binary, [](ColumnData&) {});
+  }
+
+  bool start_object(std::size_t len) { return Start(true, len); }
+  bool start_array(std::size_t len) { return Start(false, len); }
+  bool end_object() { return End(true); }
+  bool end_array() { return End(false); }
+
+  bool key(Json::string_t& k) {
+    if (frames_.empty()) {
+      if (depth_ == 1 && k == "rows") {
+        // Held back until the value shows whether it is an array. A later
+        // "rows" replaces an earlier one, as in a document.
+        held_rows_key_ = true;
+        out_.rows_read = false;
+        out_.rows.clear();
+        out_.rows_error.reset();
+        return true;
+      }
+      return dom_.key(k);
+    }
+    switch (frames_.back()) {
+      case Frame::kRow:
+        if (k == "f") {
+          next_ = Next::kF;
+          out_.rows.back().columns.clear();
+          row_error_.reset();
+        } else {
+          next_ = Next::kIgnore;
+        }
+        return true;
+      case Frame::kCell:
+        if (k == "v") {
+          next_ = Next::kV;
+          auto& cell = out_.rows.back().columns.back();
+          cell.value.clear();
+          cell.is_null = false;
+        } else {
+          next_ = Next::kIgnore;
+        }
+        return true;
+      case Frame::kSub:
+        return sub_->key(k);
+      default:
+        return true;
+    }
+  }
+
+  template <typename Exception>
+  bool parse_error(std::size_t, std::string const&, Exception const&) {
+    return false;
+  }
+
+  // Whether the document builder accepted everything it was given.
+  bool Finish() {
+    if (out_.rows_read && out_.document.is_object()) {
+      out_.document.erase("rows");
+    }
+    return true;
+  }
+
+ private:
+  enum class Frame : std::uint8_t { kRows, kRow, kCells, kCell, kSkip, kSub };
+  enum class Next : std::uint8_t { kIgnore, kF, kV };
+
+  bool ReleaseHeldKey() {
+    if (!held_rows_key_) return true;
+    held_rows_key_ = false;
+    std::string k = "rows";
+    return dom_.key(k);
+  }
+
+  template <typename ToDom, typename ToCell>
+  bool Scalar(ToDom to_dom, Json::value_t type, ToCell to_cell) {
+    if (frames_.empty()) {
+      if (!ReleaseHeldKey()) return false;
+      return to_dom(dom_);
+    }
+    auto& rows = out_.rows;
+    switch (frames_.back()) {
+      case Frame::kRows:
+        rows.emplace_back();
+        return true;
+      case Frame::kRow:
+        if (next_ == Next::kF && type != Json::value_t::null) row_error_ = type;
+        return true;
+      case Frame::kCells:
+        rows.back().columns.emplace_back();
+        return true;
+      case Frame::kCell:
+        if (next_ == Next::kV) to_cell(rows.back().columns.back());
+        return true;
+      case Frame::kSub:
+        return to_dom(*sub_);
+      case Frame::kSkip:
+        return true;
+    }
+    return true;
+  }
+
+  bool Start(bool object, std::size_t len) {
+    if (depth_ >= kMaxJsonDepth) {
+      too_deep_ = true;
+      return false;
+    }
+    ++depth_;
+    if (frames_.empty()) {
+      if (held_rows_key_ && !object) {
+        held_rows_key_ = false;
+        frames_.push_back(Frame::kRows);
+        return true;
+      }
+      if (!ReleaseHeldKey()) return false;
+      return object ? dom_.start_object(len) : dom_.start_array(len);
+    }
+    auto& rows = out_.rows;
+    switch (frames_.back()) {
+      case Frame::kRows:
+        rows.emplace_back();
+        frames_.push_back(object ? Frame::kRow : Frame::kSkip);
+        if (object) row_error_.reset();
+        return true;
+      case Frame::kRow:
+        if (next_ == Next::kF && !object) {
+          // Rows of a page have the same width: one allocation per row.
+          rows.back().columns.reserve(row_width_);
+          frames_.push_back(Frame::kCells);
+          return true;
+        }
+        if (next_ == Next::kF) row_error_ = Json::value_t::object;
+        frames_.push_back(Frame::kSkip);
+        return true;
+      case Frame::kCells:
+        rows.back().columns.emplace_back();
+        frames_.push_back(object ? Frame::kCell : Frame::kSkip);
+        return true;
+      case Frame::kCell:
+        if (next_ == Next::kV) {
+          sub_document_ = Json();
+          sub_.emplace(sub_document_, /*allow_exceptions=*/false);
+          frames_.push_back(Frame::kSub);
+          return object ? sub_->start_object(len) : sub_->start_array(len);
+        }
+        frames_.push_back(Frame::kSkip);
+        return true;
+      case Frame::kSub:
+        frames_.push_back(Frame::kSub);
+        return object ? sub_->start_object(len) : sub_->start_array(len);
+      case Frame::kSkip:
+        frames_.push_back(Frame::kSkip);
+        return true;
+    }
+    return true;
+  }
+
+  bool End(bool object) {
+    --depth_;
+    if (frames_.empty()) return object ? dom_.end_object() : dom_.end_array();
+    auto const frame = frames_.back();
+    frames_.pop_back();
+    switch (frame) {
+      case Frame::kRows:
+        out_.rows_read = true;
+        return true;
+      case Frame::kCells:
+        row_width_ = out_.rows.back().columns.size();
+        return true;
+      case Frame::kRow:
+        if (row_error_ && !out_.rows_error) out_.rows_error = row_error_;
+        row_error_.reset();
+        return true;
+      case Frame::kSub: {
+        bool ok = object ? sub_->end_object() : sub_->end_array();
+        if (frames_.back() != Frame::kSub) {
+          out_.rows.back().columns.back().value = sub_document_.dump();
+          sub_.reset();
+        }
+        return ok;
+      }
+      default:
+        return true;
+    }
+  }
+
+  QueryPayload& out_;
+  DomParser dom_;
+  std::vector<Frame> frames_;
+  Next next_ = Next::kIgnore;
+  bool held_rows_key_ = false;
+  bool too_deep_ = false;
+  int depth_ = 0;
+  std::size_t row_width_ = 0;
+  std::optional<Json::value_t> row_error_;
+  Json sub_document_;
+  std::optional<DomParser> sub_;
+};
+
+}  // namespace
+
+QueryPayload ReadQueryPayload(absl::string_view text) {
+  QueryPayload out;
+  bool ok = false;
+  {
+    PayloadHandler handler(out);
+    ok = Json::sax_parse(text.begin(), text.end(), &handler,
+                         nlohmann::json::input_format_t::json,
+                         /*strict=*/true, /*ignore_comments=*/false);
+    if (ok) ok = handler.Finish();
+  }
+  if (!ok) {
+    out.document = Json(Json::value_t::discarded);
+    out.rows_read = false;
+    out.rows.clear();
+    out.rows_error.reset();
+  }
+  return out;
+}
+
+StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload) {
+  auto info = [](int line) {
+    return internal::ErrorInfoBuilder(__FILE__, line, "parse_json");
+  };
+  if (payload.empty()) {
+    return internal::InternalError("Empty payload in HTTP response",
+                                   info(__LINE__));
+  }
+  auto result = ReadQueryPayload(payload);
+  if (result.document.is_discarded() || !result.document.is_object()) {
+    return internal::InternalError("Error parsing Json from response payload",
+                                   info(__LINE__));
+  }
+  return result;
+}
+
+std::vector<RowData> TakeRows(QueryPayload& payload) {
+  if (!payload.rows_read) return ReadRowsFromDocument(payload.document);
+  if (payload.rows_error) {
+    ThrowTypeError("type must be array, but is ", Json(*payload.rows_error));
+  }
+  return std::move(payload.rows);
+}
+
+std::vector<RowData> ReadRowsFromDocument(nlohmann::json const& document) {
+  std::vector<RowData> rows;
+  auto const entries = EntryList(document, "rows");
+  rows.reserve(entries.size());
+  for (auto const* row : entries) rows.push_back(row->get<RowData>());
+  return rows;
+}
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -1,0 +1,57 @@
+// Reads arbitrary bytes with the one-pass query payload reader and with the
+// document reader, and aborts when they disagree: on whether the text is a
+// document, on the other members, or on the rows (or their error). The
+// input is also tried as the element of a "rows" array.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_rows_reader.h"
+
+namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
+
+namespace {
+
+template <typename Read>
+std::string Outcome(Read read) {
+  try {
+    std::string out;
+    for (auto const& r : read()) {
+      out += "[";
+      for (auto const& c : r.columns) {
+        out += c.is_null ? std::string("N") : "S" + c.value;
+        out += '\0';
+      }
+      out += "]";
+    }
+    return out;
+  } catch (nlohmann::json::exception const& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+void Compare(std::string const& text) {
+  auto document = tw::ParseJsonDepthCapped(text);
+  auto payload = tw::ReadQueryPayload(text);
+  if (payload.document.is_discarded() != document.is_discarded()) std::abort();
+  if (document.is_discarded()) return;
+  auto expected = Outcome([&] { return tw::ReadRowsFromDocument(document); });
+  auto actual = Outcome([&] { return tw::TakeRows(payload); });
+  if (actual != expected) std::abort();
+  if (document.is_object()) document.erase("rows");
+  if (payload.document.is_object()) payload.document.erase("rows");
+  if (payload.document != document) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data,
+                                      std::size_t size) {
+  std::string const text(reinterpret_cast<char const*>(data), size);
+  Compare(text);
+  Compare(R"({"kind": "k", "rows": [)" + text + "]}");
+  Compare(R"({"rows": [{"f": [)" + text + "]}]}");
+  return 0;
+}
