@@ -10,6 +10,10 @@
 #include "cloud/tarnwell/v2/minimal/internal/dataset_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_rest_connection_impl.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_rest_stub_factory.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_option_defaults.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_options.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_rest_connection_impl.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_rest_stub_factory.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_rest_connection_impl.h"
@@ -46,7 +50,10 @@ Options FakeRestOptions() {
       .set<tw::ProjectBackoffPolicyOption>(QuickBackoff())
       .set<tw::TableRetryPolicyOption>(
           std::make_shared<tw::TableLimitedTimeRetryPolicy>(ms(60000)))
-      .set<tw::TableBackoffPolicyOption>(QuickBackoff());
+      .set<tw::TableBackoffPolicyOption>(QuickBackoff())
+      .set<tw::TarnwellJobRetryPolicyOption>(
+          std::make_shared<tw::TarnwellJobLimitedTimeRetryPolicy>(ms(60000)))
+      .set<tw::TarnwellJobBackoffPolicyOption>(QuickBackoff());
 }
 
 tw::DatasetClient MakeFakeDatasetClient(
@@ -71,6 +78,14 @@ tw::TableClient MakeFakeTableClient(
   auto stub = tw::CreateTableRestStub(options, fake->Handle());
   return tw::TableClient(
       std::make_shared<tw::TableRestConnectionImpl>(stub, options));
+}
+
+tw::TarnwellJobClient MakeFakeJobClient(
+    const std::shared_ptr<testing_util::FakeRestClient>& fake) {
+  auto options = tw::TarnwellJobDefaultOptions(FakeRestOptions());
+  auto stub = tw::CreateTarnwellJobRestStub(options, fake->Handle());
+  return tw::TarnwellJobClient(
+      std::make_shared<tw::TarnwellJobRestConnectionImpl>(stub, options));
 }
 
 std::string RestErrorBody(int code, const std::string& message,

@@ -1,4 +1,4 @@
-// The REST dataset, project and table clients over one `FakeRestClient`,
+// The REST dataset, job, project and table clients over one `FakeRestClient`,
 // for tests of the service-client interface. The connections give up at
 // permanent failures at once and back off 1 ms between transient ones.
 #ifndef TW_TESTING_DRIVER_FAKE_REST_CLIENTS_H_
@@ -8,6 +8,7 @@
 
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_client.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_client.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_client.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_client.h"
 #include "testing/client/fake_rest_client.h"
@@ -25,6 +26,8 @@ tarnwell_v2_minimal_internal::DatasetClient MakeFakeDatasetClient(
 tarnwell_v2_minimal_internal::ProjectClient MakeFakeProjectClient(
     const std::shared_ptr<testing_util::FakeRestClient>& fake);
 tarnwell_v2_minimal_internal::TableClient MakeFakeTableClient(
+    const std::shared_ptr<testing_util::FakeRestClient>& fake);
+tarnwell_v2_minimal_internal::TarnwellJobClient MakeFakeJobClient(
     const std::shared_ptr<testing_util::FakeRestClient>& fake);
 
 // The service's error body: {"error": {"code", "message", "status",

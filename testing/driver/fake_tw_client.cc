@@ -60,6 +60,67 @@ ci::RecordOr<AccessToken> FakeTWClient::GetOAuth2Token() {
   return get_oauth2_token_.Next(Record("GetOAuth2Token", {}, Options{}));
 }
 
+ci::RecordOr<tw::PostQueryResults> FakeTWClient::Query(
+    const std::string& project_id, const tw::QueryRequest& request,
+    Options options) {
+  return query_.Next(Record("Query", {project_id, request.query}, options));
+}
+
+ci::RecordOr<tw::PostQueryResults> FakeTWClient::PostQuery(
+    const tw::PostQueryRequest& request, Options options) {
+  return post_query_.Next(Record(
+      "PostQuery", {request.project_id, request.query_request.query}, options));
+}
+
+ci::RecordOr<tw::Job> FakeTWClient::InsertJob(const std::string& project_id,
+                                              const tw::Job& job,
+                                              Options options) {
+  return insert_job_.Next(Record(
+      "InsertJob", {project_id, job.configuration.query.query}, options));
+}
+
+ci::RecordOr<tw::Job> FakeTWClient::CancelJob(const std::string& project_id,
+                                              const std::string& job_id,
+                                              const std::string& location,
+                                              Options options) {
+  return cancel_job_.Next(
+      Record("CancelJob", {project_id, job_id, location}, options));
+}
+
+ci::RecordOr<std::vector<tw::ListFormatJob>> FakeTWClient::ListAllJobs(
+    const std::string& project_id, const std::string& parent_job_id,
+    Options options) {
+  return list_all_jobs_.Next(
+      Record("ListAllJobs", {project_id, parent_job_id}, options));
+}
+
+StatusOr<tw::GetQueryResults> FakeTWClient::QueryResults(
+    const tw::GetQueryResultsRequest& request, Options options) {
+  return query_results_.Next(Record(
+      "QueryResults",
+      {request.project_id, request.job_id, request.location, request.page_token},
+      options));
+}
+
+ci::RecordOr<tw::GetQueryResults> FakeTWClient::GetAllQueryResults(
+    const std::string& project_id, const std::string& job_id,
+    const std::string& location, std::int64_t timeout_ms, Options options,
+    std::function<bool()> cancelled) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    last_cancelled_ = cancelled;
+  }
+  return get_all_query_results_.Next(
+      Record("GetAllQueryResults",
+             {project_id, job_id, location, std::to_string(timeout_ms)},
+             options));
+}
+
+std::function<bool()> FakeTWClient::last_cancelled() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return last_cancelled_;
+}
+
 }  // namespace testing
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -39,22 +39,28 @@ struct FakeTWCall {
   std::int32_t max_retries = 0;        // the call's MaxRetriesOption
 };
 
-// The script of one operation.
-template <typename T>
-class FakeTWScript {
+namespace fake_tw_client_internal {
+template <typename Result>
+Result Unscripted(const std::string& operation);
+}  // namespace fake_tw_client_internal
+
+// The script of one operation; `Result` is a `RecordOr` or, for
+// `QueryResults`, a `StatusOr`.
+template <typename ResultType>
+class FakeTWScriptOf {
  public:
-  using Result = ci::RecordOr<T>;
+  using Result = ResultType;
   using Handler = std::function<Result(const FakeTWCall&)>;
 
-  explicit FakeTWScript(std::string operation)
+  explicit FakeTWScriptOf(std::string operation)
       : operation_(std::move(operation)) {}
 
-  FakeTWScript& Queue(Result answer) {
+  FakeTWScriptOf& Queue(Result answer) {
     std::lock_guard<std::mutex> lock(mu_);
     answers_.push_back(std::make_shared<const Result>(std::move(answer)));
     return *this;
   }
-  FakeTWScript& SetHandler(Handler handler) {
+  FakeTWScriptOf& SetHandler(Handler handler) {
     std::lock_guard<std::mutex> lock(mu_);
     handler_ = std::move(handler);
     return *this;
@@ -75,8 +81,7 @@ class FakeTWScript {
     }
     if (answer) return *answer;
     if (handler) return handler(call);
-    return odbc_internal::StatusRecord(
-        "HY000", "FakeTWClient: nothing scripted for " + operation_);
+    return fake_tw_client_internal::Unscripted<Result>(operation_);
   }
 
  private:
@@ -85,6 +90,22 @@ class FakeTWScript {
   std::deque<std::shared_ptr<const Result>> answers_;
   Handler handler_;
 };
+
+template <typename T>
+using FakeTWScript = FakeTWScriptOf<ci::RecordOr<T>>;
+
+namespace fake_tw_client_internal {
+template <typename Result>
+Result Unscripted(const std::string& operation) {
+  return Result(odbc_internal::StatusRecord(
+      "HY000", "FakeTWClient: nothing scripted for " + operation));
+}
+template <>
+inline StatusOr<tw::GetQueryResults> Unscripted(const std::string& operation) {
+  return Status(StatusCode::kUnknown,
+                "FakeTWClient: nothing scripted for " + operation);
+}
+}  // namespace fake_tw_client_internal
 
 class FakeTWClient : public ci::ODBCTWClient {
  public:
@@ -106,6 +127,44 @@ class FakeTWClient : public ci::ODBCTWClient {
   ci::RecordOr<std::vector<tw::Project>> ListAllProjects(
       Options options) override;
   ci::RecordOr<AccessToken> GetOAuth2Token() override;
+  ci::RecordOr<tw::PostQueryResults> Query(const std::string& project_id,
+                                           const tw::QueryRequest& request,
+                                           Options options) override;
+  ci::RecordOr<tw::PostQueryResults> PostQuery(
+      const tw::PostQueryRequest& request, Options options) override;
+  ci::RecordOr<tw::Job> InsertJob(const std::string& project_id,
+                                  const tw::Job& job, Options options) override;
+  ci::RecordOr<tw::Job> CancelJob(const std::string& project_id,
+                                  const std::string& job_id,
+                                  const std::string& location,
+                                  Options options) override;
+  ci::RecordOr<std::vector<tw::ListFormatJob>> ListAllJobs(
+      const std::string& project_id, const std::string& parent_job_id,
+      Options options) override;
+  StatusOr<tw::GetQueryResults> QueryResults(
+      const tw::GetQueryResultsRequest& request, Options options) override;
+  // Arguments: project, job, location, time-out; the handler can call
+  // `cancelled` through `last_cancelled()`.
+  ci::RecordOr<tw::GetQueryResults> GetAllQueryResults(
+      const std::string& project_id, const std::string& job_id,
+      const std::string& location, std::int64_t timeout_ms, Options options,
+      std::function<bool()> cancelled = {}) override;
+
+  FakeTWScript<tw::PostQueryResults>& query() { return query_; }
+  FakeTWScript<tw::PostQueryResults>& post_query() { return post_query_; }
+  FakeTWScript<tw::Job>& insert_job() { return insert_job_; }
+  FakeTWScript<tw::Job>& cancel_job() { return cancel_job_; }
+  FakeTWScript<std::vector<tw::ListFormatJob>>& list_all_jobs() {
+    return list_all_jobs_;
+  }
+  FakeTWScriptOf<StatusOr<tw::GetQueryResults>>& query_results() {
+    return query_results_;
+  }
+  FakeTWScript<tw::GetQueryResults>& get_all_query_results() {
+    return get_all_query_results_;
+  }
+  // The `cancelled` argument of the latest GetAllQueryResults call.
+  std::function<bool()> last_cancelled() const;
 
   FakeTWScript<std::vector<tw::ListFormatDataset>>& filter_datasets() {
     return filter_datasets_;
@@ -134,6 +193,16 @@ class FakeTWClient : public ci::ODBCTWClient {
       "ListAllTables"};
   FakeTWScript<std::vector<tw::Project>> list_all_projects_{"ListAllProjects"};
   FakeTWScript<AccessToken> get_oauth2_token_{"GetOAuth2Token"};
+  FakeTWScript<tw::PostQueryResults> query_{"Query"};
+  FakeTWScript<tw::PostQueryResults> post_query_{"PostQuery"};
+  FakeTWScript<tw::Job> insert_job_{"InsertJob"};
+  FakeTWScript<tw::Job> cancel_job_{"CancelJob"};
+  FakeTWScript<std::vector<tw::ListFormatJob>> list_all_jobs_{"ListAllJobs"};
+  FakeTWScriptOf<StatusOr<tw::GetQueryResults>> query_results_{
+      "QueryResults"};
+  FakeTWScript<tw::GetQueryResults> get_all_query_results_{
+      "GetAllQueryResults"};
+  std::function<bool()> last_cancelled_;  // guarded by mu_
 };
 
 }  // namespace testing

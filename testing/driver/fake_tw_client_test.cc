@@ -70,6 +70,38 @@ TEST(FakeTWClientTest, RecordsEveryCall) {
   EXPECT_EQ(calls[3].operation, "GetOAuth2Token");
 }
 
+TEST(FakeTWClientTest, JobOperations) {
+  FakeTWClient fake;
+  const auto page = fake.QueryResults(tw::GetQueryResultsRequest{}, Options{});
+  ASSERT_FALSE(page.ok());
+  EXPECT_EQ(page.status().message(),
+            "FakeTWClient: nothing scripted for QueryResults");
+  tw::GetQueryResults answer;
+  answer.job_complete = true;
+  fake.query_results().Queue(answer);
+  EXPECT_TRUE(fake.QueryResults(tw::GetQueryResultsRequest{}, Options{}).ok());
+
+  fake.get_all_query_results().Queue(answer);
+  bool asked = false;
+  EXPECT_TRUE(fake.GetAllQueryResults("p", "j", "", 100000,
+                                      Options{}.set<ci::MaxRetriesOption>(6),
+                                      [&] { return asked = true; })
+                  .ok());
+  ASSERT_TRUE(static_cast<bool>(fake.last_cancelled()));
+  EXPECT_TRUE(fake.last_cancelled()());
+  EXPECT_TRUE(asked);
+  const auto unscripted = fake.CancelJob("p", "j", "EU", Options{});
+  ASSERT_FALSE(unscripted.ok());
+  EXPECT_EQ(unscripted.record()->message,
+            "FakeTWClient: nothing scripted for CancelJob");
+  const auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[2].operation, "GetAllQueryResults");
+  EXPECT_THAT(calls[2].arguments, ElementsAre("p", "j", "", "100000"));
+  EXPECT_EQ(calls[2].max_retries, 6);
+  EXPECT_THAT(calls[3].arguments, ElementsAre("p", "j", "EU"));
+}
+
 // Under ThreadSanitizer: a handler holds its call until released.
 TEST(FakeTWClientTest, HandlerMayHoldACallWhileOthersProceed) {
   FakeTWClient fake;

@@ -134,6 +134,7 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
   Options rest_without_quota = rest;
   rest_without_quota.unset<UserProjectOption>();
 
+  auto job = factories.make_job_connection(rest);
   auto dataset = factories.make_dataset_connection(rest_without_quota);
   auto project = factories.make_project_connection(rest_without_quota);
   auto table = factories.make_table_connection(rest_without_quota);
@@ -142,6 +143,7 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
 
   return std::make_shared<ODBCTWClient>(
       tw::DatasetClient(std::move(dataset)),
+      tw::TarnwellJobClient(std::move(job)),
       tw::ProjectClient(std::move(project)), tw::TableClient(std::move(table)),
       std::move(generator));
 }

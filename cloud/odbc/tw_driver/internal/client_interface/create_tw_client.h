@@ -17,6 +17,7 @@
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_connection.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_connection.h"
 
@@ -35,6 +36,10 @@ struct ServiceConnectionFactories {
   std::function<std::shared_ptr<tw::DatasetConnection>(Options)>
       make_dataset_connection = [](Options options) {
         return tw::MakeDatasetConnection(std::move(options));
+      };
+  std::function<std::shared_ptr<tw::TarnwellJobConnection>(Options)>
+      make_job_connection = [](Options options) {
+        return tw::MakeTarnwellJobConnection(std::move(options));
       };
   std::function<std::shared_ptr<tw::ProjectConnection>(Options)>
       make_project_connection = [](Options options) {

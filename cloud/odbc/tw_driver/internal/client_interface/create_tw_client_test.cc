@@ -37,7 +37,7 @@ class UnusedGenerator : public oauth2::AccessTokenGenerator {
 
 // Records the options of each connection and the proving credentials.
 struct Recorder {
-  std::optional<Options> dataset, project, table;
+  std::optional<Options> dataset, job, project, table;
   std::shared_ptr<Credentials> proving;
 
   ServiceConnectionFactories Factories() {
@@ -45,6 +45,10 @@ struct Recorder {
     f.make_dataset_connection = [this](Options o) {
       dataset = o;
       return tw::MakeDatasetConnection(std::move(o));
+    };
+    f.make_job_connection = [this](Options o) {
+      job = o;
+      return tw::MakeTarnwellJobConnection(std::move(o));
     };
     f.make_project_connection = [this](Options o) {
       project = o;
@@ -84,7 +88,8 @@ class CreateTWClientTest : public ::testing::Test {
     EXPECT_TRUE(client.ok()) << client.record()->message;
     if (!client.ok()) return {};
     EXPECT_NE(*client, nullptr);
-    return {*recorder_.dataset, *recorder_.project, *recorder_.table};
+    return {*recorder_.job, *recorder_.dataset, *recorder_.project,
+            *recorder_.table};
   }
 
   ScopedTempDir dir_{"create_tw_client_"};
@@ -192,10 +197,15 @@ TEST_F(CreateTWClientTest, EndpointAndQuotaProject) {
   s.PrivateEndpointLinkUris =
       "READ_API=r.example:443,TARNWELL=https://127.0.0.1:1";
   s.QuotaProjectId = "quota";
-  for (const auto& o : Build(s)) {
+  const auto all = Build(s);
+  ASSERT_EQ(all.size(), 4u);
+  for (const auto& o : all) {
     EXPECT_EQ(o.get<EndpointOption>(), "https://127.0.0.1:1");
-    // The dataset, project and table connections bill the caller's project.
-    EXPECT_FALSE(o.has<UserProjectOption>());
+  }
+  // Only the job connection bills the quota project.
+  EXPECT_EQ(all[0].get<UserProjectOption>(), "quota");
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    EXPECT_FALSE(all[i].has<UserProjectOption>()) << i;
   }
 }
 

@@ -30,17 +30,18 @@ odbc_internal::StatusRecord NoClients() {
 
 struct ODBCTWClient::Clients {
   tw::DatasetClient dataset;
+  tw::TarnwellJobClient job;
   tw::ProjectClient project;
   tw::TableClient table;
 };
 
 ODBCTWClient::ODBCTWClient(
-    tw::DatasetClient dataset_client, tw::ProjectClient project_client,
-    tw::TableClient table_client,
+    tw::DatasetClient dataset_client, tw::TarnwellJobClient job_client,
+    tw::ProjectClient project_client, tw::TableClient table_client,
     std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
     Sleeper sleeper, std::shared_ptr<internal::SteadyClock> clock)
-    : clients_(new Clients{std::move(dataset_client), std::move(project_client),
-                           std::move(table_client)}),
+    : clients_(new Clients{std::move(dataset_client), std::move(job_client),
+                           std::move(project_client), std::move(table_client)}),
       token_generator_(std::move(token_generator)),
       sleeper_(RealSleeperUnlessGiven(std::move(sleeper))),
       clock_(RealClockUnlessGiven(std::move(clock))) {}
@@ -91,6 +92,66 @@ RecordOr<AccessToken> ODBCTWClient::GetOAuth2Token() {
   auto token = token_generator_->GetToken();
   if (!token.ok()) return ConvertStatusToStatusRecord(token.status());
   return *std::move(token);
+}
+
+RecordOr<tw::PostQueryResults> ODBCTWClient::Query(
+    const std::string& project_id, const tw::QueryRequest& request,
+    Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::Query(
+      clients_->job, project_id, request, std::move(options), sleeper_);
+}
+
+RecordOr<tw::PostQueryResults> ODBCTWClient::PostQuery(
+    const tw::PostQueryRequest& request, Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::Query(clients_->job, request,
+                                               std::move(options), sleeper_);
+}
+
+RecordOr<tw::Job> ODBCTWClient::InsertJob(const std::string& project_id,
+                                          const tw::Job& job,
+                                          Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::InsertJob(
+      clients_->job, project_id, job, std::move(options), sleeper_);
+}
+
+RecordOr<tw::Job> ODBCTWClient::CancelJob(const std::string& project_id,
+                                          const std::string& job_id,
+                                          const std::string& location,
+                                          Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::CancelJob(
+      clients_->job, project_id, job_id, location, std::move(options),
+      sleeper_);
+}
+
+RecordOr<std::vector<tw::ListFormatJob>> ODBCTWClient::ListAllJobs(
+    const std::string& project_id, const std::string& parent_job_id,
+    Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::ListAllJobs(
+      clients_->job, project_id, parent_job_id, std::move(options));
+}
+
+StatusOr<tw::GetQueryResults> ODBCTWClient::QueryResults(
+    const tw::GetQueryResultsRequest& request, Options options) {
+  if (!clients_) {
+    return Status(StatusCode::kFailedPrecondition,
+                  "The service client holds no clients");
+  }
+  return clients_->job.QueryResults(request, std::move(options));
+}
+
+RecordOr<tw::GetQueryResults> ODBCTWClient::GetAllQueryResults(
+    const std::string& project_id, const std::string& job_id,
+    const std::string& location, std::int64_t timeout_ms, Options options,
+    std::function<bool()> cancelled) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::GetAllQueryResults(
+      clients_->job, project_id, job_id, location, timeout_ms,
+      std::move(options), sleeper_, clock_, std::move(cancelled));
 }
 
 }  // namespace odbc_tarnwell_client_interface

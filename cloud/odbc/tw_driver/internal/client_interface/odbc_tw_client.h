@@ -20,6 +20,7 @@
 #include "cloud/internal/unified_rest_credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/call_with_retry.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/catalog_operations.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/options.h"
 
@@ -34,7 +35,7 @@ class ODBCTWClient {
  public:
   // An empty sleeper blocks the calling thread; a null clock is the real
   // steady clock.
-  ODBCTWClient(tw::DatasetClient dataset_client,
+  ODBCTWClient(tw::DatasetClient dataset_client, tw::TarnwellJobClient job_client,
                tw::ProjectClient project_client, tw::TableClient table_client,
                std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
                Sleeper sleeper = {},
@@ -62,6 +63,32 @@ class ODBCTWClient {
   virtual RecordOr<std::vector<tw::Project>> ListAllProjects(Options options);
   // Fetches an access token, proving the credentials against the service.
   virtual RecordOr<AccessToken> GetOAuth2Token();
+
+  // Runs a query (jobs.query), retried as `MaxRetriesOption` allows.
+  virtual RecordOr<tw::PostQueryResults> Query(
+      const std::string& project_id, const tw::QueryRequest& request,
+      Options options);
+  virtual RecordOr<tw::PostQueryResults> PostQuery(
+      const tw::PostQueryRequest& request, Options options);
+  virtual RecordOr<tw::Job> InsertJob(const std::string& project_id,
+                                      const tw::Job& job, Options options);
+  virtual RecordOr<tw::Job> CancelJob(const std::string& project_id,
+                                      const std::string& job_id,
+                                      const std::string& location,
+                                      Options options);
+  virtual RecordOr<std::vector<tw::ListFormatJob>> ListAllJobs(
+      const std::string& project_id, const std::string& parent_job_id,
+      Options options);
+  // One page of results, the client library's answer unchanged.
+  virtual StatusOr<tw::GetQueryResults> QueryResults(
+      const tw::GetQueryResultsRequest& request, Options options);
+  // Every page of a job's results merged; HYT00 once `timeout_ms` (when
+  // positive) has passed on the client's clock, HY008 once `cancelled`
+  // says so.
+  virtual RecordOr<tw::GetQueryResults> GetAllQueryResults(
+      const std::string& project_id, const std::string& job_id,
+      const std::string& location, std::int64_t timeout_ms, Options options,
+      std::function<bool()> cancelled = {});
 
   const Sleeper& sleeper() const { return sleeper_; }
   const std::shared_ptr<internal::SteadyClock>& clock() const {

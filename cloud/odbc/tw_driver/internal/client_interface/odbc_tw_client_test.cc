@@ -18,6 +18,7 @@ namespace odbc_tarnwell_client_interface {
 namespace {
 
 using ::korvel::cloud::odbc_tw_driver_internal::testing::MakeFakeDatasetClient;
+using ::korvel::cloud::odbc_tw_driver_internal::testing::MakeFakeJobClient;
 using ::korvel::cloud::odbc_tw_driver_internal::testing::MakeFakeProjectClient;
 using ::korvel::cloud::odbc_tw_driver_internal::testing::MakeFakeTableClient;
 using ::korvel::cloud::odbc_tw_driver_internal::testing::RestErrorBody;
@@ -37,11 +38,13 @@ class FixedGenerator : public oauth2::AccessTokenGenerator {
 
 struct Fixture {
   explicit Fixture(StatusOr<AccessToken> token = AccessToken{"t", {}})
-      : client(MakeFakeDatasetClient(datasets), MakeFakeProjectClient(projects),
+      : client(MakeFakeDatasetClient(datasets), MakeFakeJobClient(jobs),
+               MakeFakeProjectClient(projects),
                MakeFakeTableClient(tables),
                std::make_shared<FixedGenerator>(std::move(token)), sleeper,
                sleeper.clock()) {}
   std::shared_ptr<FakeRestClient> datasets = std::make_shared<FakeRestClient>();
+  std::shared_ptr<FakeRestClient> jobs = std::make_shared<FakeRestClient>();
   std::shared_ptr<FakeRestClient> projects = std::make_shared<FakeRestClient>();
   std::shared_ptr<FakeRestClient> tables = std::make_shared<FakeRestClient>();
   RecordingSleeper sleeper;
@@ -77,6 +80,25 @@ TEST(ODBCTWClientTest, GetTableWaitsOnTheClientsSleeper) {
   EXPECT_EQ(f.sleeper.clock()->Now() - start, f.sleeper.sleeps()[0]);
 }
 
+TEST(ODBCTWClientTest, JobOperationsUseTheJobClientAndTheClientsClock) {
+  Fixture f;
+  f.jobs->Answer(200, R"({"kind": "k", "etag": "e", "jobComplete": false})");
+  f.jobs->Answer(200, R"({"kind": "k", "etag": "e", "jobComplete": true,
+                          "rows": [{"f": [{"v": "1"}]}]})");
+  f.jobs->Answer(200, R"({"kind": "k", "etag": "e", "jobComplete": true})");
+  const auto all = f.client.GetAllQueryResults("p", "j", "", 0, Options{});
+  ASSERT_TRUE(all.ok()) << all.record()->message;
+  EXPECT_EQ(all->rows.size(), 1u);
+  // 200 ms, a backoff wait, 200 ms: all on the client's sleeper.
+  EXPECT_EQ(f.sleeper.sleeps().size(), 3u);
+  const auto page = f.client.QueryResults(tw::GetQueryResultsRequest{}, Options{});
+  EXPECT_TRUE(page.ok());
+  const auto jobs = f.client.ListAllJobs("", "j", Options{});
+  ASSERT_FALSE(jobs.ok());
+  EXPECT_EQ(jobs.record()->native_error, 400);
+  EXPECT_EQ(f.jobs->requests().size(), 3u);
+}
+
 TEST(ODBCTWClientTest, GetOAuth2Token) {
   const AccessToken token{"abc", std::chrono::system_clock::time_point(
                                      std::chrono::seconds(100))};
@@ -106,6 +128,10 @@ TEST(ODBCTWClientTest, ClientLessObjectFailsEveryOperation) {
   EXPECT_FALSE(client.GetTable("p", "d", "t", {}, tw::TableMetadataView::Full(),
                                Options{})
                    .ok());
+  EXPECT_FALSE(client.Query("p", tw::QueryRequest{}, Options{}).ok());
+  EXPECT_FALSE(client.CancelJob("p", "j", "", Options{}).ok());
+  EXPECT_FALSE(client.QueryResults(tw::GetQueryResultsRequest{}, Options{}).ok());
+  EXPECT_FALSE(client.GetAllQueryResults("p", "j", "", 0, Options{}).ok());
   const auto token = client.GetOAuth2Token();
   ASSERT_FALSE(token.ok());
   EXPECT_EQ(token.record()->sql_state, "HY000");
