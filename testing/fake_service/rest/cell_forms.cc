@@ -208,6 +208,52 @@ nlohmann::json ScalarCell(std::string const& type, StoredValue const& value) {
   return Text(value);
 }
 
+void AppendScalarCell(std::string const& type, StoredValue const& value,
+                      std::string& out) {
+  auto const cell = ScalarCell(type, value);
+  if (cell.is_null()) {
+    out += "null";
+    return;
+  }
+  auto const& text = cell.get_ref<std::string const&>();
+  bool ascii = true;
+  for (unsigned char c : text) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (!ascii) {
+    out += cell.dump();
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\b') {
+      out += "\\b";
+    } else if (c == '\f') {
+      out += "\\f";
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
 nlohmann::json JsonCell(nlohmann::json const& field,
                         nlohmann::json const& value) {
   if (IsRepeated(field)) return RepeatedCells(field, value);

@@ -43,6 +43,12 @@ bool ParseTimestampText(std::string const& text, std::int64_t& micros);
 // string, or null for NULL.
 nlohmann::json ScalarCell(std::string const& type, StoredValue const& value);
 
+// The same as JSON text appended to `out` ("null" or a quoted string),
+// without building a JSON value. Throws nlohmann's type error on text that
+// is not valid UTF-8, like `ScalarCell(...).dump()`.
+void AppendScalarCell(std::string const& type, StoredValue const& value,
+                      std::string& out);
+
 // The cell value of a column described by `field` (a schema entry with
 // "type", "mode" and, for records, "fields"): scalars as above, REPEATED
 // columns as [{"v": ...}] ([] for an empty or NULL array), RECORD columns

@@ -61,6 +61,26 @@ TEST(CellForms, ScalarsByType) {
   }
 }
 
+TEST(CellForms, AppendedTextMatchesTheJsonValue) {
+  struct Case {
+    std::string type;
+    StoredValue value;
+  } const cases[] = {
+      {"STRING", Text("plain")},       {"STRING", Text("q\"b\\s/")},
+      {"STRING", Text("\x01\n\t\x1f")}, {"STRING", Text("数据 😀")},
+      {"STRING", Null()},              {"INT64", Int(-5)},
+      {"BYTES", Blob("\xff")},         {"TIMESTAMP", Text("2021-01-01 00:00:00")},
+  };
+  for (auto const& c : cases) {
+    std::string out;
+    AppendScalarCell(c.type, c.value, out);
+    EXPECT_EQ(out, ScalarCell(c.type, c.value).dump()) << c.type;
+  }
+  std::string out;
+  EXPECT_THROW(AppendScalarCell("STRING", Text("\xc3("), out),
+               nlohmann::json::type_error);
+}
+
 TEST(CellForms, EpochSecondsKeepMicroseconds) {
   struct Case {
     std::int64_t micros;

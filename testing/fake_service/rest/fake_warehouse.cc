@@ -887,6 +887,16 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& spec, Job& job)
                      !catalog_->ColumnField(table, origin));
   }
   std::vector<bool> typed(static_cast<std::size_t>(columns), false);
+  // Scalar columns are written straight to text, the rest through JSON.
+  std::vector<std::string> scalar_type(static_cast<std::size_t>(columns));
+  for (int i = 0; i < columns; ++i) {
+    auto const& f = fields[i];
+    auto const type = f.value("type", std::string("STRING"));
+    if (f.value("mode", std::string()) != "REPEATED" && type != "RECORD" &&
+        type != "STRUCT") {
+      scalar_type[i] = type;
+    }
+  }
   for (;;) {
     auto const rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) break;
@@ -898,15 +908,15 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& spec, Job& job)
         fields[i]["type"] = StorageType(value);
         typed[i] = true;
       }
-      nlohmann::json cell;
-      if (by_storage[i] && value.kind != StoredValue::Kind::kNull) {
-        cell = ScalarCell(StorageType(value), value);
-      } else {
-        cell = FieldCell(fields[i], value);
-      }
       if (i != 0) row += ',';
       row += "{\"v\":";
-      row += cell.dump();
+      if (by_storage[i] && value.kind != StoredValue::Kind::kNull) {
+        AppendScalarCell(StorageType(value), value, row);
+      } else if (!scalar_type[i].empty()) {
+        AppendScalarCell(scalar_type[i], value, row);
+      } else {
+        row += FieldCell(fields[i], value).dump();
+      }
       row += '}';
     }
     row += "]}";
