@@ -51,6 +51,7 @@ RegistryKeyValues InMemoryRegistry::ReadValues(const std::string& path) const {
   RegistryKeyValues result;
   auto found = keys_.find(path);
   if (found == keys_.end() || found->second.fail_open) {
+    result.unreadable = found != keys_.end();
     result.error = "cannot open " + path;
     return result;
   }

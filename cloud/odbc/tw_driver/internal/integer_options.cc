@@ -67,6 +67,15 @@ StatusRecord DoubleStrToInt(std::string* text) {
   return odbc_internal::MakeSuccessStatusRecord();
 }
 
+std::optional<std::int64_t> ReadLeadingInteger(absl::string_view text) {
+  std::istringstream in{std::string(text)};
+  in.imbue(std::locale::classic());
+  std::int64_t value = 0;
+  in >> value;
+  if (in.fail()) return std::nullopt;
+  return value;
+}
+
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
 }  // namespace korvel

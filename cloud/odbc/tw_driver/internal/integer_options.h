@@ -8,6 +8,7 @@
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_INTEGER_OPTIONS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "absl/strings/string_view.h"
@@ -34,6 +35,12 @@ odbc_internal::StatusRecordOr<std::uint32_t> ParseUnsignedIntegerOption(
 // digits or out of range: logs an error, leaves `*text` unchanged and
 // returns "HY000" "Internal error: Not a valid floating point value".
 odbc_internal::StatusRecord DoubleStrToInt(std::string* text);
+
+// The signed 64-bit integer at the start of `text`, read as
+// `DoubleStrToInt` reads it (leading white space, optional sign, digits up
+// to the first other character), independent of the global locale. Nothing
+// when there are no digits or the number is out of range. Does not log.
+std::optional<std::int64_t> ReadLeadingInteger(absl::string_view text);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -72,48 +72,6 @@ SQLRETURN SQLBrowseConnectInternal(SQLHDBC connection, SQLCHAR* /*in_string*/,
                               connection);
 }
 
-SQLRETURN SQLConnectInternal(SQLHDBC connection, SQLCHAR* /*server_name*/,
-                             SQLSMALLINT /*server_name_length*/,
-                             SQLCHAR* /*user_name*/,
-                             SQLSMALLINT /*user_name_length*/,
-                             SQLCHAR* /*authentication*/,
-                             SQLSMALLINT /*authentication_length*/) {
-  return ReportNotImplemented("SQLConnectInternal", SQL_HANDLE_DBC, connection);
-}
-
-SQLRETURN SQLDisconnectInternal(SQLHDBC connection) {
-  return ReportNotImplemented("SQLDisconnectInternal", SQL_HANDLE_DBC,
-                              connection);
-}
-
-SQLRETURN SQLDriverConnectInternal(SQLHDBC connection, SQLHWND /*window*/,
-                                   SQLCHAR* /*in_string*/,
-                                   SQLSMALLINT /*in_length*/,
-                                   SQLCHAR* /*out_string*/,
-                                   SQLSMALLINT /*buffer_length*/,
-                                   SQLSMALLINT* /*out_length*/,
-                                   SQLUSMALLINT /*driver_completion*/) {
-  return ReportNotImplemented("SQLDriverConnectInternal", SQL_HANDLE_DBC,
-                              connection);
-}
-
-SQLRETURN SQLGetConnectAttrInternal(SQLHDBC connection,
-                                    SQLINTEGER /*attribute*/,
-                                    SQLPOINTER /*value*/,
-                                    SQLINTEGER /*buffer_length*/,
-                                    SQLINTEGER* /*string_length*/) {
-  return ReportNotImplemented("SQLGetConnectAttrInternal", SQL_HANDLE_DBC,
-                              connection);
-}
-
-SQLRETURN SQLSetConnectAttrInternal(SQLHDBC connection,
-                                    SQLINTEGER /*attribute*/,
-                                    SQLPOINTER /*value*/,
-                                    SQLINTEGER /*string_length*/) {
-  return ReportNotImplemented("SQLSetConnectAttrInternal", SQL_HANDLE_DBC,
-                              connection);
-}
-
 // ---- statement execution (statement_workers.h)
 
 SQLRETURN SQLBindColInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,

@@ -170,6 +170,7 @@ RegistryKeyValues IniRegistry::ReadValues(const std::string& path) const {
          {&locations_.user_odbc_ini, &locations_.system_odbc_ini}) {
       LoadedFile odbc{ReadIniFile(*file)};
       if (odbc.unreadable()) {
+        key.unreadable = true;
         key.error = UnreadableMessage(*file, odbc.result.error_code);
         return key;
       }

@@ -20,6 +20,9 @@ namespace odbc_tw_driver_internal {
 // The values of one key, in the order stored.
 struct RegistryKeyValues {
   bool opened = false;  // false: the key does not exist or cannot be read
+  // With `opened` false: true when the key exists but cannot be read (a
+  // file that cannot be opened), false when there is no such key.
+  bool unreadable = false;
   std::string error;    // why it could not be opened
   std::vector<std::pair<std::string, std::string>> values;
 };

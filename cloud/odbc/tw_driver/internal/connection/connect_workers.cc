@@ -1,0 +1,245 @@
+// The workers of SQLDriverConnect, SQLConnect and SQLDisconnect, and the
+// connect steps they share.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "cloud/odbc/tw_driver/internal/connection/connection_keys.h"
+#include "cloud/odbc/tw_driver/internal/connection/driver_prompt.h"
+#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/connection_workers.h"
+#include "cloud/odbc/tw_driver/internal/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handle_workers.h"
+#include "cloud/odbc/tw_driver/internal/integer_options.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/output_connection_string.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_reader.h"
+#include "cloud/odbc/tw_driver/internal/unimplemented_workers.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using odbc_internal::StatusRecord;
+
+bool Failed(const StatusRecord& record) { return !record.IsEmpty(); }
+
+// A text argument given with a byte length, or up to its NUL for SQL_NTS;
+// a null pointer is the empty text.
+std::string TextArgument(const SQLCHAR* text, SQLSMALLINT length) {
+  if (text == nullptr) return std::string();
+  const char* bytes = reinterpret_cast<const char*>(text);
+  if (length == SQL_NTS) return std::string(bytes);
+  if (length <= 0) return std::string();
+  return std::string(bytes, static_cast<std::size_t>(length));
+}
+
+StatusRecord RunConnectSteps(ConnectionHandle* connection,
+                             ConnectionKeyMap& keys,
+                             const std::string& dsn_name) {
+  connection->SetUp(keys, dsn_name);
+  return connection->Connect();
+}
+
+SQLRETURN Finish(ConnectionHandle* connection, const StatusRecord& record) {
+  return odbc_internal::ToSqlReturn(connection, record);
+}
+
+}  // namespace
+
+StatusRecord ConnectionHandle::ValidateBYOIDProperties(
+    const std::string& audience_url, const std::string& credential_source,
+    const std::string& subject_token_type) {
+  if (audience_url.empty() || credential_source.empty()) {
+    TW_LOG(ERROR) << "ConnectionHandle::ValidateBYOIDProperties:: Required "
+                     "BYOID properties (BYOID_AUDIENCEURL, "
+                     "BYOID_CREDENTIALSOURCE) are not set.";
+    return StatusRecord("HY000", "Required BYOID properties not set");
+  }
+  static const char* const kSubjectTokenTypes[] = {
+      "urn:ietf:params:oauth:token-type:jwt",
+      "urn:ietf:params:oauth:token-type:id_token",
+      "urn:ietf:params:oauth:token-type:saml2",
+      "urn:ietf:params:aws:token-type:aws4_request",
+  };
+  for (const char* type : kSubjectTokenTypes) {
+    if (subject_token_type == type) {
+      return odbc_internal::MakeSuccessStatusRecord();
+    }
+  }
+  TW_LOG(ERROR) << "ConnectionHandle::ValidateBYOIDProperties:: Invalid "
+                   "subject token type: "
+                << subject_token_type;
+  return StatusRecord("HY000", "Invalid subject token type");
+}
+
+StatusRecord ConnectionHandle::Connect() {
+  const DsnConfiguration& c = dsn_configuration;
+  auto mechanism = ReadLeadingInteger(c.OAuthMechanism);
+  if (mechanism && *mechanism == 4 && c.KeyFilePath.empty()) {
+    StatusRecord checked = ValidateBYOIDProperties(
+        c.ByoidAudienceUrl, c.ByoidCredentialSource, c.ByoidSubjectTokenType);
+    if (Failed(checked)) {
+      TW_LOG(ERROR) << "ConnectionHandle::Connect::ValidateExternalUser:: "
+                    << checked.message;
+      return checked;
+    }
+  }
+  // The service client is not built yet: no connect can succeed.
+  TW_LOG(ERROR) << "ConnectionHandle::Connect:: Optional feature not "
+                   "implemented";
+  return MakeNotImplementedRecord();
+}
+
+SQLRETURN SQLDriverConnectInternal(SQLHDBC connection_handle, SQLHWND window,
+                                   SQLCHAR* in_string, SQLSMALLINT in_length,
+                                   SQLCHAR* out_string,
+                                   SQLSMALLINT buffer_length,
+                                   SQLSMALLINT* out_length,
+                                   SQLUSMALLINT driver_completion) {
+  TW_LOG(INFO) << "SQLDriverConnectInternal:: Start";
+  auto validated = ValidateConnectionHandle(connection_handle, false);
+  if (!validated.ok()) {
+    return ValidationFailure("SQLDriverConnect::ValidateConnectionHandle",
+                             validated);
+  }
+  ConnectionHandle* connection = *validated;
+  std::string text = TextArgument(in_string, in_length);
+
+  if (driver_completion == SQL_DRIVER_PROMPT) {
+    return HandleDriverPrompt(text, window, out_string, buffer_length,
+                              out_length, connection);
+  }
+  if ((driver_completion == SQL_DRIVER_COMPLETE ||
+       driver_completion == SQL_DRIVER_COMPLETE_REQUIRED) &&
+      text.empty()) {
+    // Completing an empty string needs the setup window, and this build
+    // has no display to show it on, whatever window was passed.
+    TW_LOG(ERROR) << "SQLDriverConnect:: Dialog failed";
+    return Finish(connection, StatusRecord("IM008", "Dialog failed"));
+  }
+
+  auto parsed = BuildConnectionKeyMap(text);
+  if (!parsed.ok()) {
+    TW_LOG(ERROR) << "SQLDriverConnect::ParseConnectionString:: "
+                  << parsed.record()->message;
+    return Finish(connection, *parsed.record());
+  }
+  ParseTraceOptions(*parsed);
+  ConnectionKeyMap keys = MergeConnectionKeys(DefaultRegistryReader(), *parsed);
+  const std::string dsn = keys["DSN"];
+  if (!dsn.empty()) {
+    const TraceOptionsResult& options = GetDriverTraceOptions();
+    if (options.ok() && *options != nullptr && (*options)->log_level() == 0) {
+      ParseTraceOptions(keys);
+    }
+  }
+
+  StatusRecord connected = RunConnectSteps(connection, keys, dsn);
+  if (connected.IsEmpty() && out_string != nullptr) {
+    std::string echoed = text;
+    if (echoed.empty() || echoed.back() != ';') echoed += ';';
+    // An empty input string reports itself as invalid here.
+    StatusRecord written = PopulateOutputConnectionString(
+        out_string, buffer_length, out_length, text.empty() ? text : echoed,
+        true);
+    if (Failed(written)) {
+      TW_LOG(ERROR) << "SQLDriverConnect::PopulateOutputConnectionString:: "
+                    << written.message;
+      return Finish(connection, written);
+    }
+  }
+  return Finish(connection, connected);
+}
+
+SQLRETURN SQLConnectInternal(SQLHDBC connection_handle, SQLCHAR* server_name,
+                             SQLSMALLINT server_name_length, SQLCHAR* user_name,
+                             SQLSMALLINT user_name_length,
+                             SQLCHAR* authentication,
+                             SQLSMALLINT authentication_length) {
+  TW_LOG(INFO) << "SQLConnectInternal:: Start";
+  auto validated = ValidateConnectionHandle(connection_handle, false);
+  if (!validated.ok()) {
+    return ValidationFailure("SQLConnect::ValidateConnectionHandle", validated);
+  }
+  ConnectionHandle* connection = *validated;
+  auto refuse = [&](const char* message) {
+    TW_LOG(ERROR) << "SQLConnect:: " << message;
+    return Finish(connection, StatusRecord("HY090", message));
+  };
+  if (server_name_length < 0 && server_name_length != SQL_NTS) {
+    return refuse("Invalid server name length");
+  }
+  if (user_name_length < 0 && user_name_length != SQL_NTS) {
+    return refuse("Invalid user name length");
+  }
+  if (authentication_length < 0 && authentication_length != SQL_NTS) {
+    return refuse("Invalid auth string length");
+  }
+  std::string server = TextArgument(server_name, server_name_length);
+  std::string user = TextArgument(user_name, user_name_length);
+  std::string auth = TextArgument(authentication, authentication_length);
+  ConnectionKeyMap keys;
+
+  if (!server.empty()) {
+    StatusRecord merged = OverrideDsnSectionFromEnv(keys, server);
+    if (Failed(merged)) {
+      TW_LOG(ERROR) << "SQLConnect::OverrideDsnSectionFromEnv:: "
+                    << merged.message;
+      return Finish(connection, merged);
+    }
+    return Finish(connection, RunConnectSteps(connection, keys, server));
+  }
+  if (user.empty()) {
+    return refuse("Username cannot be empty for DSN-less usecase");
+  }
+  if (auth.empty()) {
+    return refuse("Auth String cannot be empty for DSN-less usecase");
+  }
+  if (user.find('@') == std::string::npos ||
+      user.find('.') == std::string::npos) {
+    return refuse("Username needs to be an email address");
+  }
+  keys["OAUTHMECHANISM"] = "0";
+  keys["KEYFILEPATH"] = auth;
+  return Finish(connection, RunConnectSteps(connection, keys, std::string()));
+}
+
+SQLRETURN SQLDisconnectInternal(SQLHDBC connection_handle) {
+  TW_LOG(INFO) << "SQLDisconnectInternal:: Start";
+  auto validated = ValidateConnectionHandle(connection_handle, true);
+  if (!validated.ok()) {
+    return ValidationFailure("SQLDisconnect::ValidateConnectionHandle",
+                             validated);
+  }
+  ConnectionHandle* connection = *validated;
+  if (connection->transaction_open) {
+    StatusRecord open("25000", "Outstanding transactions during disconnect");
+    TW_LOG(ERROR) << "SQLDisconnect:: " << open.message;
+    return Finish(connection, open);
+  }
+  connection->connected = false;
+  TW_LOG(INFO) << "SQLDisconnect:: Connection handle disconnect";
+  // Freeing unlinks each handle from the sets: walk copies.
+  std::vector<DescriptorHandle*> descriptors(connection->descriptors.begin(),
+                                             connection->descriptors.end());
+  for (DescriptorHandle* descriptor : descriptors) {
+    SQLRETURN rc = SQLFreeHandleInternal(SQL_HANDLE_DESC, descriptor);
+    if (rc != SQL_SUCCESS) return rc;
+  }
+  std::vector<StatementHandle*> statements(connection->statements.begin(),
+                                           connection->statements.end());
+  for (StatementHandle* statement : statements) {
+    SQLRETURN rc = SQLFreeHandleInternal(SQL_HANDLE_STMT, statement);
+    if (rc != SQL_SUCCESS) return rc;
+  }
+  return SQL_SUCCESS;
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
