@@ -12,17 +12,24 @@
 #include <sql.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/authentication_settings.h"
 #include "cloud/odbc/tw_driver/internal/connection/dsn_configuration.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/handle_header.h"
 
 namespace korvel {
 namespace cloud {
+namespace odbc_tarnwell_client_interface {
+class ODBCTWClient;
+}  // namespace odbc_tarnwell_client_interface
+
 namespace odbc_tw_driver_internal {
 
 class EnvironmentHandle;
@@ -32,10 +39,15 @@ class DescriptorHandle;
 // Upper-case connection key -> value.
 using ConnectionKeyMap = std::map<std::string, std::string>;
 
+// Makes the service client of a connect from its authentication settings.
+using ClientFactory = std::function<odbc_internal::StatusRecordOr<
+    std::shared_ptr<odbc_tarnwell_client_interface::ODBCTWClient>>(
+    const odbc_tarnwell_client_interface::AuthenticationSettings&)>;
+
 class ConnectionHandle : public HandleHeader {
  public:
-  explicit ConnectionHandle(EnvironmentHandle* environment_in)
-      : HandleHeader(kConnectionHandleTag), environment(environment_in) {}
+  explicit ConnectionHandle(EnvironmentHandle* environment_in);
+  ~ConnectionHandle();
   ConnectionHandle(const ConnectionHandle&) = delete;
   ConnectionHandle& operator=(const ConnectionHandle&) = delete;
 
@@ -62,9 +74,18 @@ class ConnectionHandle : public HandleHeader {
                                            SQLPOINTER value,
                                            SQLINTEGER string_length);
 
-  // Proves the connection's settings against the service and marks the
-  // handle connected on success.
-  odbc_internal::StatusRecord Connect();
+  // Makes a client with the factory (`CreateTWClient` unless replaced),
+  // stores it in place of the previous one and proves the credentials by
+  // fetching an access token; on success keeps `settings` and marks the
+  // handle connected. A failed client creation keeps the previous client; a
+  // failed token fetch keeps the new one, and `connected` as it was.
+  odbc_internal::StatusRecord Connect(
+      const odbc_tarnwell_client_interface::AuthenticationSettings& settings);
+
+  // Replaces the client factory (tests install one that hands out fakes).
+  void SetClientFactory(ClientFactory factory) {
+    client_factory_ = std::move(factory);
+  }
 
   // Checks the external-account settings given field by field.
   static odbc_internal::StatusRecord ValidateBYOIDProperties(
@@ -74,6 +95,11 @@ class ConnectionHandle : public HandleHeader {
   // Set while a connection to the service is established.
   bool connected = false;
   DsnConfiguration dsn_configuration;
+  // The settings of the last successful connect.
+  odbc_tarnwell_client_interface::AuthenticationSettings
+      authentication_settings;
+  // Shared with the statements; replaced by each successful client creation.
+  std::shared_ptr<odbc_tarnwell_client_interface::ODBCTWClient> client;
   std::map<SQLINTEGER, std::uint32_t> integer_attributes;
   std::map<SQLINTEGER, std::string> string_attributes;
   EnvironmentHandle* environment;
@@ -84,6 +110,9 @@ class ConnectionHandle : public HandleHeader {
   std::string session_id;
   // Set while a manual-commit transaction is open.
   bool transaction_open = false;
+
+ private:
+  ClientFactory client_factory_;
 };
 
 }  // namespace odbc_tw_driver_internal

@@ -3,21 +3,23 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/connection/connection_keys.h"
+#include "cloud/odbc/tw_driver/internal/connection/create_auth.h"
 #include "cloud/odbc/tw_driver/internal/connection/driver_prompt.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/connection_workers.h"
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/handle_workers.h"
-#include "cloud/odbc/tw_driver/internal/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/output_connection_string.h"
 #include "cloud/odbc/tw_driver/internal/platform/registry_reader.h"
-#include "cloud/odbc/tw_driver/internal/unimplemented_workers.h"
 
 namespace korvel {
 namespace cloud {
@@ -25,6 +27,7 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 using odbc_internal::StatusRecord;
+namespace ci = ::korvel::cloud::odbc_tarnwell_client_interface;
 
 bool Failed(const StatusRecord& record) { return !record.IsEmpty(); }
 
@@ -42,7 +45,8 @@ StatusRecord RunConnectSteps(ConnectionHandle* connection,
                              ConnectionKeyMap& keys,
                              const std::string& dsn_name) {
   connection->SetUp(keys, dsn_name);
-  return connection->Connect();
+  DsnConfiguration settings = connection->GetDsnConfiguration();
+  return connection->Connect(CreateAuth(settings));
 }
 
 SQLRETURN Finish(ConnectionHandle* connection, const StatusRecord& record) {
@@ -77,22 +81,47 @@ StatusRecord ConnectionHandle::ValidateBYOIDProperties(
   return StatusRecord("HY000", "Invalid subject token type");
 }
 
-StatusRecord ConnectionHandle::Connect() {
-  const DsnConfiguration& c = dsn_configuration;
-  auto mechanism = ReadLeadingInteger(c.OAuthMechanism);
-  if (mechanism && *mechanism == 4 && c.KeyFilePath.empty()) {
+ConnectionHandle::ConnectionHandle(EnvironmentHandle* environment_in)
+    : HandleHeader(kConnectionHandleTag),
+      environment(environment_in),
+      client_factory_([](const ci::AuthenticationSettings& settings) {
+        return ci::CreateTWClient(settings);
+      }) {}
+
+ConnectionHandle::~ConnectionHandle() = default;
+
+StatusRecord ConnectionHandle::Connect(
+    const ci::AuthenticationSettings& settings) {
+  if (settings.OAuthMechanism == 4 && settings.KeyFilePath.empty()) {
     StatusRecord checked = ValidateBYOIDProperties(
-        c.ByoidAudienceUrl, c.ByoidCredentialSource, c.ByoidSubjectTokenType);
+        settings.ByoidAudienceUrl, settings.ByoidCredentialSource,
+        settings.ByoidSubjectTokenType);
     if (Failed(checked)) {
       TW_LOG(ERROR) << "ConnectionHandle::Connect::ValidateExternalUser:: "
                     << checked.message;
       return checked;
     }
   }
-  // The service client is not built yet: no connect can succeed.
-  TW_LOG(ERROR) << "ConnectionHandle::Connect:: Optional feature not "
-                   "implemented";
-  return MakeNotImplementedRecord();
+  auto created = client_factory_(settings);
+  if (!created.ok()) {
+    TW_LOG(ERROR) << "ConnectionHandle::Connect::CreateTWClient:: "
+                  << created.record()->message;
+    return *created.record();
+  }
+  if (*created == nullptr) {
+    return StatusRecord("HY000",
+                        "Invalid or null TW Client within the connection handle");
+  }
+  client = *std::move(created);
+  auto token = client->GetOAuth2Token();
+  if (!token.ok()) {
+    TW_LOG(ERROR) << "ConnectionHandle::Connect::GetOAuth2Token:: "
+                  << token.record()->message;
+    return *token.record();
+  }
+  authentication_settings = settings;
+  connected = true;
+  return odbc_internal::MakeSuccessStatusRecord();
 }
 
 SQLRETURN SQLDriverConnectInternal(SQLHDBC connection_handle, SQLHWND window,
@@ -140,17 +169,22 @@ SQLRETURN SQLDriverConnectInternal(SQLHDBC connection_handle, SQLHWND window,
   }
 
   StatusRecord connected = RunConnectSteps(connection, keys, dsn);
-  if (connected.IsEmpty() && out_string != nullptr) {
+  if (connected.IsEmpty() && (out_string != nullptr || out_length != nullptr)) {
     std::string echoed = text;
-    if (echoed.empty() || echoed.back() != ';') echoed += ';';
-    // An empty input string reports itself as invalid here.
-    StatusRecord written = PopulateOutputConnectionString(
-        out_string, buffer_length, out_length, text.empty() ? text : echoed,
-        true);
-    if (Failed(written)) {
-      TW_LOG(ERROR) << "SQLDriverConnect::PopulateOutputConnectionString:: "
-                    << written.message;
-      return Finish(connection, written);
+    if (!echoed.empty() && echoed.back() != ';') echoed += ';';
+    if (out_string == nullptr && !echoed.empty()) {
+      // A null buffer asks only for the length.
+      *out_length = static_cast<SQLSMALLINT>(
+          std::min<std::size_t>(echoed.size(), 32767));
+    } else {
+      // An empty input string reports itself as invalid here.
+      StatusRecord written = PopulateOutputConnectionString(
+          out_string, buffer_length, out_length, echoed, true);
+      if (Failed(written)) {
+        TW_LOG(ERROR) << "SQLDriverConnect::PopulateOutputConnectionString:: "
+                      << written.message;
+        return Finish(connection, written);
+      }
     }
   }
   return Finish(connection, connected);
