@@ -5,6 +5,7 @@
 // marker; values that are never shown even shortened (everything but access
 // tokens and the API key) may not appear as any 12-character piece either,
 // nor the proxy credentials in their base64 form.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "cloud/opentelemetry_options.h"
 #include "cloud/proxy_config.h"
 #include "testing/client/opentelemetry_matchers.h"
+#include "testing/client/scoped_environment.h"
 #include "testing/client/scoped_log.h"
+#include "testing/fake_service/auth/metadata_server.h"
 #include "testing/http/connect_proxy.h"
 #include "testing/http/http_test_server.h"
 #include "testing/pki/test_key_forms.h"
@@ -246,6 +249,37 @@ TEST_F(SecretsCanaryTest, AccessTokenAndApiKey) {
   // The shortened and censored forms in the curl trace.
   Check({}, {"Bearer " + token.substr(0, 25), "x-korv-api-key: [censored]",
              "HTTP/GET"});
+}
+
+TEST_F(SecretsCanaryTest, MetadataServerToken) {
+  testing_util::FakeMetadataServer metadata;
+  metadata.SetDefaultAccount("sa@p.example", {"scope-a"});
+  std::atomic<bool> fail{false};
+  server_.Route("", "/computeMetadata/v1/*",
+                [&](HttpTestRequest const& r) -> HttpTestResponse {
+                  auto const suffix = std::string("/token");
+                  if (r.path.size() < suffix.size() ||
+                      r.path.compare(r.path.size() - suffix.size(), suffix.size(),
+                                     suffix) != 0) {
+                    return metadata.Handle(r);
+                  }
+                  if (fail) {
+                    return HttpTestResponse::Json(
+                        500, R"({"error":"internal","error_description":"no"})");
+                  }
+                  return HttpTestResponse::Json(
+                      200, nlohmann::json{{"access_token", access_token_},
+                                          {"expires_in", 3600},
+                                          {"token_type", "Bearer"}}
+                               .dump());
+                });
+  testing_util::ScopedEnvironment env(
+      "KVX_METADATA_ROOT", "127.0.0.1:" + std::to_string(server_.plain_port()));
+  for (bool f : {false, true}) {
+    fail = f;
+    Call(std::make_shared<internal::HaldenCredentialsConfig>(Base()), "/v2/data");
+  }
+  Check({}, {"Bearer " + access_token_.substr(0, 25)});
 }
 
 TEST_F(SecretsCanaryTest, ProxyPassword) {
