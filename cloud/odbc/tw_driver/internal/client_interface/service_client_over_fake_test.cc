@@ -161,7 +161,9 @@ TEST_F(ServiceClientOverFakeTest, ServiceAccountKey) {
   ASSERT_TRUE(client.ok()) << client.record()->message;
   const auto token = (*client)->GetOAuth2Token();
   ASSERT_TRUE(token.ok()) << token.record()->message;
-  EXPECT_FALSE(token->token.empty());
+  // A token the fake's token endpoint minted: the key was sent as a
+  // JWT-bearer grant, not used to sign a token locally.
+  EXPECT_THAT(token->token, ::testing::StartsWith("fake-access-token-"));
   // The proving fetch sets nothing in the environment.
   EXPECT_EQ(std::getenv("KORVEL_CLOUD_CPP_EXPERIMENTAL_DISABLE_SELF_SIGNED_JWT"),
             nullptr);
@@ -173,6 +175,7 @@ TEST_F(ServiceClientOverFakeTest, UserAccountKey) {
   ASSERT_TRUE(client.ok()) << client.record()->message;
   const auto token = (*client)->GetOAuth2Token();
   ASSERT_TRUE(token.ok()) << token.record()->message;
+  EXPECT_THAT(token->token, ::testing::StartsWith("fake-access-token-"));
   ServesTheDemoData(**client);
 }
 
