@@ -19,6 +19,8 @@
 #include "cloud/credentials.h"
 #include "cloud/internal/base64_transforms.h"
 #include "cloud/internal/credentials_impl.h"
+#include "cloud/internal/curl_connect_to_option.h"
+#include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/oauth2_service_account_options.h"
 #include "cloud/opentelemetry_options.h"
@@ -30,6 +32,7 @@
 #include "testing/http/connect_proxy.h"
 #include "testing/http/http_test_server.h"
 #include "testing/pki/test_key_forms.h"
+#include "testing/pki/test_pki.h"
 
 namespace korvel {
 namespace cloud {
@@ -116,10 +119,11 @@ class SecretsCanaryTest : public ::testing::Test {
   // One REST call through the credentials `config` makes; its outcome and
   // everything it logged and traced.
   void Call(std::shared_ptr<Credentials> config, std::string const& path,
-            Options extra = {}) {
+            Options extra = {}, HttpTestServer* server = nullptr) {
     auto options = internal::MergeOptions(std::move(extra), Base());
     options.set<UnifiedCredentialsOption>(std::move(config));
-    auto client = MakeDefaultRestClient(server_.tls_url(), options);
+    auto client = MakeDefaultRestClient(
+        server != nullptr ? server->tls_url() : server_.tls_url(), options);
     for (int i = 0; i != 2; ++i) {
       RestContext context;
       auto r = client->Get(context, RestRequest(path));
@@ -280,6 +284,43 @@ TEST_F(SecretsCanaryTest, MetadataServerToken) {
     Call(std::make_shared<internal::HaldenCredentialsConfig>(Base()), "/v2/data");
   }
   Check({}, {"Bearer " + access_token_.substr(0, 25)});
+}
+
+TEST_F(SecretsCanaryTest, ImpersonatedServiceAccount) {
+  auto const pki = testing_util::TestPki::Create(
+      {{internal::kIamCredentialsHost}, "IAM canary CA"});
+  HttpTestServer iam({pki.get(), false});
+  auto const minted = Secret("minted-access-token");
+  std::atomic<bool> deny{false};
+  iam.Route("POST", "/v1/*", [&](HttpTestRequest const&) {
+    if (deny) {
+      return HttpTestResponse::Json(
+          403, R"({"error":{"code":403,"message":"may not impersonate","status":"PERMISSION_DENIED"}})");
+    }
+    return HttpTestResponse::Json(
+        200, nlohmann::json{{"accessToken", minted},
+                            {"expireTime", "2999-01-01T00:00:00Z"}}
+                 .dump());
+  });
+  iam.Route("GET", "/v2/data", [](HttpTestRequest const&) {
+    return HttpTestResponse::Json(200, "{}");
+  });
+  auto const base_token = Secret("impersonation-base-token");
+  auto const options =
+      Base()
+          .set<CARootsFilePathOption>(pki->ca().certificate_path)
+          .set<TestOnlyCurlConnectToOption>(
+              {std::string(internal::kIamCredentialsHost) + ":443:127.0.0.1:" +
+               std::to_string(iam.tls_port())});
+  for (bool d : {false, true}) {
+    deny = d;
+    auto base = std::make_shared<internal::AccessTokenConfig>(AccessToken{
+        base_token, std::chrono::system_clock::now() + std::chrono::hours(1)});
+    Call(std::make_shared<internal::ImpersonateServiceAccountConfig>(
+             base, "target@p.example", options),
+         "/v2/data", options, &iam);
+  }
+  Check({}, {"Bearer " + minted.substr(0, 25), "may not impersonate"});
 }
 
 TEST_F(SecretsCanaryTest, ProxyPassword) {
