@@ -207,7 +207,11 @@ std::map<int, std::string> CastColumnTypes(std::string const& sql) {
     }
     items.push_back(tail);
   }
+  // The standard regex engine recurses per character: long items are
+  // skipped rather than risking the stack.
+  constexpr std::size_t kLongestItem = 4096;
   for (std::size_t k = 0; k < items.size(); ++k) {
+    if (items[k].size() > kLongestItem) continue;
     std::smatch m;
     if (std::regex_match(items[k], m, *kCastItem)) {
       types[static_cast<int>(k)] = absl::AsciiStrToUpper(m[1].str());

@@ -69,6 +69,8 @@ TEST(SqlText, CastColumnTypesOfTheOuterSelectList) {
   EXPECT_THAT(CastColumnTypes("SELECT CAST(a AS INT64) + 1 FROM t"), IsEmpty());
   EXPECT_EQ(CastColumnTypes("WITH w AS (SELECT 1) SELECT CAST(1 AS FLOAT64) FROM w"),
             (std::map<int, std::string>{{0, "FLOAT64"}}));
+  auto const huge = "SELECT CAST('" + std::string(1 << 20, 'x') + "' AS STRING), 1";
+  EXPECT_THAT(CastColumnTypes(huge), IsEmpty());
 }
 
 TEST(SqlText, ParameterMarkersInOrder) {
