@@ -1,6 +1,7 @@
 #include "cloud/internal/grpc_request_metadata.h"
 
 #include "cloud/common_options.h"
+#include "cloud/internal/make_status.h"
 #include "cloud/log.h"
 
 #include <grpc/compression.h>
@@ -36,7 +37,65 @@ void AddHeader(grpc::ClientContext& context, std::string const& key,
   context.AddMetadata(key, value);
 }
 
+bool PrintableAscii(std::string const& value) {
+  for (unsigned char c : value) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+bool ValidHeaderName(std::string const& key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    bool const ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+Status BadOption(char const* name, char const* what) {
+  return InvalidArgumentError(std::string(name) + " " + what +
+                                  " that cannot be sent as request metadata",
+                              KV_ERROR_INFO());
+}
+
 }  // namespace
+
+Status ValidateRequestMetadataOptions(Options const& opts) {
+  struct Text {
+    char const* name;
+    bool present;
+    std::string const* value;
+  };
+  Text const texts[] = {
+      {"UserProjectOption", opts.has<UserProjectOption>(),
+       &opts.get<UserProjectOption>()},
+      {"UserIpOption", opts.has<UserIpOption>(), &opts.get<UserIpOption>()},
+      {"QuotaUserOption", opts.has<QuotaUserOption>(), &opts.get<QuotaUserOption>()},
+      {"FieldMaskOption", opts.has<FieldMaskOption>(), &opts.get<FieldMaskOption>()},
+      {"AuthorityOption", opts.has<AuthorityOption>(), &opts.get<AuthorityOption>()},
+  };
+  for (auto const& t : texts) {
+    if (t.present && !PrintableAscii(*t.value)) {
+      return BadOption(t.name, "holds a value");
+    }
+  }
+  for (auto const& product : opts.get<UserAgentProductsOption>()) {
+    if (!PrintableAscii(product)) {
+      return BadOption("UserAgentProductsOption", "holds a value");
+    }
+  }
+  for (auto const& kv : opts.get<CustomHeadersOption>()) {
+    if (!ValidHeaderName(kv.first)) {
+      return BadOption("CustomHeadersOption", "holds a header name");
+    }
+    if (!PrintableAscii(kv.second)) {
+      return BadOption("CustomHeadersOption", "holds a value");
+    }
+  }
+  return {};
+}
 
 void SetRequestMetadata(grpc::ClientContext& context, Options const& opts,
                         std::multimap<std::string, std::string> const& fixed,

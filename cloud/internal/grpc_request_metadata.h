@@ -8,6 +8,7 @@
 #define KORVEL_CLOUD_INTERNAL_GRPC_REQUEST_METADATA_H
 
 #include "cloud/options.h"
+#include "cloud/status.h"
 
 #include <grpcpp/client_context.h>
 
@@ -32,6 +33,13 @@ namespace internal {
 void SetRequestMetadata(grpc::ClientContext& context, Options const& opts,
                         std::multimap<std::string, std::string> const& fixed,
                         std::string const& api_client_header);
+
+// OK when every option that becomes a request header (or the authority) can
+// be sent: values of printable ASCII (0x20-0x7E), custom header names
+// non-empty and made of a-z, 0-9, "-", "_" and ".". Otherwise
+// INVALID_ARGUMENT naming the option. Metadata decorators call it before
+// each call and send nothing when it fails.
+Status ValidateRequestMetadataOptions(Options const& opts);
 
 // The peer and compression of a finished call, plus the server's initial
 // and trailing metadata unless the call failed inside the client
