@@ -41,10 +41,20 @@ ProjectsAuth::AsyncCreateProject(CompletionQueue &cq,
                                  std::shared_ptr<grpc::ClientContext> context,
                                  std::shared_ptr<Options const> options,
                                  rm::CreateProjectRequest const &request) {
-  return auth_->AsyncConfigureContext(std::move(context))
-      .then([cq, child = child_, options = std::move(options),
-             request](future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-                          f) mutable {
+  auto configured = auth_->AsyncConfigureContext(std::move(context));
+  if (configured.wait_for(std::chrono::seconds(0)) ==
+      std::future_status::ready) {
+    // Called directly so that cancelling the returned future reaches the call.
+    auto ready = configured.get();
+    if (!ready)
+      return make_ready_future(
+          StatusOr<lro::Operation>(std::move(ready).status()));
+    return child_->AsyncCreateProject(cq, *std::move(ready), std::move(options),
+                                      request);
+  }
+  return configured.then(
+      [cq, child = child_, options = std::move(options), request](
+          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
         auto context = f.get();
         if (!context) {
           return make_ready_future(
@@ -69,10 +79,20 @@ ProjectsAuth::AsyncUpdateProject(CompletionQueue &cq,
                                  std::shared_ptr<grpc::ClientContext> context,
                                  std::shared_ptr<Options const> options,
                                  rm::UpdateProjectRequest const &request) {
-  return auth_->AsyncConfigureContext(std::move(context))
-      .then([cq, child = child_, options = std::move(options),
-             request](future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-                          f) mutable {
+  auto configured = auth_->AsyncConfigureContext(std::move(context));
+  if (configured.wait_for(std::chrono::seconds(0)) ==
+      std::future_status::ready) {
+    // Called directly so that cancelling the returned future reaches the call.
+    auto ready = configured.get();
+    if (!ready)
+      return make_ready_future(
+          StatusOr<lro::Operation>(std::move(ready).status()));
+    return child_->AsyncUpdateProject(cq, *std::move(ready), std::move(options),
+                                      request);
+  }
+  return configured.then(
+      [cq, child = child_, options = std::move(options), request](
+          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
         auto context = f.get();
         if (!context) {
           return make_ready_future(
@@ -97,10 +117,20 @@ ProjectsAuth::AsyncMoveProject(CompletionQueue &cq,
                                std::shared_ptr<grpc::ClientContext> context,
                                std::shared_ptr<Options const> options,
                                rm::MoveProjectRequest const &request) {
-  return auth_->AsyncConfigureContext(std::move(context))
-      .then([cq, child = child_, options = std::move(options),
-             request](future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-                          f) mutable {
+  auto configured = auth_->AsyncConfigureContext(std::move(context));
+  if (configured.wait_for(std::chrono::seconds(0)) ==
+      std::future_status::ready) {
+    // Called directly so that cancelling the returned future reaches the call.
+    auto ready = configured.get();
+    if (!ready)
+      return make_ready_future(
+          StatusOr<lro::Operation>(std::move(ready).status()));
+    return child_->AsyncMoveProject(cq, *std::move(ready), std::move(options),
+                                    request);
+  }
+  return configured.then(
+      [cq, child = child_, options = std::move(options), request](
+          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
         auto context = f.get();
         if (!context) {
           return make_ready_future(
@@ -125,10 +155,20 @@ ProjectsAuth::AsyncDeleteProject(CompletionQueue &cq,
                                  std::shared_ptr<grpc::ClientContext> context,
                                  std::shared_ptr<Options const> options,
                                  rm::DeleteProjectRequest const &request) {
-  return auth_->AsyncConfigureContext(std::move(context))
-      .then([cq, child = child_, options = std::move(options),
-             request](future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-                          f) mutable {
+  auto configured = auth_->AsyncConfigureContext(std::move(context));
+  if (configured.wait_for(std::chrono::seconds(0)) ==
+      std::future_status::ready) {
+    // Called directly so that cancelling the returned future reaches the call.
+    auto ready = configured.get();
+    if (!ready)
+      return make_ready_future(
+          StatusOr<lro::Operation>(std::move(ready).status()));
+    return child_->AsyncDeleteProject(cq, *std::move(ready), std::move(options),
+                                      request);
+  }
+  return configured.then(
+      [cq, child = child_, options = std::move(options), request](
+          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
         auto context = f.get();
         if (!context) {
           return make_ready_future(
@@ -153,10 +193,20 @@ ProjectsAuth::AsyncUndeleteProject(CompletionQueue &cq,
                                    std::shared_ptr<grpc::ClientContext> context,
                                    std::shared_ptr<Options const> options,
                                    rm::UndeleteProjectRequest const &request) {
-  return auth_->AsyncConfigureContext(std::move(context))
-      .then([cq, child = child_, options = std::move(options),
-             request](future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-                          f) mutable {
+  auto configured = auth_->AsyncConfigureContext(std::move(context));
+  if (configured.wait_for(std::chrono::seconds(0)) ==
+      std::future_status::ready) {
+    // Called directly so that cancelling the returned future reaches the call.
+    auto ready = configured.get();
+    if (!ready)
+      return make_ready_future(
+          StatusOr<lro::Operation>(std::move(ready).status()));
+    return child_->AsyncUndeleteProject(cq, *std::move(ready),
+                                        std::move(options), request);
+  }
+  return configured.then(
+      [cq, child = child_, options = std::move(options), request](
+          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
         auto context = f.get();
         if (!context) {
           return make_ready_future(
@@ -217,10 +267,20 @@ ProjectsAuth::AsyncGetOperation(CompletionQueue &cq,
                                 std::shared_ptr<grpc::ClientContext> context,
                                 std::shared_ptr<Options const> options,
                                 lro::GetOperationRequest const &request) {
-  return auth_->AsyncConfigureContext(std::move(context))
-      .then([cq, child = child_, options = std::move(options),
-             request](future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-                          f) mutable {
+  auto configured = auth_->AsyncConfigureContext(std::move(context));
+  if (configured.wait_for(std::chrono::seconds(0)) ==
+      std::future_status::ready) {
+    // Called directly so that cancelling the returned future reaches the call.
+    auto ready = configured.get();
+    if (!ready)
+      return make_ready_future(
+          StatusOr<lro::Operation>(std::move(ready).status()));
+    return child_->AsyncGetOperation(cq, *std::move(ready), std::move(options),
+                                     request);
+  }
+  return configured.then(
+      [cq, child = child_, options = std::move(options), request](
+          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
         auto context = f.get();
         if (!context) {
           return make_ready_future(
@@ -236,10 +296,19 @@ ProjectsAuth::AsyncCancelOperation(CompletionQueue &cq,
                                    std::shared_ptr<grpc::ClientContext> context,
                                    std::shared_ptr<Options const> options,
                                    lro::CancelOperationRequest const &request) {
-  return auth_->AsyncConfigureContext(std::move(context))
-      .then([cq, child = child_, options = std::move(options),
-             request](future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-                          f) mutable {
+  auto configured = auth_->AsyncConfigureContext(std::move(context));
+  if (configured.wait_for(std::chrono::seconds(0)) ==
+      std::future_status::ready) {
+    // Called directly so that cancelling the returned future reaches the call.
+    auto ready = configured.get();
+    if (!ready)
+      return make_ready_future(Status(std::move(ready).status()));
+    return child_->AsyncCancelOperation(cq, *std::move(ready),
+                                        std::move(options), request);
+  }
+  return configured.then(
+      [cq, child = child_, options = std::move(options), request](
+          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
         auto context = f.get();
         if (!context) {
           return make_ready_future(Status(std::move(context).status()));
