@@ -65,12 +65,14 @@ struct Form {
                     std::string* text, SQLINTEGER* length) const {
     if (!wide) {
       std::vector<char> buffer(characters + 1, '\x7f');
+      buffer.back() = '\0';
       SQLRETURN rc = Frames::SQLGetConnectAttr(h, attribute, buffer.data(),
                                                characters, length);
       *text = buffer.data();
       return rc;
     }
     std::vector<char16_t> buffer(characters + 1, u'\x7f');
+    buffer.back() = u'\0';
     SQLRETURN rc = Frames::SQLGetConnectAttrW(
         h, attribute, buffer.data(),
         static_cast<SQLINTEGER>(characters * sizeof(SQLWCHAR)), length);

@@ -231,7 +231,7 @@ TEST_F(DriverManagerTest, LoadTimeSettingsAndDriverLog) {
 std::set<std::string> ReadExpectedExports() {
   const char* source = getenv("TW_SOURCE_DIR");
   std::ifstream in(std::string(source != nullptr ? source : ".") +
-                   "/testing/e2e/expected_exports.txt");
+                   "/testing/driver/e2e/expected_exports.txt");
   std::set<std::string> names;
   std::string line;
   while (std::getline(in, line)) {

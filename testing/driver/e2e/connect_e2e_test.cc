@@ -1,0 +1,636 @@
+// Connecting through the unixODBC Driver Manager to the local service fake
+// (`tarnwell_fake` on 127.0.0.1): successful connects, what the connection
+// answers afterwards, the failures an application meets, and that no
+// secret reaches the driver's log. The binary links libodbc only; each row
+// runs through the narrow and the wide entry points by one adapter.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+
+extern char** environ;
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr char kDriverPrefix[] = "[Korvel][ODBC Tarnwell Driver] ";
+// "prøject-demo" in UTF-8.
+constexpr char kCatalog[] = "pr\xc3\xb8ject-demo";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+// `tarnwell_fake --seed demo --pki-dir <dir>`: its JSON line, its request
+// record, and a stop by closing its standard input.
+class TarnwellFakeProcess {
+ public:
+  explicit TarnwellFakeProcess(const std::string& pki_dir) {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
+        pipe2(err, O_CLOEXEC) != 0) {
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    std::vector<std::string> args = {TW_FAKE_PROGRAM, "--seed", "demo",
+                                     "--pki-dir", pki_dir};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, TW_FAKE_PROGRAM, &actions, nullptr, argv.data(),
+                    environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+    stderr_ = err[0];
+  }
+  ~TarnwellFakeProcess() { Stop(); }
+
+  // The fake's first line. The bound guards only against a hung fake.
+  nlohmann::json ReadLine(std::string* failure) {
+    std::string line;
+    for (;;) {
+      pollfd fd{stdout_, POLLIN, 0};
+      if (poll(&fd, 1, 60000) <= 0) break;
+      char c;
+      if (read(stdout_, &c, 1) != 1 || c == '\n') break;
+      line += c;
+    }
+    nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+    if (!parsed.is_object()) {
+      char buffer[4096];
+      ssize_t n = read(stderr_, buffer, sizeof buffer);
+      *failure = "no JSON line from tarnwell_fake: " + line + " / stderr: " +
+                 std::string(buffer, n > 0 ? n : 0);
+    }
+    return parsed;
+  }
+
+  // Closes stdin; kills by pid when the fake has not ended in a while.
+  void Stop() {
+    if (stdin_ >= 0) close(stdin_);
+    stdin_ = -1;
+    if (pid_ <= 0) return;
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd >= 0) {
+      pollfd fd{pidfd, POLLIN, 0};
+      if (poll(&fd, 1, 30000) <= 0) kill(pid_, SIGKILL);
+      close(pidfd);
+    } else {
+      kill(pid_, SIGKILL);
+    }
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    if (stdout_ >= 0) close(stdout_);
+    if (stderr_ >= 0) close(stderr_);
+    stdout_ = stderr_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  int stderr_ = -1;
+};
+
+// The REST requests the fake has recorded, through curl on its plain port.
+nlohmann::json RequestRecord(const std::string& http_url) {
+  std::string command = "curl -s '" + http_url + "/_fake/requests'";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string text;
+  if (pipe != nullptr) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return nlohmann::json::parse(text, nullptr, false);
+}
+
+struct FakeEndpoints {
+  std::string http, https, ca, sa_key, user_key;
+};
+
+// odbcinst.ini (driver "Tarnwell", logging on into the directory) and
+// odbc.ini, with the Driver Manager's variables and HOME pointed inside,
+// before the first Driver Manager call.
+class PrivateOdbcConfig {
+ public:
+  void Write(const std::string& dir, const FakeEndpoints& fake) {
+    dir_ = dir;
+    log_dir_ = dir + "/logs";
+    mkdir(log_dir_.c_str(), 0700);
+    mkdir((dir + "/home").c_str(), 0700);
+    WriteFile(dir + "/odbcinst.ini",
+              "[Tarnwell]\nDescription=Tarnwell driver\nDriver=" +
+                  std::string(TW_DRIVER_LIBRARY) + "\nLogLevel=3\nLogPath=" +
+                  log_dir_ + "\n");
+    std::string blank_keys;
+    for (const char* key :
+         {"Description", "Catalog", "DefaultDataset", "OAuthMechanism",
+          "KeyFilePath", "Email", "RefreshToken", "TrustedCerts",
+          "UseSystemTrustStore", "SQLDialect", "AllowLargeResults",
+          "LargeResultsDatasetId", "LargeResultsTempTableExpirationTime",
+          "ProxyHost", "ProxyPort", "ProxyUid", "ProxyPwd_Enc", "LogLevel",
+          "LogPath", "LogFileSize", "LogFileCount", "MaxThreads",
+          "RowsFetchedPerBlock", "DefaultStringColumnLength"}) {
+      blank_keys += std::string(key) + "=\n";
+    }
+    WriteFile(dir + "/odbc.ini",
+              "[TarnwellFake]\nDriver=Tarnwell\nOAuthMechanism=0\nKeyFilePath=" +
+                  fake.sa_key + "\nPrivateEndpointLinkUris=TARNWELL=" +
+                  fake.https + "\nTrustedCerts=" + fake.ca + "\nCatalog=" +
+                  kCatalog + "\n\n[TarnwellBlank]\nDriver=Tarnwell\n" +
+                  blank_keys);
+    setenv("ODBCSYSINI", dir.c_str(), 1);
+    setenv("ODBCINSTINI", "odbcinst.ini", 1);
+    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/home/.config").c_str(), 1);
+  }
+  std::string AllLogs() const {
+    std::string text;
+    FILE* pipe = popen(("cat " + log_dir_ + "/* 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::string log_dir_;
+};
+
+// One fake and one configuration for the whole binary.
+class FakeEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/tw_connect_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::string pki = dir_ + "/pki";
+    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
+    fake_ = new TarnwellFakeProcess(pki);
+    std::string failure;
+    nlohmann::json line = fake_->ReadLine(&failure);
+    ASSERT_TRUE(line.is_object()) << failure;
+    endpoints_.http = line["http"];
+    endpoints_.https = line["https"];
+    endpoints_.ca = line["ca"];
+    endpoints_.sa_key = line["sa_key"];
+    endpoints_.user_key = line["user_key"];
+    config_.Write(dir_, endpoints_);
+  }
+  void TearDown() override {
+    delete fake_;
+    fake_ = nullptr;
+    std::string command = "rm -rf '" + dir_ + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+  }
+
+  static FakeEndpoints endpoints_;
+  static PrivateOdbcConfig config_;
+  static std::string dir_;
+
+ private:
+  TarnwellFakeProcess* fake_ = nullptr;
+};
+
+FakeEndpoints FakeEnvironment::endpoints_;
+PrivateOdbcConfig FakeEnvironment::config_;
+std::string FakeEnvironment::dir_;
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+
+std::u16string ToUtf16(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = utf8[i];
+    char32_t cp;
+    int n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if (c < 0xE0) { cp = c & 0x1F; n = 2; }
+    else if (c < 0xF0) { cp = c & 0x0F; n = 3; }
+    else { cp = c & 0x07; n = 4; }
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(const SQLWCHAR* text, size_t units) {
+  std::string out;
+  for (size_t i = 0; i < units && text[i] != 0; ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The narrow or the wide form of the calls the rows make, texts in UTF-8.
+struct Form {
+  const char* name;
+  bool wide;
+
+  // `room` in the form's characters; -1 passes a null buffer.
+  SQLRETURN DriverConnect(SQLHDBC h, const std::string& in,
+                          SQLUSMALLINT completion, int room, std::string* out,
+                          SQLSMALLINT* length) const {
+    if (!wide) {
+      std::vector<SQLCHAR> buffer(room > 0 ? room : 1, 0);
+      std::string copy = in;
+      SQLRETURN rc = SQLDriverConnect(
+          h, nullptr, reinterpret_cast<SQLCHAR*>(&copy[0]), SQL_NTS,
+          room < 0 ? nullptr : buffer.data(),
+          static_cast<SQLSMALLINT>(room < 0 ? 0 : room), length, completion);
+      if (out != nullptr) *out = reinterpret_cast<char*>(buffer.data());
+      return rc;
+    }
+    std::u16string in16 = ToUtf16(in);
+    std::vector<SQLWCHAR> buffer(room > 0 ? room : 1, 0);
+    SQLRETURN rc = SQLDriverConnectW(
+        h, nullptr, reinterpret_cast<SQLWCHAR*>(&in16[0]), SQL_NTS,
+        room < 0 ? nullptr : buffer.data(),
+        static_cast<SQLSMALLINT>(room < 0 ? 0 : room), length, completion);
+    if (out != nullptr) *out = ToUtf8(buffer.data(), buffer.size());
+    return rc;
+  }
+  SQLRETURN Connect(SQLHDBC h, const std::string& dsn, const std::string& user,
+                    const std::string& auth) const {
+    if (!wide) {
+      std::string d = dsn, u = user, a = auth;
+      return SQLConnect(h, reinterpret_cast<SQLCHAR*>(&d[0]), SQL_NTS,
+                        reinterpret_cast<SQLCHAR*>(&u[0]), SQL_NTS,
+                        reinterpret_cast<SQLCHAR*>(&a[0]), SQL_NTS);
+    }
+    std::u16string d = ToUtf16(dsn), u = ToUtf16(user), a = ToUtf16(auth);
+    return SQLConnectW(h, reinterpret_cast<SQLWCHAR*>(&d[0]), SQL_NTS,
+                       reinterpret_cast<SQLWCHAR*>(&u[0]), SQL_NTS,
+                       reinterpret_cast<SQLWCHAR*>(&a[0]), SQL_NTS);
+  }
+  std::string InfoText(SQLHDBC h, SQLUSMALLINT type) const {
+    if (!wide) {
+      char buffer[256] = {0};
+      SQLSMALLINT length = 0;
+      if (!SQL_SUCCEEDED(SQLGetInfo(h, type, buffer, sizeof buffer, &length))) {
+        return "<failed>";
+      }
+      return buffer;
+    }
+    SQLWCHAR buffer[256] = {0};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(h, type, buffer, sizeof buffer, &length))) {
+      return "<failed>";
+    }
+    return ToUtf8(buffer, 256);
+  }
+  // The first diagnostic: SQLSTATE, native error and message.
+  void FirstDiagnostic(SQLHDBC h, std::string* state, SQLINTEGER* native,
+                       std::string* message) const {
+    if (!wide) {
+      SQLCHAR s[6] = {0}, m[1024] = {0};
+      SQLRETURN rc = SQLGetDiagRec(SQL_HANDLE_DBC, h, 1, s, native, m,
+                                   sizeof m, nullptr);
+      *state = SQL_SUCCEEDED(rc) ? reinterpret_cast<char*>(s) : "";
+      *message = reinterpret_cast<char*>(m);
+      return;
+    }
+    SQLWCHAR s[6] = {0}, m[1024] = {0};
+    SQLRETURN rc =
+        SQLGetDiagRecW(SQL_HANDLE_DBC, h, 1, s, native, m, 1024, nullptr);
+    *state = SQL_SUCCEEDED(rc) ? ToUtf8(s, 6) : "";
+    *message = ToUtf8(m, 1024);
+  }
+};
+
+const Form kForms[] = {{"narrow", false}, {"wide", true}};
+
+class ConnectE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetEnvAttr(
+        env_, SQL_ATTR_ODBC_VERSION,
+        reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)));
+    Fresh();
+  }
+  void TearDown() override {
+    Release();
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  void Release() {
+    if (dbc_ == SQL_NULL_HDBC) return;
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    dbc_ = SQL_NULL_HDBC;
+  }
+  void Fresh() {
+    Release();
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_)));
+  }
+  const FakeEndpoints& fake() const { return FakeEnvironment::endpoints_; }
+  std::string Common() const {
+    return "PrivateEndpointLinkUris=TARNWELL=" + fake().https +
+           ";TrustedCerts=" + fake().ca + ";";
+  }
+  // A copy of a key file with `member` replaced, in the test directory.
+  std::string KeyCopy(const std::string& source, const std::string& name,
+                      const std::string& member, const std::string& value) {
+    nlohmann::json key = nlohmann::json::parse(ReadFile(source));
+    key[member] = value;
+    std::string path = FakeEnvironment::dir_ + "/" + name;
+    WriteFile(path, key.dump());
+    return path;
+  }
+
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+TEST_F(ConnectE2eTest, ConnectsAndEchoesTheString) {
+  struct Case {
+    const char* name;
+    std::string in;
+    SQLUSMALLINT completion;
+    const char* database;  // SQL_DATABASE_NAME afterwards
+  };
+  const std::string by_driver = "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" +
+                                fake().sa_key + ";" + Common() +
+                                "Catalog=demo-project;";
+  const Case cases[] = {
+      {"DSN", "DSN=TarnwellFake;", SQL_DRIVER_NOPROMPT, kCatalog},
+      {"catalog override", "DSN=TarnwellFake;Catalog=other-project",
+       SQL_DRIVER_NOPROMPT, "other-project"},
+      {"blank DSN completed by the string",
+       "DSN=TarnwellBlank;OAuthMechanism=0;KeyFilePath=" + fake().sa_key +
+           ";" + Common() + "Catalog=demo-project",
+       SQL_DRIVER_NOPROMPT, "demo-project"},
+      {"by driver name", by_driver, SQL_DRIVER_NOPROMPT, "demo-project"},
+      {"complete with a full string", by_driver, SQL_DRIVER_COMPLETE,
+       "demo-project"},
+      {"an unused proxy password", by_driver + "ProxyPwd=pr0xy-s3cret;",
+       SQL_DRIVER_NOPROMPT, "demo-project"},
+  };
+  for (const Form& form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ": " + c.name);
+      Fresh();
+      std::string out;
+      SQLSMALLINT length = -1;
+      SQLRETURN rc =
+          form.DriverConnect(dbc_, c.in, c.completion, 1024, &out, &length);
+      std::string state, message;
+      SQLINTEGER native = 0;
+      if (rc != SQL_SUCCESS) form.FirstDiagnostic(dbc_, &state, &native, &message);
+      ASSERT_EQ(rc, SQL_SUCCESS) << state << " " << message;
+      std::string expected = c.in.back() == ';' ? c.in : c.in + ";";
+      EXPECT_EQ(out, expected);
+      EXPECT_EQ(length, static_cast<SQLSMALLINT>(
+                            form.wide ? ToUtf16(expected).size()
+                                      : expected.size()));
+      EXPECT_EQ(form.InfoText(dbc_, SQL_DATABASE_NAME), c.database);
+    }
+  }
+  // Proving the credentials needs no warehouse call.
+  nlohmann::json record = RequestRecord(fake().http);
+  ASSERT_TRUE(record.is_object());
+  EXPECT_TRUE(record["requests"].empty()) << record.dump();
+}
+
+TEST_F(ConnectE2eTest, OutputBuffersAndDsnLessConnect) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    Fresh();
+    std::string out;
+    SQLSMALLINT length = -1;
+    const std::string in = "DSN=TarnwellFake;";
+    EXPECT_EQ(form.DriverConnect(dbc_, in, SQL_DRIVER_NOPROMPT, 5, &out,
+                                 &length),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(length, static_cast<SQLSMALLINT>(in.size()));
+    EXPECT_EQ(out, "DSN=");
+    std::string state, message;
+    SQLINTEGER native = 0;
+    form.FirstDiagnostic(dbc_, &state, &native, &message);
+    EXPECT_EQ(state, "01004");
+    EXPECT_EQ(form.InfoText(dbc_, SQL_DATA_SOURCE_NAME), "TarnwellFake");
+
+    Fresh();
+    length = -1;
+    EXPECT_EQ(form.DriverConnect(dbc_, in, SQL_DRIVER_NOPROMPT, -1, nullptr,
+                                 &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(length, static_cast<SQLSMALLINT>(in.size()));
+
+    Fresh();
+    EXPECT_EQ(form.Connect(dbc_, "TarnwellFake", "stray", "password"),
+              SQL_SUCCESS);
+    EXPECT_EQ(form.InfoText(dbc_, SQL_DATABASE_NAME), kCatalog);
+
+    Fresh();
+    EXPECT_EQ(form.DriverConnect(dbc_,
+                                 "DRIVER={Tarnwell};OAuthMechanism=1;"
+                                 "KeyFilePath=" +
+                                     fake().user_key + ";" + Common(),
+                                 SQL_DRIVER_NOPROMPT, -1, nullptr, nullptr),
+              SQL_SUCCESS);
+  }
+}
+
+TEST_F(ConnectE2eTest, AttributesAndDisconnect) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    Fresh();
+    // Set before the connect: the Driver Manager replays it to the driver.
+    std::string catalog = "before-connect";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(
+        dbc_, SQL_ATTR_CURRENT_CATALOG, &catalog[0], SQL_NTS)));
+    ASSERT_EQ(form.DriverConnect(dbc_, "DSN=TarnwellFake", SQL_DRIVER_NOPROMPT,
+                                 -1, nullptr, nullptr),
+              SQL_SUCCESS);
+    char text[64] = {0};
+    SQLINTEGER length = 0;
+    ASSERT_EQ(SQLGetConnectAttr(dbc_, SQL_ATTR_CURRENT_CATALOG, text,
+                                sizeof text, &length),
+              SQL_SUCCESS);
+    EXPECT_STREQ(text, "before-connect");
+    SQLUINTEGER value = 0;
+    ASSERT_EQ(SQLGetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, &value, 0, nullptr),
+              SQL_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION,
+                                reinterpret_cast<SQLPOINTER>(2), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLGetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, &value, 0,
+                                nullptr),
+              SQL_SUCCESS);
+    EXPECT_EQ(value, 8u);
+    EXPECT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_PACKET_SIZE,
+                                reinterpret_cast<SQLPOINTER>(4096), 0),
+              SQL_ERROR);
+    std::string state, message;
+    SQLINTEGER native = 0;
+    form.FirstDiagnostic(dbc_, &state, &native, &message);
+    // The Driver Manager refuses the packet size on a live connection
+    // itself, before the driver would ("HY000" there).
+    EXPECT_EQ(state, "HY011");
+
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    SQLHDESC descriptor = SQL_NULL_HDESC;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement), SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DESC, dbc_, &descriptor), SQL_SUCCESS);
+    EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+    EXPECT_EQ(form.DriverConnect(dbc_, "DSN=TarnwellFake", SQL_DRIVER_NOPROMPT,
+                                 -1, nullptr, nullptr),
+              SQL_SUCCESS);
+  }
+}
+
+TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
+  const std::string empty_key = FakeEnvironment::dir_ + "/empty.json";
+  WriteFile(empty_key, "");
+  const std::string not_json = FakeEnvironment::dir_ + "/not-json.json";
+  WriteFile(not_json, "this is not JSON");
+  const std::string closed_port =
+      KeyCopy(fake().sa_key, "closed-port.json", "token_uri",
+              "http://127.0.0.1:1/token");
+  const std::string bad_refresh =
+      KeyCopy(fake().user_key, "bad-refresh.json", "refresh_token", "nope");
+  struct Case {
+    const char* name;
+    std::string in;
+    const char* state;
+    SQLINTEGER native;  // 0: not checked
+  };
+  const Case cases[] = {
+      {"missing key file",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" +
+           FakeEnvironment::dir_ + "/missing.json;" + Common(),
+       "HY000", 0},
+      {"empty key file",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + empty_key + ";" +
+           Common(),
+       "HY000", 0},
+      {"not JSON",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + not_json + ";" +
+           Common(),
+       "42000", 0},
+      {"closed token port",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + closed_port + ";" +
+           Common(),
+       "HY000", 500},
+      {"wrong refresh token",
+       "DRIVER={Tarnwell};OAuthMechanism=1;KeyFilePath=" + bad_refresh + ";" +
+           Common(),
+       "42000", 400},
+      {"mechanism 2", "DRIVER={Tarnwell};OAuthMechanism=2;" + Common(),
+       "HY000", 0},
+      {"unbalanced brace", "DSN={TarnwellFake", "HY000", 0},
+  };
+  for (const Form& form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ": " + c.name);
+      Fresh();
+      EXPECT_EQ(form.DriverConnect(dbc_, c.in, SQL_DRIVER_NOPROMPT, -1,
+                                   nullptr, nullptr),
+                SQL_ERROR);
+      std::string state, message;
+      SQLINTEGER native = 0;
+      form.FirstDiagnostic(dbc_, &state, &native, &message);
+      EXPECT_EQ(state, c.state) << message;
+      EXPECT_THAT(message, StartsWith(kDriverPrefix));
+      if (c.native != 0) {
+        EXPECT_EQ(native, c.native) << message;
+      }
+      // Not connected: the Driver Manager refuses a statement itself.
+      SQLHSTMT statement = SQL_NULL_HSTMT;
+      EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement), SQL_ERROR);
+    }
+  }
+}
+
+// Runs last in this binary (gtest keeps the order of definition).
+TEST_F(ConnectE2eTest, ZzNoSecretReachesTheLog) {
+  std::string logs = FakeEnvironment::config_.AllLogs();
+  ASSERT_FALSE(logs.empty());
+  nlohmann::json sa = nlohmann::json::parse(ReadFile(fake().sa_key));
+  nlohmann::json user = nlohmann::json::parse(ReadFile(fake().user_key));
+  std::string private_key = sa["private_key"];
+  // A line of the key's body is enough to tell.
+  std::string key_line = private_key.substr(private_key.find('\n') + 1, 40);
+  for (const std::string& secret :
+       {key_line, std::string(user["client_secret"]),
+        std::string(user["refresh_token"]), std::string("pr0xy-s3cret"),
+        std::string("fake-access-token-")}) {
+    EXPECT_THAT(logs, Not(HasSubstr(secret))) << secret;
+  }
+}
+
+}  // namespace
