@@ -616,6 +616,54 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
   }
 }
 
+TEST_F(ConnectE2eTest, InformationAfterConnecting) {
+  ASSERT_EQ(kForms[0].DriverConnect(dbc_, "DSN=TarnwellFake", SQL_DRIVER_NOPROMPT,
+                                    -1, nullptr, nullptr),
+            SQL_SUCCESS);
+  // Integer types read the same through both entry points.
+  for (SQLUSMALLINT type : {SQL_MAX_IDENTIFIER_LEN, SQL_TXN_CAPABLE}) {
+    SQLUSMALLINT narrow = 0xffff, wide = 0xfffe;
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQLGetInfo(dbc_, type, &narrow, sizeof narrow, &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(length, 2);
+    ASSERT_EQ(SQLGetInfoW(dbc_, type, &wide, sizeof wide, &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(narrow, wide) << type;
+  }
+  for (SQLUSMALLINT type : {SQL_GETDATA_EXTENSIONS, SQL_TXN_ISOLATION_OPTION}) {
+    SQLUINTEGER narrow = 0xffffffff, wide = 0xfffffffe;
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQLGetInfo(dbc_, type, &narrow, sizeof narrow, &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(length, 4);
+    ASSERT_EQ(SQLGetInfoW(dbc_, type, &wide, sizeof wide, &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(narrow, wide) << type;
+  }
+  // A null buffer asks for the length; a short one truncates.
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(SQLGetInfo(dbc_, SQL_DATA_SOURCE_NAME, nullptr, 0, &length),
+            SQL_SUCCESS);
+  EXPECT_EQ(length, 12);  // "TarnwellFake"
+  char short_buffer[5] = {0};
+  EXPECT_EQ(SQLGetInfo(dbc_, SQL_DATA_SOURCE_NAME, short_buffer,
+                       sizeof short_buffer, &length),
+            SQL_SUCCESS_WITH_INFO);
+  EXPECT_STREQ(short_buffer, "Tarn");
+  EXPECT_EQ(length, 12);
+
+  SQLUSMALLINT supported = 0;
+  ASSERT_EQ(SQLGetFunctions(dbc_, SQL_API_SQLDRIVERCONNECT, &supported),
+            SQL_SUCCESS);
+  EXPECT_EQ(supported, SQL_TRUE);
+  SQLUSMALLINT bitmap[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE] = {0};
+  ASSERT_EQ(SQLGetFunctions(dbc_, SQL_API_ODBC3_ALL_FUNCTIONS, bitmap),
+            SQL_SUCCESS);
+  EXPECT_TRUE(SQL_FUNC_EXISTS(bitmap, SQL_API_SQLCONNECT));
+  EXPECT_TRUE(SQL_FUNC_EXISTS(bitmap, SQL_API_SQLGETCONNECTATTR));
+}
+
 // Runs last in this binary (gtest keeps the order of definition).
 TEST_F(ConnectE2eTest, ZzNoSecretReachesTheLog) {
   std::string logs = FakeEnvironment::config_.AllLogs();
