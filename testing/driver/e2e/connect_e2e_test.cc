@@ -27,6 +27,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/pki/test_pki.h"
 
 extern char** environ;
 
@@ -563,6 +564,10 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
               "http://127.0.0.1:1/token");
   const std::string bad_refresh =
       KeyCopy(fake().user_key, "bad-refresh.json", "refresh_token", "nope");
+  // The fake's service account, signing with a key the fake never saw.
+  const std::string foreign_key =
+      KeyCopy(fake().sa_key, "foreign-key.json", "private_key",
+              ::korvel::cloud::testing_util::TestPki::Default().client().key_pem);
   struct Case {
     const char* name;
     std::string in;
@@ -586,6 +591,10 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + closed_port + ";" +
            Common(),
        "HY000", 500},
+      {"key signed by another key",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + foreign_key + ";" +
+           Common(),
+       "42000", 400},
       {"wrong refresh token",
        "DRIVER={Tarnwell};OAuthMechanism=1;KeyFilePath=" + bad_refresh + ";" +
            Common(),
