@@ -1,11 +1,8 @@
 #include "cloud/tarnwell/v2/minimal/internal/project_rest_stub_factory.h"
 
-#include "cloud/common_options.h"
-#include "cloud/credentials.h"
-#include "cloud/internal/curl_rest_client.h"
-#include "cloud/tarnwell/v2/minimal/internal/log_wrapper.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_logging.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_metadata.h"
+#include "cloud/tarnwell/v2/minimal/internal/rest_stub_chain.h"
 
 namespace korvel {
 namespace cloud {
@@ -13,27 +10,16 @@ namespace tarnwell_v2_minimal_internal {
 
 std::shared_ptr<ProjectRestStub> CreateDefaultProjectRestStub(
     Options const& options) {
-  auto opts = options;
-  if (!opts.has<UnifiedCredentialsOption>()) {
-    opts.set<UnifiedCredentialsOption>(MakeKorvelDefaultCredentials(Options{}));
-  }
-  auto client =
-      rest_internal::MakePooledRestClient(opts.get<EndpointOption>(), opts);
-  if (RpcLoggingEnabled(opts)) LogRpcLoggingEnabled(__func__);
+  auto opts = WithDefaultCredentials(options);
+  auto client = MakeDefaultRestClient(opts, __func__);
   return CreateProjectRestStub(opts, std::move(client));
 }
 
 std::shared_ptr<ProjectRestStub> CreateProjectRestStub(
     Options const& options,
     std::unique_ptr<rest_internal::RestClient> rest_client) {
-  std::shared_ptr<ProjectRestStub> stub = std::make_shared<ProjectMetadata>(
-      std::make_shared<DefaultProjectRestStub>(std::move(rest_client)));
-  if (RpcLoggingEnabled(options)) {
-    stub = std::make_shared<ProjectLogging>(
-        std::move(stub), RestTracingOptions(options),
-        options.get<LoggingComponentsOption>());
-  }
-  return stub;
+  return MakeRestStubChain<ProjectRestStub, DefaultProjectRestStub, ProjectMetadata,
+                           ProjectLogging>(options, std::move(rest_client));
 }
 
 }  // namespace tarnwell_v2_minimal_internal
