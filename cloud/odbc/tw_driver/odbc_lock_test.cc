@@ -1,8 +1,14 @@
 // Concurrent; CI also runs this under ThreadSanitizer.
 #include "cloud/odbc/tw_driver/odbc_lock.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
@@ -33,6 +39,47 @@ class LockTest : public ::testing::Test {
     probe.join();
     return locked;
   }
+
+  // Runs `body` on its own thread; `WaitUntilParkedOrDone` returns once that
+  // thread has entered `body` and either sleeps in the kernel (waiting for a
+  // lock) or has finished, so a test can check what happened while it waits.
+  class Contender {
+   public:
+    explicit Contender(std::function<void()> body)
+        : thread_([this, body = std::move(body)] {
+            tid_ = static_cast<long>(syscall(SYS_gettid));
+            started_ = true;
+            body();
+            done_ = true;
+          }) {}
+    ~Contender() {
+      if (thread_.joinable()) thread_.join();
+    }
+
+    // True when the body finished without waiting.
+    bool WaitUntilParkedOrDone() {
+      while (!started_) std::this_thread::yield();
+      while (!done_ && !Sleeping()) std::this_thread::yield();
+      return done_;
+    }
+    bool done() const { return done_; }
+    void Join() { thread_.join(); }
+
+   private:
+    bool Sleeping() const {
+      std::ifstream stat("/proc/self/task/" + std::to_string(tid_) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)),
+                       std::istreambuf_iterator<char>());
+      auto const close = text.rfind(')');
+      return close != std::string::npos && close + 2 < text.size() &&
+             text[close + 2] == 'S';
+    }
+
+    std::atomic<long> tid_{0};
+    std::atomic<bool> started_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+  };
 
   EnvironmentHandle environment_;
   ConnectionHandle connection_;
@@ -97,18 +144,15 @@ TEST_F(LockTest, FreeingAnEnvironmentHoldsTheProcessWideMutex) {
   ASSERT_TRUE(first.Acquire(&environment_, SQL_HANDLE_ENV, true));
   EXPECT_TRUE(first.process_wide);
   EXPECT_FALSE(IsHeld(environment_.mutex));
-  std::atomic<bool> second_acquired{false};
   EnvironmentHandle other;
-  std::thread waiter([&] {
+  Contender waiter([&] {
     HandleLock second;
     second.Acquire(&other, SQL_HANDLE_ENV, true);
-    second_acquired = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(second_acquired);
+  EXPECT_FALSE(waiter.WaitUntilParkedOrDone());
   first.Release();
-  waiter.join();
-  EXPECT_TRUE(second_acquired);
+  waiter.Join();
+  EXPECT_TRUE(waiter.done());
 }
 
 TEST_F(LockTest, DescriptorPairLocksBothOnceEach) {
@@ -173,16 +217,13 @@ TEST_F(LockTest, CallsOnOneHandleRunOneAfterTheOther) {
 TEST_F(LockTest, FailureReportWaitsForTheHandlesOwnLock) {
   HandleLock busy;
   ASSERT_TRUE(busy.Acquire(&connection_, SQL_HANDLE_DBC, false));
-  std::atomic<bool> reported{false};
-  std::thread reporter([&] {
+  Contender reporter([&] {
     ReportHandleLockFailure(SQL_HANDLE_STMT, &connection_, "SQLFetch");
-    reported = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(reported);
+  EXPECT_FALSE(reporter.WaitUntilParkedOrDone());
   connection_.diagnostics.Clear();  // the lock holder's own work
   busy.Release();
-  reporter.join();
+  reporter.Join();
   EXPECT_EQ(connection_.diagnostics.records.size(), 1u);
 }
 
