@@ -9,11 +9,9 @@
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 #include "cloud/internal/backoff_policy.h"
-#include "cloud/internal/curl_handle_factory.h"
 #include "cloud/internal/curl_options.h"
 #include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/make_jwt_assertion.h"
-#include "cloud/internal/oauth2_access_token_credentials.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_client.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_options.h"
@@ -28,6 +26,7 @@
 #include "cloud/tarnwell/v2/minimal/internal/table_rest_connection_impl.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_rest_stub_factory.h"
 #include "testing/client/scoped_client_environment.h"
+#include "testing/fake_service/rest/fake_clients.h"
 
 namespace korvel {
 namespace cloud {
@@ -59,23 +58,11 @@ struct Reply {
 
 class FakeWarehouseTest : public ::testing::TestWithParam<bool> {
  protected:
-  std::string Endpoint() const {
-    return GetParam() ? fake_.server().tls_url() : fake_.server().plain_url();
-  }
-
-  Options BaseOptions() const {
-    return Options{}
-        .set<EndpointOption>(Endpoint())
-        .set<CARootsFilePathOption>(fake_.server().pki().ca().certificate_path);
-  }
+  Options BaseOptions() const { return FakeEndpointOptions(fake_, GetParam()); }
 
   std::unique_ptr<rest_internal::RestClient> Transport(
       Options const& options, std::string const& token = kTestToken) const {
-    auto factory = std::make_shared<rest_internal::PooledCurlHandleFactory>(4, options);
-    return std::make_unique<rest_internal::CurlRestClient>(
-        options.get<EndpointOption>(), std::move(factory), options,
-        std::make_shared<oauth2_internal::AccessTokenCredentials>(AccessToken{
-            token, std::chrono::system_clock::now() + std::chrono::hours(1)}));
+    return FakeTransport(options, token);
   }
 
   DatasetClient Datasets(std::string const& token = kTestToken) const {
