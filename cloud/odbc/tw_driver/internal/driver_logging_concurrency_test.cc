@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,30 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 namespace {
+
+// Counts the threads that have done their share of rounds; the test stops
+// every thread once all of them have, so they overlap however they are
+// scheduled.
+class RoundsDone {
+ public:
+  explicit RoundsDone(int threads) : waiting_(threads) {}
+  // Called by each thread once, after its last counted round.
+  void Arrive() {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (--waiting_ == 0) cv_.notify_all();
+  }
+  void WaitForAll() {
+    std::unique_lock<std::mutex> lk(mu_);
+    cv_.wait(lk, [this] { return waiting_ == 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int waiting_;
+};
+
+constexpr int kRounds = 100;
 
 TEST(DriverLoggingConcurrencyTest, LoggingWhileOptionsChange) {
   const testing::ScopedTempDir temp_dir("driver_logging_concurrency_");
@@ -40,16 +65,19 @@ TEST(DriverLoggingConcurrencyTest, LoggingWhileOptionsChange) {
     DriverLogging logging(&registry);
     ASSERT_TRUE(logging.Initialize(false));
     std::atomic<bool> stop{false};
+    RoundsDone done(6);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-      threads.emplace_back([&stop, t] {
+      threads.emplace_back([&stop, &done, t] {
         for (int i = 0; !stop.load(); ++i) {
+          if (i == kRounds) done.Arrive();
           TW_LOG(INFO) << "writer " << t << " line " << i;
         }
       });
     }
     threads.emplace_back([&] {
       for (int i = 0; !stop.load(); ++i) {
+        if (i == kRounds) done.Arrive();
         (void)logging.Initialize(i % 7 == 0);
         auto options = logging.GetTraceOptions();
         EXPECT_GT(options->max_threads(), 0u);
@@ -58,6 +86,7 @@ TEST(DriverLoggingConcurrencyTest, LoggingWhileOptionsChange) {
     });
     threads.emplace_back([&] {
       for (int i = 0; !stop.load(); ++i) {
+        if (i == kRounds) done.Arrive();
         TraceOptionsChange change;
         change.log_level = (i % 5 == 4) ? 0 : 3;
         change.log_path = dirs[i % 2];
@@ -66,7 +95,7 @@ TEST(DriverLoggingConcurrencyTest, LoggingWhileOptionsChange) {
         logging.UpdateTraceOptions(change);
       }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    done.WaitForAll();
     stop = true;
     for (auto& thread : threads) thread.join();
     logging.UpdateTraceOptions({3, {}, {}, {}, {}});
