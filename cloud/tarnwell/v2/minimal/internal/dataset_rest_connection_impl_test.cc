@@ -8,6 +8,7 @@
 #include "cloud/tarnwell/v2/minimal/internal/dataset_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_rest_stub_factory.h"
+#include "cloud/tarnwell/v2/minimal/internal/rest_connection_test_harness.h"
 #include "testing/client/fake_rest_client.h"
 #include "testing/client/rest_retry_cases.h"
 #include "testing/client/scoped_client_environment.h"
@@ -52,21 +53,15 @@ ListDatasetsRequest ListFor(std::string project) {
 }
 
 Options TestOptions(ms retry) {
-  return Options{}
-      .set<EndpointOption>("http://127.0.0.1:1")
-      .set<DatasetRetryPolicyOption>(
-          std::make_shared<DatasetLimitedTimeRetryPolicy>(retry))
-      .set<DatasetBackoffPolicyOption>(
-          std::make_shared<internal::ExponentialBackoffPolicy>(
-              ms(1), ms(2), ms(5), 2.0, 2.0));
+  return testing_helpers::FastRetryOptions<
+      DatasetRetryPolicyOption, DatasetLimitedTimeRetryPolicy,
+      DatasetBackoffPolicyOption>(retry);
 }
 
 DatasetClient MakeClient(std::shared_ptr<FakeRestClient> const& fake,
                          Options options) {
-  options = DatasetDefaultOptions(std::move(options));
-  auto stub = CreateDatasetRestStub(options, fake->Handle());
-  return DatasetClient(
-      std::make_shared<DatasetRestConnectionImpl>(stub, options));
+  return testing_helpers::ClientOverFake<DatasetClient, DatasetRestConnectionImpl>(
+      fake, std::move(options), DatasetDefaultOptions, CreateDatasetRestStub);
 }
 
 class DatasetRestConnectionImplTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "cloud/tarnwell/v2/minimal/internal/job_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_rest_stub_factory.h"
+#include "cloud/tarnwell/v2/minimal/internal/rest_connection_test_harness.h"
 #include "testing/client/fake_rest_client.h"
 #include "testing/client/mock_tarnwell_rest_stubs.h"
 #include "testing/client/scoped_client_environment.h"
@@ -48,21 +49,15 @@ std::string Page(std::vector<std::string> const& ids, std::string token) {
 }
 
 Options TestOptions(ms retry) {
-  return Options{}
-      .set<EndpointOption>("http://127.0.0.1:1")
-      .set<TarnwellJobRetryPolicyOption>(
-          std::make_shared<TarnwellJobLimitedTimeRetryPolicy>(retry))
-      .set<TarnwellJobBackoffPolicyOption>(
-          std::make_shared<internal::ExponentialBackoffPolicy>(
-              ms(1), ms(2), ms(5), 2.0, 2.0));
+  return testing_helpers::FastRetryOptions<
+      TarnwellJobRetryPolicyOption, TarnwellJobLimitedTimeRetryPolicy,
+      TarnwellJobBackoffPolicyOption>(retry);
 }
 
 TarnwellJobClient MakeClient(std::shared_ptr<FakeRestClient> const& fake,
                              Options options) {
-  options = TarnwellJobDefaultOptions(std::move(options));
-  auto stub = CreateTarnwellJobRestStub(options, fake->Handle());
-  return TarnwellJobClient(
-      std::make_shared<TarnwellJobRestConnectionImpl>(stub, options));
+  return testing_helpers::ClientOverFake<TarnwellJobClient, TarnwellJobRestConnectionImpl>(
+      fake, std::move(options), TarnwellJobDefaultOptions, CreateTarnwellJobRestStub);
 }
 
 // One operation of the client, its accepted answer and its name in the

@@ -8,6 +8,7 @@
 #include "cloud/tarnwell/v2/minimal/internal/project_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_rest_stub_factory.h"
+#include "cloud/tarnwell/v2/minimal/internal/rest_connection_test_harness.h"
 #include "testing/client/fake_rest_client.h"
 #include "testing/client/rest_retry_cases.h"
 #include "testing/client/scoped_client_environment.h"
@@ -39,21 +40,15 @@ std::string Page(std::vector<std::string> const& ids, std::string token) {
 }
 
 Options TestOptions(ms retry) {
-  return Options{}
-      .set<EndpointOption>("http://127.0.0.1:1")
-      .set<ProjectRetryPolicyOption>(
-          std::make_shared<ProjectLimitedTimeRetryPolicy>(retry))
-      .set<ProjectBackoffPolicyOption>(
-          std::make_shared<internal::ExponentialBackoffPolicy>(
-              ms(1), ms(2), ms(5), 2.0, 2.0));
+  return testing_helpers::FastRetryOptions<
+      ProjectRetryPolicyOption, ProjectLimitedTimeRetryPolicy,
+      ProjectBackoffPolicyOption>(retry);
 }
 
 ProjectClient MakeClient(std::shared_ptr<FakeRestClient> const& fake,
                          Options options) {
-  options = ProjectDefaultOptions(std::move(options));
-  auto stub = CreateProjectRestStub(options, fake->Handle());
-  return ProjectClient(
-      std::make_shared<ProjectRestConnectionImpl>(stub, options));
+  return testing_helpers::ClientOverFake<ProjectClient, ProjectRestConnectionImpl>(
+      fake, std::move(options), ProjectDefaultOptions, CreateProjectRestStub);
 }
 
 std::vector<std::string> Walk(ProjectClient& client,

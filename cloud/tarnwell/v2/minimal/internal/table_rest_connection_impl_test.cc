@@ -8,6 +8,7 @@
 #include "cloud/tarnwell/v2/minimal/internal/table_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_options.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_rest_stub_factory.h"
+#include "cloud/tarnwell/v2/minimal/internal/rest_connection_test_harness.h"
 #include "testing/client/fake_rest_client.h"
 #include "testing/client/mock_tarnwell_rest_stubs.h"
 #include "testing/client/rest_retry_cases.h"
@@ -63,21 +64,15 @@ GetTableRequest GetFor(std::string table) {
 }
 
 Options TestOptions(ms retry) {
-  return Options{}
-      .set<EndpointOption>("http://127.0.0.1:1")
-      .set<TableRetryPolicyOption>(
-          std::make_shared<TableLimitedTimeRetryPolicy>(retry))
-      .set<TableBackoffPolicyOption>(
-          std::make_shared<internal::ExponentialBackoffPolicy>(
-              ms(1), ms(2), ms(5), 2.0, 2.0));
+  return testing_helpers::FastRetryOptions<
+      TableRetryPolicyOption, TableLimitedTimeRetryPolicy,
+      TableBackoffPolicyOption>(retry);
 }
 
 TableClient MakeClient(std::shared_ptr<FakeRestClient> const& fake,
-                         Options options) {
-  options = TableDefaultOptions(std::move(options));
-  auto stub = CreateTableRestStub(options, fake->Handle());
-  return TableClient(
-      std::make_shared<TableRestConnectionImpl>(stub, options));
+                       Options options) {
+  return testing_helpers::ClientOverFake<TableClient, TableRestConnectionImpl>(
+      fake, std::move(options), TableDefaultOptions, CreateTableRestStub);
 }
 
 class TableRestConnectionImplTest : public ::testing::Test {
