@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -167,11 +168,21 @@ TEST(CompletionQueueTest, CancelAllCancelsEveryPendingTimer) {
 TEST(CompletionQueueTest, ShutdownWaitsForPendingTimersUnlessCancelled) {
   CompletionQueue cq;
   std::thread t([cq]() mutable { cq.Run(); });
-  auto timer = cq.MakeRelativeTimer(std::chrono::hours(1));
+  // The hour-long timer never fires here: it can only end by being
+  // cancelled, and its continuation records whether that came before the
+  // test asked for it.
+  std::atomic<bool> cancel_requested{false};
+  auto timer = cq.MakeRelativeTimer(std::chrono::hours(1))
+                   .then([&](future<StatusOr<system_clock::time_point>> f) {
+                     return std::make_pair(cancel_requested.load(), f.get());
+                   });
   cq.Shutdown();
-  EXPECT_EQ(timer.wait_for(milliseconds(60)), std::future_status::timeout);
+  EXPECT_EQ(timer.wait_for(milliseconds(0)), std::future_status::timeout);
+  cancel_requested = true;
   cq.CancelAll();
-  EXPECT_EQ(timer.get().status().code(), StatusCode::kCancelled);
+  auto const outcome = timer.get();
+  EXPECT_TRUE(outcome.first) << "the timer ended before CancelAll";
+  EXPECT_EQ(outcome.second.status().code(), StatusCode::kCancelled);
   t.join();
 }
 

@@ -50,14 +50,14 @@ TEST(LimitedTimeRetryPolicyTest, ExpiredDeadline) {
 }
 
 TEST(LimitedTimeRetryPolicyTest, CloneCountsDeadlineFromCloning) {
-  TestPolicy policy(ms(20));
-  std::this_thread::sleep_for(ms(30));
-  EXPECT_TRUE(policy.IsExhausted());
+  TestPolicy policy(ms(100));
+  // Wait for the policy's own deadline to pass, however long that takes.
+  while (!policy.IsExhausted()) std::this_thread::yield();
   auto clone = policy.clone();
   EXPECT_FALSE(clone->IsExhausted());
   auto const* typed = dynamic_cast<TestPolicy const*>(clone.get());
   ASSERT_NE(typed, nullptr);
-  EXPECT_EQ(typed->maximum_duration(), ms(20));
+  EXPECT_EQ(typed->maximum_duration(), ms(100));
   EXPECT_GT(typed->deadline(), policy.deadline());
 }
 
