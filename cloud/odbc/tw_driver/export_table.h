@@ -232,7 +232,7 @@ TW_FN(SQLBindParameter, kInit, TW_STMT(hstmt),
       W::SQLBindParameterInternal(hstmt, ipar, fParamType, fCType, fSqlType,
                                   cbColDef, ibScale, rgbValue, cbValueMax,
                                   pcbValue))
-TW_FN(SQLCancel, kInit, TW_STMT(StatementHandle), (SQLHSTMT StatementHandle),
+TW_FN(SQLCancel, kInit, LockPlan::None(), (SQLHSTMT StatementHandle),
       W::SQLCancelInternal(StatementHandle))
 TW_FN(SQLCloseCursor, kInit, TW_STMT(StatementHandle),
       (SQLHSTMT StatementHandle), W::SQLCloseCursorInternal(StatementHandle))

@@ -52,7 +52,9 @@ struct HeaderRecord {
   SQLULEN array_size = 1;
   SQLUSMALLINT* array_status_ptr = nullptr;
   SQLLEN* bind_offset_ptr = nullptr;
-  SQLINTEGER bind_type = SQL_BIND_BY_COLUMN;
+  // Kept whole as the statement attribute sets it; the descriptor field
+  // itself reads and writes its low 32 bits.
+  SQLULEN bind_type = SQL_BIND_BY_COLUMN;
   SQLSMALLINT count = 0;
   SQLULEN* rows_processed_ptr = nullptr;
   SQLSMALLINT alloc_type = SQL_DESC_ALLOC_AUTO;

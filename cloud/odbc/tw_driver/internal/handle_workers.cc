@@ -173,6 +173,19 @@ SQLRETURN SQLAllocStmtHandle(SQLHANDLE connection_handle, SQLHANDLE* output) {
                        odbc_internal::MakeNullPointerRecord());
   }
   auto statement = std::make_unique<StatementHandle>(*connection);
+  // The statement starts with the connection's metadata and asynchronous
+  // settings.
+  for (SQLINTEGER attribute : {SQL_ATTR_METADATA_ID, SQL_ATTR_ASYNC_ENABLE}) {
+    SQLULEN value = 0;
+    odbc_internal::StatusRecord record =
+        (*connection)->GetAttribute(attribute, &value, 0, nullptr);
+    if (record.IsEmpty()) record = statement->SetAttribute(attribute, value);
+    if (!record.IsEmpty()) {
+      TW_LOG(ERROR) << "SQLAllocStmtHandle::SetConnectionAttributes:: "
+                    << record.message;
+      return ToSqlReturn((*connection)->diagnostics, record);
+    }
+  }
   (*connection)->statements.insert(statement.get());
   *output = statement.release();
   return SQL_SUCCESS;

@@ -2,6 +2,9 @@
 
 #include <sqlext.h>
 
+#include <cstdint>
+#include <string>
+
 #include "cloud/odbc/tw_driver/internal/constants/statement_attributes.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
@@ -25,6 +28,17 @@ StatementHandle::StatementHandle(ConnectionHandle* connection_in)
       attributes(DefaultStatementAttributes()) {
   for (int role = 1; role <= 4; ++role) {
     descriptors_.Implicit(role)->AddUser(this, role);
+  }
+  cursor_name =
+      "SQL_CUR" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+}
+
+void StatementHandle::ResetDataAtExecution() {
+  data_at_exec_param = 0;
+  data_at_exec_put = false;
+  DescriptorHandle* apd = GetDescriptorHandle(kApplicationParamDescriptor);
+  for (auto& entry : apd->records) {
+    entry.second.put_data_buffer.clear();
   }
 }
 

@@ -13,9 +13,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
@@ -24,6 +28,9 @@
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/descriptor_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
+#include "cloud/tarnwell/v2/minimal/internal/job.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_request.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_response.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_query_statistics.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
 
@@ -45,6 +52,11 @@ enum StatementState : int {
   STMT_NEED_DATA = 7,
   STMT_PUT_DATA = 8,
 };
+
+// The last answer of the query being paged.
+using QueryResultsHolder = BasicQueryResultsHolder<
+    tarnwell_v2_minimal_internal::PostQueryResults,
+    tarnwell_v2_minimal_internal::GetQueryResults>;
 
 class StatementHandle : public HandleHeader {
  public:
@@ -104,13 +116,45 @@ class StatementHandle : public HandleHeader {
       DescriptorHandle* ipd,
       const tarnwell_v2_minimal_internal::JobQueryStatistics& statistics);
 
+  // Starts a data-at-execution exchange afresh: no parameter handed out,
+  // nothing put, and the bytes collected in the application parameter
+  // descriptor's records dropped.
+  void ResetDataAtExecution();
+
   ConnectionHandle* connection;
   StatementState state = STMT_ALLOCATED;
   ResultSet result_set;
+  // The SQL of the last prepare or direct execution.
+  std::string statement_text;
+  // The parameter whose data-at-execution value is being supplied (0: none).
+  SQLSMALLINT data_at_exec_param = 0;
+  // Whether SQLPutData supplied data for that parameter.
+  bool data_at_exec_put = false;
   std::map<SQLINTEGER, SQLULEN> attributes;
+  // "SQL_CUR" and the handle's address in decimal until the application
+  // names the cursor.
+  std::string cursor_name;
+  QueryResultsHolder query_results;
+  // Rows affected by the last data-manipulation statement.
+  std::int64_t dml_affected_rows = 0;
+  std::optional<tarnwell_v2_minimal_internal::JobReference> job_reference;
   std::mutex mutex;
+  // The request built for execution.
+  tarnwell_v2_minimal_internal::PostQueryRequest query_request;
+  // The parameters the dry run of the prepared statement found.
+  std::vector<tarnwell_v2_minimal_internal::QueryParameter> parameters;
+  // The dry-run job of the prepared statement.
+  std::optional<tarnwell_v2_minimal_internal::Job> prepared_job;
+  // Set by SQLCancel, possibly from another thread while a call holds the
+  // statement's lock; consumed by execution.
+  std::atomic<bool> cancel_requested{false};
+  // Child jobs of a script still to be reached, as (job id, statement
+  // type); the next one is the last element.
+  std::vector<std::pair<std::string, std::string>> child_jobs;
   bool is_prepared = false;
   std::string page_token;
+  // The job whose results are being paged.
+  std::string job_id;
 
  private:
   DescriptorSet descriptors_;

@@ -89,33 +89,9 @@ SQLRETURN SQLBindParameterInternal(
                               statement);
 }
 
-SQLRETURN SQLCancelInternal(SQLHSTMT statement) {
-  return ReportNotImplemented("SQLCancelInternal", SQL_HANDLE_STMT, statement);
-}
 
-SQLRETURN SQLCloseCursorInternal(SQLHSTMT statement) {
-  return ReportNotImplemented("SQLCloseCursorInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLColAttributeInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
-                                  SQLUSMALLINT /*field*/,
-                                  SQLPOINTER /*character_attribute*/,
-                                  SQLSMALLINT /*buffer_length*/,
-                                  SQLSMALLINT* /*string_length*/,
-                                  SQLLEN* /*numeric_attribute*/) {
-  return ReportNotImplemented("SQLColAttributeInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLDescribeColInternal(
-    SQLHSTMT statement, SQLUSMALLINT /*column*/, SQLCHAR* /*name*/,
-    SQLSMALLINT /*buffer_length*/, SQLSMALLINT* /*name_length*/,
-    SQLSMALLINT* /*data_type*/, SQLULEN* /*column_size*/,
-    SQLSMALLINT* /*decimal_digits*/, SQLSMALLINT* /*nullable*/) {
-  return ReportNotImplemented("SQLDescribeColInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 SQLRETURN SQLDescribeParamInternal(SQLHSTMT statement,
                                    SQLUSMALLINT /*parameter*/,
@@ -127,10 +103,6 @@ SQLRETURN SQLDescribeParamInternal(SQLHSTMT statement,
                               statement);
 }
 
-SQLRETURN SQLEndTranInternal(SQLSMALLINT handle_type, SQLHANDLE handle,
-                             SQLSMALLINT /*completion_type*/) {
-  return ReportNotImplemented("SQLEndTranInternal", handle_type, handle);
-}
 
 SQLRETURN SQLExecDirectInternal(SQLHSTMT statement, SQLCHAR* /*text*/,
                                 SQLINTEGER /*text_length*/) {
@@ -153,17 +125,7 @@ SQLRETURN SQLFetchScrollInternal(SQLHSTMT statement,
                               statement);
 }
 
-SQLRETURN SQLFreeStmtInternal(SQLHSTMT statement, SQLUSMALLINT /*option*/) {
-  return ReportNotImplemented("SQLFreeStmtInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLGetCursorNameInternal(SQLHSTMT statement, SQLCHAR* /*name*/,
-                                   SQLSMALLINT /*buffer_length*/,
-                                   SQLSMALLINT* /*name_length*/) {
-  return ReportNotImplemented("SQLGetCursorNameInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 SQLRETURN SQLGetDataInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
                              SQLSMALLINT /*target_type*/, SQLPOINTER /*target*/,
@@ -171,26 +133,8 @@ SQLRETURN SQLGetDataInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
   return ReportNotImplemented("SQLGetDataInternal", SQL_HANDLE_STMT, statement);
 }
 
-SQLRETURN SQLGetStmtAttrInternal(SQLHSTMT statement, SQLINTEGER /*attribute*/,
-                                 SQLPOINTER /*value*/,
-                                 SQLINTEGER /*buffer_length*/,
-                                 SQLINTEGER* /*string_length*/) {
-  return ReportNotImplemented("SQLGetStmtAttrInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLSetStmtAttrInternal(SQLHSTMT statement, SQLINTEGER /*attribute*/,
-                                 SQLPOINTER /*value*/,
-                                 SQLINTEGER /*string_length*/) {
-  return ReportNotImplemented("SQLSetStmtAttrInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLGetTypeInfoInternal(SQLHSTMT statement,
-                                 SQLSMALLINT /*data_type*/) {
-  return ReportNotImplemented("SQLGetTypeInfoInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement) {
   return ReportNotImplemented("SQLMoreResultsInternal", SQL_HANDLE_STMT,
@@ -202,10 +146,6 @@ SQLRETURN SQLNumParamsInternal(SQLHSTMT statement, SQLSMALLINT* /*count*/) {
                               statement);
 }
 
-SQLRETURN SQLNumResultColsInternal(SQLHSTMT statement, SQLSMALLINT* /*count*/) {
-  return ReportNotImplemented("SQLNumResultColsInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 SQLRETURN SQLParamDataInternal(SQLHSTMT statement, SQLPOINTER* /*value*/) {
   return ReportNotImplemented("SQLParamDataInternal", SQL_HANDLE_STMT,
@@ -217,29 +157,13 @@ SQLRETURN SQLPutDataInternal(SQLHSTMT statement, SQLPOINTER /*data*/,
   return ReportNotImplemented("SQLPutDataInternal", SQL_HANDLE_STMT, statement);
 }
 
-SQLRETURN SQLRowCountInternal(SQLHSTMT statement, SQLLEN* /*row_count*/) {
-  return ReportNotImplemented("SQLRowCountInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLNativeSqlInternal(SQLHDBC connection, SQLCHAR* /*in_text*/,
-                               SQLINTEGER /*in_length*/, SQLCHAR* /*out_text*/,
-                               SQLINTEGER /*buffer_length*/,
-                               SQLINTEGER* /*out_length*/) {
-  return ReportNotImplemented("SQLNativeSqlInternal", SQL_HANDLE_DBC,
-                              connection);
-}
 
 SQLRETURN SQLPrepareInternal(SQLHSTMT statement, SQLCHAR* /*text*/,
                              SQLINTEGER /*text_length*/) {
   return ReportNotImplemented("SQLPrepareInternal", SQL_HANDLE_STMT, statement);
 }
 
-SQLRETURN SQLSetCursorNameInternal(SQLHSTMT statement, SQLCHAR* /*name*/,
-                                   SQLSMALLINT /*name_length*/) {
-  return ReportNotImplemented("SQLSetCursorNameInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 // ---- catalog functions and driver information (catalog_workers.h)
 

@@ -105,7 +105,7 @@ StatusRecordOr<bool> WriteHeaderField(const HeaderRecord& header,
     case SQL_DESC_BIND_OFFSET_PTR:
       return out.Pointer(header.bind_offset_ptr);
     case SQL_DESC_BIND_TYPE:
-      return out.Number(header.bind_type);
+      return out.Number(static_cast<SQLINTEGER>(header.bind_type));
     case SQL_DESC_ROWS_PROCESSED_PTR:
       return out.Pointer(header.rows_processed_ptr);
     case SQL_DESC_COUNT:
@@ -248,7 +248,7 @@ StatusRecord SetHeaderField(DescriptorHandle& d, SQLSMALLINT field,
       h.bind_offset_ptr = static_cast<SQLLEN*>(v);
       break;
     case SQL_DESC_BIND_TYPE:
-      h.bind_type = static_cast<SQLINTEGER>(AsInteger(v));
+      h.bind_type = static_cast<SQLULEN>(static_cast<SQLINTEGER>(AsInteger(v)));
       break;
     case SQL_DESC_ROWS_PROCESSED_PTR:
       h.rows_processed_ptr = static_cast<SQLULEN*>(v);
