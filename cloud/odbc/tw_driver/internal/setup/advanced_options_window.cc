@@ -137,11 +137,8 @@ void AdvanceOptions::Show(w::HWND owner) {
 w::LRESULT AdvanceOptions::AdvanceOptProc(w::HWND window, w::UINT message,
                                           w::WPARAM w_param,
                                           w::LPARAM l_param) {
-  if (message == w::WM_NCCREATE) RecordCreationObject(window, l_param);
-  auto* self = static_cast<AdvanceOptions*>(CreationObject(window));
-  if (self == nullptr) return w::DefWindowProc(window, message, w_param, l_param);
-  if (self->window_ == nullptr) self->window_ = window;
-  return self->Handle(message, w_param, l_param);
+  return OptionWindowRouting<AdvanceOptions>::Route(window, message,
+                                                    w_param, l_param);
 }
 
 w::LRESULT AdvanceOptions::Handle(w::UINT message, w::WPARAM w_param,

@@ -16,6 +16,7 @@
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/window.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
+#include "cloud/odbc/tw_driver/internal/setup/setup_controls.h"
 
 namespace korvel {
 namespace cloud {
@@ -70,6 +71,7 @@ class AdvanceOptions {
   widgets::HWND window() const { return window_; }
 
  private:
+  friend struct OptionWindowRouting<AdvanceOptions>;
   static widgets::LRESULT AdvanceOptProc(widgets::HWND window,
                                          widgets::UINT message,
                                          widgets::WPARAM w_param,

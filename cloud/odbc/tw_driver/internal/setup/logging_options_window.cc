@@ -93,11 +93,8 @@ void LoggingOptionsWindow::Show() {
 w::LRESULT LoggingOptionsWindow::WindowProc(w::HWND window, w::UINT message,
                                             w::WPARAM w_param,
                                             w::LPARAM l_param) {
-  if (message == w::WM_NCCREATE) RecordCreationObject(window, l_param);
-  auto* self = static_cast<LoggingOptionsWindow*>(CreationObject(window));
-  if (self == nullptr) return w::DefWindowProc(window, message, w_param, l_param);
-  if (self->window_ == nullptr) self->window_ = window;
-  return self->Handle(message, w_param, l_param);
+  return OptionWindowRouting<LoggingOptionsWindow>::Route(window, message,
+                                                          w_param, l_param);
 }
 
 w::LRESULT LoggingOptionsWindow::Handle(w::UINT message, w::WPARAM w_param,

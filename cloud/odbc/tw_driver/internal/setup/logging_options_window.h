@@ -10,6 +10,7 @@
 
 #include "cloud/odbc/tw_driver/internal/platform/widgets/window.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
+#include "cloud/odbc/tw_driver/internal/setup/setup_controls.h"
 
 namespace korvel {
 namespace cloud {
@@ -45,6 +46,7 @@ class LoggingOptionsWindow {
   widgets::HWND window() const { return window_; }
 
  private:
+  friend struct OptionWindowRouting<LoggingOptionsWindow>;
   static widgets::LRESULT WindowProc(widgets::HWND window, widgets::UINT message,
                                      widgets::WPARAM w_param,
                                      widgets::LPARAM l_param);

@@ -103,11 +103,8 @@ void ProxyOptionsWindow::Show() {
 w::LRESULT ProxyOptionsWindow::WindowProc(w::HWND window, w::UINT message,
                                           w::WPARAM w_param,
                                           w::LPARAM l_param) {
-  if (message == w::WM_NCCREATE) RecordCreationObject(window, l_param);
-  auto* self = static_cast<ProxyOptionsWindow*>(CreationObject(window));
-  if (self == nullptr) return w::DefWindowProc(window, message, w_param, l_param);
-  if (self->window_ == nullptr) self->window_ = window;
-  return self->Handle(message, w_param, l_param);
+  return OptionWindowRouting<ProxyOptionsWindow>::Route(window, message,
+                                                        w_param, l_param);
 }
 
 w::LRESULT ProxyOptionsWindow::Handle(w::UINT message, w::WPARAM w_param,

@@ -14,6 +14,7 @@
 #include "cloud/odbc/tw_driver/internal/platform/data_protection.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/window.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
+#include "cloud/odbc/tw_driver/internal/setup/setup_controls.h"
 
 namespace korvel {
 namespace cloud {
@@ -53,6 +54,7 @@ class ProxyOptionsWindow {
   widgets::HWND window() const { return window_; }
 
  private:
+  friend struct OptionWindowRouting<ProxyOptionsWindow>;
   static widgets::LRESULT WindowProc(widgets::HWND window, widgets::UINT message,
                                      widgets::WPARAM w_param,
                                      widgets::LPARAM l_param);

@@ -145,6 +145,25 @@ widgets::HWND CreateOptionWindow(const std::string& class_name,
 void RecordCreationObject(widgets::HWND window, widgets::LPARAM l_param);
 void* CreationObject(widgets::HWND window);
 
+// The body of an option window class's window procedure: the object
+// recorded at creation learns its window on its first message and handles
+// every message; messages before WM_NCCREATE get the default handling.
+// `Window` names this a friend to reach its `window_` and `Handle`.
+template <typename Window>
+struct OptionWindowRouting {
+  static widgets::LRESULT Route(widgets::HWND window, widgets::UINT message,
+                                widgets::WPARAM w_param,
+                                widgets::LPARAM l_param) {
+    if (message == widgets::WM_NCCREATE) RecordCreationObject(window, l_param);
+    auto* self = static_cast<Window*>(CreationObject(window));
+    if (self == nullptr) {
+      return widgets::DefWindowProc(window, message, w_param, l_param);
+    }
+    if (self->window_ == nullptr) self->window_ = window;
+    return self->Handle(message, w_param, l_param);
+  }
+};
+
 // ((screen - size) / 2) for each axis.
 int CentredOnScreen(int screen_metric, int size);
 
