@@ -3,8 +3,12 @@
 #include "cloud/status_or.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -349,8 +353,20 @@ TEST(FutureTest, WaitFor) {
             std::future_status::timeout);
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(5)),
             std::future_status::timeout);
+  // The value is set only once this thread sleeps in the kernel, that is,
+  // once it blocks in the wait below.
+  auto const waiter = static_cast<long>(syscall(SYS_gettid));
   std::thread t([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto sleeping = [waiter] {
+      std::ifstream stat("/proc/self/task/" + std::to_string(waiter) +
+                         "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)),
+                       std::istreambuf_iterator<char>());
+      auto const close = text.rfind(')');
+      return close != std::string::npos && close + 2 < text.size() &&
+             text[close + 2] == 'S';
+    };
+    while (!sleeping()) std::this_thread::yield();
     p.set_value(9);
   });
   // A huge wait must neither overflow nor return before the value arrives.
