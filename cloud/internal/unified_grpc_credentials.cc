@@ -1,13 +1,12 @@
 #include "cloud/internal/unified_grpc_credentials.h"
 
+#include <chrono>
+#include <nlohmann/json.hpp>
+
 #include "cloud/internal/credentials_impl.h"
 #include "cloud/internal/make_status.h"
 #include "cloud/internal/read_capped_file.h"
 #include "cloud/internal/unified_rest_credentials.h"
-
-#include <nlohmann/json.hpp>
-
-#include <chrono>
 
 namespace korvel {
 namespace cloud {
@@ -29,14 +28,13 @@ ContextFuture ReadyError(Status status) {
 
 grpc::SslCredentialsOptions SslOptions(std::optional<std::string> roots) {
   grpc::SslCredentialsOptions ssl;
-  if (roots)
-    ssl.pem_root_certs = std::move(*roots);
+  if (roots) ssl.pem_root_certs = std::move(*roots);
   return ssl;
 }
 
-std::shared_ptr<grpc::Channel>
-SslChannel(std::string const &endpoint, grpc::SslCredentialsOptions const &ssl,
-           grpc::ChannelArguments const &args) {
+std::shared_ptr<grpc::Channel> SslChannel(
+    std::string const &endpoint, grpc::SslCredentialsOptions const &ssl,
+    grpc::ChannelArguments const &args) {
   return grpc::CreateCustomChannel(endpoint, grpc::SslCredentials(ssl), args);
 }
 
@@ -48,13 +46,12 @@ std::shared_ptr<GrpcAuthenticationStrategy> ErrorStrategy(Status status) {
 // The whole content of a credentials file; nothing when it cannot be read.
 std::optional<std::string> ReadCredentialsFile(std::string const &path) {
   auto read = ReadCappedFile(path, kMaxCredentialsFileBytes);
-  if (read.error != FileReadError::kNone)
-    return std::nullopt;
+  if (read.error != FileReadError::kNone) return std::nullopt;
   return std::move(read.contents);
 }
 
 class Visitor : public CredentialsVisitor {
-public:
+ public:
   Visitor(CompletionQueue cq, Options options)
       : cq_(std::move(cq)), options_(std::move(options)) {}
 
@@ -96,24 +93,21 @@ public:
 
   void visit(HaldenCredentialsConfig const &cfg) override {
     auto roots = Roots();
-    if (!roots)
-      return;
+    if (!roots) return;
     result_ = std::make_shared<GrpcComputeEngineAuthentication>(
         rest_internal::MapCredentials(cfg), *std::move(roots));
   }
 
   void visit(ApiKeyConfig const &cfg) override {
     auto roots = Roots();
-    if (!roots)
-      return;
+    if (!roots) return;
     result_ = std::make_shared<GrpcApiKeyAuthentication>(cfg.api_key(),
                                                          *std::move(roots));
   }
 
   void visit(ExternalAccountConfig const &cfg) override {
     auto roots = Roots();
-    if (!roots)
-      return;
+    if (!roots) return;
     auto scopes = cfg.options().get<ScopesOption>();
     auto call = grpc::ExternalAccountCredentials(cfg.json_object(), scopes);
     if (!call) {
@@ -146,8 +140,7 @@ public:
       return;
     }
     auto roots = Roots();
-    if (!roots)
-      return;
+    if (!roots) return;
     auto strategy =
         GrpcServiceAccountAuthentication::Create(json, *std::move(roots));
     if (!strategy) {
@@ -166,16 +159,14 @@ public:
 
   void visit(AccessTokenConfig const &cfg) override {
     auto roots = Roots();
-    if (!roots)
-      return;
+    if (!roots) return;
     result_ = std::make_shared<GrpcAccessTokenAuthentication>(
         cfg.access_token().token, *std::move(roots));
   }
 
   void visit(KorvelDefaultCredentialsConfig const &cfg) override {
     auto roots = Roots();
-    if (!roots)
-      return;
+    if (!roots) return;
     result_ = std::make_shared<GrpcDefaultCredentialsAuthentication>(
         rest_internal::MapCredentials(cfg), *std::move(roots));
   }
@@ -189,7 +180,7 @@ public:
     result_ = std::make_shared<GrpcErrorCredentialsAuthentication>(cfg);
   }
 
-private:
+ private:
   // The CA roots of the visitor's options; on failure the result is set to
   // the error strategy and nothing is returned.
   std::optional<std::optional<std::string>> Roots() {
@@ -208,7 +199,7 @@ private:
   std::shared_ptr<GrpcAuthenticationStrategy> result_;
 };
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<grpc::Channel>
 GrpcChannelCredentialsAuthentication::CreateChannel(
@@ -241,8 +232,8 @@ ContextFuture GrpcErrorCredentialsAuthentication::AsyncConfigureContext(
 GrpcCallCredentialsAuthentication::GrpcCallCredentialsAuthentication(
     std::shared_ptr<grpc::CallCredentials> credentials,
     std::optional<std::string> roots)
-    : credentials_(std::move(credentials)), ssl_(SslOptions(std::move(roots))) {
-}
+    : credentials_(std::move(credentials)),
+      ssl_(SslOptions(std::move(roots))) {}
 
 std::shared_ptr<grpc::Channel> GrpcCallCredentialsAuthentication::CreateChannel(
     std::string const &endpoint, grpc::ChannelArguments const &arguments) {
@@ -291,8 +282,8 @@ std::shared_ptr<grpc::Channel> GrpcApiKeyAuthentication::CreateChannel(
   return SslChannel(endpoint, ssl_, arguments);
 }
 
-Status
-GrpcApiKeyAuthentication::ConfigureContext(grpc::ClientContext &context) {
+Status GrpcApiKeyAuthentication::ConfigureContext(
+    grpc::ClientContext &context) {
   context.AddMetadata("x-korv-api-key", api_key_);
   return {};
 }
@@ -306,8 +297,8 @@ ContextFuture GrpcApiKeyAuthentication::AsyncConfigureContext(
 GrpcTokenCredentialsAuthentication::GrpcTokenCredentialsAuthentication(
     std::shared_ptr<oauth2_internal::Credentials> credentials,
     std::optional<std::string> roots)
-    : credentials_(std::move(credentials)), ssl_(SslOptions(std::move(roots))) {
-}
+    : credentials_(std::move(credentials)),
+      ssl_(SslOptions(std::move(roots))) {}
 
 std::shared_ptr<grpc::Channel>
 GrpcTokenCredentialsAuthentication::CreateChannel(
@@ -321,8 +312,7 @@ GrpcTokenCredentialsAuthentication::CurrentCallCredentials() {
     return InternalError("no token credentials", KV_ERROR_INFO());
   }
   auto token = credentials_->GetToken(std::chrono::system_clock::now());
-  if (!token)
-    return std::move(token).status();
+  if (!token) return std::move(token).status();
   std::lock_guard<std::mutex> lk(mu_);
   if (!call_credentials_ || token_ != token->token) {
     call_credentials_ = grpc::AccessTokenCredentials(token->token);
@@ -334,8 +324,7 @@ GrpcTokenCredentialsAuthentication::CurrentCallCredentials() {
 Status GrpcTokenCredentialsAuthentication::ConfigureContext(
     grpc::ClientContext &context) {
   auto call = CurrentCallCredentials();
-  if (!call)
-    return std::move(call).status();
+  if (!call) return std::move(call).status();
   context.set_credentials(*std::move(call));
   return {};
 }
@@ -343,8 +332,7 @@ Status GrpcTokenCredentialsAuthentication::ConfigureContext(
 ContextFuture GrpcTokenCredentialsAuthentication::AsyncConfigureContext(
     std::shared_ptr<grpc::ClientContext> context) {
   auto call = CurrentCallCredentials();
-  if (!call)
-    return ReadyError(std::move(call).status());
+  if (!call) return ReadyError(std::move(call).status());
   context->set_credentials(*std::move(call));
   return ReadyContext(std::move(context));
 }
@@ -361,8 +349,8 @@ StatusOr<std::optional<std::string>> ReadCARootsFile(Options const &options) {
   return std::optional<std::string>(std::move(read.contents));
 }
 
-std::shared_ptr<GrpcAuthenticationStrategy>
-CreateAuthenticationStrategy(CompletionQueue cq, Options const &options) {
+std::shared_ptr<GrpcAuthenticationStrategy> CreateAuthenticationStrategy(
+    CompletionQueue cq, Options const &options) {
   if (options.has<UnifiedCredentialsOption>() &&
       options.get<UnifiedCredentialsOption>()) {
     auto credentials = options.get<UnifiedCredentialsOption>();
@@ -379,9 +367,8 @@ CreateAuthenticationStrategy(CompletionQueue cq, Options const &options) {
       std::move(channel_credentials));
 }
 
-std::shared_ptr<GrpcAuthenticationStrategy>
-CreateAuthenticationStrategy(Credentials const &credentials, CompletionQueue cq,
-                             Options options) {
+std::shared_ptr<GrpcAuthenticationStrategy> CreateAuthenticationStrategy(
+    Credentials const &credentials, CompletionQueue cq, Options options) {
   Visitor visitor(std::move(cq), std::move(options));
   CredentialsVisitor::dispatch(credentials, visitor);
   auto result = std::move(visitor).result();
@@ -392,6 +379,6 @@ CreateAuthenticationStrategy(Credentials const &credentials, CompletionQueue cq,
   return result;
 }
 
-} // namespace internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel

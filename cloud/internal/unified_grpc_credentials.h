@@ -10,6 +10,13 @@
 #ifndef KORVEL_CLOUD_INTERNAL_UNIFIED_GRPC_CREDENTIALS_H
 #define KORVEL_CLOUD_INTERNAL_UNIFIED_GRPC_CREDENTIALS_H
 
+#include <grpcpp/grpcpp.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
 #include "cloud/completion_queue.h"
 #include "cloud/credentials.h"
 #include "cloud/future.h"
@@ -20,23 +27,15 @@
 #include "cloud/status.h"
 #include "cloud/status_or.h"
 
-#include <grpcpp/grpcpp.h>
-
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-
 namespace korvel {
 namespace cloud {
 namespace internal {
 
 class GrpcAuthenticationStrategy {
-public:
+ public:
   virtual ~GrpcAuthenticationStrategy() = default;
-  virtual std::shared_ptr<grpc::Channel>
-  CreateChannel(std::string const &endpoint,
-                grpc::ChannelArguments const &arguments) = 0;
+  virtual std::shared_ptr<grpc::Channel> CreateChannel(
+      std::string const &endpoint, grpc::ChannelArguments const &arguments) = 0;
   // True when every call must pass through `ConfigureContext` or
   // `AsyncConfigureContext` before it starts.
   virtual bool RequiresConfigureContext() const = 0;
@@ -48,65 +47,65 @@ public:
 
 // Channel credentials that carry everything; calls need no set-up.
 class GrpcChannelCredentialsAuthentication : public GrpcAuthenticationStrategy {
-public:
+ public:
   explicit GrpcChannelCredentialsAuthentication(
       std::shared_ptr<grpc::ChannelCredentials> credentials)
       : credentials_(std::move(credentials)) {}
-  std::shared_ptr<grpc::Channel>
-  CreateChannel(std::string const &endpoint,
-                grpc::ChannelArguments const &arguments) override;
+  std::shared_ptr<grpc::Channel> CreateChannel(
+      std::string const &endpoint,
+      grpc::ChannelArguments const &arguments) override;
   bool RequiresConfigureContext() const override { return false; }
   Status ConfigureContext(grpc::ClientContext &) override { return {}; }
-  future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-  AsyncConfigureContext(std::shared_ptr<grpc::ClientContext> context) override;
+  future<StatusOr<std::shared_ptr<grpc::ClientContext>>> AsyncConfigureContext(
+      std::shared_ptr<grpc::ClientContext> context) override;
 
-private:
+ private:
   std::shared_ptr<grpc::ChannelCredentials> credentials_;
 };
 
 // Every call fails with the held status before it is sent; the channel
 // points nowhere.
 class GrpcErrorCredentialsAuthentication : public GrpcAuthenticationStrategy {
-public:
+ public:
   explicit GrpcErrorCredentialsAuthentication(
       ErrorCredentialsConfig const &cfg);
-  std::shared_ptr<grpc::Channel>
-  CreateChannel(std::string const &endpoint,
-                grpc::ChannelArguments const &arguments) override;
+  std::shared_ptr<grpc::Channel> CreateChannel(
+      std::string const &endpoint,
+      grpc::ChannelArguments const &arguments) override;
   bool RequiresConfigureContext() const override { return true; }
   Status ConfigureContext(grpc::ClientContext &) override { return status_; }
-  future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-  AsyncConfigureContext(std::shared_ptr<grpc::ClientContext> context) override;
+  future<StatusOr<std::shared_ptr<grpc::ClientContext>>> AsyncConfigureContext(
+      std::shared_ptr<grpc::ClientContext> context) override;
 
-private:
+ private:
   Status status_;
 };
 
 // An SSL channel (custom roots when given) and fixed call credentials set
 // on every call.
 class GrpcCallCredentialsAuthentication : public GrpcAuthenticationStrategy {
-public:
-  std::shared_ptr<grpc::Channel>
-  CreateChannel(std::string const &endpoint,
-                grpc::ChannelArguments const &arguments) override;
+ public:
+  std::shared_ptr<grpc::Channel> CreateChannel(
+      std::string const &endpoint,
+      grpc::ChannelArguments const &arguments) override;
   bool RequiresConfigureContext() const override { return true; }
   Status ConfigureContext(grpc::ClientContext &context) override;
-  future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-  AsyncConfigureContext(std::shared_ptr<grpc::ClientContext> context) override;
+  future<StatusOr<std::shared_ptr<grpc::ClientContext>>> AsyncConfigureContext(
+      std::shared_ptr<grpc::ClientContext> context) override;
 
-protected:
+ protected:
   GrpcCallCredentialsAuthentication(
       std::shared_ptr<grpc::CallCredentials> credentials,
       std::optional<std::string> roots);
 
-private:
+ private:
   std::shared_ptr<grpc::CallCredentials> credentials_;
   grpc::SslCredentialsOptions ssl_;
 };
 
 // The fixed token of an access-token configuration.
 class GrpcAccessTokenAuthentication : public GrpcCallCredentialsAuthentication {
-public:
+ public:
   GrpcAccessTokenAuthentication(std::string const &token,
                                 std::optional<std::string> roots);
 };
@@ -115,11 +114,11 @@ public:
 // which refuses key text gRPC cannot use.
 class GrpcServiceAccountAuthentication
     : public GrpcCallCredentialsAuthentication {
-public:
-  static StatusOr<std::shared_ptr<GrpcAuthenticationStrategy>>
-  Create(std::string const &json, std::optional<std::string> roots);
+ public:
+  static StatusOr<std::shared_ptr<GrpcAuthenticationStrategy>> Create(
+      std::string const &json, std::optional<std::string> roots);
 
-private:
+ private:
   GrpcServiceAccountAuthentication(std::shared_ptr<grpc::CallCredentials> c,
                                    std::optional<std::string> roots)
       : GrpcCallCredentialsAuthentication(std::move(c), std::move(roots)) {}
@@ -127,18 +126,18 @@ private:
 
 // The "x-korv-api-key" header on every call over an SSL channel.
 class GrpcApiKeyAuthentication : public GrpcAuthenticationStrategy {
-public:
+ public:
   GrpcApiKeyAuthentication(std::string api_key,
                            std::optional<std::string> roots);
-  std::shared_ptr<grpc::Channel>
-  CreateChannel(std::string const &endpoint,
-                grpc::ChannelArguments const &arguments) override;
+  std::shared_ptr<grpc::Channel> CreateChannel(
+      std::string const &endpoint,
+      grpc::ChannelArguments const &arguments) override;
   bool RequiresConfigureContext() const override { return true; }
   Status ConfigureContext(grpc::ClientContext &context) override;
-  future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-  AsyncConfigureContext(std::shared_ptr<grpc::ClientContext> context) override;
+  future<StatusOr<std::shared_ptr<grpc::ClientContext>>> AsyncConfigureContext(
+      std::shared_ptr<grpc::ClientContext> context) override;
 
-private:
+ private:
   std::string api_key_;
   grpc::SslCredentialsOptions ssl_;
 };
@@ -148,19 +147,19 @@ private:
 // credentials. A failed token request is the call's status and nothing is
 // sent. The call credentials object is reused while the token is unchanged.
 class GrpcTokenCredentialsAuthentication : public GrpcAuthenticationStrategy {
-public:
+ public:
   GrpcTokenCredentialsAuthentication(
       std::shared_ptr<oauth2_internal::Credentials> credentials,
       std::optional<std::string> roots);
-  std::shared_ptr<grpc::Channel>
-  CreateChannel(std::string const &endpoint,
-                grpc::ChannelArguments const &arguments) override;
+  std::shared_ptr<grpc::Channel> CreateChannel(
+      std::string const &endpoint,
+      grpc::ChannelArguments const &arguments) override;
   bool RequiresConfigureContext() const override { return true; }
   Status ConfigureContext(grpc::ClientContext &context) override;
-  future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
-  AsyncConfigureContext(std::shared_ptr<grpc::ClientContext> context) override;
+  future<StatusOr<std::shared_ptr<grpc::ClientContext>>> AsyncConfigureContext(
+      std::shared_ptr<grpc::ClientContext> context) override;
 
-private:
+ private:
   StatusOr<std::shared_ptr<grpc::CallCredentials>> CurrentCallCredentials();
 
   std::shared_ptr<oauth2_internal::Credentials> credentials_;
@@ -173,14 +172,14 @@ private:
 // The metadata server's tokens.
 class GrpcComputeEngineAuthentication
     : public GrpcTokenCredentialsAuthentication {
-public:
+ public:
   using GrpcTokenCredentialsAuthentication::GrpcTokenCredentialsAuthentication;
 };
 
 // The tokens of the default credentials found in the environment.
 class GrpcDefaultCredentialsAuthentication
     : public GrpcTokenCredentialsAuthentication {
-public:
+ public:
   using GrpcTokenCredentialsAuthentication::GrpcTokenCredentialsAuthentication;
 };
 
@@ -189,14 +188,13 @@ public:
 // (never a silent fall-back to gRPC's default roots).
 StatusOr<std::optional<std::string>> ReadCARootsFile(Options const &options);
 
-std::shared_ptr<GrpcAuthenticationStrategy>
-CreateAuthenticationStrategy(CompletionQueue cq, Options const &options);
-std::shared_ptr<GrpcAuthenticationStrategy>
-CreateAuthenticationStrategy(Credentials const &credentials, CompletionQueue cq,
-                             Options options);
+std::shared_ptr<GrpcAuthenticationStrategy> CreateAuthenticationStrategy(
+    CompletionQueue cq, Options const &options);
+std::shared_ptr<GrpcAuthenticationStrategy> CreateAuthenticationStrategy(
+    Credentials const &credentials, CompletionQueue cq, Options options);
 
-} // namespace internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
 
-#endif // KORVEL_CLOUD_INTERNAL_UNIFIED_GRPC_CREDENTIALS_H
+#endif  // KORVEL_CLOUD_INTERNAL_UNIFIED_GRPC_CREDENTIALS_H

@@ -21,16 +21,19 @@ std::string ToString(grpc::string_ref s) { return std::string(s.data(), s.size()
 // The certificate of the TLS port: the default test CA's, for the local
 // names and the gRPC services' default hosts.
 TestIdentity const& DefaultServerIdentity() {
-  static TestIdentity const kIdentity = TestPki::Default().Issue(
-      "grpc-server", "localhost",
-      {"localhost", "tarnwellstorage.korvel.cloud",
-       "cloudresourcemanager.korvel.cloud", "serviceusage.korvel.cloud",
-       "iamcredentials.korvel.cloud"},
-      {"127.0.0.1"}, /*client=*/false);
+  static TestIdentity const kIdentity =
+      TestPki::Default().Issue("grpc-server", "localhost", FakeGrpcServerNames(),
+                               {"127.0.0.1"}, /*client=*/false);
   return kIdentity;
 }
 
 }  // namespace
+
+std::vector<std::string> FakeGrpcServerNames() {
+  return {"localhost", "tarnwellstorage.korvel.cloud",
+          "cloudresourcemanager.korvel.cloud", "serviceusage.korvel.cloud",
+          "iamcredentials.korvel.cloud"};
+}
 
 std::string FakeGrpcCall::Header(std::string const& key) const {
   auto it = metadata.find(key);

@@ -84,6 +84,10 @@ struct FakeGrpcReply {
 
 using FakeGrpcHandler = std::function<FakeGrpcReply(FakeGrpcCall const&)>;
 
+// The DNS names a TLS certificate of the fake needs: "localhost" and the
+// default hosts of the gRPC services.
+std::vector<std::string> FakeGrpcServerNames();
+
 class FakeGrpcServer {
  public:
   struct Config {

@@ -3,11 +3,13 @@
 //   tarnwell_fake [--data FILE.sqlite] [--seed NAME[,NAME]] [--pki-dir DIR]
 //
 // Listens on free loopback ports, prints one JSON line
-//   {"http": ..., "https": ..., "ca": ..., "token_uri": ..., "sa_key": ...,
-//    "user_key": ...}
+//   {"http": ..., "https": ..., "grpc": ..., "grpcs": ..., "ca": ...,
+//    "token_uri": ..., "sa_key": ..., "user_key": ...}
 // and serves until SIGTERM, SIGINT or the end of its standard input. With
 // --pki-dir the CA certificate and the key files are written there (the
 // directory must exist); otherwise into a private directory removed on exit.
+// The gRPC ports ("grpcs" with a certificate of "ca") serve the Projects
+// service over the projects the data holds at start.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -22,12 +24,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/fake_service/grpc/fake_grpc_server.h"
+#include "testing/fake_service/grpc/fake_projects_service.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
 #include "testing/pki/test_pki.h"
 
 namespace {
 
 using ::korvel::cloud::fake_service::FakeWarehouse;
+using ::korvel::cloud::testing_util::FakeGrpcServer;
+using ::korvel::cloud::testing_util::FakeProjectsService;
 using ::korvel::cloud::testing_util::TestPki;
 
 int Usage() {
@@ -89,6 +95,29 @@ int Run(int argc, char** argv) {
   config.key_dir = pki_dir;
   FakeWarehouse fake(config);
   auto const keys = fake.WriteKeyFiles();
+
+  auto const grpc_identity = pki->Issue(
+      "grpc", "localhost", korvel::cloud::testing_util::FakeGrpcServerNames(),
+      {"127.0.0.1"}, /*client=*/false);
+  FakeGrpcServer::Config grpc_config;
+  grpc_config.key_pem = grpc_identity.key_pem;
+  grpc_config.certificate_pem = grpc_identity.certificate_pem;
+  auto grpc_server = FakeGrpcServer::Start(grpc_config);
+  if (!grpc_server) {
+    std::fputs("tarnwell_fake: cannot listen for gRPC\n", stderr);
+    return 1;
+  }
+  std::vector<korvel::cloud::resourcemanager::v3::Project> projects;
+  for (auto const& id : fake.WithCatalog([](auto& c) { return c.Projects(); })) {
+    korvel::cloud::resourcemanager::v3::Project project;
+    project.set_name("projects/" + id);
+    project.set_project_id(id);
+    project.set_display_name(id);
+    project.set_state(korvel::cloud::resourcemanager::v3::Project::ACTIVE);
+    projects.push_back(std::move(project));
+  }
+  auto const projects_service =
+      FakeProjectsService::Install(*grpc_server, std::move(projects));
   auto ca = pki->ca().certificate_path;
   if (!pki_dir.empty()) {
     ca = pki_dir + "/ca.pem";
@@ -103,6 +132,8 @@ int Run(int argc, char** argv) {
   }
   nlohmann::json line = {{"http", fake.server().plain_url()},
                          {"https", fake.server().tls_url()},
+                         {"grpc", grpc_server->plain_address()},
+                         {"grpcs", grpc_server->tls_address()},
                          {"ca", ca},
                          {"token_uri", fake.token_uri()},
                          {"sa_key", keys.service_account},

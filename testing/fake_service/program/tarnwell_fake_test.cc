@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <grpcpp/grpcpp.h>
 #include <nlohmann/json.hpp>
+
+#include "korvel/cloud/resourcemanager/v3/projects.grpc.pb.h"
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
@@ -134,6 +137,33 @@ Reply HttpsQuery(std::string const& url, std::string const& ca,
   return reply;
 }
 
+// The project ids ListProjects answers at `address`, over TLS with the CA
+// file `ca` when given, else in the clear.
+std::vector<std::string> GrpcListProjects(std::string const& address,
+                                          std::string const& ca) {
+  std::shared_ptr<grpc::ChannelCredentials> credentials =
+      grpc::InsecureChannelCredentials();
+  if (!ca.empty()) {
+    std::ifstream f(ca);
+    std::stringstream pem;
+    pem << f.rdbuf();
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = pem.str();
+    credentials = grpc::SslCredentials(ssl);
+  }
+  grpc::ChannelArguments args;
+  args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+  auto stub = korvel::cloud::resourcemanager::v3::Projects::NewStub(
+      grpc::CreateCustomChannel(address, credentials, args));
+  grpc::ClientContext context;
+  korvel::cloud::resourcemanager::v3::ListProjectsResponse response;
+  auto status = stub->ListProjects(&context, {}, &response);
+  EXPECT_TRUE(status.ok()) << status.error_message();
+  std::vector<std::string> ids;
+  for (auto const& p : response.projects()) ids.push_back(p.project_id());
+  return ids;
+}
+
 TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
   struct Case {
     std::string name;
@@ -145,7 +175,8 @@ TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
     FakeProcess fake({"--seed", "demo", "--pki-dir", dir});
     auto line = fake.ReadLine();
     ASSERT_TRUE(line.is_object());
-    for (auto const* key : {"http", "https", "ca", "token_uri", "sa_key", "user_key"}) {
+    for (auto const* key :
+         {"http", "https", "grpc", "grpcs", "ca", "token_uri", "sa_key", "user_key"}) {
       EXPECT_TRUE(line.contains(key)) << key;
     }
     EXPECT_EQ(line.value("ca", ""), dir + "/ca.pem");
@@ -162,6 +193,15 @@ TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
                         "SELECT name FROM `shop.customers` ORDER BY customer_id");
     EXPECT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.body["rows"][0]["f"][0]["v"], "Ada Lovelace");
+
+    // Both gRPC ports list the data's projects; "grpcs" under "ca".
+    for (auto const* port : {"grpc", "grpcs"}) {
+      SCOPED_TRACE(port);
+      auto ids = GrpcListProjects(line.value(port, ""),
+                                  port == std::string("grpcs") ? line.value("ca", "")
+                                                               : std::string());
+      EXPECT_THAT(ids, ::testing::Contains("demo-project"));
+    }
 
     if (c.signal == 0) {
       fake.CloseStdin();

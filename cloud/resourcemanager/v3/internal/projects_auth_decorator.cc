@@ -8,39 +8,34 @@ namespace rm = ::korvel::cloud::resourcemanager::v3;
 namespace iam = ::korvel::iam::v1;
 namespace lro = ::korvel::longrunning;
 
-StatusOr<rm::Project>
-ProjectsAuth::GetProject(grpc::ClientContext &context, Options const &options,
-                         rm::GetProjectRequest const &request) {
+StatusOr<rm::Project> ProjectsAuth::GetProject(
+    grpc::ClientContext &context, Options const &options,
+    rm::GetProjectRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->GetProject(context, options, request);
 }
 
-StatusOr<rm::ListProjectsResponse>
-ProjectsAuth::ListProjects(grpc::ClientContext &context, Options const &options,
-                           rm::ListProjectsRequest const &request) {
+StatusOr<rm::ListProjectsResponse> ProjectsAuth::ListProjects(
+    grpc::ClientContext &context, Options const &options,
+    rm::ListProjectsRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->ListProjects(context, options, request);
 }
 
-StatusOr<rm::SearchProjectsResponse>
-ProjectsAuth::SearchProjects(grpc::ClientContext &context,
-                             Options const &options,
-                             rm::SearchProjectsRequest const &request) {
+StatusOr<rm::SearchProjectsResponse> ProjectsAuth::SearchProjects(
+    grpc::ClientContext &context, Options const &options,
+    rm::SearchProjectsRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->SearchProjects(context, options, request);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsAuth::AsyncCreateProject(CompletionQueue &cq,
-                                 std::shared_ptr<grpc::ClientContext> context,
-                                 std::shared_ptr<Options const> options,
-                                 rm::CreateProjectRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsAuth::AsyncCreateProject(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    rm::CreateProjectRequest const &request) {
   auto configured = auth_->AsyncConfigureContext(std::move(context));
   if (configured.wait_for(std::chrono::seconds(0)) ==
       std::future_status::ready) {
@@ -65,20 +60,18 @@ ProjectsAuth::AsyncCreateProject(CompletionQueue &cq,
       });
 }
 
-StatusOr<lro::Operation>
-ProjectsAuth::CreateProject(grpc::ClientContext &context, Options options,
-                            rm::CreateProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsAuth::CreateProject(
+    grpc::ClientContext &context, Options options,
+    rm::CreateProjectRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->CreateProject(context, std::move(options), request);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsAuth::AsyncUpdateProject(CompletionQueue &cq,
-                                 std::shared_ptr<grpc::ClientContext> context,
-                                 std::shared_ptr<Options const> options,
-                                 rm::UpdateProjectRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsAuth::AsyncUpdateProject(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    rm::UpdateProjectRequest const &request) {
   auto configured = auth_->AsyncConfigureContext(std::move(context));
   if (configured.wait_for(std::chrono::seconds(0)) ==
       std::future_status::ready) {
@@ -103,20 +96,18 @@ ProjectsAuth::AsyncUpdateProject(CompletionQueue &cq,
       });
 }
 
-StatusOr<lro::Operation>
-ProjectsAuth::UpdateProject(grpc::ClientContext &context, Options options,
-                            rm::UpdateProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsAuth::UpdateProject(
+    grpc::ClientContext &context, Options options,
+    rm::UpdateProjectRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->UpdateProject(context, std::move(options), request);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsAuth::AsyncMoveProject(CompletionQueue &cq,
-                               std::shared_ptr<grpc::ClientContext> context,
-                               std::shared_ptr<Options const> options,
-                               rm::MoveProjectRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsAuth::AsyncMoveProject(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    rm::MoveProjectRequest const &request) {
   auto configured = auth_->AsyncConfigureContext(std::move(context));
   if (configured.wait_for(std::chrono::seconds(0)) ==
       std::future_status::ready) {
@@ -141,20 +132,18 @@ ProjectsAuth::AsyncMoveProject(CompletionQueue &cq,
       });
 }
 
-StatusOr<lro::Operation>
-ProjectsAuth::MoveProject(grpc::ClientContext &context, Options options,
-                          rm::MoveProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsAuth::MoveProject(
+    grpc::ClientContext &context, Options options,
+    rm::MoveProjectRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->MoveProject(context, std::move(options), request);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsAuth::AsyncDeleteProject(CompletionQueue &cq,
-                                 std::shared_ptr<grpc::ClientContext> context,
-                                 std::shared_ptr<Options const> options,
-                                 rm::DeleteProjectRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsAuth::AsyncDeleteProject(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    rm::DeleteProjectRequest const &request) {
   auto configured = auth_->AsyncConfigureContext(std::move(context));
   if (configured.wait_for(std::chrono::seconds(0)) ==
       std::future_status::ready) {
@@ -179,20 +168,18 @@ ProjectsAuth::AsyncDeleteProject(CompletionQueue &cq,
       });
 }
 
-StatusOr<lro::Operation>
-ProjectsAuth::DeleteProject(grpc::ClientContext &context, Options options,
-                            rm::DeleteProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsAuth::DeleteProject(
+    grpc::ClientContext &context, Options options,
+    rm::DeleteProjectRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->DeleteProject(context, std::move(options), request);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsAuth::AsyncUndeleteProject(CompletionQueue &cq,
-                                   std::shared_ptr<grpc::ClientContext> context,
-                                   std::shared_ptr<Options const> options,
-                                   rm::UndeleteProjectRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsAuth::AsyncUndeleteProject(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    rm::UndeleteProjectRequest const &request) {
   auto configured = auth_->AsyncConfigureContext(std::move(context));
   if (configured.wait_for(std::chrono::seconds(0)) ==
       std::future_status::ready) {
@@ -217,30 +204,27 @@ ProjectsAuth::AsyncUndeleteProject(CompletionQueue &cq,
       });
 }
 
-StatusOr<lro::Operation>
-ProjectsAuth::UndeleteProject(grpc::ClientContext &context, Options options,
-                              rm::UndeleteProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsAuth::UndeleteProject(
+    grpc::ClientContext &context, Options options,
+    rm::UndeleteProjectRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->UndeleteProject(context, std::move(options), request);
 }
 
-StatusOr<iam::Policy>
-ProjectsAuth::GetIamPolicy(grpc::ClientContext &context, Options const &options,
-                           iam::GetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> ProjectsAuth::GetIamPolicy(
+    grpc::ClientContext &context, Options const &options,
+    iam::GetIamPolicyRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->GetIamPolicy(context, options, request);
 }
 
-StatusOr<iam::Policy>
-ProjectsAuth::SetIamPolicy(grpc::ClientContext &context, Options const &options,
-                           iam::SetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> ProjectsAuth::SetIamPolicy(
+    grpc::ClientContext &context, Options const &options,
+    iam::SetIamPolicyRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->SetIamPolicy(context, options, request);
 }
 
@@ -248,25 +232,22 @@ StatusOr<iam::TestIamPermissionsResponse> ProjectsAuth::TestIamPermissions(
     grpc::ClientContext &context, Options const &options,
     iam::TestIamPermissionsRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->TestIamPermissions(context, options, request);
 }
 
-StatusOr<lro::Operation>
-ProjectsAuth::GetOperation(grpc::ClientContext &context, Options const &options,
-                           lro::GetOperationRequest const &request) {
+StatusOr<lro::Operation> ProjectsAuth::GetOperation(
+    grpc::ClientContext &context, Options const &options,
+    lro::GetOperationRequest const &request) {
   auto status = auth_->ConfigureContext(context);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->GetOperation(context, options, request);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsAuth::AsyncGetOperation(CompletionQueue &cq,
-                                std::shared_ptr<grpc::ClientContext> context,
-                                std::shared_ptr<Options const> options,
-                                lro::GetOperationRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsAuth::AsyncGetOperation(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    lro::GetOperationRequest const &request) {
   auto configured = auth_->AsyncConfigureContext(std::move(context));
   if (configured.wait_for(std::chrono::seconds(0)) ==
       std::future_status::ready) {
@@ -291,18 +272,16 @@ ProjectsAuth::AsyncGetOperation(CompletionQueue &cq,
       });
 }
 
-future<Status>
-ProjectsAuth::AsyncCancelOperation(CompletionQueue &cq,
-                                   std::shared_ptr<grpc::ClientContext> context,
-                                   std::shared_ptr<Options const> options,
-                                   lro::CancelOperationRequest const &request) {
+future<Status> ProjectsAuth::AsyncCancelOperation(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    lro::CancelOperationRequest const &request) {
   auto configured = auth_->AsyncConfigureContext(std::move(context));
   if (configured.wait_for(std::chrono::seconds(0)) ==
       std::future_status::ready) {
     // Called directly so that cancelling the returned future reaches the call.
     auto ready = configured.get();
-    if (!ready)
-      return make_ready_future(Status(std::move(ready).status()));
+    if (!ready) return make_ready_future(Status(std::move(ready).status()));
     return child_->AsyncCancelOperation(cq, *std::move(ready),
                                         std::move(options), request);
   }
@@ -318,6 +297,6 @@ ProjectsAuth::AsyncCancelOperation(CompletionQueue &cq,
       });
 }
 
-} // namespace resourcemanager_v3_internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace resourcemanager_v3_internal
+}  // namespace cloud
+}  // namespace korvel

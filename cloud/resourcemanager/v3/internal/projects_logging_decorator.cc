@@ -10,10 +10,9 @@ namespace rm = ::korvel::cloud::resourcemanager::v3;
 namespace iam = ::korvel::iam::v1;
 namespace lro = ::korvel::longrunning;
 
-StatusOr<rm::Project>
-ProjectsLogging::GetProject(grpc::ClientContext &context,
-                            Options const &options,
-                            rm::GetProjectRequest const &request) {
+StatusOr<rm::Project> ProjectsLogging::GetProject(
+    grpc::ClientContext &context, Options const &options,
+    rm::GetProjectRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              rm::GetProjectRequest const &request) {
@@ -22,10 +21,9 @@ ProjectsLogging::GetProject(grpc::ClientContext &context,
       context, options, request, __func__, tracing_options_);
 }
 
-StatusOr<rm::ListProjectsResponse>
-ProjectsLogging::ListProjects(grpc::ClientContext &context,
-                              Options const &options,
-                              rm::ListProjectsRequest const &request) {
+StatusOr<rm::ListProjectsResponse> ProjectsLogging::ListProjects(
+    grpc::ClientContext &context, Options const &options,
+    rm::ListProjectsRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              rm::ListProjectsRequest const &request) {
@@ -34,10 +32,9 @@ ProjectsLogging::ListProjects(grpc::ClientContext &context,
       context, options, request, __func__, tracing_options_);
 }
 
-StatusOr<rm::SearchProjectsResponse>
-ProjectsLogging::SearchProjects(grpc::ClientContext &context,
-                                Options const &options,
-                                rm::SearchProjectsRequest const &request) {
+StatusOr<rm::SearchProjectsResponse> ProjectsLogging::SearchProjects(
+    grpc::ClientContext &context, Options const &options,
+    rm::SearchProjectsRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              rm::SearchProjectsRequest const &request) {
@@ -61,9 +58,9 @@ future<StatusOr<lro::Operation>> ProjectsLogging::AsyncCreateProject(
       tracing_options_);
 }
 
-StatusOr<lro::Operation>
-ProjectsLogging::CreateProject(grpc::ClientContext &context, Options options,
-                               rm::CreateProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsLogging::CreateProject(
+    grpc::ClientContext &context, Options options,
+    rm::CreateProjectRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              rm::CreateProjectRequest const &request) {
@@ -87,9 +84,9 @@ future<StatusOr<lro::Operation>> ProjectsLogging::AsyncUpdateProject(
       tracing_options_);
 }
 
-StatusOr<lro::Operation>
-ProjectsLogging::UpdateProject(grpc::ClientContext &context, Options options,
-                               rm::UpdateProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsLogging::UpdateProject(
+    grpc::ClientContext &context, Options options,
+    rm::UpdateProjectRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              rm::UpdateProjectRequest const &request) {
@@ -98,11 +95,10 @@ ProjectsLogging::UpdateProject(grpc::ClientContext &context, Options options,
       context, options, request, __func__, tracing_options_);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsLogging::AsyncMoveProject(CompletionQueue &cq,
-                                  std::shared_ptr<grpc::ClientContext> context,
-                                  std::shared_ptr<Options const> options,
-                                  rm::MoveProjectRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsLogging::AsyncMoveProject(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    rm::MoveProjectRequest const &request) {
   return internal::LogWrapper(
       [this](CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
              std::shared_ptr<Options const> options,
@@ -114,9 +110,9 @@ ProjectsLogging::AsyncMoveProject(CompletionQueue &cq,
       tracing_options_);
 }
 
-StatusOr<lro::Operation>
-ProjectsLogging::MoveProject(grpc::ClientContext &context, Options options,
-                             rm::MoveProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsLogging::MoveProject(
+    grpc::ClientContext &context, Options options,
+    rm::MoveProjectRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              rm::MoveProjectRequest const &request) {
@@ -140,9 +136,9 @@ future<StatusOr<lro::Operation>> ProjectsLogging::AsyncDeleteProject(
       tracing_options_);
 }
 
-StatusOr<lro::Operation>
-ProjectsLogging::DeleteProject(grpc::ClientContext &context, Options options,
-                               rm::DeleteProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsLogging::DeleteProject(
+    grpc::ClientContext &context, Options options,
+    rm::DeleteProjectRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              rm::DeleteProjectRequest const &request) {
@@ -166,9 +162,9 @@ future<StatusOr<lro::Operation>> ProjectsLogging::AsyncUndeleteProject(
       tracing_options_);
 }
 
-StatusOr<lro::Operation>
-ProjectsLogging::UndeleteProject(grpc::ClientContext &context, Options options,
-                                 rm::UndeleteProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsLogging::UndeleteProject(
+    grpc::ClientContext &context, Options options,
+    rm::UndeleteProjectRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              rm::UndeleteProjectRequest const &request) {
@@ -177,10 +173,9 @@ ProjectsLogging::UndeleteProject(grpc::ClientContext &context, Options options,
       context, options, request, __func__, tracing_options_);
 }
 
-StatusOr<iam::Policy>
-ProjectsLogging::GetIamPolicy(grpc::ClientContext &context,
-                              Options const &options,
-                              iam::GetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> ProjectsLogging::GetIamPolicy(
+    grpc::ClientContext &context, Options const &options,
+    iam::GetIamPolicyRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              iam::GetIamPolicyRequest const &request) {
@@ -189,10 +184,9 @@ ProjectsLogging::GetIamPolicy(grpc::ClientContext &context,
       context, options, request, __func__, tracing_options_);
 }
 
-StatusOr<iam::Policy>
-ProjectsLogging::SetIamPolicy(grpc::ClientContext &context,
-                              Options const &options,
-                              iam::SetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> ProjectsLogging::SetIamPolicy(
+    grpc::ClientContext &context, Options const &options,
+    iam::SetIamPolicyRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              iam::SetIamPolicyRequest const &request) {
@@ -212,10 +206,9 @@ StatusOr<iam::TestIamPermissionsResponse> ProjectsLogging::TestIamPermissions(
       context, options, request, __func__, tracing_options_);
 }
 
-StatusOr<lro::Operation>
-ProjectsLogging::GetOperation(grpc::ClientContext &context,
-                              Options const &options,
-                              lro::GetOperationRequest const &request) {
+StatusOr<lro::Operation> ProjectsLogging::GetOperation(
+    grpc::ClientContext &context, Options const &options,
+    lro::GetOperationRequest const &request) {
   return internal::LogWrapper(
       [this](grpc::ClientContext &context, Options const &options,
              lro::GetOperationRequest const &request) {
@@ -224,11 +217,10 @@ ProjectsLogging::GetOperation(grpc::ClientContext &context,
       context, options, request, __func__, tracing_options_);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsLogging::AsyncGetOperation(CompletionQueue &cq,
-                                   std::shared_ptr<grpc::ClientContext> context,
-                                   std::shared_ptr<Options const> options,
-                                   lro::GetOperationRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsLogging::AsyncGetOperation(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    lro::GetOperationRequest const &request) {
   return internal::LogWrapper(
       [this](CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
              std::shared_ptr<Options const> options,
@@ -255,6 +247,6 @@ future<Status> ProjectsLogging::AsyncCancelOperation(
       tracing_options_);
 }
 
-} // namespace resourcemanager_v3_internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace resourcemanager_v3_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -16,39 +16,34 @@ ProjectsMetadata::ProjectsMetadata(
     std::shared_ptr<ProjectsStub> child,
     std::multimap<std::string, std::string> fixed_metadata,
     std::string api_client_header)
-    : child_(std::move(child)), fixed_metadata_(std::move(fixed_metadata)),
+    : child_(std::move(child)),
+      fixed_metadata_(std::move(fixed_metadata)),
       api_client_header_(api_client_header.empty()
                              ? internal::GeneratedLibClientHeader()
                              : std::move(api_client_header)) {}
 
-StatusOr<rm::Project>
-ProjectsMetadata::GetProject(grpc::ClientContext &context,
-                             Options const &options,
-                             rm::GetProjectRequest const &request) {
+StatusOr<rm::Project> ProjectsMetadata::GetProject(
+    grpc::ClientContext &context, Options const &options,
+    rm::GetProjectRequest const &request) {
   auto status = SetMetadata(context, options,
                             "name=" + internal::UrlEncode(request.name()));
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->GetProject(context, options, request);
 }
 
-StatusOr<rm::ListProjectsResponse>
-ProjectsMetadata::ListProjects(grpc::ClientContext &context,
-                               Options const &options,
-                               rm::ListProjectsRequest const &request) {
+StatusOr<rm::ListProjectsResponse> ProjectsMetadata::ListProjects(
+    grpc::ClientContext &context, Options const &options,
+    rm::ListProjectsRequest const &request) {
   auto status = SetMetadata(context, options);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->ListProjects(context, options, request);
 }
 
-StatusOr<rm::SearchProjectsResponse>
-ProjectsMetadata::SearchProjects(grpc::ClientContext &context,
-                                 Options const &options,
-                                 rm::SearchProjectsRequest const &request) {
+StatusOr<rm::SearchProjectsResponse> ProjectsMetadata::SearchProjects(
+    grpc::ClientContext &context, Options const &options,
+    rm::SearchProjectsRequest const &request) {
   auto status = SetMetadata(context, options);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->SearchProjects(context, options, request);
 }
 
@@ -63,12 +58,11 @@ future<StatusOr<lro::Operation>> ProjectsMetadata::AsyncCreateProject(
                                     request);
 }
 
-StatusOr<lro::Operation>
-ProjectsMetadata::CreateProject(grpc::ClientContext &context, Options options,
-                                rm::CreateProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsMetadata::CreateProject(
+    grpc::ClientContext &context, Options options,
+    rm::CreateProjectRequest const &request) {
   auto status = SetMetadata(context, options);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->CreateProject(context, std::move(options), request);
 }
 
@@ -76,31 +70,29 @@ future<StatusOr<lro::Operation>> ProjectsMetadata::AsyncUpdateProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::UpdateProjectRequest const &request) {
-  auto status = SetMetadata(*context, *options,
-                            "project.name=" +
-                                internal::UrlEncode(request.project().name()));
+  auto status = SetMetadata(
+      *context, *options,
+      "project.name=" + internal::UrlEncode(request.project().name()));
   if (!status.ok())
     return make_ready_future(StatusOr<lro::Operation>(std::move(status)));
   return child_->AsyncUpdateProject(cq, std::move(context), std::move(options),
                                     request);
 }
 
-StatusOr<lro::Operation>
-ProjectsMetadata::UpdateProject(grpc::ClientContext &context, Options options,
-                                rm::UpdateProjectRequest const &request) {
-  auto status = SetMetadata(context, options,
-                            "project.name=" +
-                                internal::UrlEncode(request.project().name()));
-  if (!status.ok())
-    return status;
+StatusOr<lro::Operation> ProjectsMetadata::UpdateProject(
+    grpc::ClientContext &context, Options options,
+    rm::UpdateProjectRequest const &request) {
+  auto status = SetMetadata(
+      context, options,
+      "project.name=" + internal::UrlEncode(request.project().name()));
+  if (!status.ok()) return status;
   return child_->UpdateProject(context, std::move(options), request);
 }
 
-future<StatusOr<lro::Operation>>
-ProjectsMetadata::AsyncMoveProject(CompletionQueue &cq,
-                                   std::shared_ptr<grpc::ClientContext> context,
-                                   std::shared_ptr<Options const> options,
-                                   rm::MoveProjectRequest const &request) {
+future<StatusOr<lro::Operation>> ProjectsMetadata::AsyncMoveProject(
+    CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+    std::shared_ptr<Options const> options,
+    rm::MoveProjectRequest const &request) {
   auto status = SetMetadata(*context, *options,
                             "name=" + internal::UrlEncode(request.name()));
   if (!status.ok())
@@ -109,13 +101,12 @@ ProjectsMetadata::AsyncMoveProject(CompletionQueue &cq,
                                   request);
 }
 
-StatusOr<lro::Operation>
-ProjectsMetadata::MoveProject(grpc::ClientContext &context, Options options,
-                              rm::MoveProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsMetadata::MoveProject(
+    grpc::ClientContext &context, Options options,
+    rm::MoveProjectRequest const &request) {
   auto status = SetMetadata(context, options,
                             "name=" + internal::UrlEncode(request.name()));
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->MoveProject(context, std::move(options), request);
 }
 
@@ -131,13 +122,12 @@ future<StatusOr<lro::Operation>> ProjectsMetadata::AsyncDeleteProject(
                                     request);
 }
 
-StatusOr<lro::Operation>
-ProjectsMetadata::DeleteProject(grpc::ClientContext &context, Options options,
-                                rm::DeleteProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsMetadata::DeleteProject(
+    grpc::ClientContext &context, Options options,
+    rm::DeleteProjectRequest const &request) {
   auto status = SetMetadata(context, options,
                             "name=" + internal::UrlEncode(request.name()));
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->DeleteProject(context, std::move(options), request);
 }
 
@@ -153,35 +143,30 @@ future<StatusOr<lro::Operation>> ProjectsMetadata::AsyncUndeleteProject(
                                       std::move(options), request);
 }
 
-StatusOr<lro::Operation>
-ProjectsMetadata::UndeleteProject(grpc::ClientContext &context, Options options,
-                                  rm::UndeleteProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsMetadata::UndeleteProject(
+    grpc::ClientContext &context, Options options,
+    rm::UndeleteProjectRequest const &request) {
   auto status = SetMetadata(context, options,
                             "name=" + internal::UrlEncode(request.name()));
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->UndeleteProject(context, std::move(options), request);
 }
 
-StatusOr<iam::Policy>
-ProjectsMetadata::GetIamPolicy(grpc::ClientContext &context,
-                               Options const &options,
-                               iam::GetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> ProjectsMetadata::GetIamPolicy(
+    grpc::ClientContext &context, Options const &options,
+    iam::GetIamPolicyRequest const &request) {
   auto status = SetMetadata(
       context, options, "resource=" + internal::UrlEncode(request.resource()));
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->GetIamPolicy(context, options, request);
 }
 
-StatusOr<iam::Policy>
-ProjectsMetadata::SetIamPolicy(grpc::ClientContext &context,
-                               Options const &options,
-                               iam::SetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> ProjectsMetadata::SetIamPolicy(
+    grpc::ClientContext &context, Options const &options,
+    iam::SetIamPolicyRequest const &request) {
   auto status = SetMetadata(
       context, options, "resource=" + internal::UrlEncode(request.resource()));
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->SetIamPolicy(context, options, request);
 }
 
@@ -190,19 +175,16 @@ StatusOr<iam::TestIamPermissionsResponse> ProjectsMetadata::TestIamPermissions(
     iam::TestIamPermissionsRequest const &request) {
   auto status = SetMetadata(
       context, options, "resource=" + internal::UrlEncode(request.resource()));
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->TestIamPermissions(context, options, request);
 }
 
-StatusOr<lro::Operation>
-ProjectsMetadata::GetOperation(grpc::ClientContext &context,
-                               Options const &options,
-                               lro::GetOperationRequest const &request) {
+StatusOr<lro::Operation> ProjectsMetadata::GetOperation(
+    grpc::ClientContext &context, Options const &options,
+    lro::GetOperationRequest const &request) {
   auto status = SetMetadata(context, options,
                             "name=" + internal::UrlEncode(request.name()));
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   return child_->GetOperation(context, options, request);
 }
 
@@ -224,8 +206,7 @@ future<Status> ProjectsMetadata::AsyncCancelOperation(
     lro::CancelOperationRequest const &request) {
   auto status = SetMetadata(*context, *options,
                             "name=" + internal::UrlEncode(request.name()));
-  if (!status.ok())
-    return make_ready_future(Status(std::move(status)));
+  if (!status.ok()) return make_ready_future(Status(std::move(status)));
   return child_->AsyncCancelOperation(cq, std::move(context),
                                       std::move(options), request);
 }
@@ -234,8 +215,7 @@ Status ProjectsMetadata::SetMetadata(grpc::ClientContext &context,
                                      Options const &options,
                                      std::string const &request_params) {
   auto status = internal::ValidateRequestMetadataOptions(options);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   context.AddMetadata("x-korv-request-params", request_params);
   internal::SetRequestMetadata(context, options, fixed_metadata_,
                                api_client_header_);
@@ -245,13 +225,12 @@ Status ProjectsMetadata::SetMetadata(grpc::ClientContext &context,
 Status ProjectsMetadata::SetMetadata(grpc::ClientContext &context,
                                      Options const &options) {
   auto status = internal::ValidateRequestMetadataOptions(options);
-  if (!status.ok())
-    return status;
+  if (!status.ok()) return status;
   internal::SetRequestMetadata(context, options, fixed_metadata_,
                                api_client_header_);
   return status;
 }
 
-} // namespace resourcemanager_v3_internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace resourcemanager_v3_internal
+}  // namespace cloud
+}  // namespace korvel

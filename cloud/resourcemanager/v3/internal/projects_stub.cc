@@ -11,34 +11,30 @@ namespace rm = ::korvel::cloud::resourcemanager::v3;
 namespace iam = ::korvel::iam::v1;
 namespace lro = ::korvel::longrunning;
 
-StatusOr<rm::Project>
-DefaultProjectsStub::GetProject(grpc::ClientContext &context, Options const &,
-                                rm::GetProjectRequest const &request) {
+StatusOr<rm::Project> DefaultProjectsStub::GetProject(
+    grpc::ClientContext &context, Options const &,
+    rm::GetProjectRequest const &request) {
   rm::Project response;
   auto status = projects_->GetProject(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
-StatusOr<rm::ListProjectsResponse>
-DefaultProjectsStub::ListProjects(grpc::ClientContext &context, Options const &,
-                                  rm::ListProjectsRequest const &request) {
+StatusOr<rm::ListProjectsResponse> DefaultProjectsStub::ListProjects(
+    grpc::ClientContext &context, Options const &,
+    rm::ListProjectsRequest const &request) {
   rm::ListProjectsResponse response;
   auto status = projects_->ListProjects(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
-StatusOr<rm::SearchProjectsResponse>
-DefaultProjectsStub::SearchProjects(grpc::ClientContext &context,
-                                    Options const &,
-                                    rm::SearchProjectsRequest const &request) {
+StatusOr<rm::SearchProjectsResponse> DefaultProjectsStub::SearchProjects(
+    grpc::ClientContext &context, Options const &,
+    rm::SearchProjectsRequest const &request) {
   rm::SearchProjectsResponse response;
   auto status = projects_->SearchProjects(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
@@ -56,13 +52,12 @@ future<StatusOr<lro::Operation>> DefaultProjectsStub::AsyncCreateProject(
   return f;
 }
 
-StatusOr<lro::Operation>
-DefaultProjectsStub::CreateProject(grpc::ClientContext &context, Options,
-                                   rm::CreateProjectRequest const &request) {
+StatusOr<lro::Operation> DefaultProjectsStub::CreateProject(
+    grpc::ClientContext &context, Options,
+    rm::CreateProjectRequest const &request) {
   lro::Operation response;
   auto status = projects_->CreateProject(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
@@ -80,13 +75,12 @@ future<StatusOr<lro::Operation>> DefaultProjectsStub::AsyncUpdateProject(
   return f;
 }
 
-StatusOr<lro::Operation>
-DefaultProjectsStub::UpdateProject(grpc::ClientContext &context, Options,
-                                   rm::UpdateProjectRequest const &request) {
+StatusOr<lro::Operation> DefaultProjectsStub::UpdateProject(
+    grpc::ClientContext &context, Options,
+    rm::UpdateProjectRequest const &request) {
   lro::Operation response;
   auto status = projects_->UpdateProject(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
@@ -104,13 +98,12 @@ future<StatusOr<lro::Operation>> DefaultProjectsStub::AsyncMoveProject(
   return f;
 }
 
-StatusOr<lro::Operation>
-DefaultProjectsStub::MoveProject(grpc::ClientContext &context, Options,
-                                 rm::MoveProjectRequest const &request) {
+StatusOr<lro::Operation> DefaultProjectsStub::MoveProject(
+    grpc::ClientContext &context, Options,
+    rm::MoveProjectRequest const &request) {
   lro::Operation response;
   auto status = projects_->MoveProject(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
@@ -128,13 +121,12 @@ future<StatusOr<lro::Operation>> DefaultProjectsStub::AsyncDeleteProject(
   return f;
 }
 
-StatusOr<lro::Operation>
-DefaultProjectsStub::DeleteProject(grpc::ClientContext &context, Options,
-                                   rm::DeleteProjectRequest const &request) {
+StatusOr<lro::Operation> DefaultProjectsStub::DeleteProject(
+    grpc::ClientContext &context, Options,
+    rm::DeleteProjectRequest const &request) {
   lro::Operation response;
   auto status = projects_->DeleteProject(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
@@ -157,28 +149,25 @@ StatusOr<lro::Operation> DefaultProjectsStub::UndeleteProject(
     rm::UndeleteProjectRequest const &request) {
   lro::Operation response;
   auto status = projects_->UndeleteProject(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
-StatusOr<iam::Policy>
-DefaultProjectsStub::GetIamPolicy(grpc::ClientContext &context, Options const &,
-                                  iam::GetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> DefaultProjectsStub::GetIamPolicy(
+    grpc::ClientContext &context, Options const &,
+    iam::GetIamPolicyRequest const &request) {
   iam::Policy response;
   auto status = projects_->GetIamPolicy(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
-StatusOr<iam::Policy>
-DefaultProjectsStub::SetIamPolicy(grpc::ClientContext &context, Options const &,
-                                  iam::SetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> DefaultProjectsStub::SetIamPolicy(
+    grpc::ClientContext &context, Options const &,
+    iam::SetIamPolicyRequest const &request) {
   iam::Policy response;
   auto status = projects_->SetIamPolicy(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
@@ -188,18 +177,16 @@ DefaultProjectsStub::TestIamPermissions(
     iam::TestIamPermissionsRequest const &request) {
   iam::TestIamPermissionsResponse response;
   auto status = projects_->TestIamPermissions(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
-StatusOr<lro::Operation>
-DefaultProjectsStub::GetOperation(grpc::ClientContext &context, Options const &,
-                                  lro::GetOperationRequest const &request) {
+StatusOr<lro::Operation> DefaultProjectsStub::GetOperation(
+    grpc::ClientContext &context, Options const &,
+    lro::GetOperationRequest const &request) {
   lro::Operation response;
   auto status = operations_->GetOperation(&context, request, &response);
-  if (!status.ok())
-    return MakeStatusFromRpcError(status);
+  if (!status.ok()) return MakeStatusFromRpcError(status);
   return response;
 }
 
@@ -234,6 +221,6 @@ future<Status> DefaultProjectsStub::AsyncCancelOperation(
   });
 }
 
-} // namespace resourcemanager_v3_internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace resourcemanager_v3_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -46,6 +46,6 @@ std::shared_ptr<ProjectsStub> CreateDefaultProjectsStub(
   return stub;
 }
 
-} // namespace resourcemanager_v3_internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace resourcemanager_v3_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -5,11 +5,11 @@
 #ifndef KORVEL_CLOUD_RESOURCEMANAGER_V3_INTERNAL_PROJECTS_STUB_FACTORY_H
 #define KORVEL_CLOUD_RESOURCEMANAGER_V3_INTERNAL_PROJECTS_STUB_FACTORY_H
 
+#include <memory>
+
 #include "cloud/internal/unified_grpc_credentials.h"
 #include "cloud/options.h"
 #include "cloud/resourcemanager/v3/internal/projects_stub.h"
-
-#include <memory>
 
 namespace korvel {
 namespace cloud {
@@ -19,8 +19,8 @@ std::shared_ptr<ProjectsStub> CreateDefaultProjectsStub(
     std::shared_ptr<internal::GrpcAuthenticationStrategy> auth,
     Options const &options);
 
-} // namespace resourcemanager_v3_internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace resourcemanager_v3_internal
+}  // namespace cloud
+}  // namespace korvel
 
-#endif // KORVEL_CLOUD_RESOURCEMANAGER_V3_INTERNAL_PROJECTS_STUB_FACTORY_H
+#endif  // KORVEL_CLOUD_RESOURCEMANAGER_V3_INTERNAL_PROJECTS_STUB_FACTORY_H

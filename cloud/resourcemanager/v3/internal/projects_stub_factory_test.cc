@@ -3,6 +3,8 @@
 // background threads (CI also runs this under ThreadSanitizer).
 #include "cloud/resourcemanager/v3/internal/projects_stub_factory.h"
 
+#include <gmock/gmock.h>
+
 #include "cloud/background_threads.h"
 #include "cloud/common_options.h"
 #include "cloud/grpc_options.h"
@@ -12,8 +14,6 @@
 #include "testing/client/scoped_log.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 #include "testing/fake_service/grpc/fake_projects_service.h"
-
-#include <gmock/gmock.h>
 
 namespace korvel {
 namespace cloud {
@@ -47,7 +47,7 @@ rm::Project MakeProject(std::string const &id) {
 }
 
 class ProjectsStubTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     server_ = FakeGrpcServer::Start();
     ASSERT_NE(server_, nullptr);
@@ -224,7 +224,7 @@ TEST_F(ProjectsStubTest, CredentialKindsThroughTheStack) {
     std::string name;
     Options options;
     std::string header;
-    std::string value; // prefix; empty: no call is made
+    std::string value;  // prefix; empty: no call is made
     StatusCode code;
   };
   grpc::ChannelArguments args;
@@ -269,8 +269,7 @@ TEST_F(ProjectsStubTest, LoggingOfAFailingStrategy) {
   EXPECT_EQ(list.status().code(), StatusCode::kPermissionDenied);
   EXPECT_THAT(server_->Calls(), IsEmpty());
   std::vector<std::string> messages;
-  for (auto const &r : log.ExtractRecords())
-    messages.push_back(r.message);
+  for (auto const &r : log.ExtractRecords()) messages.push_back(r.message);
   EXPECT_THAT(messages, ElementsAre("Enabled logging for gRPC calls",
                                     AllOf(StartsWith("ListProjects() << "),
                                           HasSubstr("folders/1")),
@@ -376,7 +375,7 @@ TEST_F(ProjectsStubTest, AsyncCancelAndShutdown) {
   EXPECT_THAT(server_->Calls(), IsEmpty());
 }
 
-} // namespace
-} // namespace resourcemanager_v3_internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace
+}  // namespace resourcemanager_v3_internal
+}  // namespace cloud
+}  // namespace korvel

@@ -30,15 +30,14 @@ future<Status> EndStatusSpanOnFuture(
       });
 }
 
-} // namespace
+}  // namespace
 
 ProjectsTracingStub::ProjectsTracingStub(std::shared_ptr<ProjectsStub> child)
     : child_(std::move(child)), propagator_(internal::MakePropagator()) {}
 
-StatusOr<rm::Project>
-ProjectsTracingStub::GetProject(grpc::ClientContext &context,
-                                Options const &options,
-                                rm::GetProjectRequest const &request) {
+StatusOr<rm::Project> ProjectsTracingStub::GetProject(
+    grpc::ClientContext &context, Options const &options,
+    rm::GetProjectRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "GetProject");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -46,10 +45,9 @@ ProjectsTracingStub::GetProject(grpc::ClientContext &context,
       context, std::move(span), child_->GetProject(context, options, request));
 }
 
-StatusOr<rm::ListProjectsResponse>
-ProjectsTracingStub::ListProjects(grpc::ClientContext &context,
-                                  Options const &options,
-                                  rm::ListProjectsRequest const &request) {
+StatusOr<rm::ListProjectsResponse> ProjectsTracingStub::ListProjects(
+    grpc::ClientContext &context, Options const &options,
+    rm::ListProjectsRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "ListProjects");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -58,10 +56,9 @@ ProjectsTracingStub::ListProjects(grpc::ClientContext &context,
       child_->ListProjects(context, options, request));
 }
 
-StatusOr<rm::SearchProjectsResponse>
-ProjectsTracingStub::SearchProjects(grpc::ClientContext &context,
-                                    Options const &options,
-                                    rm::SearchProjectsRequest const &request) {
+StatusOr<rm::SearchProjectsResponse> ProjectsTracingStub::SearchProjects(
+    grpc::ClientContext &context, Options const &options,
+    rm::SearchProjectsRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "SearchProjects");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -82,10 +79,9 @@ future<StatusOr<lro::Operation>> ProjectsTracingStub::AsyncCreateProject(
                                    std::move(span));
 }
 
-StatusOr<lro::Operation>
-ProjectsTracingStub::CreateProject(grpc::ClientContext &context,
-                                   Options options,
-                                   rm::CreateProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsTracingStub::CreateProject(
+    grpc::ClientContext &context, Options options,
+    rm::CreateProjectRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "CreateProject");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -106,10 +102,9 @@ future<StatusOr<lro::Operation>> ProjectsTracingStub::AsyncUpdateProject(
                                    std::move(span));
 }
 
-StatusOr<lro::Operation>
-ProjectsTracingStub::UpdateProject(grpc::ClientContext &context,
-                                   Options options,
-                                   rm::UpdateProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsTracingStub::UpdateProject(
+    grpc::ClientContext &context, Options options,
+    rm::UpdateProjectRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "UpdateProject");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -130,9 +125,9 @@ future<StatusOr<lro::Operation>> ProjectsTracingStub::AsyncMoveProject(
                                    std::move(span));
 }
 
-StatusOr<lro::Operation>
-ProjectsTracingStub::MoveProject(grpc::ClientContext &context, Options options,
-                                 rm::MoveProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsTracingStub::MoveProject(
+    grpc::ClientContext &context, Options options,
+    rm::MoveProjectRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "MoveProject");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -153,10 +148,9 @@ future<StatusOr<lro::Operation>> ProjectsTracingStub::AsyncDeleteProject(
                                    std::move(span));
 }
 
-StatusOr<lro::Operation>
-ProjectsTracingStub::DeleteProject(grpc::ClientContext &context,
-                                   Options options,
-                                   rm::DeleteProjectRequest const &request) {
+StatusOr<lro::Operation> ProjectsTracingStub::DeleteProject(
+    grpc::ClientContext &context, Options options,
+    rm::DeleteProjectRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "DeleteProject");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -189,10 +183,9 @@ StatusOr<lro::Operation> ProjectsTracingStub::UndeleteProject(
       child_->UndeleteProject(context, std::move(options), request));
 }
 
-StatusOr<iam::Policy>
-ProjectsTracingStub::GetIamPolicy(grpc::ClientContext &context,
-                                  Options const &options,
-                                  iam::GetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> ProjectsTracingStub::GetIamPolicy(
+    grpc::ClientContext &context, Options const &options,
+    iam::GetIamPolicyRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "GetIamPolicy");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -201,10 +194,9 @@ ProjectsTracingStub::GetIamPolicy(grpc::ClientContext &context,
       child_->GetIamPolicy(context, options, request));
 }
 
-StatusOr<iam::Policy>
-ProjectsTracingStub::SetIamPolicy(grpc::ClientContext &context,
-                                  Options const &options,
-                                  iam::SetIamPolicyRequest const &request) {
+StatusOr<iam::Policy> ProjectsTracingStub::SetIamPolicy(
+    grpc::ClientContext &context, Options const &options,
+    iam::SetIamPolicyRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "SetIamPolicy");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -225,10 +217,9 @@ ProjectsTracingStub::TestIamPermissions(
       child_->TestIamPermissions(context, options, request));
 }
 
-StatusOr<lro::Operation>
-ProjectsTracingStub::GetOperation(grpc::ClientContext &context,
-                                  Options const &options,
-                                  lro::GetOperationRequest const &request) {
+StatusOr<lro::Operation> ProjectsTracingStub::GetOperation(
+    grpc::ClientContext &context, Options const &options,
+    lro::GetOperationRequest const &request) {
   auto span = internal::MakeGrpcSpan(kProjects, "GetOperation");
   internal::ActiveSpanScope scope(span);
   internal::InjectTraceContext(context, *propagator_);
@@ -262,6 +253,6 @@ future<Status> ProjectsTracingStub::AsyncCancelOperation(
                                std::move(span));
 }
 
-} // namespace resourcemanager_v3_internal
-} // namespace cloud
-} // namespace korvel
+}  // namespace resourcemanager_v3_internal
+}  // namespace cloud
+}  // namespace korvel
