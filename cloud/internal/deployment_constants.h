@@ -28,6 +28,8 @@ inline constexpr char kServiceUsageHost[] = "serviceusage.korvel.cloud";
 inline constexpr char kIamCredentialsHost[] = "iamcredentials.korvel.cloud";
 // The IAM credentials host of a universe: this prefix + the domain.
 inline constexpr char kIamCredentialsHostPrefix[] = "iamcredentials.";
+// The IAM service host that external-account audiences name.
+inline constexpr char kIamHost[] = "iam.korvel.cloud";
 
 // OAuth2 token endpoint (refresh-token and JWT-bearer grants).
 inline constexpr char kOAuth2TokenEndpoint[] =

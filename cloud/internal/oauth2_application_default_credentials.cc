@@ -10,6 +10,7 @@
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/getenv.h"
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/oauth2_external_account_credentials.h"
 #include "cloud/internal/oauth2_authorized_user_credentials.h"
 #include "cloud/internal/oauth2_halden_credentials.h"
 #include "cloud/internal/oauth2_impersonate_service_account_credentials.h"
@@ -102,11 +103,12 @@ StatusOr<std::unique_ptr<Credentials>> LoadFromString(
                                                     client_factory));
   }
   if (type == "external_account") {
-    return internal::UnimplementedError(
-        "external_account credentials are not available in Application "
-        "Default Credentials file " +
-            path + ".",
-        KV_ERROR_INFO());
+    auto info =
+        ParseExternalAccountConfiguration(contents, internal::ErrorContext{});
+    if (!info) return std::move(info).status();
+    return std::unique_ptr<Credentials>(
+        std::make_unique<ExternalAccountCredentials>(*std::move(info),
+                                                     client_factory, options));
   }
   if (type == "service_account") {
     auto info = ParseServiceAccountCredentials(contents, path,

@@ -163,6 +163,8 @@ TEST(LoadCredsFromString, TypeDispatch) {
        "Application Default Credentials file from f."},
       {R"({"type": 7})", StatusCode::kInvalidArgument, "`type`"},
       {R"({"type": "authorized_user"})", StatusCode::kInvalidArgument, ""},
+      {R"({"type": "external_account"})", StatusCode::kInvalidArgument,
+       "cannot find `audience` field in `credentials-file`"},
       {R"({"type": "impersonated_service_account"})",
        StatusCode::kInvalidArgument,
        "Missing `service_account_impersonation_url` field on data from f"},

@@ -37,13 +37,32 @@ bool IsLoopbackHost(std::string host) {
   return false;
 }
 
-}  // namespace
+// 169.254.0.0/16 and [fe80::/10].
+bool IsLinkLocalHost(std::string host) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 16) == 0xa9fe;
+  }
+  if (host.size() < 2 || host.front() != '[' || host.back() != ']') {
+    return false;
+  }
+  host = host.substr(1, host.size() - 2);
+  auto const zone = host.find('%');
+  if (zone != std::string::npos) host.resize(zone);
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) return false;
+  return v6.s6_addr[0] == 0xfe && (v6.s6_addr[1] & 0xc0) == 0x80;
+}
 
-Status ValidateTokenUri(std::string const& uri, std::string const& field) {
+Status CheckUri(std::string const& uri, std::string const& field,
+                bool allow_link_local) {
   auto refuse = [&] {
     return internal::InvalidArgumentError(
         "The `" + field + "` value \"" + uri +
-            "\" is not an https URL, nor an http URL of a loopback host",
+            (allow_link_local
+                 ? "\" is not an https URL, nor an http URL of a loopback or "
+                   "link-local host"
+                 : "\" is not an https URL, nor an http URL of a loopback host"),
         KV_ERROR_INFO().WithMetadata("field", field));
   };
   if (uri.empty()) return refuse();
@@ -58,7 +77,21 @@ Status ValidateTokenUri(std::string const& uri, std::string const& field) {
   auto const s = absl::AsciiStrToLower(scheme.get());
   if (s == "https") return Status();
   if (s == "http" && IsLoopbackHost(host.get())) return Status();
+  if (s == "http" && allow_link_local && IsLinkLocalHost(host.get())) {
+    return Status();
+  }
   return refuse();
+}
+
+}  // namespace
+
+Status ValidateTokenUri(std::string const& uri, std::string const& field) {
+  return CheckUri(uri, field, false);
+}
+
+Status ValidateSubjectTokenUri(std::string const& uri,
+                               std::string const& field) {
+  return CheckUri(uri, field, true);
 }
 
 }  // namespace oauth2_internal

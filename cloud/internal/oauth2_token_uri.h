@@ -15,6 +15,10 @@ namespace oauth2_internal {
 // OK for an acceptable `uri`; otherwise INVALID_ARGUMENT naming `field`
 // (the member or option the value came from). An empty `uri` is refused.
 Status ValidateTokenUri(std::string const& uri, std::string const& field);
+// The same, also accepting plain http to a link-local host (169.254.0.0/16,
+// [fe80::/10]), where cloud platforms serve identity tokens.
+Status ValidateSubjectTokenUri(std::string const& uri,
+                               std::string const& field);
 
 }  // namespace oauth2_internal
 }  // namespace cloud

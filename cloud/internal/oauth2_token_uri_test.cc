@@ -47,6 +47,33 @@ TEST(TokenUriTest, HttpsOrLoopbackHttp) {
   }
 }
 
+TEST(TokenUriTest, SubjectTokenUrlsMayAlsoBeLinkLocal) {
+  struct Case {
+    std::string uri;
+    bool token_uri;    // ValidateTokenUri
+    bool subject_uri;  // ValidateSubjectTokenUri
+  } const cases[] = {
+      {"https://sts.example.test/token", true, true},
+      {"http://127.0.0.1:8080/token", true, true},
+      {"http://169.254.169.254/latest/meta-data", false, true},
+      {"http://169.254.0.1/x", false, true},
+      {"http://169.255.0.1/x", false, false},
+      {"http://[fe80::1]/x", false, true},
+      {"http://[febf::1]/x", false, true},
+      {"http://[fec0::1]/x", false, false},
+      {"http://metadata.example.test/x", false, false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(ValidateTokenUri(c.uri, "f").ok(), c.token_uri);
+    auto status = ValidateSubjectTokenUri(c.uri, "credential_source.url");
+    EXPECT_EQ(status.ok(), c.subject_uri) << status;
+    if (!status.ok()) {
+      EXPECT_THAT(status.message(), HasSubstr("`credential_source.url`"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace oauth2_internal
 }  // namespace cloud

@@ -16,6 +16,7 @@
 #include "cloud/internal/oauth2_background_credentials.h"
 #include "cloud/internal/oauth2_cached_credentials.h"
 #include "cloud/internal/oauth2_error_credentials.h"
+#include "cloud/internal/oauth2_external_account_credentials.h"
 #include "cloud/internal/oauth2_halden_credentials.h"
 #include "cloud/internal/oauth2_impersonate_service_account_credentials.h"
 #include "cloud/internal/oauth2_kvsr_service_account_credentials.h"
@@ -36,13 +37,6 @@ using CredentialsPtr = std::shared_ptr<oauth2_internal::Credentials>;
 CredentialsPtr MakeError(Status status) {
   return std::make_shared<oauth2_internal::ErrorCredentials>(
       std::move(status));
-}
-
-// A kind not built in this transport: every token request reports it.
-CredentialsPtr NotAvailable(char const* kind) {
-  return MakeError(internal::UnimplementedError(
-      std::string(kind) + " are not available for REST clients",
-      KV_ERROR_INFO()));
 }
 
 class Visitor : public internal::CredentialsVisitor {
@@ -95,8 +89,16 @@ class Visitor : public internal::CredentialsVisitor {
     result = std::make_shared<oauth2_internal::ApiKeyCredentials>(cfg.api_key());
   }
 
-  void visit(internal::ExternalAccountConfig const&) override {
-    result = NotAvailable("external-account credentials");
+  void visit(internal::ExternalAccountConfig const& cfg) override {
+    auto info = oauth2_internal::ParseExternalAccountConfiguration(
+        cfg.json_object(), internal::ErrorContext{});
+    if (!info) {
+      result = MakeError(std::move(info).status());
+      return;
+    }
+    result = Decorate(std::make_shared<oauth2_internal::ExternalAccountCredentials>(
+                          *std::move(info), client_factory, cfg.options()),
+                      client_factory, cfg.options());
   }
 
   void visit(internal::ServiceAccountConfig const& cfg) override {
