@@ -39,6 +39,7 @@ void StatementHandle::ResetDataAtExecution() {
   DescriptorHandle* apd = GetDescriptorHandle(kApplicationParamDescriptor);
   for (auto& entry : apd->records) {
     entry.second.put_data_buffer.clear();
+    entry.second.put_data_is_null = false;
   }
 }
 

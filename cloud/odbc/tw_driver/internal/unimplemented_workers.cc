@@ -8,6 +8,7 @@
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/setup_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/execution.h"
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 
 namespace korvel {
@@ -72,7 +73,14 @@ SQLRETURN SQLBrowseConnectInternal(SQLHDBC connection, SQLCHAR* /*in_string*/,
                               connection);
 }
 
-// ---- statement execution (statement_workers.h)
+// ---- statement execution (statement_workers.h, statement/execution.h)
+
+odbc_internal::StatusRecord ActuallyProcessExecute(
+    StatementHandle* /*statement*/, StatementState /*failure_state*/,
+    bool /*from_param_data*/) {
+  TW_LOG(ERROR) << "ActuallyProcessExecute:: Optional feature not implemented";
+  return MakeNotImplementedRecord();
+}
 
 SQLRETURN SQLBindColInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
                              SQLSMALLINT /*target_type*/, SQLPOINTER /*target*/,
@@ -80,28 +88,11 @@ SQLRETURN SQLBindColInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
   return ReportNotImplemented("SQLBindColInternal", SQL_HANDLE_STMT, statement);
 }
 
-SQLRETURN SQLBindParameterInternal(
-    SQLHSTMT statement, SQLUSMALLINT /*parameter*/, SQLSMALLINT /*direction*/,
-    SQLSMALLINT /*c_type*/, SQLSMALLINT /*sql_type*/, SQLULEN /*column_size*/,
-    SQLSMALLINT /*decimal_digits*/, SQLPOINTER /*value*/,
-    SQLLEN /*buffer_length*/, SQLLEN* /*indicator*/) {
-  return ReportNotImplemented("SQLBindParameterInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 
 
 
 
-SQLRETURN SQLDescribeParamInternal(SQLHSTMT statement,
-                                   SQLUSMALLINT /*parameter*/,
-                                   SQLSMALLINT* /*data_type*/,
-                                   SQLULEN* /*parameter_size*/,
-                                   SQLSMALLINT* /*decimal_digits*/,
-                                   SQLSMALLINT* /*nullable*/) {
-  return ReportNotImplemented("SQLDescribeParamInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 
 SQLRETURN SQLExecDirectInternal(SQLHSTMT statement, SQLCHAR* /*text*/,
@@ -141,21 +132,9 @@ SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement) {
                               statement);
 }
 
-SQLRETURN SQLNumParamsInternal(SQLHSTMT statement, SQLSMALLINT* /*count*/) {
-  return ReportNotImplemented("SQLNumParamsInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 
-SQLRETURN SQLParamDataInternal(SQLHSTMT statement, SQLPOINTER* /*value*/) {
-  return ReportNotImplemented("SQLParamDataInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLPutDataInternal(SQLHSTMT statement, SQLPOINTER /*data*/,
-                             SQLLEN /*length*/) {
-  return ReportNotImplemented("SQLPutDataInternal", SQL_HANDLE_STMT, statement);
-}
 
 
 

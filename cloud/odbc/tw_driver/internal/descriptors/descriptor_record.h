@@ -104,6 +104,8 @@ class DescriptorRecord {
   SQLSMALLINT updatable = SQL_ATTR_READONLY;
   // Bytes of a data-at-execution parameter appended by SQLPutData so far.
   std::vector<std::uint8_t> put_data_buffer;
+  // Set when SQLPutData supplied SQL_NULL_DATA for the parameter.
+  bool put_data_is_null = false;
 
  private:
   void ApplyDatetime(SQLSMALLINT sql_type, SQLSMALLINT c_type,
