@@ -26,6 +26,9 @@ inline constexpr char kResourceManagerHost[] =
     "cloudresourcemanager.korvel.cloud";
 inline constexpr char kServiceUsageHost[] = "serviceusage.korvel.cloud";
 inline constexpr char kIamCredentialsHost[] = "iamcredentials.korvel.cloud";
+// The warehouse API's service name, as it follows "/services/" in a
+// service-usage resource name; the same text as the REST host.
+inline constexpr char kTarnwellServiceName[] = "tarnwell.korvel.cloud";
 // The IAM credentials host of a universe: this prefix + the domain.
 inline constexpr char kIamCredentialsHostPrefix[] = "iamcredentials.";
 // The IAM service host that external-account audiences name.

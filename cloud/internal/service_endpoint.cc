@@ -18,6 +18,30 @@ std::string UniverseDomainEndpoint(std::string default_endpoint,
   return std::string(host) + "." + options.get<UniverseDomainOption>();
 }
 
+std::string GrpcTargetFromEndpoint(std::string const& endpoint) {
+  auto const scheme_end = endpoint.find("://");
+  if (scheme_end == std::string::npos) return endpoint;
+  absl::string_view rest(endpoint);
+  rest.remove_prefix(scheme_end + 3);
+  // The authority ends at the path, query or fragment.
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  auto const at = rest.rfind('@');
+  if (at != absl::string_view::npos) rest.remove_prefix(at + 1);
+  // A port follows the last ':' that is outside IPv6 brackets.
+  auto const bracket = rest.rfind(']');
+  auto const colon = rest.rfind(':');
+  bool const has_port =
+      colon != absl::string_view::npos &&
+      (bracket == absl::string_view::npos || colon > bracket) &&
+      colon + 1 < rest.size();
+  if (has_port) return std::string(rest);
+  if (colon != absl::string_view::npos &&
+      (bracket == absl::string_view::npos || colon > bracket)) {
+    rest.remove_suffix(1);  // "host:" with an empty port
+  }
+  return std::string(rest) + ":443";
+}
+
 }  // namespace internal
 }  // namespace cloud
 }  // namespace korvel

@@ -18,6 +18,12 @@ namespace internal {
 std::string UniverseDomainEndpoint(std::string default_endpoint,
                                    Options const& options);
 
+// A gRPC target from an endpoint that may be written as a URI:
+// "scheme://[user@]host[:port][/path]" becomes "host:port", with port 443
+// when none is given; IPv6 brackets are kept. A value without "://" is
+// returned as it is.
+std::string GrpcTargetFromEndpoint(std::string const& endpoint);
+
 }  // namespace internal
 }  // namespace cloud
 }  // namespace korvel

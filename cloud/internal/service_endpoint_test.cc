@@ -36,6 +36,29 @@ TEST(UniverseDomainEndpointTest, Rules) {
   }
 }
 
+TEST(GrpcTargetFromEndpointTest, Forms) {
+  struct Case {
+    std::string endpoint;
+    std::string target;
+  };
+  Case const cases[] = {
+      {"https://h", "h:443"},
+      {"https://u@h:8443/x", "h:8443"},
+      {"https://h/path?q=1", "h:443"},
+      {"https://h:", "h:443"},
+      {"https://[::1]", "[::1]:443"},
+      {"https://[::1]:9/x", "[::1]:9"},
+      {"[::1]:9", "[::1]:9"},
+      {"127.0.0.1:5", "127.0.0.1:5"},
+      {"cloudresourcemanager.korvel.cloud", "cloudresourcemanager.korvel.cloud"},
+      {"", ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    EXPECT_EQ(GrpcTargetFromEndpoint(c.endpoint), c.target);
+  }
+}
+
 }  // namespace
 }  // namespace internal
 }  // namespace cloud
