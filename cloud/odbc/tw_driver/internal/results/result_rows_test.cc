@@ -315,6 +315,23 @@ TEST(GetRowsResultsTest, CompleteIncompleteAndOtherResults) {
   }
 }
 
+// The statement's holder over the job family's own payloads reads their rows.
+TEST(GetRowsResultsTest, ReadsTheJobFamilyPayloads) {
+  const RowTexts rows = {{"1"}, {"2"}};
+  QueryResultsHolder post;
+  post.results = MakeQueryResults<tarnwell_v2_minimal_internal::PostQueryResults>(
+      "a:INT64", rows);
+  QueryResultsHolder page;
+  page.results = MakeQueryResults<tarnwell_v2_minimal_internal::GetQueryResults>(
+      "a:INT64", rows, true, "next");
+  for (const QueryResultsHolder* holder : {&post, &page}) {
+    auto got = GetRowsResults(*holder);
+    ASSERT_TRUE(got.ok());
+    ASSERT_EQ(got->size(), 2u);
+    EXPECT_EQ((*got)[1].columns.at(0).value, "2");
+  }
+}
+
 TEST(BuildTableSchemaFromRowSchemaTest, NamesTypesAndModes) {
   const ColumnList names = {
       {"ID", {0, DSType::kInt64, false}},

@@ -19,6 +19,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_response.h"
 
 namespace korvel {
 namespace cloud {
@@ -59,6 +60,12 @@ struct BasicQueryResultsHolder {
   std::int64_t num_dml_affected_rows = 0;
   std::optional<tarnwell_v2_minimal_internal::JobReference> job_reference;
 };
+
+// The holder of a statement's query results: the job family's answers to
+// posting a query and to reading a page of its results.
+using QueryResultsHolder =
+    BasicQueryResultsHolder<tarnwell_v2_minimal_internal::PostQueryResults,
+                            tarnwell_v2_minimal_internal::GetQueryResults>;
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
