@@ -53,11 +53,6 @@ enum StatementState : int {
   STMT_PUT_DATA = 8,
 };
 
-// The last answer of the query being paged.
-using QueryResultsHolder = BasicQueryResultsHolder<
-    tarnwell_v2_minimal_internal::PostQueryResults,
-    tarnwell_v2_minimal_internal::GetQueryResults>;
-
 class StatementHandle : public HandleHeader {
  public:
   explicit StatementHandle(ConnectionHandle* connection_in);
