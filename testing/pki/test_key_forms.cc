@@ -165,7 +165,7 @@ bool VerifySha256Signature(std::string const& public_pem,
       std::vector<std::uint8_t>(signature.begin(), signature.end()));
 }
 
-std::string MakeP12File(P12FileSpec const& spec) {
+std::string MakeP12File(P12FileSpec const& recipe) {
   // Legacy files are made in a library context of their own that has the
   // legacy provider, so that the default context of the process (the one
   // the library under test uses) stays without it.
@@ -176,7 +176,7 @@ std::string MakeP12File(P12FileSpec const& spec) {
           "load the legacy provider");
     return ctx;
   }();
-  bool const legacy = spec.encryption == P12Encryption::kLegacy;
+  bool const legacy = recipe.encryption == P12Encryption::kLegacy;
   auto key = ReadPrivate(TestRsaKey().private_pem);
   X509* cert = X509_new();
   Check(cert != nullptr, "new certificate");
@@ -187,25 +187,25 @@ std::string MakeP12File(P12FileSpec const& spec) {
   X509_NAME* name = X509_get_subject_name(cert);
   X509_NAME_add_entry_by_txt(
       name, "CN", MBSTRING_UTF8,
-      reinterpret_cast<unsigned char const*>(spec.common_name.c_str()), -1, -1,
+      reinterpret_cast<unsigned char const*>(recipe.common_name.c_str()), -1, -1,
       0);
   X509_set_issuer_name(cert, name);
   X509_set_pubkey(cert, key.get());
   Check(X509_sign(cert, key.get(), EVP_sha256()) > 0, "sign certificate");
 
-  int const key_nid = spec.encryption == P12Encryption::kLegacy
+  int const key_nid = recipe.encryption == P12Encryption::kLegacy
                           ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC
                           : NID_aes_256_cbc;
-  int const cert_nid = spec.encryption == P12Encryption::kLegacy
+  int const cert_nid = recipe.encryption == P12Encryption::kLegacy
                            ? NID_pbe_WithSHA1And40BitRC2_CBC
                            : NID_aes_256_cbc;
   PKCS12* p12 = PKCS12_create_ex(
-      spec.password.c_str(), "key", spec.with_key ? key.get() : nullptr, cert,
+      recipe.password.c_str(), "key", recipe.with_key ? key.get() : nullptr, cert,
       nullptr, key_nid, cert_nid, 2048, 1, 0, legacy ? kLegacyContext : nullptr,
       nullptr);
   X509_free(cert);
   Check(p12 != nullptr, "create PKCS#12");
-  Check(PKCS12_set_mac(p12, spec.password.c_str(), -1, nullptr, 0, 2048,
+  Check(PKCS12_set_mac(p12, recipe.password.c_str(), -1, nullptr, 0, 2048,
                        legacy ? EVP_sha1() : EVP_sha256()) == 1,
         "set PKCS#12 MAC");
   BioPtr bio(BIO_new(BIO_s_mem()));

@@ -57,7 +57,7 @@ struct P12FileSpec {
 
 // The DER bytes of a PKCS#12 file holding a self-signed certificate for
 // TestRsaKey() (and the key unless `with_key` is false).
-std::string MakeP12File(P12FileSpec const& spec);
+std::string MakeP12File(P12FileSpec const& recipe);
 
 // A private temporary directory, removed with its contents at destruction.
 class TempKeyDir {

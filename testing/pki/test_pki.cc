@@ -204,21 +204,21 @@ TestKeyForms const& TestPki::KeyForms() const {
     forms->ec_p256_sec1_pem = TestEcP256KeySec1Pem();
     forms->ec_p256_public_pem = TestEcP256Key().public_pem;
     forms->corrupt_pem = CorruptPem();
-    P12FileSpec spec;
-    forms->service_account_id = spec.common_name;
-    spec.encryption = P12Encryption::kLegacy;
-    forms->p12_legacy_path = WriteFile("sa-legacy.p12", MakeP12File(spec));
-    spec.encryption = P12Encryption::kModern;
-    forms->p12_modern_path = WriteFile("sa-modern.p12", MakeP12File(spec));
-    auto wrong = spec;
+    P12FileSpec recipe;
+    forms->service_account_id = recipe.common_name;
+    recipe.encryption = P12Encryption::kLegacy;
+    forms->p12_legacy_path = WriteFile("sa-legacy.p12", MakeP12File(recipe));
+    recipe.encryption = P12Encryption::kModern;
+    forms->p12_modern_path = WriteFile("sa-modern.p12", MakeP12File(recipe));
+    auto wrong = recipe;
     wrong.password = "not-the-password";
     forms->p12_wrong_password_path =
         WriteFile("sa-wrong-password.p12", MakeP12File(wrong));
-    auto letter = spec;
+    auto letter = recipe;
     letter.common_name = "12345678901234567890a";
     forms->p12_letter_cn_path =
         WriteFile("sa-letter-cn.p12", MakeP12File(letter));
-    auto cert_only = spec;
+    auto cert_only = recipe;
     cert_only.with_key = false;
     forms->p12_certificate_only_path =
         WriteFile("sa-certificate-only.p12", MakeP12File(cert_only));

@@ -37,9 +37,9 @@ std::string FunctionOf(Status const& status) {
 
 TEST(ParseServiceAccountP12FileTest, LegacyFileLoadsTheLegacyProvider) {
   TempKeyDir dir;
-  P12FileSpec spec;
-  spec.encryption = P12Encryption::kLegacy;
-  auto const path = dir.Write("legacy.p12", MakeP12File(spec));
+  P12FileSpec recipe;
+  recipe.encryption = P12Encryption::kLegacy;
+  auto const path = dir.Write("legacy.p12", MakeP12File(recipe));
   // The file is made in a library context of its own, so the process's
   // default context has no legacy provider until the parser loads it.
   // (It runs first in this file; an earlier parse in the process may have
@@ -118,9 +118,9 @@ TEST(ParseServiceAccountP12FileTest, Failures) {
 
 TEST(ParseServiceAccountP12FileTest, IdMessageKeepsItsWording) {
   TempKeyDir dir;
-  P12FileSpec spec;
-  spec.common_name = "abc";
-  auto const path = dir.Write("key.p12", MakeP12File(spec));
+  P12FileSpec recipe;
+  recipe.common_name = "abc";
+  auto const path = dir.Write("key.p12", MakeP12File(recipe));
   auto info = ParseServiceAccountP12File(path);
   ASSERT_FALSE(info.ok());
   EXPECT_EQ(info.status().message(),
@@ -131,9 +131,9 @@ TEST(ParseServiceAccountP12FileTest, IdMessageKeepsItsWording) {
 
 TEST(ParseServiceAccountP12FileTest, OtherPasswords) {
   TempKeyDir dir;
-  P12FileSpec spec;
-  spec.password = "another password";
-  auto const path = dir.Write("key.p12", MakeP12File(spec));
+  P12FileSpec recipe;
+  recipe.password = "another password";
+  auto const path = dir.Write("key.p12", MakeP12File(recipe));
   EXPECT_TRUE(ParseServiceAccountP12File(path, "another password").ok());
   EXPECT_FALSE(ParseServiceAccountP12File(path).ok());
 }

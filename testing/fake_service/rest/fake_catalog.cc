@@ -116,11 +116,11 @@ void FakeCatalog::AddDataset(std::string const& project_id,
   s.Step();
 }
 
-void FakeCatalog::AddTable(TableSpec const& spec) {
-  auto const name = spec.project_id + "." + spec.dataset_id + "." + spec.table_id;
+void FakeCatalog::AddTable(TableSpec const& recipe) {
+  auto const name = recipe.project_id + "." + recipe.dataset_id + "." + recipe.table_id;
   std::string ddl = "CREATE TABLE IF NOT EXISTS " + Quote(name) + "(";
   bool first = true;
-  for (auto const& f : spec.fields) {
+  for (auto const& f : recipe.fields) {
     if (!first) ddl += ", ";
     first = false;
     ddl += Quote(f.at("name").get<std::string>()) + " " + DeclaredType(f);
@@ -131,10 +131,10 @@ void FakeCatalog::AddTable(TableSpec const& spec) {
   SqliteStatement s(db_,
                     "INSERT OR REPLACE INTO _tw_tables VALUES(?1, ?2, ?3, ?4, "
                     "'TABLE', ?5, ?6, ?7, NULL, ?8)");
-  s.Bind(1, spec.project_id).Bind(2, spec.dataset_id).Bind(3, spec.table_id);
-  s.Bind(4, name).Bind(5, spec.fields.dump());
-  s.Bind(6, nlohmann::json(spec.primary_key).dump());
-  s.Bind(7, spec.foreign_keys.dump()).Bind(8, spec.description);
+  s.Bind(1, recipe.project_id).Bind(2, recipe.dataset_id).Bind(3, recipe.table_id);
+  s.Bind(4, name).Bind(5, recipe.fields.dump());
+  s.Bind(6, nlohmann::json(recipe.primary_key).dump());
+  s.Bind(7, recipe.foreign_keys.dump()).Bind(8, recipe.description);
   s.Step();
 }
 

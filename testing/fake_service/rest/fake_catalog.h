@@ -61,7 +61,7 @@ class FakeCatalog {
                   std::string const& location, std::string const& description);
   // Creates the SQLite table (replacing nothing: an existing table is kept,
   // with its rows) and its catalog entry.
-  void AddTable(TableSpec const& spec);
+  void AddTable(TableSpec const& recipe);
   // A view over `query` (service SQL, back-quoted names resolved in the
   // view's project and dataset); its schema comes from the query's columns.
   void AddView(std::string const& project_id, std::string const& dataset_id,

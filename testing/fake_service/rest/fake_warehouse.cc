@@ -802,11 +802,11 @@ FakeWarehouse::Job& FakeWarehouse::NewJob(std::string const& project_id,
   return ref;
 }
 
-FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& spec, Job& job) {
-  sqlite3* db = spec.session ? spec.session->db : catalog_->db();
+FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& job) {
+  sqlite3* db = recipe.session ? recipe.session->db : catalog_->db();
   std::vector<std::string> referenced;
-  auto const sql = RewriteSql(spec.sql, [&](std::string const& name) {
-    return catalog_->ResolveName(name, spec.default_project, spec.default_dataset,
+  auto const sql = RewriteSql(recipe.sql, [&](std::string const& name) {
+    return catalog_->ResolveName(name, recipe.default_project, recipe.default_dataset,
                                  &referenced);
   });
   sqlite3_stmt* raw = nullptr;
@@ -821,7 +821,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& spec, Job& job)
     throw ServiceError(400, "invalidQuery",
                        "Scripts of several statements are not supported");
   }
-  job.statement_type = StatementType(spec.sql);
+  job.statement_type = StatementType(recipe.sql);
   for (auto const& t : referenced) {
     std::vector<std::string> parts = absl::StrSplit(t, absl::MaxSplits('.', 2));
     nlohmann::json ref = {{"projectId", parts[0]},
@@ -832,10 +832,10 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& spec, Job& job)
       job.referenced_tables.push_back(ref);
     }
   }
-  if (spec.dry_run) {
+  if (recipe.dry_run) {
     job.schema = FakeCatalog::SchemaNames(
-        catalog_->ResultFields(stmt.get(), spec.sql, {}));
-    for (auto const& m : ParameterMarkers(spec.sql)) {
+        catalog_->ResultFields(stmt.get(), recipe.sql, {}));
+    for (auto const& m : ParameterMarkers(recipe.sql)) {
       nlohmann::json p = {{"parameterType", {{"type", "STRING"}}}};
       if (!m.name.empty()) p["name"] = m.name;
       job.undeclared_parameters.push_back(std::move(p));
@@ -850,18 +850,18 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& spec, Job& job)
     auto const* name = sqlite3_bind_parameter_name(stmt.get(), i);
     nlohmann::json const* value = nullptr;
     if (name == nullptr || name[0] == '?') {
-      while (positional < spec.parameters.size() &&
-             !TextMember(spec.parameters[positional], "name").empty()) {
+      while (positional < recipe.parameters.size() &&
+             !TextMember(recipe.parameters[positional], "name").empty()) {
         ++positional;
       }
-      if (positional >= spec.parameters.size()) {
+      if (positional >= recipe.parameters.size()) {
         throw ServiceError(400, "invalidQuery",
                            "Query has more positional parameters than values");
       }
-      value = &spec.parameters[positional++];
+      value = &recipe.parameters[positional++];
     } else {
       std::string const wanted = absl::AsciiStrToLower(name + 1);
-      for (auto const& p : spec.parameters) {
+      for (auto const& p : recipe.parameters) {
         if (absl::AsciiStrToLower(TextMember(p, "name")) == wanted) value = &p;
       }
       if (value == nullptr) {
@@ -873,12 +873,12 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& spec, Job& job)
     BindParameter(stmt.get(), i, *value);
   }
 
-  auto fields = catalog_->ResultFields(stmt.get(), spec.sql, {});
+  auto fields = catalog_->ResultFields(stmt.get(), recipe.sql, {});
   auto const columns = sqlite3_column_count(stmt.get());
   // Columns without a catalog entry or a CAST (expressions, temporary
   // tables) are typed by the first stored class they hold.
   std::vector<bool> by_storage(static_cast<std::size_t>(columns), false);
-  auto const casts = CastColumnTypes(spec.sql);
+  auto const casts = CastColumnTypes(recipe.sql);
   for (int i = 0; i < columns; ++i) {
     auto const* table = sqlite3_column_table_name(stmt.get(), i);
     auto const* origin = sqlite3_column_origin_name(stmt.get(), i);
@@ -1009,15 +1009,15 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
     auto it = request_ids_.find(dedupe_key);
     if (it != request_ids_.end()) return {200, jobs_.at(it->second)->post_answer};
   }
-  RunSpec spec;
-  spec.project_id = p;
-  spec.sql = body.at("query").get<std::string>();
-  DefaultDataset(body, p, spec.default_project, spec.default_dataset);
-  spec.parameters = ArrayMember(body, "queryParameters");
-  spec.dry_run = BoolMember(body, "dryRun");
-  spec.session = FindSession(ArrayMember(body, "connectionProperties"));
+  RunSpec recipe;
+  recipe.project_id = p;
+  recipe.sql = body.at("query").get<std::string>();
+  DefaultDataset(body, p, recipe.default_project, recipe.default_dataset);
+  recipe.parameters = ArrayMember(body, "queryParameters");
+  recipe.dry_run = BoolMember(body, "dryRun");
+  recipe.session = FindSession(ArrayMember(body, "connectionProperties"));
   std::unique_ptr<Session> created;
-  if (spec.session == nullptr && BoolMember(body, "createSession")) {
+  if (recipe.session == nullptr && BoolMember(body, "createSession")) {
     created = std::make_unique<Session>();
     created->id = "fake_session_" + std::to_string(++next_id_);
     if (sqlite3_open_v2(catalog_->path().c_str(), &created->db,
@@ -1025,26 +1025,26 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
                         nullptr) != SQLITE_OK) {
       throw ServiceError(500, "backendError", "cannot open a session");
     }
-    spec.session = created.get();
+    recipe.session = created.get();
   }
   auto& job = NewJob(p, "", TextMember(body, "location"));
-  job.query = spec.sql;
-  job.dry_run = spec.dry_run;
+  job.query = recipe.sql;
+  job.dry_run = recipe.dry_run;
   job.configuration = {
       {"jobType", "QUERY"},
-      {"dryRun", spec.dry_run},
+      {"dryRun", recipe.dry_run},
       {"query",
-       {{"query", spec.sql}, {"useLegacySql", BoolMember(body, "useLegacySql")}}}};
+       {{"query", recipe.sql}, {"useLegacySql", BoolMember(body, "useLegacySql")}}}};
   try {
-    RunStatement(spec, job);
+    RunStatement(recipe, job);
   } catch (...) {
     jobs_.erase(p + "/" + job.job_id);
     job_order_.pop_back();
     throw;
   }
-  if (spec.session != nullptr) job.session_id = spec.session->id;
+  if (recipe.session != nullptr) job.session_id = recipe.session->id;
   if (created) sessions_[created->id] = std::move(created);
-  job.polls_left = spec.dry_run ? 0 : knobs_->incomplete_polls;
+  job.polls_left = recipe.dry_run ? 0 : knobs_->incomplete_polls;
   job.state = job.polls_left > 0 ? "RUNNING" : "DONE";
 
   nlohmann::json header = {{"kind", "tarnwell#queryResponse"},
@@ -1107,15 +1107,15 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   }
   auto const& qc = *query_it;
   call.job_creation_mode = TextMember(body, "jobCreationMode");
-  RunSpec spec;
-  spec.project_id = p;
-  spec.sql = qc.at("query").get<std::string>();
-  DefaultDataset(qc, p, spec.default_project, spec.default_dataset);
-  spec.parameters = ArrayMember(qc, "queryParameters");
-  spec.dry_run = BoolMember(config, "dryRun");
-  spec.session = FindSession(ArrayMember(qc, "connectionProperties"));
+  RunSpec recipe;
+  recipe.project_id = p;
+  recipe.sql = qc.at("query").get<std::string>();
+  DefaultDataset(qc, p, recipe.default_project, recipe.default_dataset);
+  recipe.parameters = ArrayMember(qc, "queryParameters");
+  recipe.dry_run = BoolMember(config, "dryRun");
+  recipe.session = FindSession(ArrayMember(qc, "connectionProperties"));
   std::unique_ptr<Session> created;
-  if (spec.session == nullptr && BoolMember(qc, "createSession")) {
+  if (recipe.session == nullptr && BoolMember(qc, "createSession")) {
     created = std::make_unique<Session>();
     created->id = "fake_session_" + std::to_string(++next_id_);
     if (sqlite3_open_v2(catalog_->path().c_str(), &created->db,
@@ -1123,27 +1123,27 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
                         nullptr) != SQLITE_OK) {
       throw ServiceError(500, "backendError", "cannot open a session");
     }
-    spec.session = created.get();
+    recipe.session = created.get();
   }
   nlohmann::json ref = nlohmann::json::object();
   if (body.contains("jobReference") && body["jobReference"].is_object()) {
     ref = body["jobReference"];
   }
   auto& job = NewJob(p, TextMember(ref, "jobId"), TextMember(ref, "location"));
-  job.query = spec.sql;
-  job.dry_run = spec.dry_run;
+  job.query = recipe.sql;
+  job.dry_run = recipe.dry_run;
   job.configuration = config;
   job.configuration["jobType"] = "QUERY";
   try {
-    RunStatement(spec, job);
+    RunStatement(recipe, job);
   } catch (...) {
     jobs_.erase(p + "/" + job.job_id);
     job_order_.pop_back();
     throw;
   }
-  if (spec.session != nullptr) job.session_id = spec.session->id;
+  if (recipe.session != nullptr) job.session_id = recipe.session->id;
   if (created) sessions_[created->id] = std::move(created);
-  job.polls_left = spec.dry_run ? 0 : knobs_->incomplete_polls;
+  job.polls_left = recipe.dry_run ? 0 : knobs_->incomplete_polls;
   job.state = job.polls_left > 0 ? "RUNNING" : "DONE";
   return {200, JobJson(job).dump()};
 }

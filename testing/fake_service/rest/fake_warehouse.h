@@ -186,7 +186,7 @@ class FakeWarehouse {
                    std::string const& body);
 
   struct RunSpec;
-  Answer RunStatement(RunSpec const& spec, Job& job);
+  Answer RunStatement(RunSpec const& recipe, Job& job);
   nlohmann::json JobJson(Job const& job) const;
   nlohmann::json ListJobJson(Job const& job) const;
   // `header` followed by the page of the job's rows the query asks for.

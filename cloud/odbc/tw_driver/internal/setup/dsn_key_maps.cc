@@ -75,7 +75,7 @@ const KeySpec kLoggingKeys[] = {
 template <std::size_t N>
 std::vector<std::string> NamesOf(const KeySpec (&specs)[N]) {
   std::vector<std::string> names;
-  for (const KeySpec& spec : specs) names.emplace_back(spec.key);
+  for (const KeySpec& recipe : specs) names.emplace_back(recipe.key);
   return names;
 }
 
@@ -152,13 +152,13 @@ odbc_internal::StatusRecordOr<DsnValueSet> ReadDsnValueSet(
     const DsnKeyMap& attributes, const UserDataProtector& protector) {
   DsnValueSet values;
   values.DSN = GetValueOrDefault(attributes, "DSN", kDefaultDsnName);
-  for (const KeySpec& spec : kDsnKeys) {
-    values.*spec.field =
-        GetValueOrDefault(attributes, spec.key, spec.default_value);
+  for (const KeySpec& recipe : kDsnKeys) {
+    values.*recipe.field =
+        GetValueOrDefault(attributes, recipe.key, recipe.default_value);
   }
-  for (const KeySpec& spec : kLoggingKeys) {
-    values.*spec.field =
-        GetValueOrDefault(attributes, spec.key, spec.default_value);
+  for (const KeySpec& recipe : kLoggingKeys) {
+    values.*recipe.field =
+        GetValueOrDefault(attributes, recipe.key, recipe.default_value);
   }
   values.OAuthMechanism = MapOAuthMechanismName(values.OAuthMechanism);
   values.SQLDialect = MapSqlDialectName(values.SQLDialect);
@@ -178,13 +178,13 @@ odbc_internal::StatusRecordOr<DsnValueSet> ReadDsnValueSet(
 
 DsnKeyMap BuildDsnKeyMap(const DsnValueSet& values) {
   DsnKeyMap map;
-  for (const KeySpec& spec : kDsnKeys) map[spec.key] = values.*spec.field;
+  for (const KeySpec& recipe : kDsnKeys) map[recipe.key] = values.*recipe.field;
   return map;
 }
 
 DsnKeyMap BuildLoggingKeyMap(const DsnValueSet& values) {
   DsnKeyMap map;
-  for (const KeySpec& spec : kLoggingKeys) map[spec.key] = values.*spec.field;
+  for (const KeySpec& recipe : kLoggingKeys) map[recipe.key] = values.*recipe.field;
   return map;
 }
 

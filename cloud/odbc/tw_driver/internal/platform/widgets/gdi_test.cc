@@ -55,10 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GdiTest, ObjectsRecordWhatWasAskedAndAreFreedOnce) {
   const std::size_t before = LiveGdiObjectCount();
-  LOGFONT spec;
-  spec.height = -10;
-  spec.face_name = "Inter";
-  HFONT font = CreateFontIndirect(spec);
+  LOGFONT recipe;
+  recipe.height = -10;
+  recipe.face_name = "Inter";
+  HFONT font = CreateFontIndirect(recipe);
   HBRUSH brush = CreateSolidBrush(RGB(240, 240, 240));
   EXPECT_EQ(font->font.face_name, "Inter");
   EXPECT_EQ(brush->color, 0xF0F0F0u);
