@@ -8,6 +8,34 @@ namespace rm = ::korvel::cloud::resourcemanager::v3;
 namespace iam = ::korvel::iam::v1;
 namespace lro = ::korvel::longrunning;
 
+namespace {
+
+// Configures the call's context, then makes the call through `call`. A context
+// configured at once is handed straight to the call, so that cancelling the
+// returned future reaches the call itself; otherwise the call follows the
+// configuration. A failed configuration is the call's result.
+template <typename Result, typename Call>
+future<Result> WithConfiguredContext(
+    internal::GrpcAuthenticationStrategy &auth,
+    std::shared_ptr<grpc::ClientContext> context, Call call) {
+  auto configured = auth.AsyncConfigureContext(std::move(context));
+  if (configured.wait_for(std::chrono::seconds(0)) ==
+      std::future_status::ready) {
+    auto ready = configured.get();
+    if (!ready) return make_ready_future(Result(std::move(ready).status()));
+    return call(*std::move(ready));
+  }
+  return configured.then(
+      [call = std::move(call)](
+          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
+        auto ready = f.get();
+        if (!ready) return make_ready_future(Result(std::move(ready).status()));
+        return call(*std::move(ready));
+      });
+}
+
+}  // namespace
+
 StatusOr<rm::Project> ProjectsAuth::GetProject(
     grpc::ClientContext &context, Options const &options,
     rm::GetProjectRequest const &request) {
@@ -36,26 +64,11 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncCreateProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::CreateProjectRequest const &request) {
-  auto configured = auth_->AsyncConfigureContext(std::move(context));
-  if (configured.wait_for(std::chrono::seconds(0)) ==
-      std::future_status::ready) {
-    // Called directly so that cancelling the returned future reaches the call.
-    auto ready = configured.get();
-    if (!ready)
-      return make_ready_future(
-          StatusOr<lro::Operation>(std::move(ready).status()));
-    return child_->AsyncCreateProject(cq, *std::move(ready), std::move(options),
-                                      request);
-  }
-  return configured.then(
-      [cq, child = child_, options = std::move(options), request](
-          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
-        auto context = f.get();
-        if (!context) {
-          return make_ready_future(
-              StatusOr<lro::Operation>(std::move(context).status()));
-        }
-        return child->AsyncCreateProject(cq, *std::move(context),
+  return WithConfiguredContext<StatusOr<lro::Operation>>(
+      *auth_, std::move(context),
+      [cq, child = child_, options = std::move(options),
+       request](std::shared_ptr<grpc::ClientContext> configured) mutable {
+        return child->AsyncCreateProject(cq, std::move(configured),
                                          std::move(options), request);
       });
 }
@@ -72,26 +85,11 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncUpdateProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::UpdateProjectRequest const &request) {
-  auto configured = auth_->AsyncConfigureContext(std::move(context));
-  if (configured.wait_for(std::chrono::seconds(0)) ==
-      std::future_status::ready) {
-    // Called directly so that cancelling the returned future reaches the call.
-    auto ready = configured.get();
-    if (!ready)
-      return make_ready_future(
-          StatusOr<lro::Operation>(std::move(ready).status()));
-    return child_->AsyncUpdateProject(cq, *std::move(ready), std::move(options),
-                                      request);
-  }
-  return configured.then(
-      [cq, child = child_, options = std::move(options), request](
-          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
-        auto context = f.get();
-        if (!context) {
-          return make_ready_future(
-              StatusOr<lro::Operation>(std::move(context).status()));
-        }
-        return child->AsyncUpdateProject(cq, *std::move(context),
+  return WithConfiguredContext<StatusOr<lro::Operation>>(
+      *auth_, std::move(context),
+      [cq, child = child_, options = std::move(options),
+       request](std::shared_ptr<grpc::ClientContext> configured) mutable {
+        return child->AsyncUpdateProject(cq, std::move(configured),
                                          std::move(options), request);
       });
 }
@@ -108,26 +106,11 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncMoveProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::MoveProjectRequest const &request) {
-  auto configured = auth_->AsyncConfigureContext(std::move(context));
-  if (configured.wait_for(std::chrono::seconds(0)) ==
-      std::future_status::ready) {
-    // Called directly so that cancelling the returned future reaches the call.
-    auto ready = configured.get();
-    if (!ready)
-      return make_ready_future(
-          StatusOr<lro::Operation>(std::move(ready).status()));
-    return child_->AsyncMoveProject(cq, *std::move(ready), std::move(options),
-                                    request);
-  }
-  return configured.then(
-      [cq, child = child_, options = std::move(options), request](
-          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
-        auto context = f.get();
-        if (!context) {
-          return make_ready_future(
-              StatusOr<lro::Operation>(std::move(context).status()));
-        }
-        return child->AsyncMoveProject(cq, *std::move(context),
+  return WithConfiguredContext<StatusOr<lro::Operation>>(
+      *auth_, std::move(context),
+      [cq, child = child_, options = std::move(options),
+       request](std::shared_ptr<grpc::ClientContext> configured) mutable {
+        return child->AsyncMoveProject(cq, std::move(configured),
                                        std::move(options), request);
       });
 }
@@ -144,26 +127,11 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncDeleteProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::DeleteProjectRequest const &request) {
-  auto configured = auth_->AsyncConfigureContext(std::move(context));
-  if (configured.wait_for(std::chrono::seconds(0)) ==
-      std::future_status::ready) {
-    // Called directly so that cancelling the returned future reaches the call.
-    auto ready = configured.get();
-    if (!ready)
-      return make_ready_future(
-          StatusOr<lro::Operation>(std::move(ready).status()));
-    return child_->AsyncDeleteProject(cq, *std::move(ready), std::move(options),
-                                      request);
-  }
-  return configured.then(
-      [cq, child = child_, options = std::move(options), request](
-          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
-        auto context = f.get();
-        if (!context) {
-          return make_ready_future(
-              StatusOr<lro::Operation>(std::move(context).status()));
-        }
-        return child->AsyncDeleteProject(cq, *std::move(context),
+  return WithConfiguredContext<StatusOr<lro::Operation>>(
+      *auth_, std::move(context),
+      [cq, child = child_, options = std::move(options),
+       request](std::shared_ptr<grpc::ClientContext> configured) mutable {
+        return child->AsyncDeleteProject(cq, std::move(configured),
                                          std::move(options), request);
       });
 }
@@ -180,26 +148,11 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncUndeleteProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::UndeleteProjectRequest const &request) {
-  auto configured = auth_->AsyncConfigureContext(std::move(context));
-  if (configured.wait_for(std::chrono::seconds(0)) ==
-      std::future_status::ready) {
-    // Called directly so that cancelling the returned future reaches the call.
-    auto ready = configured.get();
-    if (!ready)
-      return make_ready_future(
-          StatusOr<lro::Operation>(std::move(ready).status()));
-    return child_->AsyncUndeleteProject(cq, *std::move(ready),
-                                        std::move(options), request);
-  }
-  return configured.then(
-      [cq, child = child_, options = std::move(options), request](
-          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
-        auto context = f.get();
-        if (!context) {
-          return make_ready_future(
-              StatusOr<lro::Operation>(std::move(context).status()));
-        }
-        return child->AsyncUndeleteProject(cq, *std::move(context),
+  return WithConfiguredContext<StatusOr<lro::Operation>>(
+      *auth_, std::move(context),
+      [cq, child = child_, options = std::move(options),
+       request](std::shared_ptr<grpc::ClientContext> configured) mutable {
+        return child->AsyncUndeleteProject(cq, std::move(configured),
                                            std::move(options), request);
       });
 }
@@ -248,26 +201,11 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncGetOperation(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     lro::GetOperationRequest const &request) {
-  auto configured = auth_->AsyncConfigureContext(std::move(context));
-  if (configured.wait_for(std::chrono::seconds(0)) ==
-      std::future_status::ready) {
-    // Called directly so that cancelling the returned future reaches the call.
-    auto ready = configured.get();
-    if (!ready)
-      return make_ready_future(
-          StatusOr<lro::Operation>(std::move(ready).status()));
-    return child_->AsyncGetOperation(cq, *std::move(ready), std::move(options),
-                                     request);
-  }
-  return configured.then(
-      [cq, child = child_, options = std::move(options), request](
-          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
-        auto context = f.get();
-        if (!context) {
-          return make_ready_future(
-              StatusOr<lro::Operation>(std::move(context).status()));
-        }
-        return child->AsyncGetOperation(cq, *std::move(context),
+  return WithConfiguredContext<StatusOr<lro::Operation>>(
+      *auth_, std::move(context),
+      [cq, child = child_, options = std::move(options),
+       request](std::shared_ptr<grpc::ClientContext> configured) mutable {
+        return child->AsyncGetOperation(cq, std::move(configured),
                                         std::move(options), request);
       });
 }
@@ -276,23 +214,11 @@ future<Status> ProjectsAuth::AsyncCancelOperation(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     lro::CancelOperationRequest const &request) {
-  auto configured = auth_->AsyncConfigureContext(std::move(context));
-  if (configured.wait_for(std::chrono::seconds(0)) ==
-      std::future_status::ready) {
-    // Called directly so that cancelling the returned future reaches the call.
-    auto ready = configured.get();
-    if (!ready) return make_ready_future(Status(std::move(ready).status()));
-    return child_->AsyncCancelOperation(cq, *std::move(ready),
-                                        std::move(options), request);
-  }
-  return configured.then(
-      [cq, child = child_, options = std::move(options), request](
-          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
-        auto context = f.get();
-        if (!context) {
-          return make_ready_future(Status(std::move(context).status()));
-        }
-        return child->AsyncCancelOperation(cq, *std::move(context),
+  return WithConfiguredContext<Status>(
+      *auth_, std::move(context),
+      [cq, child = child_, options = std::move(options),
+       request](std::shared_ptr<grpc::ClientContext> configured) mutable {
+        return child->AsyncCancelOperation(cq, std::move(configured),
                                            std::move(options), request);
       });
 }
