@@ -10,6 +10,15 @@
 // directory must exist); otherwise into a private directory removed on exit.
 // The gRPC ports ("grpcs" with a certificate of "ca") serve the Projects
 // service over the projects the data holds at start.
+//
+// Tests steer it over loopback HTTP on either REST port (no token needed):
+//   POST /_fake/knobs {"endpoint": "jobs.query", "fail": {...}, "delay_ms": N,
+//        "malformed": {...}, "repeat_token": B, "incomplete_polls": N,
+//        "page_size": N, "hold_jobs": B, "strict_location": B,
+//        "children_oldest_first": B, "reject_transactions": B}
+//   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
+//   GET /_fake/requests (each call's endpoint, target, status, query text),
+//   POST /_fake/reset.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>

@@ -48,7 +48,10 @@ FakeCatalog::FakeCatalog(std::string path) : path_(std::move(path)) {
     db_ = nullptr;
     throw SqliteError("cannot open " + path_ + ": " + message);
   }
-  sqlite3_busy_timeout(db_, 0);
+  // Write-ahead logging: a session's open transaction blocks no reader; a
+  // writer waits a while for it instead of failing at once.
+  sqlite3_busy_timeout(db_, 2000);
+  Exec("PRAGMA journal_mode=WAL");
   Exec(kCatalogSchema);
 }
 

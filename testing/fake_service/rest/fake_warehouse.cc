@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -39,6 +41,9 @@ namespace {
 
 constexpr char kBase[] = "/tarnwell/v2/";
 constexpr char kTokenPrefix[] = "page-";
+// How long a statement waits for another connection's lock (a session's
+// open transaction) before it fails.
+constexpr int kBusyTimeoutMs = 2000;
 constexpr char kStoppedMessage[] =
     "Job execution was cancelled: User requested cancellation";
 
@@ -323,6 +328,28 @@ struct FakeWarehouse::Session {
   ~Session() { sqlite3_close(db); }
 };
 
+struct FakeWarehouse::RunSpec {
+  std::string project_id;
+  std::string sql;
+  std::string default_project;
+  std::string default_dataset;
+  nlohmann::json parameters = nlohmann::json::array();
+  bool dry_run = false;
+  Session* session = nullptr;
+  // A statement of a script: transaction statements are allowed.
+  bool in_script = false;
+};
+
+namespace {
+
+struct JobError {
+  int code = 0;
+  std::string reason;
+  std::string message;
+};
+
+}  // namespace
+
 struct FakeWarehouse::Job {
   std::string project_id;
   std::string job_id;
@@ -343,6 +370,13 @@ struct FakeWarehouse::Job {
   std::string session_id;
   // The first answer of a query post, for a repeated requestId.
   std::string post_answer;
+  // The statement of a held job, run when the fake releases it.
+  std::unique_ptr<RunSpec> held;
+  // The failure of a script or of a released job.
+  std::optional<JobError> error;
+  // Of a script's child: its parent; of a script: its children's count.
+  std::string parent_job_id;
+  int child_count = 0;
 };
 
 struct FakeWarehouse::Knobs {
@@ -358,21 +392,15 @@ struct FakeWarehouse::Knobs {
   std::map<std::string, PerEndpoint> endpoints;
   int incomplete_polls = 0;
   int page_size = 10000;
+  bool hold_jobs = false;
+  bool strict_location = false;
+  bool children_oldest_first = false;
+  bool reject_transactions = false;
 };
 
 struct FakeWarehouse::Answer {
   int status = 200;
   std::string body;
-};
-
-struct FakeWarehouse::RunSpec {
-  std::string project_id;
-  std::string sql;
-  std::string default_project;
-  std::string default_dataset;
-  nlohmann::json parameters = nlohmann::json::array();
-  bool dry_run = false;
-  Session* session = nullptr;
 };
 
 FakeWarehouse::FakeWarehouse(Config config)
@@ -485,8 +513,64 @@ void FakeWarehouse::SetPageSize(int rows) {
   knobs_->page_size = std::max(1, rows);
 }
 
+void FakeWarehouse::HoldJobs(bool hold) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->hold_jobs = hold;
+}
+
+void FakeWarehouse::ReleaseHeldJobs() {
+  std::lock_guard<std::mutex> lk(mu_);
+  ReleaseLocked();
+}
+
+void FakeWarehouse::ReleaseLocked() {
+  // Scripts add jobs while they run: only the jobs present now are looked at.
+  for (std::size_t i = 0, n = job_order_.size(); i < n; ++i) {
+    auto& job = *jobs_.at(std::string(job_order_[i]));
+    if (!job.held) continue;
+    auto const spec = std::move(job.held);
+    try {
+      Execute(*spec, job, /*may_hold=*/false);
+    } catch (ServiceError const& e) {
+      job.error = JobError{e.code, e.reason, e.what()};
+    } catch (SqliteError const& e) {
+      job.error = JobError{400, "invalidQuery", e.what()};
+    } catch (std::exception const& e) {
+      job.error = JobError{500, "backendError", e.what()};
+    }
+    job.state = "DONE";
+  }
+}
+
+int FakeWarehouse::HeldJobs() const {
+  int held = 0;
+  for (auto const& entry : jobs_) held += entry.second->held != nullptr;
+  return held;
+}
+
+bool FakeWarehouse::WaitForHeldJobs(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lk(mu_);
+  return held_cv_.wait_for(lk, timeout, [&] { return HeldJobs() >= count; });
+}
+
+void FakeWarehouse::StrictLocation(bool strict) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->strict_location = strict;
+}
+
+void FakeWarehouse::ChildrenOldestFirst(bool oldest_first) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->children_oldest_first = oldest_first;
+}
+
+void FakeWarehouse::RejectTransactionsWithoutSession(bool reject) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->reject_transactions = reject;
+}
+
 void FakeWarehouse::ResetKnobs() {
   std::lock_guard<std::mutex> lk(mu_);
+  ReleaseLocked();
   *knobs_ = Knobs{};
 }
 
@@ -675,8 +759,8 @@ FakeWarehouse::Answer FakeWarehouse::Dispatch(
   if (endpoint == kJobsGetQueryResults) return GetQueryResults(s[1], s[3], q);
   if (endpoint == kJobsInsert) return InsertJob(s[1], body(), call);
   if (endpoint == kJobsList) return ListJobs(s[1], q);
-  if (endpoint == kJobsGet) return GetJob(s[1], s[3]);
-  return CancelJob(s[1], s[3], r.body);
+  if (endpoint == kJobsGet) return GetJob(s[1], s[3], q);
+  return CancelJob(s[1], s[3], q, r.body);
 }
 
 FakeWarehouse::PageSlice FakeWarehouse::Slice(
@@ -802,7 +886,141 @@ FakeWarehouse::Job& FakeWarehouse::NewJob(std::string const& project_id,
   return ref;
 }
 
+void FakeWarehouse::Execute(RunSpec const& recipe, Job& job, bool may_hold) {
+  if (may_hold && knobs_->hold_jobs && !recipe.dry_run) {
+    job.held = std::make_unique<RunSpec>(recipe);
+    job.state = "RUNNING";
+    held_cv_.notify_all();
+    return;
+  }
+  auto const statements = SplitStatements(recipe.sql);
+  if (statements.size() > 1) {
+    RunScript(recipe, job, statements);
+  } else {
+    RunStatement(recipe, job);
+  }
+}
+
+namespace {
+
+// The named parameters and the positional ones a statement of a script
+// takes, the positional ones from `offset` on.
+nlohmann::json StatementParameters(nlohmann::json const& all, std::string const& sql,
+                                   std::size_t& offset) {
+  std::size_t wanted = 0;
+  for (auto const& m : ParameterMarkers(sql)) wanted += m.name.empty();
+  auto out = nlohmann::json::array();
+  std::size_t seen = 0;
+  for (auto const& p : all) {
+    if (!TextMember(p, "name").empty()) {
+      out.push_back(p);
+    } else if (seen++ >= offset && wanted > 0) {
+      out.push_back(p);
+      --wanted;
+      ++offset;
+    }
+  }
+  return out;
+}
+
+// A parameter type in the dry run's spelling, from a schema field.
+std::string ParameterTypeOf(nlohmann::json const& field) {
+  auto const type = field.value("type", std::string("STRING"));
+  if (field.value("mode", std::string()) == "REPEATED" || type == "RECORD" ||
+      type == "STRUCT") {
+    return "STRING";
+  }
+  if (type == "INTEGER") return "INT64";
+  if (type == "FLOAT") return "FLOAT64";
+  if (type == "BOOLEAN") return "BOOL";
+  return type;
+}
+
+}  // namespace
+
+nlohmann::json FakeWarehouse::DryRunParameters(
+    std::string const& sql, std::vector<std::string> const& referenced) const {
+  auto out = nlohmann::json::array();
+  for (auto const& m : ParameterMarkers(sql)) {
+    std::string type = m.type.empty() ? "STRING" : m.type;
+    if (!m.column.empty()) {
+      for (auto const& table : referenced) {
+        if (auto f = catalog_->ColumnField(table, m.column)) {
+          type = ParameterTypeOf(*f);
+          break;
+        }
+      }
+    }
+    nlohmann::json p = {{"parameterType", {{"type", type}}}};
+    if (!m.name.empty()) p["name"] = m.name;
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+void FakeWarehouse::RunScript(RunSpec const& recipe, Job& parent,
+                              std::vector<std::string> const& statements) {
+  parent.statement_type = "SCRIPT";
+  if (recipe.dry_run) {
+    std::vector<std::string> referenced;
+    (void)RewriteSql(recipe.sql, [&](std::string const& name) {
+      return catalog_->ResolveName(name, recipe.default_project,
+                                   recipe.default_dataset, &referenced);
+    });
+    parent.undeclared_parameters = DryRunParameters(recipe.sql, referenced);
+    return;
+  }
+  std::size_t offset = 0;
+  Job const* last_select = nullptr;
+  for (auto const& text : statements) {
+    auto& child = NewJob(parent.project_id, "", parent.location);
+    child.parent_job_id = parent.job_id;
+    child.query = text;
+    child.configuration = parent.configuration;
+    if (child.configuration.contains("query") && child.configuration["query"].is_object()) {
+      child.configuration["query"]["query"] = text;
+    }
+    child.session_id = parent.session_id;
+    ++parent.child_count;
+    RunSpec step = recipe;
+    step.sql = text;
+    step.in_script = true;
+    step.parameters = StatementParameters(recipe.parameters, text, offset);
+    try {
+      RunStatement(step, child);
+    } catch (ServiceError const& e) {
+      child.error = parent.error = JobError{e.code, e.reason, e.what()};
+      throw;
+    } catch (SqliteError const& e) {
+      child.error = parent.error = JobError{400, "invalidQuery", e.what()};
+      throw;
+    }
+    for (auto const& t : child.referenced_tables) {
+      if (std::find(parent.referenced_tables.begin(), parent.referenced_tables.end(),
+                    t) == parent.referenced_tables.end()) {
+        parent.referenced_tables.push_back(t);
+      }
+    }
+    if (child.statement_type == "SELECT") last_select = &child;
+  }
+  if (last_select != nullptr) {
+    parent.schema = last_select->schema;
+    parent.rows = last_select->rows;
+  }
+}
+
 FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& job) {
+  auto const type = StatementType(recipe.sql);
+  if (recipe.session == nullptr && absl::EndsWith(type, "_TRANSACTION")) {
+    // Outside a session there is nothing to keep open: a completed no-op.
+    if (knobs_->reject_transactions && !recipe.in_script) {
+      throw ServiceError(400, "invalidQuery",
+                         "Transaction control statements are supported only in "
+                         "scripts or sessions");
+    }
+    job.statement_type = type;
+    return {};
+  }
   sqlite3* db = recipe.session ? recipe.session->db : catalog_->db();
   std::vector<std::string> referenced;
   auto const sql = RewriteSql(recipe.sql, [&](std::string const& name) {
@@ -835,11 +1053,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   if (recipe.dry_run) {
     job.schema = FakeCatalog::SchemaNames(
         catalog_->ResultFields(stmt.get(), recipe.sql, {}));
-    for (auto const& m : ParameterMarkers(recipe.sql)) {
-      nlohmann::json p = {{"parameterType", {{"type", "STRING"}}}};
-      if (!m.name.empty()) p["name"] = m.name;
-      job.undeclared_parameters.push_back(std::move(p));
-    }
+    job.undeclared_parameters = DryRunParameters(recipe.sql, referenced);
     return {};
   }
 
@@ -1004,6 +1218,8 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
                                                RecordedCall& call) {
   call.request_id = TextMember(body, "requestId");
   call.job_creation_mode = TextMember(body, "jobCreationMode");
+  call.query = TextMember(body, "query");
+  call.dry_run = BoolMember(body, "dryRun");
   auto const dedupe_key = p + "/" + call.request_id;
   if (!call.request_id.empty()) {
     auto it = request_ids_.find(dedupe_key);
@@ -1025,6 +1241,7 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
                         nullptr) != SQLITE_OK) {
       throw ServiceError(500, "backendError", "cannot open a session");
     }
+    sqlite3_busy_timeout(created->db, kBusyTimeoutMs);
     recipe.session = created.get();
   }
   auto& job = NewJob(p, "", TextMember(body, "location"));
@@ -1035,26 +1252,33 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
       {"dryRun", recipe.dry_run},
       {"query",
        {{"query", recipe.sql}, {"useLegacySql", BoolMember(body, "useLegacySql")}}}};
+  if (recipe.session != nullptr) job.session_id = recipe.session->id;
   try {
-    RunStatement(recipe, job);
+    Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
-    jobs_.erase(p + "/" + job.job_id);
-    job_order_.pop_back();
+    // A failed script stays, with the children it ran.
+    if (job.child_count == 0) {
+      jobs_.erase(p + "/" + job.job_id);
+      job_order_.pop_back();
+    }
+    if (created && job.child_count != 0) sessions_[created->id] = std::move(created);
     throw;
   }
-  if (recipe.session != nullptr) job.session_id = recipe.session->id;
   if (created) sessions_[created->id] = std::move(created);
-  job.polls_left = recipe.dry_run ? 0 : knobs_->incomplete_polls;
-  job.state = job.polls_left > 0 ? "RUNNING" : "DONE";
+  if (!job.held) {
+    job.polls_left = recipe.dry_run ? 0 : knobs_->incomplete_polls;
+    job.state = job.polls_left > 0 ? "RUNNING" : "DONE";
+  }
+  bool const complete = !job.held && job.polls_left == 0;
 
   nlohmann::json header = {{"kind", "tarnwell#queryResponse"},
                            {"jobReference", JobReference(p, job.job_id, job.location)},
                            {"totalBytesProcessed", "0"},
-                           {"jobComplete", job.polls_left == 0},
+                           {"jobComplete", complete},
                            {"cacheHit", false}};
   if (!job.session_id.empty()) header["sessionInfo"] = {{"sessionId", job.session_id}};
   std::string answer;
-  if (job.polls_left > 0) {
+  if (!complete) {
     answer = header.dump();
   } else {
     header["statementType"] = job.statement_type;
@@ -1072,17 +1296,21 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
 FakeWarehouse::Answer FakeWarehouse::GetQueryResults(
     std::string const& p, std::string const& job_id,
     std::map<std::string, std::string> const& q) {
-  auto it = jobs_.find(p + "/" + job_id);
-  if (it == jobs_.end() || it->second->dry_run) {
+  auto& job = FindJob(p, job_id, q);
+  if (job.dry_run) {
     throw ServiceError(404, "notFound", "Not found: Job " + p + ":" + job_id);
   }
-  auto& job = *it->second;
   if (job.cancelled) throw ServiceError(400, "stopped", kStoppedMessage);
+  if (job.error) throw ServiceError(job.error->code, job.error->reason, job.error->message);
   nlohmann::json header = {{"kind", "tarnwell#getQueryResultsResponse"},
                            {"etag", "etag-" + job_id},
                            {"jobReference", JobReference(p, job_id, job.location)},
                            {"totalBytesProcessed", "0"},
                            {"cacheHit", false}};
+  if (job.held) {
+    header["jobComplete"] = false;
+    return {200, header.dump()};
+  }
   if (job.polls_left > 0) {
     if (--job.polls_left == 0) job.state = "DONE";
     header["jobComplete"] = false;
@@ -1107,6 +1335,8 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   }
   auto const& qc = *query_it;
   call.job_creation_mode = TextMember(body, "jobCreationMode");
+  call.query = TextMember(qc, "query");
+  call.dry_run = BoolMember(config, "dryRun");
   RunSpec recipe;
   recipe.project_id = p;
   recipe.sql = qc.at("query").get<std::string>();
@@ -1123,6 +1353,7 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
                         nullptr) != SQLITE_OK) {
       throw ServiceError(500, "backendError", "cannot open a session");
     }
+    sqlite3_busy_timeout(created->db, kBusyTimeoutMs);
     recipe.session = created.get();
   }
   nlohmann::json ref = nlohmann::json::object();
@@ -1134,24 +1365,30 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   job.dry_run = recipe.dry_run;
   job.configuration = config;
   job.configuration["jobType"] = "QUERY";
+  if (recipe.session != nullptr) job.session_id = recipe.session->id;
   try {
-    RunStatement(recipe, job);
+    Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
-    jobs_.erase(p + "/" + job.job_id);
-    job_order_.pop_back();
+    if (job.child_count == 0) {
+      jobs_.erase(p + "/" + job.job_id);
+      job_order_.pop_back();
+    }
+    if (created && job.child_count != 0) sessions_[created->id] = std::move(created);
     throw;
   }
-  if (recipe.session != nullptr) job.session_id = recipe.session->id;
   if (created) sessions_[created->id] = std::move(created);
-  job.polls_left = recipe.dry_run ? 0 : knobs_->incomplete_polls;
-  job.state = job.polls_left > 0 ? "RUNNING" : "DONE";
+  if (!job.held) {
+    job.polls_left = recipe.dry_run ? 0 : knobs_->incomplete_polls;
+    job.state = job.polls_left > 0 ? "RUNNING" : "DONE";
+  }
   return {200, JobJson(job).dump()};
 }
 
 nlohmann::json FakeWarehouse::JobJson(Job const& job) const {
   nlohmann::json status = {{"state", job.state}};
-  if (job.cancelled) {
-    nlohmann::json error = {{"reason", "stopped"}, {"message", kStoppedMessage}};
+  if (job.cancelled || job.error) {
+    nlohmann::json error = {{"reason", job.error ? job.error->reason : "stopped"},
+                            {"message", job.error ? job.error->message : kStoppedMessage}};
     status["errorResult"] = error;
     status["errors"] = nlohmann::json::array({error});
   }
@@ -1174,6 +1411,11 @@ nlohmann::json FakeWarehouse::JobJson(Job const& job) const {
   if (!job.session_id.empty()) {
     statistics["sessionInfo"] = {{"sessionId", job.session_id}};
   }
+  if (!job.parent_job_id.empty()) {
+    statistics["parentJobId"] = job.parent_job_id;
+    statistics["scriptStatistics"] = {{"evaluationKind", "STATEMENT"}};
+  }
+  if (job.child_count > 0) statistics["numChildJobs"] = std::to_string(job.child_count);
   auto const id = job.project_id + ":" + job.location + "." + job.job_id;
   return {{"kind", "tarnwell#job"},
           {"etag", "etag-" + job.job_id},
@@ -1194,25 +1436,40 @@ nlohmann::json FakeWarehouse::ListJobJson(Job const& job) const {
   return j;
 }
 
-FakeWarehouse::Answer FakeWarehouse::GetJob(std::string const& p,
-                                            std::string const& job_id) {
+FakeWarehouse::Job& FakeWarehouse::FindJob(
+    std::string const& p, std::string const& job_id,
+    std::map<std::string, std::string> const& q) {
   auto it = jobs_.find(p + "/" + job_id);
-  if (it == jobs_.end()) {
+  auto const location = q.find("location");
+  if (it == jobs_.end() ||
+      (knobs_->strict_location &&
+       (location == q.end() || location->second != it->second->location))) {
     throw ServiceError(404, "notFound", "Not found: Job " + p + ":" + job_id);
   }
-  return {200, JobJson(*it->second).dump()};
+  return *it->second;
+}
+
+FakeWarehouse::Answer FakeWarehouse::GetJob(
+    std::string const& p, std::string const& job_id,
+    std::map<std::string, std::string> const& q) {
+  return {200, JobJson(FindJob(p, job_id, q)).dump()};
 }
 
 FakeWarehouse::Answer FakeWarehouse::ListJobs(
     std::string const& p, std::map<std::string, std::string> const& q) {
-  // Every job here is a top-level job: a parent filter finds no children.
-  auto const parent = q.find("parentJobId");
+  // Without a parent filter the top-level jobs, oldest first; with one that
+  // job's children, newest first unless a knob says otherwise.
+  auto const parent_it = q.find("parentJobId");
+  auto const parent = parent_it == q.end() ? std::string() : parent_it->second;
   std::vector<Job const*> listed;
-  if (parent == q.end() || parent->second.empty()) {
-    for (auto const& key : job_order_) {
-      auto const& job = *jobs_.at(key);
-      if (job.project_id == p && !job.dry_run) listed.push_back(&job);
+  for (auto const& key : job_order_) {
+    auto const& job = *jobs_.at(key);
+    if (job.project_id == p && !job.dry_run && job.parent_job_id == parent) {
+      listed.push_back(&job);
     }
+  }
+  if (!parent.empty() && !knobs_->children_oldest_first) {
+    std::reverse(listed.begin(), listed.end());
   }
   auto const slice = Slice(listed.size(), q, 1000, kJobsList);
   nlohmann::json body = {{"kind", "tarnwell#jobList"},
@@ -1225,22 +1482,19 @@ FakeWarehouse::Answer FakeWarehouse::ListJobs(
   return {200, body.dump()};
 }
 
-FakeWarehouse::Answer FakeWarehouse::CancelJob(std::string const& p,
-                                               std::string const& job_id,
-                                               std::string const& body) {
+FakeWarehouse::Answer FakeWarehouse::CancelJob(
+    std::string const& p, std::string const& job_id,
+    std::map<std::string, std::string> const& q, std::string const& body) {
   // The one zero byte the cancel call sends arrives form-encoded.
   if (body != "%00") {
     throw ServiceError(400, "invalid",
                        "Unexpected cancel request body: " + absl::CHexEscape(body));
   }
-  auto it = jobs_.find(p + "/" + job_id);
-  if (it == jobs_.end()) {
-    throw ServiceError(404, "notFound", "Not found: Job " + p + ":" + job_id);
-  }
-  auto& job = *it->second;
+  auto& job = FindJob(p, job_id, q);
   if (job.state == "RUNNING") {
     job.cancelled = true;
     job.polls_left = 0;
+    job.held.reset();
     job.state = "DONE";
   }
   nlohmann::json answer = {{"kind", "tarnwell#jobCancelResponse"}, {"job", JobJson(job)}};
@@ -1257,7 +1511,9 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
                       {"target", c.target},
                       {"status", c.status},
                       {"requestId", c.request_id},
-                      {"jobCreationMode", c.job_creation_mode}});
+                      {"jobCreationMode", c.job_creation_mode},
+                      {"query", c.query},
+                      {"dryRun", c.dry_run}});
     }
     return HttpTestResponse::Json(200, nlohmann::json{{"requests", list}}.dump());
   }
@@ -1266,6 +1522,27 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
     std::lock_guard<std::mutex> lk(mu_);
     calls_.clear();
     return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
+  if (r.method == "POST" && what == "release") {
+    ReleaseHeldJobs();
+    return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
+  if (r.method == "POST" && what == "wait_held") {
+    auto j = nlohmann::json::parse(r.body.empty() ? "{}" : r.body, nullptr, false);
+    if (!j.is_object() || !j.value("count", nlohmann::json(1)).is_number_integer() ||
+        !j.value("timeout_ms", nlohmann::json(10000)).is_number_integer()) {
+      return HttpTestResponse::Json(400, R"({"error":"count and timeout_ms are integers"})");
+    }
+    auto const count = j.value("count", 1);
+    auto const timeout = std::chrono::milliseconds(j.value("timeout_ms", 10000));
+    bool const reached = WaitForHeldJobs(count, timeout);
+    int held = 0;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      held = HeldJobs();
+    }
+    return HttpTestResponse::Json(reached ? 200 : 408,
+                                  nlohmann::json{{"held", held}}.dump());
   }
   if (r.method == "POST" && what == "knobs") {
     auto j = nlohmann::json::parse(r.body, nullptr, false);
@@ -1298,6 +1575,16 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
         SetIncompletePolls(j["incomplete_polls"].get<int>());
       }
       if (j.contains("page_size")) SetPageSize(j["page_size"].get<int>());
+      if (j.contains("hold_jobs")) HoldJobs(j["hold_jobs"].get<bool>());
+      if (j.contains("strict_location")) {
+        StrictLocation(j["strict_location"].get<bool>());
+      }
+      if (j.contains("children_oldest_first")) {
+        ChildrenOldestFirst(j["children_oldest_first"].get<bool>());
+      }
+      if (j.contains("reject_transactions")) {
+        RejectTransactionsWithoutSession(j["reject_transactions"].get<bool>());
+      }
     } catch (nlohmann::json::exception const& e) {
       return HttpTestResponse::Json(
           400, nlohmann::json{{"error", e.what()}}.dump());

@@ -13,12 +13,24 @@
 //
 // Queries run to completion when posted; their rows are written as JSON
 // once per job and each page is a copy of a slice of them. Knobs make
-// endpoints fail, wait, answer malformed bodies, repeat page tokens, or
-// report jobs as running for a number of polls.
+// endpoints fail, wait, answer malformed bodies, repeat page tokens, report
+// jobs as running for a number of polls or hold them running until
+// released, refuse job calls without the job's location, list a script's
+// children oldest first, or reject transaction statements outside sessions.
+//
+// A text of several statements is a script: a parent job of statement type
+// "SCRIPT" with one child job per statement (evaluation kind "STATEMENT",
+// the parent's location, its own results), run in order; the parent's
+// results are the last SELECT's. A failing statement fails the script; the
+// children run before it stay. "BEGIN", "COMMIT" and "ROLLBACK" outside a
+// session are completed no-ops. Dry runs type a parameter from the column
+// the text compares it with or inserts it into, INT64 after LIMIT or
+// OFFSET, else STRING.
 #ifndef KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_WAREHOUSE_H
 #define KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_WAREHOUSE_H
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +75,8 @@ struct RecordedCall {
   // From query and insert bodies.
   std::string request_id;
   std::string job_creation_mode;
+  std::string query;
+  bool dry_run = false;
 };
 
 class FakeWarehouse {
@@ -121,6 +135,21 @@ class FakeWarehouse {
   void SetIncompletePolls(int polls);
   // Rows per page when a results call asks for none (default 10,000).
   void SetPageSize(int rows);
+  // Jobs started from now on (dry runs excepted) stay RUNNING, their
+  // statements not run, until `ReleaseHeldJobs` or their cancel.
+  void HoldJobs(bool hold);
+  // Runs every held job now; a failing one ends DONE with its error.
+  void ReleaseHeldJobs();
+  // Blocks until at least `count` jobs are held; false after `timeout`.
+  bool WaitForHeldJobs(int count, std::chrono::milliseconds timeout);
+  // Job get, results and cancel calls whose "location" is not the job's
+  // answer 404.
+  void StrictLocation(bool strict);
+  // A script's children listed oldest first instead of newest first.
+  void ChildrenOldestFirst(bool oldest_first);
+  // Transaction statements outside a session answer 400.
+  void RejectTransactionsWithoutSession(bool reject);
+  // Resets the knobs above; held jobs are released first.
   void ResetKnobs();
 
   std::vector<RecordedCall> Calls() const;
@@ -140,9 +169,16 @@ class FakeWarehouse {
   //                      "delay_ms": 10, "repeat_token": true,
   //                      "malformed": {"count": 1, "kind": "not_json" |
   //                                    "array" | "wrong_type" | "empty"},
-  //                      "incomplete_polls": 3, "page_size": 100}
+  //                      "incomplete_polls": 3, "page_size": 100,
+  //                      "hold_jobs": true, "strict_location": true,
+  //                      "children_oldest_first": true,
+  //                      "reject_transactions": true}
+  //   POST /_fake/release  (runs the held jobs)
+  //   POST /_fake/wait_held {"count": 1, "timeout_ms": 10000}
+  //        -> 200 {"held": n}, or 408 when fewer were held in time
   //   GET /_fake/requests -> {"requests": [{"endpoint", "method", "target",
-  //                           "status", "requestId", "jobCreationMode"}]}
+  //                           "status", "requestId", "jobCreationMode",
+  //                           "query", "dryRun"}]}
   //   POST /_fake/reset    (knobs and record)
   testing_util::HttpTestResponse HandleKnobs(
       testing_util::HttpTestRequest const& r);
@@ -179,14 +215,30 @@ class FakeWarehouse {
                          std::map<std::string, std::string> const& q);
   Answer InsertJob(std::string const& p, nlohmann::json const& body,
                    RecordedCall& call);
-  Answer GetJob(std::string const& p, std::string const& job_id);
+  Answer GetJob(std::string const& p, std::string const& job_id,
+               std::map<std::string, std::string> const& q);
   Answer ListJobs(std::string const& p,
                   std::map<std::string, std::string> const& q);
   Answer CancelJob(std::string const& p, std::string const& job_id,
+                   std::map<std::string, std::string> const& q,
                    std::string const& body);
+  // The job of a get, results or cancel call; 404 when unknown or, under
+  // the strict-location knob, asked for in another location.
+  Job& FindJob(std::string const& p, std::string const& job_id,
+               std::map<std::string, std::string> const& q);
 
   struct RunSpec;
+  // Runs a text as one statement or as a script, or holds the job.
+  void Execute(RunSpec const& recipe, Job& job, bool may_hold);
+  void RunScript(RunSpec const& recipe, Job& parent,
+                 std::vector<std::string> const& statements);
   Answer RunStatement(RunSpec const& recipe, Job& job);
+  // The dry run's parameter list, typed from the referenced tables.
+  nlohmann::json DryRunParameters(std::string const& sql,
+                                  std::vector<std::string> const& referenced) const;
+  // Under the lock.
+  void ReleaseLocked();
+  int HeldJobs() const;
   nlohmann::json JobJson(Job const& job) const;
   nlohmann::json ListJobJson(Job const& job) const;
   // `header` followed by the page of the job's rows the query asks for.
@@ -205,6 +257,7 @@ class FakeWarehouse {
   std::string refresh_token_;
 
   mutable std::mutex mu_;
+  std::condition_variable held_cv_;
   std::unique_ptr<FakeCatalog> catalog_;
   std::map<std::string, std::unique_ptr<Session>> sessions_;
   std::map<std::string, std::unique_ptr<Job>> jobs_;  // by project/job id

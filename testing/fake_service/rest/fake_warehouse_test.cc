@@ -455,7 +455,6 @@ TEST_P(FakeWarehouseTest, ParametersSqlErrorsAndScripts) {
   } const errors[] = {
       {"SELECT nope FROM `shop.customers`", "no such column: nope"},
       {"SELEC 1", "syntax error"},
-      {"SELECT 1; SELECT 2", "Scripts"},
       {"SELECT @missing", "'missing' not found"},
   };
   for (auto const& e : errors) {
@@ -481,7 +480,7 @@ TEST_P(FakeWarehouseTest, DryRunsPrepareOnly) {
   EXPECT_EQ(q["statementType"], "SELECT");
   EXPECT_EQ(q["schema"]["fields"][1]["type"], "NUMERIC");
   EXPECT_EQ(q["undeclaredQueryParameters"],
-            nlohmann::json::parse(R"([{"parameterType":{"type":"STRING"}},
+            nlohmann::json::parse(R"([{"parameterType":{"type":"INT64"}},
                                       {"name":"n","parameterType":{"type":"STRING"}}])"));
   EXPECT_EQ(q["referencedTables"][0]["tableId"], "customer_orders");
   EXPECT_EQ(fake_.StatementRuns(), 0);
@@ -536,6 +535,215 @@ TEST_P(FakeWarehouseTest, JobsGetAndList) {
   EXPECT_FALSE(page2.body.contains("nextPageToken"));
   auto children = Call("GET", "projects/demo-project/jobs?parentJobId=" + JobId(a));
   EXPECT_THAT(children.body["jobs"], IsEmpty());
+}
+
+TEST_P(FakeWarehouseTest, DryRunsTypeParametersFromTheText) {
+  struct Case {
+    std::string sql;
+    std::vector<std::string> types;
+  } const cases[] = {
+      {"INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
+       "VALUES (?, ?, ?, ?)",
+       {"INT64", "INT64", "NUMERIC", "DATE"}},
+      {"SELECT name FROM `shop.customers` WHERE customer_id = ? AND name LIKE ? "
+       "AND created_at < ? LIMIT ?",
+       {"INT64", "STRING", "TIMESTAMP", "INT64"}},
+      {"SELECT CAST(? AS STRING), 1 + ? FROM `shop.customers` WHERE ? = name",
+       {"STRING", "STRING", "STRING"}},
+      {"SELECT 1; SELECT order_id FROM `shop.orders` WHERE amount > @a",
+       {"NUMERIC"}},
+  };
+  for (auto const& c : cases) {
+    nlohmann::json job = {
+        {"configuration", {{"dryRun", true}, {"query", {{"query", c.sql}}}}}};
+    auto r = Call("POST", "projects/demo-project/jobs", job.dump());
+    ASSERT_EQ(r.status, 200) << c.sql << r.body;
+    std::vector<std::string> types;
+    for (auto const& p : r.body["statistics"]["query"]["undeclaredQueryParameters"]) {
+      types.push_back(p["parameterType"]["type"]);
+    }
+    EXPECT_EQ(types, c.types) << c.sql;
+  }
+  EXPECT_EQ(fake_.StatementRuns(), 0);
+}
+
+TEST_P(FakeWarehouseTest, ScriptsRunAsAParentWithAChildPerStatement) {
+  auto script = Query(
+      {{"query",
+        "INSERT INTO `shop.customers` VALUES (9, 'New; one', NULL, NULL);\n"
+        "SELECT name FROM `shop.customers` WHERE customer_id = ?;\n"
+        "UPDATE `shop.customers` SET email = 'n@x' WHERE customer_id >= 3;\n"
+        "SELECT COUNT(*) AS n FROM `shop.customers`;"},
+       {"location", "EU"},
+       {"queryParameters",
+        {{{"parameterType", {{"type", "INT64"}}}, {"parameterValue", {{"value", "9"}}}}}}});
+  ASSERT_EQ(script.status, 200) << script.body;
+  EXPECT_EQ(script.body["statementType"], "SCRIPT");
+  EXPECT_EQ(script.body["jobReference"]["location"], "EU");
+  EXPECT_FALSE(script.body.contains("numDmlAffectedRows"));
+  EXPECT_EQ(script.body["schema"]["fields"][0]["name"], "n");
+  EXPECT_EQ(script.body["rows"][0]["f"][0]["v"], "4");
+  EXPECT_EQ(fake_.StatementRuns(), 4);
+
+  auto const parent = JobId(script);
+  auto children = Call("GET", "projects/demo-project/jobs?parentJobId=" + parent);
+  ASSERT_EQ(children.status, 200) << children.body;
+  std::vector<std::string> types;
+  std::vector<std::string> ids;
+  for (auto const& j : children.body["jobs"]) {
+    types.push_back(j["statistics"]["query"]["statementType"]);
+    ids.push_back(j["jobReference"]["jobId"]);
+    EXPECT_EQ(j["statistics"]["scriptStatistics"]["evaluationKind"], "STATEMENT");
+    EXPECT_EQ(j["statistics"]["parentJobId"], parent);
+    EXPECT_EQ(j["jobReference"]["location"], "EU");
+  }
+  EXPECT_THAT(types, ElementsAre("SELECT", "UPDATE", "SELECT", "INSERT"));
+  ASSERT_EQ(ids.size(), 4U);
+  // Each child keeps its own results.
+  EXPECT_EQ(Results(ids[2]).body["rows"][0]["f"][0]["v"], "New; one");
+  EXPECT_EQ(Results(ids[1]).body["numDmlAffectedRows"], "2");
+  EXPECT_EQ(Results(ids[3]).body["numDmlAffectedRows"], "1");
+
+  fake_.ChildrenOldestFirst(true);
+  auto oldest = Call("GET", "projects/demo-project/jobs?parentJobId=" + parent);
+  ASSERT_EQ(oldest.body["jobs"].size(), 4U);
+  EXPECT_EQ(oldest.body["jobs"][0]["jobReference"]["jobId"], ids[3]);
+  // The top-level listing holds the script, not its children.
+  auto top = Call("GET", "projects/demo-project/jobs");
+  ASSERT_EQ(top.body["jobs"].size(), 1U);
+  EXPECT_EQ(top.body["jobs"][0]["statistics"]["numChildJobs"], "4");
+
+  auto dry = Query({{"query", "DELETE FROM `shop.orders`; SELECT 1"}, {"dryRun", true}});
+  ASSERT_EQ(dry.status, 200) << dry.body;
+  EXPECT_EQ(dry.body["statementType"], "SCRIPT");
+  EXPECT_EQ(Query({{"query", "SELECT COUNT(*) FROM `shop.orders`"}})
+                .body["rows"][0]["f"][0]["v"],
+            "3");
+}
+
+TEST_P(FakeWarehouseTest, AFailingStatementFailsTheScriptAfterEarlierChildren) {
+  auto failed = Query({{"query",
+                        "DELETE FROM `shop.orders` WHERE order_id = 100; "
+                        "SELECT nope FROM `shop.orders`; DELETE FROM `shop.orders`"}});
+  EXPECT_EQ(failed.status, 400);
+  EXPECT_THAT(failed.body["error"].value("message", std::string()),
+              HasSubstr("no such column: nope"));
+  EXPECT_EQ(Query({{"query", "SELECT COUNT(*) FROM `shop.orders`"}})
+                .body["rows"][0]["f"][0]["v"],
+            "2");
+  auto top = Call("GET", "projects/demo-project/jobs");
+  ASSERT_EQ(top.body["jobs"].size(), 2U);
+  auto const& script = top.body["jobs"][0];
+  EXPECT_EQ(script["status"]["errorResult"]["reason"], "invalidQuery");
+  auto children = Call("GET", "projects/demo-project/jobs?parentJobId=" +
+                                  script["jobReference"]["jobId"].get<std::string>());
+  ASSERT_EQ(children.body["jobs"].size(), 2U);
+  EXPECT_TRUE(children.body["jobs"][0]["status"].contains("errorResult"));
+  EXPECT_FALSE(children.body["jobs"][1]["status"].contains("errorResult"));
+}
+
+TEST_P(FakeWarehouseTest, TransactionStatementsOutsideSessionsAreNoOps) {
+  for (auto const* sql : {"BEGIN TRANSACTION;", "COMMIT TRANSACTION;",
+                          "ROLLBACK TRANSACTION;"}) {
+    auto r = Query({{"query", sql}});
+    ASSERT_EQ(r.status, 200) << sql << r.body;
+    EXPECT_EQ(r.body["jobComplete"], true) << sql;
+    EXPECT_THAT(r.body["rows"], IsEmpty()) << sql;
+  }
+  // Nothing stayed open on the shared connection: a later write commits.
+  ASSERT_EQ(Query({{"query", "DELETE FROM `shop.orders` WHERE order_id = 100"}}).status,
+            200);
+  EXPECT_EQ(Query({{"query", "ROLLBACK TRANSACTION;"}}).status, 200);
+  EXPECT_EQ(Query({{"query", "SELECT COUNT(*) FROM `shop.orders`"}})
+                .body["rows"][0]["f"][0]["v"],
+            "2");
+  auto const record = Call("GET", "/_fake/requests");
+  EXPECT_EQ(record.body["requests"][0]["query"], "BEGIN TRANSACTION;");
+  EXPECT_EQ(record.body["requests"][0]["dryRun"], false);
+
+  ASSERT_EQ(Call("POST", "/_fake/knobs", R"({"reject_transactions": true})").status, 200);
+  auto refused = Query({{"query", "BEGIN TRANSACTION;"}});
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_THAT(refused.body["error"].value("message", std::string()),
+              HasSubstr("only in scripts or sessions"));
+  EXPECT_EQ(Query({{"query", "BEGIN TRANSACTION; SELECT 1; COMMIT TRANSACTION;"}}).status,
+            200);
+}
+
+TEST_P(FakeWarehouseTest, AnOpenSessionTransactionBlocksNoReader) {
+  auto start = Query({{"query", "SELECT 1"}, {"createSession", true}});
+  auto const session = start.body["sessionInfo"].value("sessionId", std::string());
+  ASSERT_FALSE(session.empty());
+  nlohmann::json props = {{{"key", "session_id"}, {"value", session}}};
+  ASSERT_EQ(Query({{"query", "BEGIN TRANSACTION;"}, {"connectionProperties", props}}).status,
+            200);
+  ASSERT_EQ(Query({{"query", "DELETE FROM `shop.orders`"}, {"connectionProperties", props}})
+                .status,
+            200);
+  auto outside = Query({{"query", "SELECT COUNT(*) FROM `shop.orders`"}});
+  ASSERT_EQ(outside.status, 200) << outside.body;
+  EXPECT_EQ(outside.body["rows"][0]["f"][0]["v"], "3");
+  ASSERT_EQ(
+      Query({{"query", "ROLLBACK TRANSACTION;"}, {"connectionProperties", props}}).status,
+      200);
+  EXPECT_EQ(Query({{"query", "SELECT COUNT(*) FROM `shop.orders`"}})
+                .body["rows"][0]["f"][0]["v"],
+            "3");
+}
+
+TEST_P(FakeWarehouseTest, HeldJobsRunWhenReleasedAndNotWhenCancelled) {
+  ASSERT_EQ(Call("POST", "/_fake/knobs", R"({"hold_jobs": true})").status, 200);
+  auto held = Query({{"query", "DELETE FROM `shop.orders` WHERE order_id = 100"}});
+  ASSERT_EQ(held.status, 200) << held.body;
+  EXPECT_EQ(held.body["jobComplete"], false);
+  EXPECT_EQ(Results(JobId(held)).body["jobComplete"], false);
+  auto cancelled = Query({{"query", "DELETE FROM `shop.orders`"}});
+  auto wait = Call("POST", "/_fake/wait_held", R"({"count": 2, "timeout_ms": 10000})");
+  EXPECT_EQ(wait.status, 200);
+  EXPECT_EQ(wait.body["held"], 2);
+  EXPECT_EQ(fake_.StatementRuns(), 0);
+  EXPECT_FALSE(fake_.WaitForHeldJobs(3, ms(0)));
+  auto cancel = Call("POST", "projects/demo-project/jobs/" + JobId(cancelled) + "/cancel",
+                     std::string(1, '\0'));
+  EXPECT_EQ(cancel.body["job"]["status"]["errorResult"]["reason"], "stopped");
+  EXPECT_EQ(Call("POST", "/_fake/release", "{}").status, 200);
+  auto done = Results(JobId(held));
+  EXPECT_EQ(done.body["jobComplete"], true);
+  EXPECT_EQ(done.body["numDmlAffectedRows"], "1");
+  EXPECT_EQ(Results(JobId(cancelled)).status, 400);
+  EXPECT_EQ(fake_.StatementRuns(), 1);
+
+  // A held statement that fails on release fails its job.
+  fake_.HoldJobs(true);
+  auto bad = Query({{"query", "SELECT nope FROM `shop.orders`"}});
+  ASSERT_EQ(bad.status, 200);
+  fake_.ReleaseHeldJobs();
+  auto failed = Results(JobId(bad));
+  EXPECT_EQ(failed.status, 400);
+  EXPECT_THAT(failed.body["error"].value("message", std::string()), HasSubstr("nope"));
+  fake_.HoldJobs(false);
+  EXPECT_EQ(Query({{"query", "SELECT COUNT(*) FROM `shop.orders`"}})
+                .body["rows"][0]["f"][0]["v"],
+            "2");
+}
+
+TEST_P(FakeWarehouseTest, StrictLocationRefusesCallsElsewhere) {
+  auto post = Query({{"query", "SELECT 1"}, {"location", "EU"}});
+  ASSERT_EQ(post.status, 200);
+  auto const id = JobId(post);
+  EXPECT_EQ(Results(id).status, 200);
+  ASSERT_EQ(Call("POST", "/_fake/knobs", R"({"strict_location": true})").status, 200);
+  EXPECT_EQ(Results(id).status, 404);
+  EXPECT_EQ(Results(id, "&location=US").status, 404);
+  EXPECT_EQ(Results(id, "&location=EU").status, 200);
+  EXPECT_EQ(Call("GET", "projects/demo-project/jobs/" + id).status, 404);
+  EXPECT_EQ(Call("GET", "projects/demo-project/jobs/" + id + "?location=EU").status, 200);
+  EXPECT_EQ(Call("POST", "projects/demo-project/jobs/" + id + "/cancel",
+                 std::string(1, '\0'))
+                .status,
+            404);
+  fake_.ResetKnobs();
+  EXPECT_EQ(Results(id).status, 200);
 }
 
 TEST_P(FakeWarehouseTest, DemoTypesInTheirCellForms) {

@@ -3,6 +3,8 @@
 #include <regex>
 #include <set>
 
+#include <sqlite3.h>
+
 #include "absl/strings/ascii.h"
 
 namespace korvel {
@@ -220,30 +222,152 @@ std::map<int, std::string> CastColumnTypes(std::string const& sql) {
   return types;
 }
 
-std::vector<Marker> ParameterMarkers(std::string const& sql) {
-  std::vector<Marker> markers;
-  std::set<std::string> named;
+namespace {
+
+struct Token {
+  enum Kind { kWord, kQuotedName, kMarker, kOperator, kPunct } kind;
+  std::string text;  // words upper-cased; a quoted name's inner text
+  std::string raw;   // the word as written
+};
+
+// The tokens outside literals and comments; literals are dropped.
+std::vector<Token> Tokens(std::string const& sql) {
+  std::vector<Token> tokens;
   std::size_t i = 0;
-  while (i < sql.size()) {
+  auto const n = sql.size();
+  while (i < n) {
     auto const end = SkipQuoted(sql, i);
     if (end != i) {
+      if (sql[i] == '`') {
+        auto const inner_end = end > i + 1 && sql[end - 1] == '`' ? end - 1 : end;
+        auto name = sql.substr(i + 1, inner_end - i - 1);
+        // A quoted dotted path names its last part.
+        auto const dot = name.rfind('.');
+        if (dot != std::string::npos) name = name.substr(dot + 1);
+        tokens.push_back({Token::kQuotedName, name, name});
+      } else if (sql[i] == '\'' || sql[i] == '"') {
+        tokens.push_back({Token::kPunct, "'", ""});
+      }
       i = end;
       continue;
     }
-    if (sql[i] == '?') {
-      markers.push_back({});
-    } else if (sql[i] == '@' && i + 1 < sql.size() && IsWordChar(sql[i + 1]) &&
+    char const c = sql[i];
+    if (absl::ascii_isspace(c)) {
+      ++i;
+    } else if (IsWordChar(c)) {
+      auto j = i;
+      while (j < n && IsWordChar(sql[j])) ++j;
+      auto raw = sql.substr(i, j - i);
+      tokens.push_back({Token::kWord, absl::AsciiStrToUpper(raw), raw});
+      i = j;
+    } else if (c == '?') {
+      tokens.push_back({Token::kMarker, "", ""});
+      ++i;
+    } else if (c == '@' && i + 1 < n && IsWordChar(sql[i + 1]) &&
                (i == 0 || !IsWordChar(sql[i - 1]))) {
       auto j = i + 1;
-      while (j < sql.size() && IsWordChar(sql[j])) ++j;
-      auto name = sql.substr(i + 1, j - i - 1);
-      if (named.insert(name).second) markers.push_back({name});
+      while (j < n && IsWordChar(sql[j])) ++j;
+      tokens.push_back({Token::kMarker, sql.substr(i + 1, j - i - 1), ""});
       i = j;
-      continue;
+    } else if (c == '<' || c == '>' || c == '=' || c == '!') {
+      auto j = i + 1;
+      if (j < n && (sql[j] == '=' || (c == '<' && sql[j] == '>'))) ++j;
+      tokens.push_back({Token::kOperator, sql.substr(i, j - i), ""});
+      i = j;
+    } else {
+      tokens.push_back({Token::kPunct, std::string(1, c), ""});
+      ++i;
     }
-    ++i;
+  }
+  return tokens;
+}
+
+bool IsName(Token const& t) {
+  return t.kind == Token::kQuotedName ||
+         (t.kind == Token::kWord && !absl::ascii_isdigit(t.text[0]));
+}
+
+// For "INSERT [INTO] name (c1, c2, ...) VALUES (...), (...)": the column
+// of each marker token inside the value tuples, by token index.
+std::map<std::size_t, std::string> InsertColumns(std::vector<Token> const& t) {
+  std::map<std::size_t, std::string> out;
+  if (t.empty() || t[0].kind != Token::kWord || t[0].text != "INSERT") return out;
+  std::size_t k = 1;
+  if (k < t.size() && t[k].kind == Token::kWord && t[k].text == "INTO") ++k;
+  // The table name: names joined by dots.
+  while (k < t.size() && (IsName(t[k]) || t[k].text == ".")) ++k;
+  if (k >= t.size() || t[k].text != "(") return out;
+  std::vector<std::string> columns;
+  for (++k; k < t.size() && t[k].text != ")"; ++k) {
+    if (IsName(t[k])) columns.push_back(t[k].raw);
+  }
+  ++k;
+  if (k >= t.size() || t[k].kind != Token::kWord || t[k].text != "VALUES") return out;
+  int depth = 0;
+  std::size_t position = 0;
+  for (++k; k < t.size(); ++k) {
+    auto const& s = t[k].text;
+    if (t[k].kind == Token::kPunct && s == "(") {
+      if (depth++ == 0) position = 0;
+    } else if (t[k].kind == Token::kPunct && s == ")") {
+      --depth;
+    } else if (t[k].kind == Token::kPunct && s == "," && depth == 1) {
+      ++position;
+    } else if (t[k].kind == Token::kMarker && depth == 1 &&
+               position < columns.size()) {
+      out[k] = columns[position];
+    } else if (depth == 0 && t[k].kind == Token::kWord) {
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Marker> ParameterMarkers(std::string const& sql) {
+  auto const tokens = Tokens(sql);
+  auto const inserted = InsertColumns(tokens);
+  std::vector<Marker> markers;
+  std::set<std::string> named;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    auto const& t = tokens[k];
+    if (t.kind != Token::kMarker) continue;
+    if (!t.text.empty() && !named.insert(t.text).second) continue;
+    Marker m{t.text, {}, {}};
+    auto const ins = inserted.find(k);
+    if (ins != inserted.end()) {
+      m.column = ins->second;
+    } else if (k >= 1 && tokens[k - 1].kind == Token::kWord &&
+               (tokens[k - 1].text == "LIMIT" || tokens[k - 1].text == "OFFSET")) {
+      m.type = "INT64";
+    } else if (k >= 2 && IsName(tokens[k - 2]) &&
+               (tokens[k - 1].kind == Token::kOperator ||
+                (tokens[k - 1].kind == Token::kWord && tokens[k - 1].text == "LIKE"))) {
+      m.column = tokens[k - 2].raw;
+    }
+    markers.push_back(std::move(m));
   }
   return markers;
+}
+
+std::vector<std::string> SplitStatements(std::string const& sql) {
+  std::vector<std::string> pieces;
+  auto keep = [&pieces](std::string piece) {
+    auto const words = Words(piece, 1);
+    if (!words.empty()) pieces.push_back(std::move(piece));
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    if (sql[i] != ';') continue;
+    auto const candidate = sql.substr(start, i + 1 - start);
+    if (sqlite3_complete(candidate.c_str()) != 0) {
+      keep(candidate);
+      start = i + 1;
+    }
+  }
+  if (start < sql.size()) keep(sql.substr(start));
+  return pieces;
 }
 
 }  // namespace fake_service

@@ -36,10 +36,20 @@ std::map<int, std::string> CastColumnTypes(std::string const& sql);
 
 struct Marker {
   std::string name;  // empty for "?"
+  // What the text shows of the marker's type: the column it is compared
+  // with ("col <op> ?") or inserted into ("INSERT INTO t (col) VALUES (?)"),
+  // or a fixed type ("INT64" after LIMIT or OFFSET); both empty otherwise.
+  std::string column;
+  std::string type;
 };
 // The parameter markers in order of appearance ("?" and "@name"; a named
-// marker is listed once).
+// marker is listed once, with the hint of its first appearance).
 std::vector<Marker> ParameterMarkers(std::string const& sql);
+
+// The statements of a text, split where SQLite's tokenizer sees a complete
+// statement end (a ";" outside literals, quoted names and comments); pieces
+// holding only blanks, semicolons and comments are left out.
+std::vector<std::string> SplitStatements(std::string const& sql);
 
 }  // namespace fake_service
 }  // namespace cloud

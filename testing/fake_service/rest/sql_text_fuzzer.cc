@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   (void)StatementType(text);
   (void)CastColumnTypes(text);
   (void)ParameterMarkers(text);
+  (void)SplitStatements(text);
   (void)RewriteSql(text, [](std::string const& name) { return "\"" + name + "\""; });
   std::int64_t micros = 0;
   (void)ParseTimestampText(text, micros);

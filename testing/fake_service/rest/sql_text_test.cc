@@ -80,6 +80,44 @@ TEST(SqlText, ParameterMarkersInOrder) {
   EXPECT_THAT(ParameterMarkers("SELECT 1 -- ?\n"), IsEmpty());
 }
 
+TEST(SqlText, MarkerHintsFromTheText) {
+  struct Case {
+    std::string sql;
+    std::vector<std::pair<std::string, std::string>> hints;  // column, type
+  } const cases[] = {
+      {"INSERT INTO `shop.orders` (order_id, `amount`) VALUES (?, ?), (?, 1)",
+       {{"order_id", ""}, {"amount", ""}, {"order_id", ""}}},
+      {"insert t (a, b) values (f(?, 2), ?)", {{"", ""}, {"b", ""}}},
+      {"SELECT * FROM t WHERE a = ? AND t.b >= ? AND `c` LIKE ? AND d<>@x",
+       {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}}},
+      {"SELECT * FROM t LIMIT ? OFFSET ?", {{"", "INT64"}, {"", "INT64"}}},
+      {"SELECT ?, 'a' = ?, 1 = ?, f(?)", {{"", ""}, {"", ""}, {"", ""}, {"", ""}}},
+      {"SELECT * FROM t WHERE a = @p OR b < @p", {{"a", ""}}},
+  };
+  for (auto const& c : cases) {
+    std::vector<std::pair<std::string, std::string>> hints;
+    for (auto const& m : ParameterMarkers(c.sql)) hints.emplace_back(m.column, m.type);
+    EXPECT_EQ(hints, c.hints) << c.sql;
+  }
+}
+
+TEST(SqlText, SplitsScriptsWhereSqliteSeesStatementsEnd) {
+  struct Case {
+    std::string sql;
+    std::vector<std::string> pieces;
+  } const cases[] = {
+      {"SELECT 1", {"SELECT 1"}},
+      {"SELECT 1;", {"SELECT 1;"}},
+      {"SELECT 1; SELECT 2", {"SELECT 1;", " SELECT 2"}},
+      {"SELECT 'a;b'; SELECT `x;y` -- c;\n;", {"SELECT 'a;b';", " SELECT `x;y` -- c;\n;"}},
+      {"SELECT 1; /* only ; a comment */ ;  ", {"SELECT 1;"}},
+      {"  ;  ", {}},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(SplitStatements(c.sql), c.pieces) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace fake_service
 }  // namespace cloud
