@@ -9,6 +9,13 @@ namespace korvel {
 namespace cloud {
 namespace internal {
 
+bool TypeUrlNames(std::string const& type_url, std::string const& full_name) {
+  if (type_url.size() <= full_name.size()) return false;
+  auto const slash = type_url.size() - full_name.size() - 1;
+  return type_url[slash] == '/' &&
+         type_url.compare(slash + 1, std::string::npos, full_name) == 0;
+}
+
 Status ExtractOperationResultResponseImpl(
     StatusOr<korvel::longrunning::Operation> op,
     google::protobuf::Message& result,

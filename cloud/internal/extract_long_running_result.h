@@ -26,14 +26,23 @@ Status ExtractOperationResultResponseImpl(
     std::function<bool(google::protobuf::Any const&)> const& valid_response_type,
     std::string const& location);
 
+// True when `type_url` names the message type `full_name`: it is longer
+// than the name, ends with it, and has a "/" just before it (whatever comes
+// before the slash is accepted). Checks both the metadata and the response
+// of long-running operations.
+bool TypeUrlNames(std::string const& type_url, std::string const& full_name);
+
 // The response of a finished operation as a `ReturnType` message.
 template <typename ReturnType>
-StatusOr<ReturnType> ExtractLongRunningResultResponse(
+StatusOr<ReturnType> ExtractOperationResult(
     StatusOr<korvel::longrunning::Operation> op, std::string const& location) {
   ReturnType result;
   auto status = ExtractOperationResultResponseImpl(
       std::move(op), result,
-      [](google::protobuf::Any const& any) { return any.Is<ReturnType>(); },
+      [](google::protobuf::Any const& any) {
+        return TypeUrlNames(any.type_url(),
+                            ReturnType::descriptor()->full_name());
+      },
       location);
   if (!status.ok()) return status;
   return result;

@@ -31,7 +31,7 @@ class ExtractErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ExtractErrorTest, Errors) {
   auto const& c = GetParam();
-  auto result = ExtractLongRunningResultResponse<EchoResponse>(c.input, "Loc");
+  auto result = ExtractOperationResult<EchoResponse>(c.input, "Loc");
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.status().code(), c.code);
   EXPECT_EQ(result.status().message(), c.message);
@@ -81,10 +81,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "response, name=operations/42"}),
     [](auto const& info) { return info.param.name; });
 
+TEST(TypeUrlNamesTest, Table) {
+  std::string const name = "korvel.cloud.resourcemanager.v3.Project";
+  struct Case {
+    std::string url;
+    bool names;
+  } const cases[] = {
+      {"type.korvelapis.com/korvel.cloud.resourcemanager.v3.Project", true},
+      {"any.host/with/path/korvel.cloud.resourcemanager.v3.Project", true},
+      {"/korvel.cloud.resourcemanager.v3.Project", true},
+      {"korvel.cloud.resourcemanager.v3.Project", false},
+      {"", false},
+      {"x/other.korvel.cloud.resourcemanager.v3.Project", false},
+      {"x.korvel.cloud.resourcemanager.v3.Project", false},
+      {"x/korvel.cloud.resourcemanager.v3.ProjectX", false},
+      {"x/korvel.cloud.resourcemanager.v3.Projec", false},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(TypeUrlNames(c.url, name), c.names) << c.url;
+  }
+}
+
 TEST(ExtractLongRunningResultTest, UnpacksResponse) {
   EchoResponse echo;
   echo.set_message("done");
-  auto result = ExtractLongRunningResultResponse<EchoResponse>(
+  auto result = ExtractOperationResult<EchoResponse>(
       WithResponse(echo), "Loc");
   ASSERT_TRUE(result.ok()) << result.status();
   EXPECT_EQ(result->message(), "done");

@@ -221,7 +221,7 @@ TEST_F(GrpcAsyncEndToEndTest, OperationIsPolledToCompletion) {
   ASSERT_TRUE(op.ok()) << op.status();
   EXPECT_TRUE(op->done());
   EXPECT_EQ(server_->GetOperationCount(), 3);
-  auto response = ExtractLongRunningResultResponse<EchoResponse>(op, "EndToEnd");
+  auto response = ExtractOperationResult<EchoResponse>(op, "EndToEnd");
   ASSERT_TRUE(response.ok()) << response.status();
   EXPECT_EQ(response->message(), "finished");
 }
@@ -234,7 +234,7 @@ TEST_F(GrpcAsyncEndToEndTest, CancelledOperationEndsWithItsError) {
   auto op = f.get();
   ASSERT_TRUE(op.ok()) << op.status();
   EXPECT_THAT(server_->CancelledOperations(), ElementsAre(op->name()));
-  auto response = ExtractLongRunningResultResponse<EchoResponse>(op, "EndToEnd");
+  auto response = ExtractOperationResult<EchoResponse>(op, "EndToEnd");
   EXPECT_EQ(response.status().code(), StatusCode::kCancelled);
 }
 
