@@ -281,7 +281,10 @@ void BindParameter(sqlite3_stmt* stmt, int index, nlohmann::json const& p) {
   nlohmann::json value = nullptr;
   if (p.contains("parameterValue") && p["parameterValue"].is_object()) {
     auto const& pv = p["parameterValue"];
-    if (pv.contains("arrayValues") && pv["arrayValues"].is_array()) {
+    // Every value carries "arrayValues" (empty for a scalar); only an ARRAY
+    // parameter binds it. A value without "value" is NULL.
+    if (type == "ARRAY" && pv.contains("arrayValues") &&
+        pv["arrayValues"].is_array()) {
       auto array = nlohmann::json::array();
       for (auto const& e : pv["arrayValues"]) array.push_back(e.value("value", nlohmann::json()));
       auto const text = array.dump();

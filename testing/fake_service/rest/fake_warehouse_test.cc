@@ -448,6 +448,22 @@ TEST_P(FakeWarehouseTest, ParametersSqlErrorsAndScripts) {
   EXPECT_EQ(positional.body["schema"]["fields"][2]["type"], "FLOAT");
   EXPECT_EQ(positional.body["rows"][0]["f"],
             nlohmann::json::parse(R"([{"v":"7"},{"v":"true"},{"v":"1.5"}])"));
+  // The driver writes "arrayValues" with every value and leaves "value" out
+  // of a NULL one: a scalar binds its value, a value without one NULL.
+  auto nulls = Query(
+      {{"query", "SELECT ? IS NULL, ?, ? IS NULL"},
+       {"queryParameters",
+        {{{"parameterType", {{"type", "INT64"}}},
+          {"parameterValue", {{"arrayValues", nlohmann::json::array()}}}},
+         {{"parameterType", {{"type", "INT64"}}},
+          {"parameterValue",
+           {{"value", "9007199254740993"}, {"arrayValues", nlohmann::json::array()}}}},
+         {{"parameterType", {{"type", "STRING"}}},
+          {"parameterValue", {{"value", nullptr}}}}}}});
+  ASSERT_EQ(nulls.status, 200) << nulls.body;
+  EXPECT_EQ(nulls.body["rows"][0]["f"],
+            nlohmann::json::parse(
+                R"([{"v":"1"},{"v":"9007199254740993"},{"v":"1"}])"));
 
   struct Case {
     std::string sql;

@@ -28,17 +28,19 @@ odbc_internal::StatusRecordOr<std::int64_t> ParseIntegerOption(
 odbc_internal::StatusRecordOr<std::uint32_t> ParseUnsignedIntegerOption(
     absl::string_view text);
 
-// Reads a signed 64-bit integer from the start of `*text` the way formatted
-// stream extraction does (leading white space, optional sign, digits up to
-// the first other character; "12.7" reads 12, "-3.9" reads -3), independent
-// of the global locale, and replaces `*text` with its decimal form. Without
-// digits or out of range: logs an error, leaves `*text` unchanged and
-// returns "HY000" "Internal error: Not a valid floating point value".
+// Reads the number at the start of `*text` as a stream reads a floating
+// value (leading white space, optional sign, digits, a fraction, an
+// exponent; reading stops at the first character that cannot continue it),
+// in decimal and never through a double, truncates it toward zero and
+// replaces `*text` with the decimal text of that 64-bit integer: "1e3"
+// gives "1000", "12.7" "12", "-0.5" "0", "9007199254740993" stays exact.
+// Independent of the global locale. Without digits or outside the signed
+// 64-bit range: logs an error, leaves `*text` unchanged and returns "HY000"
+// "Internal error: Not a valid floating point value".
 odbc_internal::StatusRecord DoubleStrToInt(std::string* text);
 
-// The signed 64-bit integer at the start of `text`, read as
-// `DoubleStrToInt` reads it (leading white space, optional sign, digits up
-// to the first other character), independent of the global locale. Nothing
+// The signed 64-bit integer at the start of `text` (leading white space,
+// optional sign, digits up to the first other character), independent of the global locale. Nothing
 // when there are no digits or the number is out of range. Does not log.
 std::optional<std::int64_t> ReadLeadingInteger(absl::string_view text);
 

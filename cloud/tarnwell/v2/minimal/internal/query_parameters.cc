@@ -29,12 +29,14 @@ void from_json(nlohmann::json const& j, QueryParameterType& t) {
 void to_json(nlohmann::json& j, QueryParameterValue const& v) {
   auto structs = nlohmann::json::object();
   for (auto const& kv : v.struct_values) structs[kv.first] = kv.second;
-  j = nlohmann::json{{"value", v.value},
-                     {"arrayValues", JsonArrayOf(v.array_values)},
+  j = nlohmann::json{{"arrayValues", JsonArrayOf(v.array_values)},
                      {"structValues", std::move(structs)}};
+  if (!v.is_null) j["value"] = v.value;
 }
 
 void from_json(nlohmann::json const& j, QueryParameterValue& v) {
+  auto const* value = FindMember(j, "value");
+  v.is_null = value == nullptr || value->is_null();
   JsonGetString(v.value, j, "value");
   JsonGetVector(v.array_values, j, "arrayValues");
   JsonGetMap(v.struct_values, j, "structValues");
@@ -54,9 +56,10 @@ std::string QueryParameter::DebugString(absl::string_view name,
                     .Build());
   }
   f.Append(type.Build());
-  f.Append(DebugFormatter("parameter_value", options, f.indent())
-               .Field("value", parameter_value.value)
-               .Build());
+  DebugFormatter value("parameter_value", options, f.indent());
+  value.Field("value", parameter_value.value);
+  if (parameter_value.is_null) value.FieldBool("is_null", true);
+  f.Append(value.Build());
   return f.Build();
 }
 

@@ -39,9 +39,12 @@ struct QueryParameterType {
 void to_json(nlohmann::json& j, QueryParameterType const& t);
 void from_json(nlohmann::json const& j, QueryParameterType& t);
 
-// The value of a parameter; nested values are held by value.
+// The value of a parameter; nested values are held by value. A NULL value
+// (`is_null`) is written without "value"; reading sets `is_null` when
+// "value" is absent or null.
 struct QueryParameterValue {
   std::string value;
+  bool is_null = false;
   std::vector<QueryParameterValue> array_values;
   std::map<std::string, QueryParameterValue> struct_values;
 };

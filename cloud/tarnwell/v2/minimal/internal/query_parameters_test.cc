@@ -90,11 +90,18 @@ TEST(QueryParameter, ReadWriteAndDebug) {
   } const cases[] = {
       {R"({"parameterValue":{"value":"5"}})",
        R"({"value":"5","arrayValues":[],"structValues":{"k":{"value":"old","arrayValues":[],"structValues":{}}}})"},
+      // Without "value" (or with a null one) the value is NULL and is
+      // written back without "value".
       {R"({"parameterValue":{"structValues":{}}})",
-       R"({"value":"","arrayValues":[],"structValues":{}})"},
+       R"({"arrayValues":[],"structValues":{}})"},
       {R"({"parameterValue":{"structValues":null}})",
-       R"({"value":"","arrayValues":[],"structValues":{"k":{"value":"old","arrayValues":[],"structValues":{}}}})"},
+       R"({"arrayValues":[],"structValues":{"k":{"value":"old","arrayValues":[],"structValues":{}}}})"},
+      {R"({"parameterValue":{"value":null}})",
+       R"({"arrayValues":[],"structValues":{"k":{"value":"old","arrayValues":[],"structValues":{}}}})"},
       {R"({"parameterValue":[1]})",
+       R"({"arrayValues":[],"structValues":{"k":{"value":"old","arrayValues":[],"structValues":{}}}})"},
+      // The empty text is a value, not NULL.
+      {R"({"parameterValue":{"value":""}})",
        R"({"value":"","arrayValues":[],"structValues":{"k":{"value":"old","arrayValues":[],"structValues":{}}}})"},
   };
   for (auto const& c : cases) {
@@ -104,6 +111,13 @@ TEST(QueryParameter, ReadWriteAndDebug) {
     ASSERT_EQ(ReadInto(q, c.in), "");
     EXPECT_EQ(nlohmann::json(q)["parameterValue"], J(c.out_value));
   }
+  QueryParameter null_value;
+  null_value.parameter_value.is_null = true;
+  null_value.parameter_value.value = "ignored";
+  EXPECT_FALSE(nlohmann::json(null_value)["parameterValue"].contains("value"));
+  EXPECT_TRUE(nlohmann::json(null_value)
+                  .get<QueryParameter>()
+                  .parameter_value.is_null);
   QueryParameter fresh;
   ASSERT_EQ(ReadInto(fresh, R"({"parameterType":{"arrayType":null}})"), "");
   EXPECT_FALSE(fresh.parameter_type.array_type);
