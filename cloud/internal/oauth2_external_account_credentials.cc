@@ -6,6 +6,7 @@
 #include "absl/strings/str_split.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/oauth2_external_account_token_source_aws.h"
 #include "cloud/internal/oauth2_minimal_iam_credentials_rest.h"
 #include "cloud/internal/oauth2_token_uri.h"
 #include "cloud/internal/oauth2_universe_domain.h"
@@ -70,16 +71,20 @@ ExternalAccountAudiencePool ClassifyExternalAccountAudience(
 }
 
 StatusOr<ExternalAccountTokenSource> MakeExternalAccountTokenSource(
-    nlohmann::json const& credentials_source, std::string const& /*audience*/,
+    nlohmann::json const& credentials_source, std::string const& audience,
     ErrorContext const& context) {
   auto fail = [&] {
     return internal::InvalidArgumentError(
         "unknown subject token source for external account",
         Builder("MakeExternalAccountTokenSource", __LINE__, context));
   };
-  // An AWS source names its environment; it must not be mistaken for a URL
-  // source, whose "url" would then be its role URL.
-  if (credentials_source.contains("environment_id")) return fail();
+  auto aws =
+      MakeExternalAccountTokenSourceAws(credentials_source, audience, context);
+  if (aws) return aws;
+  // A source that names an AWS environment but is not a valid one keeps
+  // the AWS error: it must not be mistaken for a URL source, whose "url"
+  // would then be its role URL.
+  if (credentials_source.contains("environment_id")) return aws;
   auto url = MakeExternalAccountTokenSourceUrl(credentials_source, context);
   if (url) return url;
   auto file = MakeExternalAccountTokenSourceFile(credentials_source, context);

@@ -57,7 +57,8 @@ StatusOr<std::optional<ExternalAccountImpersonationConfig>>
 GetExternalAccountImpersonationConfiguration(
     nlohmann::json const& json, internal::ErrorContext const& context);
 
-// AWS sources are not supported; then a URL source, then a file source.
+// An AWS source first, then a URL source, then a file source. A source
+// naming an AWS environment that the AWS maker refuses gives its error.
 StatusOr<ExternalAccountTokenSource> MakeExternalAccountTokenSource(
     nlohmann::json const& credentials_source, std::string const& audience,
     internal::ErrorContext const& context);

@@ -16,7 +16,14 @@ void FakeTokenExchange::Expect(std::string audience,
   audience_ = std::move(audience);
   subject_token_type_ = std::move(subject_token_type);
   subject_token_ = std::move(subject_token);
+  subject_token_is_prefix_ = false;
   options_ = std::move(options);
+}
+
+void FakeTokenExchange::ExpectSubjectTokenPrefix(std::string prefix) {
+  std::lock_guard<std::mutex> lk(mu_);
+  subject_token_ = std::move(prefix);
+  subject_token_is_prefix_ = true;
 }
 
 void FakeTokenExchange::SetAnswer(Answer answer) {
@@ -49,11 +56,19 @@ HttpTestResponse FakeTokenExchange::Handle(HttpTestRequest const& request) {
       {"subject_token_type", subject_token_type_},
       {"subject_token", subject_token_}};
   if (options_) expected.emplace_back("options", *options_);
+  auto form = r.form;
+  if (subject_token_is_prefix_) {
+    for (auto& [name, value] : form) {
+      if (name == "subject_token" && value.rfind(subject_token_, 0) == 0) {
+        value = subject_token_;
+      }
+    }
+  }
   if (request.Header("content-type") != "application/x-www-form-urlencoded") {
     r.rejection = "bad content type";
   } else if (request.HasHeader("authorization")) {
     r.rejection = "unexpected client authentication";
-  } else if (r.form != expected) {
+  } else if (form != expected) {
     r.rejection = "unexpected form";
   }
   requests_.push_back(r);

@@ -44,6 +44,9 @@ class FakeTokenExchange {
   void Expect(std::string audience, std::string subject_token_type,
               std::string subject_token,
               std::optional<std::string> options = std::nullopt);
+  // Subject tokens that change with every call (a signed request) are
+  // checked by their beginning only.
+  void ExpectSubjectTokenPrefix(std::string prefix);
   void SetAnswer(Answer answer);
 
   // Mounts POST `path`.
@@ -59,6 +62,7 @@ class FakeTokenExchange {
   std::string subject_token_type_;
   std::string subject_token_;
   std::optional<std::string> options_;
+  bool subject_token_is_prefix_ = false;
   Answer answer_ = Answer::kValid;
   std::vector<Request> requests_;
   int issued_ = 0;
