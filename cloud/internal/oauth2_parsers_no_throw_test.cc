@@ -16,6 +16,8 @@
 #include "cloud/internal/json_parsing.h"
 #include "cloud/internal/oauth2_application_default_credentials.h"
 #include "cloud/internal/oauth2_authorized_user_credentials.h"
+#include "cloud/internal/oauth2_external_account_credentials.h"
+#include "cloud/internal/oauth2_external_account_token_source_aws.h"
 #include "cloud/internal/oauth2_halden_credentials.h"
 #include "cloud/internal/oauth2_impersonate_service_account_credentials.h"
 #include "cloud/internal/oauth2_kvsr_service_account_credentials.h"
@@ -217,6 +219,45 @@ std::vector<ParserCase> Parsers() {
        [](std::string const& s) {
          auto j = nlohmann::json::parse(s, nullptr, false);
          return GetUniverseDomainFromCredentialsJson(j).status();
+       }},
+      {"ParseExternalAccountConfiguration (URL source)",
+       {{"type", "external_account"},
+        {"audience", "//iam.korvel.cloud/locations/global/workforcePools/wf/x"},
+        {"subject_token_type", "urn:ietf:params:oauth:token-type:jwt"},
+        {"token_url", "https://sts.korvel.cloud/v1/token"},
+        {"service_account_impersonation_url",
+         "https://iamcredentials.korvel.cloud/v1/projects/-/serviceAccounts/"
+         "sa@p.example:generateAccessToken"},
+        {"service_account_impersonation", {{"token_lifetime_seconds", 600}}},
+        {"workforce_pool_user_project", "p"},
+        {"credential_source",
+         {{"url", "https://subject.example/token"},
+          {"headers", {{"Metadata", "True"}}},
+          {"format", {{"type", "json"}, {"subject_token_field_name", "t"}}}}}},
+       [](std::string const& s) {
+         return ParseExternalAccountConfiguration(s, {}).status();
+       }},
+      {"ParseExternalAccountConfiguration (AWS source)",
+       {{"type", "external_account"},
+        {"audience", "//iam.korvel.cloud/projects/p/locations/global/x"},
+        {"subject_token_type", "urn:ietf:params:aws:token-type:aws4_request"},
+        {"token_url", "https://sts.korvel.cloud/v1/token"},
+        {"credential_source",
+         {{"environment_id", "aws1"},
+          {"region_url", "http://169.254.169.254/latest/meta-data/placement"},
+          {"url", "http://169.254.169.254/latest/meta-data/iam"},
+          {"regional_cred_verification_url", "https://sts.{region}.x"},
+          {"imdsv2_session_token_url", "http://169.254.169.254/latest/api"}}}},
+       [](std::string const& s) {
+         return ParseExternalAccountConfiguration(s, {}).status();
+       }},
+      {"ParseExternalAccountTokenSourceAws",
+       {{"environment_id", "aws1"},
+        {"region_url", "http://[fd00:ec2::254]/latest/meta-data/placement"},
+        {"regional_cred_verification_url", "https://sts.{region}.x"}},
+       [context](std::string const& s) {
+         auto j = nlohmann::json::parse(s, nullptr, false);
+         return ParseExternalAccountTokenSourceAws(j, context).status();
        }},
       {"LoadCredsFromString",
        {{"type", "authorized_user"},

@@ -323,6 +323,47 @@ TEST_F(SecretsCanaryTest, ImpersonatedServiceAccount) {
   Check({}, {"Bearer " + minted.substr(0, 25), "may not impersonate"});
 }
 
+TEST_F(SecretsCanaryTest, ExternalAccountSources) {
+  testing_util::TempKeyDir dir;
+  auto const file_token = Secret("file-subject-token");
+  auto const file = dir.Write("subject", file_token);
+  auto const aws_secret = Secret("aws-secret-access-key");
+  auto const aws_session = Secret("aws-session-token");
+  testing_util::ScopedEnvironment region("AWS_REGION", "us-east-2");
+  testing_util::ScopedEnvironment key("AWS_ACCESS_KEY_ID", "AKIDCANARY");
+  testing_util::ScopedEnvironment secret("AWS_SECRET_ACCESS_KEY", aws_secret);
+  testing_util::ScopedEnvironment session("AWS_SESSION_TOKEN", aws_session);
+  nlohmann::json const aws_source{
+      {"environment_id", "aws1"},
+      {"region_url", "http://169.254.169.254/latest/meta-data/placement/availability-zone"},
+      {"regional_cred_verification_url",
+       "https://sts.{region}.amazonaws.com?Action=GetCallerIdentity&Version=2011-06-15"}};
+  server_.Route("POST", "/token-exchange", [this](HttpTestRequest const&) {
+    return HttpTestResponse::Json(
+        200, nlohmann::json{{"access_token", access_token_},
+                            {"expires_in", 3600},
+                            {"token_type", "Bearer"},
+                            {"issued_token_type",
+                             "urn:ietf:params:oauth:token-type:access_token"}}
+                 .dump());
+  });
+  for (auto const& source : {nlohmann::json{{"file", file}}, aws_source}) {
+    for (auto const* token_path : {"/token-exchange", "/token-fail"}) {
+      auto json = nlohmann::json{
+          {"type", "external_account"},
+          {"audience", "//iam.korvel.cloud/projects/p1/locations/global/"
+                       "workloadIdentityPools/pool1/providers/x"},
+          {"subject_token_type", "urn:ietf:params:oauth:token-type:jwt"},
+          {"token_url", url(token_path)},
+          {"credential_source", source}};
+      Call(std::make_shared<internal::ExternalAccountConfig>(json.dump(), Base()),
+           "/v2/data");
+    }
+  }
+  Check({file_token, aws_secret, aws_session},
+        {"Bearer " + access_token_.substr(0, 25), "refused"});
+}
+
 TEST_F(SecretsCanaryTest, ProxyPassword) {
   auto const password = Secret("proxy-password");
   ConnectProxy::Config config;
