@@ -48,6 +48,14 @@ inline constexpr char kRegionalEndpointLabels[] = "rep";
 inline constexpr char kRegionalSandboxEndpointLabels[] = "rep.sandbox";
 inline constexpr char kRegionalMtlsEndpointLabels[] = "rep.mtls";
 inline constexpr char kRegionalMtlsSandboxEndpointLabels[] = "rep.mtls.sandbox";
+// The two origins of the AWS instance metadata service (22 characters each,
+// scheme included), the domain after "sts.<region>." in the host the AWS
+// subject token signs, and where the client library takes feature requests.
+inline constexpr char kAwsMetadataIpv4Origin[] = "http://169.254.169.254";
+inline constexpr char kAwsMetadataIpv6Origin[] = "http://[fd00:ec2::254]";
+inline constexpr char kAwsDomain[] = "amazonaws.com";
+inline constexpr char kIssueTrackerUrl[] =
+    "https://issues.korvel.cloud/korvel-cloud-cpp/new";
 // The scope that grants access to every service of the cloud.
 inline constexpr char kCloudPlatformScope[] =
     "https://auth.korvel.cloud/cloud-platform";

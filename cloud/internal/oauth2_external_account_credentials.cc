@@ -81,10 +81,9 @@ StatusOr<ExternalAccountTokenSource> MakeExternalAccountTokenSource(
   auto aws =
       MakeExternalAccountTokenSourceAws(credentials_source, audience, context);
   if (aws) return aws;
-  // A source that names an AWS environment but is not a valid one keeps
-  // the AWS error: it must not be mistaken for a URL source, whose "url"
-  // would then be its role URL.
-  if (credentials_source.contains("environment_id")) return aws;
+  // A source that names an AWS environment but is not a valid one must not
+  // be mistaken for a URL source, whose "url" would then be its role URL.
+  if (credentials_source.contains("environment_id")) return fail();
   auto url = MakeExternalAccountTokenSourceUrl(credentials_source, context);
   if (url) return url;
   auto file = MakeExternalAccountTokenSourceFile(credentials_source, context);

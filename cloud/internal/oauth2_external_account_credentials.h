@@ -58,7 +58,7 @@ GetExternalAccountImpersonationConfiguration(
     nlohmann::json const& json, internal::ErrorContext const& context);
 
 // An AWS source first, then a URL source, then a file source. A source
-// naming an AWS environment that the AWS maker refuses gives its error.
+// naming an AWS environment is never taken for a URL or file source.
 StatusOr<ExternalAccountTokenSource> MakeExternalAccountTokenSource(
     nlohmann::json const& credentials_source, std::string const& audience,
     internal::ErrorContext const& context);

@@ -6,9 +6,11 @@
 #include "absl/strings/str_join.h"
 #include "absl/strings/str_replace.h"
 #include "cloud/internal/crypto/sha256_hash.h"
+#include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/format_time_point.h"
 #include "cloud/internal/getenv.h"
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/oauth2_halden_credentials.h"
 #include "cloud/internal/read_all_capped.h"
 #include "cloud/internal/rest_client.h"
 #include "cloud/internal/rest_context.h"
@@ -26,11 +28,9 @@ using internal::ErrorInfoBuilder;
 constexpr char kSourceObject[] = "credentials-source";
 constexpr char kCredentialsObject[] = "aws-security-credentials-response";
 constexpr char kDefaultQuery[] = "Action=GetCallerIdentity&Version=2011-06-15";
-constexpr char kIssueTracker[] =
-    "https://issues.korvel.cloud/korvel-cloud-cpp/new";
 constexpr std::size_t kOriginLength = 22;
-static_assert(sizeof(kAwsMetadataIpv4Origin) - 1 == kOriginLength, "");
-static_assert(sizeof(kAwsMetadataIpv6Origin) - 1 == kOriginLength, "");
+static_assert(sizeof(internal::kAwsMetadataIpv4Origin) - 1 == kOriginLength, "");
+static_assert(sizeof(internal::kAwsMetadataIpv6Origin) - 1 == kOriginLength, "");
 
 ErrorInfoBuilder Builder(char const* function, int line,
                          ErrorContext const& context) {
@@ -78,9 +78,9 @@ Status NoClient() {
 
 bool IsAwsMetadataUrl(std::string const& url) {
   if (url.size() < kOriginLength) return false;
-  auto const origin = url.compare(0, kOriginLength, kAwsMetadataIpv4Origin);
+  auto const origin = url.compare(0, kOriginLength, internal::kAwsMetadataIpv4Origin);
   return origin == 0 ||
-         url.compare(0, kOriginLength, kAwsMetadataIpv6Origin) == 0;
+         url.compare(0, kOriginLength, internal::kAwsMetadataIpv6Origin) == 0;
 }
 
 StatusOr<ExternalAccountTokenSourceAwsInfo> ParseExternalAccountTokenSourceAws(
@@ -99,7 +99,7 @@ StatusOr<ExternalAccountTokenSourceAwsInfo> ParseExternalAccountTokenSourceAws(
             ". Consider updating `korvel-cloud-cpp`, as a new version may"
             " support this environment. If you find this is not the case,"
             " please file a feature request at " +
-            kIssueTracker,
+            internal::kIssueTrackerUrl,
         __LINE__, context);
   }
   auto region_url = internal::ValidateStringField(
@@ -107,7 +107,7 @@ StatusOr<ExternalAccountTokenSourceAwsInfo> ParseExternalAccountTokenSourceAws(
   if (!region_url) return std::move(region_url).status();
   auto url = internal::ValidateStringField(
       credentials_source, "url", kSourceObject,
-      std::string(kAwsMetadataIpv4Origin) +
+      std::string(internal::kAwsMetadataIpv4Origin) +
           "/latest/meta-data/iam/security-credentials",
       context);
   if (!url) return std::move(url).status();
@@ -234,6 +234,15 @@ StatusOr<ExternalAccountTokenSourceAwsSecrets> FetchSecrets(
   }
   auto role = FetchMetadata(info.url, session_token, client_factory, options);
   if (!role) return std::move(role).status();
+  // The role becomes a path segment of the next request: it may not change
+  // where that request goes.
+  if (!IsSafePathSegment(*role)) {
+    return internal::InvalidArgumentError(
+        "the AWS role name from the metadata service is not a valid path "
+        "segment",
+        Builder("FetchSecrets", __LINE__, context)
+            .WithMetadata("aws.metadata.url", info.url));
+  }
   auto path = info.url;
   if (path.empty() || path.back() != '/') path.push_back('/');
   path += *role;
@@ -290,7 +299,7 @@ nlohmann::json ComputeSubjectToken(
   auto const query = question == std::string::npos
                          ? std::string(kDefaultQuery)
                          : verify_url.substr(question + 1);
-  auto const host = "sts." + region + "." + kAwsDomain;
+  auto const host = "sts." + region + "." + internal::kAwsDomain;
   auto const date_time = internal::FormatV4SignedUrlTimestamp(now);
   auto const date = internal::FormatV4SignedUrlScope(now);
   auto const headers = MakeSignedHeaders(host, date_time, target, secrets);

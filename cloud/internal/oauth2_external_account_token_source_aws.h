@@ -26,12 +26,6 @@ namespace korvel {
 namespace cloud {
 namespace oauth2_internal {
 
-// The two origins of the AWS instance metadata service, scheme included.
-inline constexpr char kAwsMetadataIpv4Origin[] = "http://169.254.169.254";
-inline constexpr char kAwsMetadataIpv6Origin[] = "http://[fd00:ec2::254]";
-// The domain after "sts.<region>." in the signed host header.
-inline constexpr char kAwsDomain[] = "amazonaws.com";
-
 struct ExternalAccountTokenSourceAwsInfo {
   std::string environment_id;
   std::string region_url;
@@ -46,7 +40,8 @@ struct ExternalAccountTokenSourceAwsSecrets {
   std::string session_token;  // may be empty
 };
 
-// True when `url` begins with one of the two metadata origins exactly.
+// True when `url` begins with one of the two metadata origins
+// (`kAwsMetadataIpv4Origin`, `kAwsMetadataIpv6Origin`) exactly.
 bool IsAwsMetadataUrl(std::string const& url);
 
 StatusOr<ExternalAccountTokenSourceAwsInfo> ParseExternalAccountTokenSourceAws(

@@ -10,6 +10,9 @@
 #include <optional>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/sha.h>
 
 #include "cloud/internal/curl_connect_to_option.h"
 #include "cloud/internal/curl_rest_client.h"
@@ -197,6 +200,68 @@ TEST(ComputeSubjectToken, KnownAnswers) {
   }
 }
 
+std::string OpenSslHex(unsigned char const* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i != n; ++i) {
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 0xF]);
+  }
+  return out;
+}
+
+std::string OpenSslHmac(std::string const& key, std::string const& data) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<unsigned char const*>(data.data()), data.size(), out,
+       &len);
+  return std::string(reinterpret_cast<char*>(out), len);
+}
+
+// The canonical request and the string to sign written out for a fixed time
+// and keys; the signature computed here with OpenSSL must be the one in the
+// document's authorization header.
+TEST(ComputeSubjectToken, SignatureOverTheLiteralCanonicalRequest) {
+  std::string const canonical_request =
+      "POST\n"
+      "/\n"
+      "Action=GetCallerIdentity&Version=2011-06-15\n"
+      "host:sts.us-east-2.amazonaws.com\n"
+      "x-amz-date:20240102T030405Z\n"
+      "x-amz-security-token:sess-token\n"
+      "x-korv-cloud-target-resource:" + std::string(kTarget) + "\n"
+      "\n"
+      "host;x-amz-date;x-amz-security-token;x-korv-cloud-target-resource\n"
+      "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<unsigned char const*>(canonical_request.data()),
+         canonical_request.size(), digest);
+  std::string const string_to_sign =
+      "AWS4-HMAC-SHA256\n"
+      "20240102T030405Z\n"
+      "20240102/us-east-2/sts/aws4_request\n" +
+      OpenSslHex(digest, sizeof(digest));
+  auto key = OpenSslHmac("AWS4secret-key", "20240102");
+  key = OpenSslHmac(key, "us-east-2");
+  key = OpenSslHmac(key, "sts");
+  key = OpenSslHmac(key, "aws4_request");
+  auto const mac = OpenSslHmac(key, string_to_sign);
+  auto const signature = OpenSslHex(
+      reinterpret_cast<unsigned char const*>(mac.data()), mac.size());
+
+  ExternalAccountTokenSourceAwsInfo info;
+  info.regional_cred_verification_url = "https://sts.{region}.amazonaws.com";
+  auto doc = ComputeSubjectToken(info, "us-east-2",
+                                 {"AKID", "secret-key", "sess-token"},
+                                 kSigningTime, kTarget);
+  EXPECT_EQ(doc["headers"][0]["key"], "authorization");
+  EXPECT_EQ(doc["headers"][0]["value"],
+            "AWS4-HMAC-SHA256 Credential=AKID/20240102/us-east-2/sts/"
+            "aws4_request,SignedHeaders=host;x-amz-date;x-amz-security-token;"
+            "x-korv-cloud-target-resource,Signature=" + signature);
+}
+
 TEST(MakeSignedHeaders, SortedWithOptionalSessionToken) {
   auto with_token = MakeSignedHeaders("h", "d", "t", {"a", "s", "tok"});
   EXPECT_THAT(with_token, ElementsAre(Pair("host", "h"), Pair("x-amz-date", "d"),
@@ -285,8 +350,8 @@ TEST_F(AwsSourceCallTest, MetadataWithSessionToken) {
   auto doc = Call(Source());
   ASSERT_TRUE(doc.ok()) << doc.status();
   EXPECT_EQ((*doc)["url"],
-            "https://sts.us-east-2.amazonaws.com?Action=GetCallerIdentity&Version=2011-06-15");
-  EXPECT_EQ(Header(*doc, "host"), "sts.us-east-2.amazonaws.com");
+            "https://sts.xx-east-1.amazonaws.com?Action=GetCallerIdentity&Version=2011-06-15");
+  EXPECT_EQ(Header(*doc, "host"), "sts.xx-east-1.amazonaws.com");
   EXPECT_EQ(Header(*doc, "x-amz-security-token"), "role-token");
   EXPECT_EQ(Header(*doc, "x-korv-cloud-target-resource"), kTarget);
   EXPECT_THAT(Header(*doc, "authorization"),
@@ -364,13 +429,13 @@ TEST_F(AwsSourceCallTest, Failures) {
       {"empty zone", "", FakeAwsMetadata::CredentialsJson("a", "s", "t"),
        StatusCode::kInvalidArgument,
        std::string("invalid (empty) region returned from ") + kZoneUrl},
-      {"credentials not JSON", "us-east-2b", "not json",
+      {"credentials not JSON", "xx-east-1a", "not json",
        StatusCode::kInvalidArgument,
        "cannot parse AWS security-credentials metadata as JSON"},
-      {"credentials a JSON array", "us-east-2b", "[1]",
+      {"credentials a JSON array", "xx-east-1a", "[1]",
        StatusCode::kInvalidArgument,
        "cannot parse AWS security-credentials metadata as JSON"},
-      {"no Token", "us-east-2b", R"({"AccessKeyId":"a","SecretAccessKey":"s"})",
+      {"no Token", "xx-east-1a", R"({"AccessKeyId":"a","SecretAccessKey":"s"})",
        StatusCode::kInvalidArgument,
        "cannot find `Token` field in `aws-security-credentials-response`"},
   };
@@ -396,6 +461,44 @@ TEST_F(AwsSourceCallTest, Failures) {
   auto doc = Call(Source());
   ASSERT_TRUE(doc.ok()) << doc.status();
   EXPECT_EQ(Header(*doc, "host"), "sts..amazonaws.com");
+}
+
+TEST_F(AwsSourceCallTest, UnsafeRoleNamesAreNotSent) {
+  for (auto const* role : {"../admin", "a/b", "r?x", "r#x", "r%2F", "r x", "r\n"}) {
+    SCOPED_TRACE(role);
+    FakeAwsMetadata metadata;
+    HttpTestServer server;
+    metadata.SetRole(role);
+    metadata.Mount(server);
+    auto const port = std::to_string(server.plain_port());
+    HttpClientFactory factory = [port](Options const& o) {
+      auto merged = o;
+      merged.set<rest_internal::TestOnlyCurlConnectToOption>(
+          {"169.254.169.254:80:127.0.0.1:" + port});
+      return rest_internal::MakeDefaultRestClient(std::string(), merged);
+    };
+    auto source = Source();
+    source.erase("imdsv2_session_token_url");
+    auto made = MakeExternalAccountTokenSourceAws(source, kTarget, {});
+    ASSERT_TRUE(made.ok());
+    auto token = (*made)(factory, Options{});
+    ASSERT_FALSE(token.ok());
+    EXPECT_EQ(token.status().code(), StatusCode::kInvalidArgument);
+    EXPECT_THAT(token.status().message(), HasSubstr("AWS role name"));
+    // The zone and the role lookups only.
+    EXPECT_EQ(metadata.Requests().size(), 2U);
+  }
+}
+
+// An AWS source is recognised before the URL and file forms.
+TEST_F(AwsSourceCallTest, AwsBeforeUrlAndFile) {
+  auto source = Source();
+  source["file"] = "/nonexistent/subject-token";
+  auto made = MakeExternalAccountTokenSource(source, kTarget, {});
+  ASSERT_TRUE(made.ok()) << made.status();
+  auto token = (*made)(Factory(), Options{});
+  ASSERT_TRUE(token.ok()) << token.status();
+  EXPECT_EQ(metadata_.Requests().size(), 4U);
 }
 
 TEST_F(AwsSourceCallTest, HttpErrorsPassUp) {

@@ -12,6 +12,7 @@
 #include "cloud/internal/universe_domain_options.h"
 #include "cloud/internal/unified_rest_credentials.h"
 #include "cloud/internal/credentials_impl.h"
+#include "testing/client/counting_retry_policy.h"
 #include "testing/client/fake_rest_client.h"
 #include "testing/client/scoped_environment.h"
 #include "testing/fake_service/auth/metadata_server.h"
@@ -22,6 +23,7 @@ namespace cloud {
 namespace oauth2_internal {
 namespace {
 
+using ::korvel::cloud::testing_util::CountingRetryPolicy;
 using ::korvel::cloud::testing_util::FakeMetadataServer;
 using ::korvel::cloud::testing_util::FakeRestClient;
 using ::korvel::cloud::testing_util::HttpTestServer;
@@ -34,27 +36,6 @@ auto const kNow = std::chrono::system_clock::time_point(seconds(2000000));
 constexpr char kRoot[] = "http://md.test:8080/computeMetadata/v1/";
 constexpr char kTokenBody[] =
     R"({"access_token": "tok", "expires_in": 60, "token_type": "Bearer"})";
-
-// Allows `attempts` failures of the transient kind, then is exhausted.
-class CountingRetryPolicy : public RetryPolicy {
- public:
-  explicit CountingRetryPolicy(int attempts) : attempts_(attempts) {}
-  bool OnFailure(Status const& status) override {
-    if (IsPermanentFailure(status)) return false;
-    return ++failures_ <= attempts_;
-  }
-  bool IsExhausted() const override { return failures_ > attempts_; }
-  bool IsPermanentFailure(Status const& status) const override {
-    return DefaultUniverseDomainRetryTraits::IsPermanentFailure(status);
-  }
-  std::unique_ptr<RetryPolicy> clone() const override {
-    return std::make_unique<CountingRetryPolicy>(attempts_);
-  }
-
- private:
-  int attempts_;
-  int failures_ = 0;
-};
 
 class HaldenTest : public ::testing::Test {
  protected:

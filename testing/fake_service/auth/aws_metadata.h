@@ -49,7 +49,7 @@ class FakeAwsMetadata {
  private:
   mutable std::mutex mu_;
   std::string session_token_;
-  std::string zone_ = "us-east-2b";
+  std::string zone_ = "xx-east-1a";
   std::string role_ = "workload-role";
   std::string credentials_body_;
   std::vector<HttpTestRequest> requests_;
