@@ -92,6 +92,10 @@ class LogSink {
   Severity minimum_severity() const {
     return static_cast<Severity>(minimum_severity_.load());
   }
+  // Statements below `severity` are neither formatted nor written.
+  void set_minimum_severity(Severity severity) {
+    minimum_severity_.store(static_cast<std::int32_t>(severity));
+  }
 
   // Registers a further backend; ids start at 1 and are never reused.
   std::int32_t AddBackend(std::shared_ptr<LogBackend> backend);

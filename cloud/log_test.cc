@@ -188,6 +188,20 @@ TEST(LogSink, InstanceIsNeverEmptyAndStartsAtDebug) {
   EXPECT_EQ(sink.minimum_severity(), Severity::kDebug);
 }
 
+TEST(LogSink, MinimumSeverityAdmitsTrace) {
+  auto backend = std::make_shared<RecordingBackend>();
+  LogSink sink(backend);
+  KV_LOG_TO(Severity::kTrace, sink) << "dropped at the default minimum";
+  EXPECT_TRUE(backend->moved.empty());
+  sink.set_minimum_severity(Severity::kTrace);
+  KV_LOG_TO(Severity::kTrace, sink) << "kept";
+  ASSERT_EQ(backend->moved.size(), 1u);
+  EXPECT_EQ(backend->moved[0].message, "kept");
+  sink.set_minimum_severity(Severity::kError);
+  EXPECT_FALSE(sink.is_enabled(Severity::kWarning));
+  EXPECT_TRUE(sink.is_enabled(Severity::kError));
+}
+
 TEST(FutureStatusName, AllValues) {
   EXPECT_STREQ(FutureStatusName(std::future_status::ready), "ready");
   EXPECT_STREQ(FutureStatusName(std::future_status::timeout), "timeout");

@@ -85,6 +85,9 @@ std::string Text(testing_util::RecordedValue const& v) {
 class SecretsCanaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Everything the library can log, TRACE included.
+    saved_severity_ = LogSink::Instance().minimum_severity();
+    LogSink::Instance().set_minimum_severity(Severity::kTrace);
     server_.Route("POST", "/token", [this](HttpTestRequest const&) {
       return HttpTestResponse::Json(
           200, nlohmann::json{{"access_token", access_token_},
@@ -174,6 +177,10 @@ class SecretsCanaryTest : public ::testing::Test {
     }
   }
 
+  void TearDown() override {
+    LogSink::Instance().set_minimum_severity(saved_severity_);
+  }
+
   std::string url(char const* path) const { return server_.tls_url() + path; }
 
   HttpTestServer server_;
@@ -181,6 +188,7 @@ class SecretsCanaryTest : public ::testing::Test {
   ScopedLog log_;
   SpanCatcher catcher_;
   Observed observed_;
+  Severity saved_severity_ = Severity::kDebug;
 };
 
 TEST_F(SecretsCanaryTest, AuthorizedUser) {
