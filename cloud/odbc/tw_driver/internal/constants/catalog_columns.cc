@@ -1,5 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -189,6 +190,22 @@ const ColumnSchema* FindCatalogColumn(const ColumnList& list,
                                       absl::string_view name) {
   auto it = list.find(name);
   return it == list.end() ? nullptr : &it->second;
+}
+
+std::vector<ColumnSchema> ColumnSchemaFromList(const ColumnList& list) {
+  std::vector<ColumnSchema> schema;
+  schema.reserve(list.size());
+  for (const auto& entry : list) schema.push_back(entry.second);
+  return schema;
+}
+
+std::vector<ColumnSchema> ColumnSchemaInPositionOrder(const ColumnList& list) {
+  std::vector<ColumnSchema> schema = ColumnSchemaFromList(list);
+  std::sort(schema.begin(), schema.end(),
+            [](const ColumnSchema& a, const ColumnSchema& b) {
+              return a.col_index < b.col_index;
+            });
+  return schema;
 }
 
 }  // namespace odbc_tw_driver_internal

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
@@ -46,6 +47,13 @@ ColumnList ProcedureResultColumns();
 // The column of `list` named exactly `name`, or nullptr.
 const ColumnSchema* FindCatalogColumn(const ColumnList& list,
                                       absl::string_view name);
+
+// The entries of `list` in its key order (ascending byte order of the
+// names), each keeping its own position: the schema of a catalog result.
+std::vector<ColumnSchema> ColumnSchemaFromList(const ColumnList& list);
+
+// The entries of `list` ordered by position.
+std::vector<ColumnSchema> ColumnSchemaInPositionOrder(const ColumnList& list);
 
 // The table types reported by the driver, in this order.
 inline constexpr std::array<absl::string_view, 5> kTableTypes = {{

@@ -1,5 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,19 @@ TEST(CatalogColumnsTest, WalkIsInByteOrderOfNames) {
   for (const auto& entry : TablesColumnList()) walked.push_back(entry.first);
   EXPECT_THAT(walked, ElementsAre("REMARKS", "TABLE_CAT", "TABLE_NAME",
                                   "TABLE_SCHEM", "TABLE_TYPE"));
+}
+
+TEST(CatalogColumnsTest, SchemaFromListKeepsKeyOrderAndPositions) {
+  std::vector<std::int32_t> positions;
+  for (const auto& column : ColumnSchemaFromList(TablesColumnList())) {
+    positions.push_back(column.col_index);
+  }
+  EXPECT_THAT(positions, ElementsAre(4, 0, 2, 1, 3));
+  positions.clear();
+  for (const auto& column : ColumnSchemaInPositionOrder(TablesColumnList())) {
+    positions.push_back(column.col_index);
+  }
+  EXPECT_THAT(positions, ElementsAre(0, 1, 2, 3, 4));
 }
 
 TEST(CatalogColumnsTest, LookupIsExact) {
