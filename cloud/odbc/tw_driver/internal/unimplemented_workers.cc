@@ -146,15 +146,6 @@ SQLRETURN SQLPrepareInternal(SQLHSTMT statement, SQLCHAR* /*text*/,
 
 // ---- catalog functions and driver information (catalog_workers.h)
 
-SQLRETURN SQLColumnsInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
-                             SQLSMALLINT /*catalog_length*/,
-                             SQLCHAR* /*schema*/, SQLSMALLINT /*schema_length*/,
-                             SQLCHAR* /*table*/, SQLSMALLINT /*table_length*/,
-                             SQLCHAR* /*column*/,
-                             SQLSMALLINT /*column_length*/) {
-  return ReportNotImplemented("SQLColumnsInternal", SQL_HANDLE_STMT, statement);
-}
-
 SQLRETURN SQLForeignKeysInternal(
     SQLHSTMT statement, SQLCHAR* /*pk_catalog*/,
     SQLSMALLINT /*pk_catalog_length*/, SQLCHAR* /*pk_schema*/,
@@ -164,16 +155,6 @@ SQLRETURN SQLForeignKeysInternal(
     SQLSMALLINT /*fk_schema_length*/, SQLCHAR* /*fk_table*/,
     SQLSMALLINT /*fk_table_length*/) {
   return ReportNotImplemented("SQLForeignKeysInternal", SQL_HANDLE_STMT,
-                              statement);
-}
-
-SQLRETURN SQLPrimaryKeysInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
-                                 SQLSMALLINT /*catalog_length*/,
-                                 SQLCHAR* /*schema*/,
-                                 SQLSMALLINT /*schema_length*/,
-                                 SQLCHAR* /*table*/,
-                                 SQLSMALLINT /*table_length*/) {
-  return ReportNotImplemented("SQLPrimaryKeysInternal", SQL_HANDLE_STMT,
                               statement);
 }
 
@@ -194,34 +175,6 @@ SQLRETURN SQLProcedureColumnsInternal(
     SQLSMALLINT /*column_length*/) {
   return ReportNotImplemented("SQLProcedureColumnsInternal", SQL_HANDLE_STMT,
                               statement);
-}
-
-SQLRETURN SQLSpecialColumnsInternal(
-    SQLHSTMT statement, SQLUSMALLINT /*identifier_type*/, SQLCHAR* /*catalog*/,
-    SQLSMALLINT /*catalog_length*/, SQLCHAR* /*schema*/,
-    SQLSMALLINT /*schema_length*/, SQLCHAR* /*table*/,
-    SQLSMALLINT /*table_length*/, SQLUSMALLINT /*scope*/,
-    SQLUSMALLINT /*nullable*/) {
-  return ReportNotImplemented("SQLSpecialColumnsInternal", SQL_HANDLE_STMT,
-                              statement);
-}
-
-SQLRETURN SQLStatisticsInternal(
-    SQLHSTMT statement, SQLCHAR* /*catalog*/, SQLSMALLINT /*catalog_length*/,
-    SQLCHAR* /*schema*/, SQLSMALLINT /*schema_length*/, SQLCHAR* /*table*/,
-    SQLSMALLINT /*table_length*/, SQLUSMALLINT /*unique*/,
-    SQLUSMALLINT /*reserved*/) {
-  return ReportNotImplemented("SQLStatisticsInternal", SQL_HANDLE_STMT,
-                              statement);
-}
-
-SQLRETURN SQLTablesInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
-                            SQLSMALLINT /*catalog_length*/, SQLCHAR* /*schema*/,
-                            SQLSMALLINT /*schema_length*/, SQLCHAR* /*table*/,
-                            SQLSMALLINT /*table_length*/,
-                            SQLCHAR* /*table_type*/,
-                            SQLSMALLINT /*table_type_length*/) {
-  return ReportNotImplemented("SQLTablesInternal", SQL_HANDLE_STMT, statement);
 }
 
 // ---- DSN setup (setup_workers.h)
