@@ -7,6 +7,7 @@
 
 #include "cloud/odbc/tw_driver/internal/constants/statement_attributes.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
 
 namespace korvel {
 namespace cloud {

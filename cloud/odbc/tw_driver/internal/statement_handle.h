@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 
 class ConnectionHandle;
+class PagePrefetch;
 
 // Where a statement is in its life; every statement operation moves it.
 enum StatementState : int {
@@ -86,10 +88,14 @@ class StatementHandle : public HandleHeader {
   odbc_internal::StatusRecordOr<SQLULEN> GetAttribute(
       SQLINTEGER attribute) const;
 
-  // Drops the result (a default `ResultSet`) and the page token; the state
-  // goes back to prepared or allocated. Descriptors, attributes and the
-  // prepared statement stay.
+  // Drops the result (a default `ResultSet`), the page token and any page
+  // prefetch; the state goes back to prepared or allocated. Descriptors,
+  // attributes and the prepared statement stay.
   void CloseCursor();
+  // Stops reading pages ahead (waiting for a read in progress) and drops
+  // what was read. Execution calls it (through CloseCursor) before a new
+  // result replaces the old one.
+  void DropPagePrefetch();
 
   // Describes one result column per field in `ird` (records 1, 2, ...),
   // with the names of `table` as catalog, schema and table names. With
@@ -150,6 +156,8 @@ class StatementHandle : public HandleHeader {
   std::string page_token;
   // The job whose results are being paged.
   std::string job_id;
+  // The pages after `page_token`, read ahead on a thread of their own.
+  std::unique_ptr<PagePrefetch> page_prefetch;
 
  private:
   DescriptorSet descriptors_;

@@ -82,11 +82,6 @@ odbc_internal::StatusRecord ActuallyProcessExecute(
   return MakeNotImplementedRecord();
 }
 
-SQLRETURN SQLBindColInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
-                             SQLSMALLINT /*target_type*/, SQLPOINTER /*target*/,
-                             SQLLEN /*buffer_length*/, SQLLEN* /*indicator*/) {
-  return ReportNotImplemented("SQLBindColInternal", SQL_HANDLE_STMT, statement);
-}
 
 
 
@@ -105,24 +100,10 @@ SQLRETURN SQLExecuteInternal(SQLHSTMT statement) {
   return ReportNotImplemented("SQLExecuteInternal", SQL_HANDLE_STMT, statement);
 }
 
-SQLRETURN SQLFetchInternal(SQLHSTMT statement) {
-  return ReportNotImplemented("SQLFetchInternal", SQL_HANDLE_STMT, statement);
-}
-
-SQLRETURN SQLFetchScrollInternal(SQLHSTMT statement,
-                                 SQLSMALLINT /*orientation*/,
-                                 SQLLEN /*offset*/) {
-  return ReportNotImplemented("SQLFetchScrollInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 
 
-SQLRETURN SQLGetDataInternal(SQLHSTMT statement, SQLUSMALLINT /*column*/,
-                             SQLSMALLINT /*target_type*/, SQLPOINTER /*target*/,
-                             SQLLEN /*buffer_length*/, SQLLEN* /*indicator*/) {
-  return ReportNotImplemented("SQLGetDataInternal", SQL_HANDLE_STMT, statement);
-}
+
 
 
 

@@ -43,6 +43,9 @@ struct ResultSet {
   SQLSMALLINT get_data_c_type = 0;
   // 1-based column last read by SQLGetData; -1 when none.
   std::int32_t get_data_column = -1;
+  // That column's value was delivered whole: a further read of it finds
+  // no data.
+  bool get_data_complete = false;
 };
 
 // What one query call produced. `PostResults` and `GetResults` are the

@@ -3,6 +3,7 @@
 
 #include "cloud/odbc/tw_driver/internal/constants/statement_attributes.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 
 namespace korvel {
@@ -55,10 +56,13 @@ odbc_internal::StatusRecordOr<SQLULEN> StatementHandle::GetAttribute(
 }
 
 void StatementHandle::CloseCursor() {
+  DropPagePrefetch();
   result_set = ResultSet();
   page_token.clear();
   state = is_prepared ? STMT_PREPARED : STMT_ALLOCATED;
 }
+
+void StatementHandle::DropPagePrefetch() { page_prefetch.reset(); }
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -1,0 +1,235 @@
+#include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "absl/strings/str_cat.h"
+#include "cloud/internal/backoff_policy.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
+#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/results/result_rows.h"
+#include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
+using odbc_internal::StatusRecord;
+using odbc_internal::StatusRecordOr;
+
+template <typename Results>
+StatusRecordOr<ResultSet> ProcessServiceResults(const Results& results,
+                                                const char* context) {
+  if (!results.job_complete) {
+    TW_LOG(ERROR) << context
+                  << ":: Unexpected value for job_complete: expecting true.";
+    return StatusRecord(
+        odbc_internal::SqlStateHY000(),
+        "Internal Error: Unexpected value for job_complete: expecting true");
+  }
+  return ProcessResultSetRows(results.schema.fields, results.rows);
+}
+
+// Installs a page read for `statement` (the failure of a read included),
+// as the statement would after reading it itself.
+StatusRecord InstallPage(StatementHandle* statement,
+                         StatusRecordOr<tw::GetQueryResults> read,
+                         std::optional<ResultSet> rows) {
+  if (!read.ok()) {
+    statement->CloseCursor();
+    return read.record_or_success();
+  }
+  tw::GetQueryResults page = *std::move(read);
+  if (!rows) {
+    auto processed = ProcessGetQueryResults(page);
+    if (!processed.ok()) {
+      TW_LOG(ERROR) << "FetchNextPageResultSet:: "
+                    << processed.record_or_success().message;
+      statement->CloseCursor();
+      return processed.record_or_success();
+    }
+    rows = *std::move(processed);
+  }
+  statement->page_token = page.page_token;
+  // The rows live on in the result set; the page keeps its other fields.
+  page.rows.clear();
+  statement->query_results.results = std::move(page);
+  statement->result_set = *std::move(rows);
+  return StatusRecord();
+}
+
+std::atomic<bool> prefetch_enabled{true};
+
+}  // namespace
+
+void EnablePagePrefetch(bool enabled) { prefetch_enabled = enabled; }
+bool PagePrefetchEnabled() { return prefetch_enabled; }
+
+void StartPagePrefetch(StatementHandle* statement) {
+  if (!prefetch_enabled || statement->page_prefetch ||
+      statement->page_token.empty()) {
+    return;
+  }
+  auto max_rows = statement->GetAttribute(SQL_ATTR_MAX_ROWS);
+  if (!max_rows.ok()) return;
+  const ResultSet& result = statement->result_set;
+  const std::int64_t rows_read =
+      result.rows_before_page + static_cast<std::int64_t>(result.rows.size());
+  if (*max_rows != 0 && rows_read >= static_cast<std::int64_t>(*max_rows)) {
+    return;
+  }
+  PageReadContext context = MakePageReadContext(*statement);
+  if (!context.client) return;
+  std::string job_id = context.job_id;
+  statement->page_prefetch = std::make_unique<PagePrefetch>(
+      [context = std::move(context)](const std::string& token,
+                                     const std::function<bool()>& stop) {
+        return FetchNextPageOfQueryResults(context, token, stop);
+      },
+      std::move(job_id), statement->page_token, rows_read, *max_rows);
+}
+
+PageReadContext MakePageReadContext(const StatementHandle& statement) {
+  PageReadContext context;
+  if (statement.connection != nullptr) {
+    context.client = statement.connection->client;
+  }
+  const auto& request = statement.query_request;
+  context.project_id = request.project_id;
+  context.job_id = statement.job_id;
+  context.location = request.query_request.location;
+  context.timeout_ms = request.query_request.timeout.count();
+  if (statement.job_reference) {
+    // The job answered where it runs; its own reference names it.
+    const auto& job = *statement.job_reference;
+    if (!job.project_id.empty()) context.project_id = job.project_id;
+    if (!job.job_id.empty()) context.job_id = job.job_id;
+    if (!job.location.empty()) context.location = job.location;
+  }
+  return context;
+}
+
+StatusRecordOr<tw::GetQueryResults> FetchNextPageOfQueryResults(
+    const PageReadContext& context, const std::string& page_token,
+    const std::function<bool()>& cancelled) {
+  if (!context.client) {
+    TW_LOG(ERROR) << "FetchNextPageOfQueryResults:: Invalid or null TW "
+                     "Client within the connection handle.";
+    return StatusRecord(odbc_internal::SqlStateHY000(),
+                        "Invalid or null TW Client within the connection "
+                        "handle");
+  }
+  tw::GetQueryResultsRequest request;
+  request.project_id = context.project_id;
+  request.job_id = context.job_id;
+  request.page_token = page_token;
+  request.location = context.location;
+  request.timeout = std::chrono::milliseconds(context.timeout_ms);
+  TW_LOG(INFO) << "FetchNextPageOfQueryResults:: Request: job " << request.job_id
+               << (page_token.empty() ? ", first page" : ", next page");
+  internal::ExponentialBackoffPolicy backoff(kPagePollInitialDelay,
+                                             kPagePollMaximumDelay, 2.0);
+  auto clock = context.client->clock();
+  if (!clock) clock = std::make_shared<internal::SteadyClock>();
+  const auto& sleeper = context.client->sleeper();
+  const auto start = clock->Now();
+  const auto timeout = std::chrono::milliseconds(context.timeout_ms);
+  for (;;) {
+    if (context.timeout_ms > 0 && clock->Now() - start > timeout) {
+      const auto message = absl::StrCat("The query timeout period of ",
+                                        context.timeout_ms, "ms has expired");
+      TW_LOG(ERROR) << "FetchNextPageOfQueryResults:: " << message;
+      return StatusRecord(odbc_internal::SqlStateHYT00(), message);
+    }
+    if (cancelled && cancelled()) {
+      TW_LOG(INFO) << "FetchNextPageOfQueryResults:: Operation canceled";
+      return StatusRecord("HY008", "Operation canceled");
+    }
+    auto page = context.client->QueryResults(request, Options{});
+    if (!page.ok()) {
+      TW_LOG(ERROR) << "FetchNextPageOfQueryResults::QueryResults failed: "
+                    << page.status().message();
+      return odbc_tarnwell_client_interface::ConvertStatusToStatusRecord(
+          page.status());
+    }
+    if (!page->job_complete && page->rows.empty()) {
+      const auto delay = backoff.OnCompletion();
+      if (sleeper) {
+        sleeper(delay);
+      } else {
+        std::this_thread::sleep_for(delay);
+      }
+      continue;
+    }
+    TW_LOG(INFO) << "FetchNextPageOfQueryResults:: Response: "
+                 << page->rows.size() << " rows"
+                 << (page->page_token.empty() ? ", last page" : "");
+    return *std::move(page);
+  }
+}
+
+StatusRecordOr<ResultSet> ProcessPostQueryResults(
+    const tw::PostQueryResults& results) {
+  return ProcessServiceResults(results, "ProcessPostQueryResults");
+}
+
+StatusRecordOr<ResultSet> ProcessGetQueryResults(
+    const tw::GetQueryResults& results) {
+  return ProcessServiceResults(results, "ProcessGetQueryResults");
+}
+
+StatusRecordOr<ResultSet> ProcessQueryResults(
+    const QueryResultsHolder::Results& results) {
+  if (const auto* post = std::get_if<1>(&results)) {
+    return ProcessPostQueryResults(*post);
+  }
+  if (const auto* page = std::get_if<2>(&results)) {
+    return ProcessGetQueryResults(*page);
+  }
+  if (const auto* ready = std::get_if<3>(&results)) return *ready;
+  return StatusRecord(odbc_internal::SqlStateHY000(),
+                      "Invalid query results object");
+}
+
+StatusRecord FetchNextPageResultSet(StatementHandle* statement) {
+  if (statement->page_token.empty()) {
+    return StatusRecord(odbc_internal::kSqlNoDataState,
+                        "No more data to return.");
+  }
+  statement->result_set.rows.clear();
+  if (statement->page_prefetch) {
+    auto max_rows = statement->GetAttribute(SQL_ATTR_MAX_ROWS);
+    const PageReadContext context = MakePageReadContext(*statement);
+    if (max_rows.ok() &&
+        statement->page_prefetch->Serves(context.job_id, statement->page_token,
+                                         *max_rows)) {
+      std::optional<PrefetchedPage> taken = statement->page_prefetch->Take();
+      if (taken) {
+        if (!taken->failure.IsEmpty()) {
+          return InstallPage(statement, std::move(taken->failure),
+                             std::nullopt);
+        }
+        return InstallPage(statement, std::move(taken->page),
+                           std::move(taken->result_set));
+      }
+    }
+    // The prefetch reads for another job, token or limit: read here.
+    statement->DropPagePrefetch();
+  }
+  // A read is new work: a cancel left from earlier work does not count.
+  statement->cancel_requested = false;
+  auto read = FetchNextPageOfQueryResults(
+      MakePageReadContext(*statement), statement->page_token,
+      [statement] { return statement->cancel_requested.load(); });
+  return InstallPage(statement, std::move(read), std::nullopt);
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel

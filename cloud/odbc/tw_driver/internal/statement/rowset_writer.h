@@ -1,0 +1,88 @@
+// Moving cached rows into the application's buffers: the rowset of one
+// fetch into the columns bound in the application row descriptor, and one
+// cell into the buffer of an SQLGetData call.
+//
+// Bound buffers are addressed at x86-64 widths: with column-wise binding
+// row i of a column lies i elements of the C type's size (the buffer length
+// for character and binary types) after its data pointer and i SQLLEN words
+// after its length/indicator; with row-wise binding both lie i row sizes
+// further. The bind offset (an SQLLEN) is added to every address. The row
+// status array holds SQLUSMALLINT values, the rows-processed count is an
+// SQLULEN.
+#ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_ROWSET_WRITER_H_
+#define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_ROWSET_WRITER_H_
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
+#include "cloud/odbc/tw_driver/internal/constants/ds_type.h"
+#include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
+#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+
+// The type a column's cells convert as: ARRAY for a repeated column.
+inline DSType ConversionType(const ColumnSchema& column) {
+  return column.is_repeated ? DSType::kArray : column.ds_type;
+}
+
+// Converts one cell into the bound column `record` of rowset row `row`
+// (addresses as described above). A NULL cell stores SQL_NULL_DATA through
+// the indicator pointer, or gives "22002" "Indicator variable required but
+// not supplied" without one; otherwise the cell's byte length is stored
+// through it and the converter of `type` writes the value and its length
+// (through the octet-length pointer). "HYC00" "Data type not supported"
+// for a type without converter.
+odbc_internal::StatusRecord WriteToApplicationBuffer(
+    const DSValue& cell, DSType type, const DescriptorRecord& record,
+    SQLLEN data_offset, SQLLEN indicator_offset);
+
+// Writes every bound column of `row` into rowset row `index`. A converter's
+// warning (class "01") is added to `warnings`, with the row and column
+// numbers, and the row goes on; an error stops the row and is returned.
+odbc_internal::StatusRecord WriteDSRow(
+    const DSRow& row, const std::vector<ColumnSchema>& schema,
+    const DescriptorHandle& ard, SQLULEN index,
+    std::vector<odbc_internal::StatusRecord>& warnings);
+
+// Writes up to `rowset_size` rows from the statement's cursor into the
+// ARD's buffers, reading the next page when the cached rows run out. The
+// IRD's status array is set to SQL_ROW_NOROW for the whole rowset first;
+// each written row becomes SQL_ROW_SUCCESS, or SQL_ROW_SUCCESS_WITH_INFO
+// when it raised a warning; the rows-processed count gets the rows written.
+// The cursor is left on the last row written. Empty record when a row was
+// written; "SQL_NO_DATA" "No more data to return." when none was; a
+// conversion or page failure with the rows before it counted.
+odbc_internal::StatusRecord WriteRowset(
+    StatementHandle* statement, SQLLEN rowset_size, const DescriptorHandle& ard,
+    const DescriptorHandle& ird,
+    std::vector<odbc_internal::StatusRecord>& warnings);
+
+// Installs the next page in the statement's result set within the row
+// limit (SQL_ATTR_MAX_ROWS): "SQL_NO_DATA" once the limit is reached,
+// without a further page, or for an empty page ("Empty result set
+// fetched."); the page's rows beyond the limit are dropped.
+odbc_internal::StatusRecord FetchNextResultSet(StatementHandle* statement);
+
+// Converts one cell for SQLGetData: NULL stores SQL_NULL_DATA through
+// `indicator` (or "22002" without one); else its byte length is stored and
+// the converter of `type` runs. "HYC00" "Data type is not supported" for a
+// type without converter.
+odbc_internal::StatusRecord GetColumnData(const DSValue& cell, DSType type,
+                                          SQLSMALLINT c_type, void* target,
+                                          SQLLEN buffer_length,
+                                          SQLLEN* indicator);
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_ROWSET_WRITER_H_
