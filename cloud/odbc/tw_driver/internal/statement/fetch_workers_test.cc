@@ -1,7 +1,7 @@
 // Binding columns and fetching rowsets: bindings, state checks, rowset
 // sizes and statuses, column- and row-wise addresses with a bind offset,
 // converter warnings, and results that span pages (with and without pages
-// read ahead).
+// read ahead; the read-ahead cases run again under ThreadSanitizer).
 #include <sql.h>
 #include <sqlext.h>
 
