@@ -17,6 +17,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/client/scoped_environment.h"
+#include "testing/driver/driver_log_capture.h"
 #include "testing/driver/fake_tw_client.h"
 #include "testing/driver/scoped_temp_dir.h"
 
@@ -286,7 +287,9 @@ class DsnConnectTest : public ConnectExportsTest {
         odbcsysini_("ODBCSYSINI", dir_.path()) {
     std::ofstream out(dir_.path() + "/odbc.ini");
     out << "[Lager]\nCatalog=from-section\nOAuthMechanism=0\n"
-           "KeyFilePath=/keys/section.json\nEmail=\n";
+           "KeyFilePath=/keys/section.json\nEmail=\n"
+           "[Bare]\nDescription=no catalog, no mechanism\n"
+           "[Half]\nOAuthMechanism=0\nKeyFilePath=/keys/half.json\n";
   }
   void MakeUnreadable() {
     std::string path = dir_.path() + "/odbc.ini";
@@ -362,6 +365,113 @@ TEST_F(DsnConnectTest, AnUnreadableFileFailsConnectOnly) {
             SQL_SUCCESS);
   ASSERT_EQ(created_with_.size(), 1u);
   EXPECT_EQ(created_with_[0].KeyFilePath, "/keys/own.json");
+}
+
+// One SQLBrowseConnect call with a 200-byte result buffer.
+struct BrowseAnswer {
+  SQLRETURN rc;
+  std::string text;
+};
+
+class BrowseConnectTest : public DsnConnectTest {
+ protected:
+  BrowseAnswer Browse(const char* in, SQLSMALLINT room = 200) {
+    std::vector<SQLCHAR> out(room > 0 ? room : 1, 0);
+    SQLSMALLINT length = -1;
+    SQLRETURN rc = Frames::SQLBrowseConnect(
+        connection_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in)),
+        SQL_NTS, out.data(), room, &length);
+    return {rc, reinterpret_cast<char*>(out.data())};
+  }
+};
+
+TEST_F(BrowseConnectTest, ThreeCallsFinishTheConnection) {
+  auto first = Browse("DSN=Bare");
+  EXPECT_EQ(first.rc, SQL_NEED_DATA);
+  EXPECT_EQ(first.text, "Catalog:Catalog=?;OAuthMechanism:OAuthMechanism=?;");
+  auto second = Browse("Catalog=proj;OAuthMechanism=0");
+  EXPECT_EQ(second.rc, SQL_NEED_DATA);
+  EXPECT_EQ(second.text, "KeyFilePath:KeyFilePath=?;");
+  EXPECT_THAT(created_with_, IsEmpty());
+  QueueClient(true);
+  auto third = Browse("KeyFilePath={/keys/a;b.json}");
+  EXPECT_EQ(third.rc, SQL_SUCCESS);
+  EXPECT_EQ(third.text,
+            "DSN=Bare;Catalog=proj;KeyFilePath={/keys/a;b.json};"
+            "OAuthMechanism=0;");
+  EXPECT_TRUE(connection()->connected);
+  ASSERT_EQ(created_with_.size(), 1u);
+  EXPECT_EQ(created_with_[0].KeyFilePath, "/keys/a;b.json");
+  EXPECT_THAT(connection()->browse_connect_keys, IsEmpty());
+}
+
+TEST_F(BrowseConnectTest, RefusalsEndTheSequence) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> calls;  // all but the last answer NEED_DATA
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a repeated DSN", {"DSN=Bare", "DSN=Bare"},
+       "Connection Error: Connection Attribute 'DSN' already found!"},
+      {"a key the section gave", {"DSN=Half", "KeyFilePath=/k"},
+       "Connection Error: Connection Attribute 'KEYFILEPATH' already found!"},
+      {"a key outside the eight", {"PROXYPWD=hunter2-secret"},
+       "Connection Error: Non Requested connection attribute 'PROXYPWD' in "
+       "ConnectionString"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    testing::DriverLogCapture log;
+    for (std::size_t i = 0; i + 1 < c.calls.size(); ++i) {
+      EXPECT_EQ(Browse(c.calls[i]).rc, SQL_NEED_DATA);
+    }
+    EXPECT_EQ(Browse(c.calls.back()).rc, SQL_ERROR);
+    ASSERT_FALSE(connection()->diagnostics.records.empty());
+    EXPECT_EQ(connection()->diagnostics.records.back().message, c.message);
+    EXPECT_EQ(log.AllText().find("hunter2"), std::string::npos);
+    // The sequence is over: the next call starts a new one.
+    EXPECT_EQ(Browse("Catalog=again").rc, SQL_NEED_DATA);
+  }
+}
+
+TEST_F(BrowseConnectTest, WithoutDsnTheResultNamesTheDriver) {
+  QueueClient(true);
+  auto answer = Browse(
+      "DRIVER={Tarnwell};Catalog=proj;OAuthMechanism=0;KeyFilePath=/k.json");
+  EXPECT_EQ(answer.rc, SQL_SUCCESS);
+  EXPECT_EQ(answer.text,
+            "DRIVER={Tarnwell};Catalog=proj;KeyFilePath=/k.json;"
+            "OAuthMechanism=0;");
+}
+
+TEST_F(BrowseConnectTest, AFailedConnectIsTheAnswerAndEndsTheSequence) {
+  QueueClient(false);
+  EXPECT_EQ(Browse("Catalog=proj;OAuthMechanism=0;KeyFilePath=/k.json").rc,
+            SQL_ERROR);
+  EXPECT_THAT(States(), ElementsAre("42000"));
+  EXPECT_FALSE(connection()->connected);
+  EXPECT_EQ(Browse("Catalog=proj").rc, SQL_NEED_DATA);
+}
+
+TEST_F(BrowseConnectTest, ADisconnectEndsAnUnfinishedSequence) {
+  EXPECT_EQ(Browse("Catalog=proj").rc, SQL_NEED_DATA);
+  EXPECT_EQ(Frames::SQLDisconnect(connection_), SQL_SUCCESS);
+  EXPECT_THAT(connection()->browse_connect_keys, IsEmpty());
+  auto again = Browse("Catalog=other;OAuthMechanism=3");
+  EXPECT_EQ(again.rc, SQL_NEED_DATA);
+  EXPECT_EQ(again.text, "KeyFilePath:KeyFilePath=?;");
+  // Outside a sequence an unconnected handle still cannot disconnect.
+  Fresh();
+  EXPECT_EQ(Frames::SQLDisconnect(connection_), SQL_ERROR);
+}
+
+TEST_F(BrowseConnectTest, ATruncatedPromptIsStillNeedData) {
+  auto answer = Browse("DSN=Bare", 10);
+  EXPECT_EQ(answer.rc, SQL_NEED_DATA);
+  EXPECT_EQ(answer.text, "Catalog:C");
+  EXPECT_THAT(States(), IsEmpty());
 }
 
 }  // namespace

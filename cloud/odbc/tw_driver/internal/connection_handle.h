@@ -110,6 +110,9 @@ class ConnectionHandle : public HandleHeader {
   std::string session_id;
   // Set while a manual-commit transaction is open.
   bool transaction_open = false;
+  // The attributes given so far by a SQLBrowseConnect sequence (upper-case
+  // keys); empty between sequences.
+  ConnectionKeyMap browse_connect_keys;
 
  private:
   ClientFactory client_factory_;

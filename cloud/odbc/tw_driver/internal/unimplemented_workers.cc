@@ -63,16 +63,6 @@ SQLRETURN SQLUnsupportedStatementFunction(SQLHSTMT statement) {
 }
 
 // ---- connection set-up (connection_workers.h)
-
-SQLRETURN SQLBrowseConnectInternal(SQLHDBC connection, SQLCHAR* /*in_string*/,
-                                   SQLSMALLINT /*in_length*/,
-                                   SQLCHAR* /*out_string*/,
-                                   SQLSMALLINT /*buffer_length*/,
-                                   SQLSMALLINT* /*out_length*/) {
-  return ReportNotImplemented("SQLBrowseConnectInternal", SQL_HANDLE_DBC,
-                              connection);
-}
-
 // ---- statement execution (statement_workers.h, statement/execution.h)
 
 odbc_internal::StatusRecord ActuallyProcessExecute(

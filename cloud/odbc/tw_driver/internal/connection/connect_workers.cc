@@ -245,6 +245,14 @@ SQLRETURN SQLConnectInternal(SQLHDBC connection_handle, SQLCHAR* server_name,
 
 SQLRETURN SQLDisconnectInternal(SQLHDBC connection_handle) {
   TW_LOG(INFO) << "SQLDisconnectInternal:: Start";
+  // A disconnect in the middle of a browse sequence ends the sequence; the
+  // connection was never made.
+  auto browsing = ValidateConnectionHandle(connection_handle, false);
+  if (browsing.ok() && !(*browsing)->connected &&
+      !(*browsing)->browse_connect_keys.empty()) {
+    (*browsing)->browse_connect_keys.clear();
+    return SQL_SUCCESS;
+  }
   auto validated = ValidateConnectionHandle(connection_handle, true);
   if (!validated.ok()) {
     return ValidationFailure("SQLDisconnect::ValidateConnectionHandle",
