@@ -27,12 +27,19 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/driver/e2e/odbc_e2e_harness.h"
 #include "testing/pki/test_pki.h"
-
-extern char** environ;
 
 namespace {
 
+using ::korvel::cloud::odbc_e2e::FakeEndpoints;
+using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::ReadFile;
+using ::korvel::cloud::odbc_e2e::RequestRecord;
+using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
+using ::korvel::cloud::odbc_e2e::ToUtf16;
+using ::korvel::cloud::odbc_e2e::ToUtf8;
+using ::korvel::cloud::odbc_e2e::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -40,168 +47,6 @@ using ::testing::StartsWith;
 constexpr char kDriverPrefix[] = "[Korvel][ODBC Tarnwell Driver] ";
 // "prøject-demo" in UTF-8.
 constexpr char kCatalog[] = "pr\xc3\xb8ject-demo";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
-
-// `tarnwell_fake --seed demo --pki-dir <dir>`: its JSON line, its request
-// record, and a stop by closing its standard input.
-class TarnwellFakeProcess {
- public:
-  explicit TarnwellFakeProcess(const std::string& pki_dir) {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
-        pipe2(err, O_CLOEXEC) != 0) {
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    std::vector<std::string> args = {TW_FAKE_PROGRAM, "--seed", "demo",
-                                     "--pki-dir", pki_dir};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, TW_FAKE_PROGRAM, &actions, nullptr, argv.data(),
-                    environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    stdin_ = in[1];
-    stdout_ = out[0];
-    stderr_ = err[0];
-  }
-  ~TarnwellFakeProcess() { Stop(); }
-
-  // The fake's first line. The bound guards only against a hung fake.
-  nlohmann::json ReadLine(std::string* failure) {
-    std::string line;
-    for (;;) {
-      pollfd fd{stdout_, POLLIN, 0};
-      if (poll(&fd, 1, 60000) <= 0) break;
-      char c;
-      if (read(stdout_, &c, 1) != 1 || c == '\n') break;
-      line += c;
-    }
-    nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
-    if (!parsed.is_object()) {
-      char buffer[4096];
-      ssize_t n = read(stderr_, buffer, sizeof buffer);
-      *failure = "no JSON line from tarnwell_fake: " + line + " / stderr: " +
-                 std::string(buffer, n > 0 ? n : 0);
-    }
-    return parsed;
-  }
-
-  // Closes stdin; kills by pid when the fake has not ended in a while.
-  void Stop() {
-    if (stdin_ >= 0) close(stdin_);
-    stdin_ = -1;
-    if (pid_ <= 0) return;
-    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    if (pidfd >= 0) {
-      pollfd fd{pidfd, POLLIN, 0};
-      if (poll(&fd, 1, 30000) <= 0) kill(pid_, SIGKILL);
-      close(pidfd);
-    } else {
-      kill(pid_, SIGKILL);
-    }
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    if (stdout_ >= 0) close(stdout_);
-    if (stderr_ >= 0) close(stderr_);
-    stdout_ = stderr_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int stdout_ = -1;
-  int stderr_ = -1;
-};
-
-// The REST requests the fake has recorded, through curl on its plain port.
-nlohmann::json RequestRecord(const std::string& http_url) {
-  std::string command = "curl -s '" + http_url + "/_fake/requests'";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string text;
-  if (pipe != nullptr) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return nlohmann::json::parse(text, nullptr, false);
-}
-
-struct FakeEndpoints {
-  std::string http, https, ca, sa_key, user_key;
-};
-
-// odbcinst.ini (driver "Tarnwell", logging on into the directory) and
-// odbc.ini, with the Driver Manager's variables and HOME pointed inside,
-// before the first Driver Manager call.
-class PrivateOdbcConfig {
- public:
-  void Write(const std::string& dir, const FakeEndpoints& fake) {
-    dir_ = dir;
-    log_dir_ = dir + "/logs";
-    mkdir(log_dir_.c_str(), 0700);
-    mkdir((dir + "/home").c_str(), 0700);
-    WriteFile(dir + "/odbcinst.ini",
-              "[Tarnwell]\nDescription=Tarnwell driver\nDriver=" +
-                  std::string(TW_DRIVER_LIBRARY) + "\nLogLevel=3\nLogPath=" +
-                  log_dir_ + "\n");
-    std::string blank_keys;
-    for (const char* key :
-         {"Description", "Catalog", "DefaultDataset", "OAuthMechanism",
-          "KeyFilePath", "Email", "RefreshToken", "TrustedCerts",
-          "UseSystemTrustStore", "SQLDialect", "AllowLargeResults",
-          "LargeResultsDatasetId", "LargeResultsTempTableExpirationTime",
-          "ProxyHost", "ProxyPort", "ProxyUid", "ProxyPwd_Enc", "LogLevel",
-          "LogPath", "LogFileSize", "LogFileCount", "MaxThreads",
-          "RowsFetchedPerBlock", "DefaultStringColumnLength"}) {
-      blank_keys += std::string(key) + "=\n";
-    }
-    WriteFile(dir + "/odbc.ini",
-              "[TarnwellFake]\nDriver=Tarnwell\nOAuthMechanism=0\nKeyFilePath=" +
-                  fake.sa_key + "\nPrivateEndpointLinkUris=TARNWELL=" +
-                  fake.https + "\nTrustedCerts=" + fake.ca + "\nCatalog=" +
-                  kCatalog + "\n\n[TarnwellBlank]\nDriver=Tarnwell\n" +
-                  blank_keys);
-    setenv("ODBCSYSINI", dir.c_str(), 1);
-    setenv("ODBCINSTINI", "odbcinst.ini", 1);
-    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-    setenv("HOME", (dir + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/home/.config").c_str(), 1);
-  }
-  std::string AllLogs() const {
-    std::string text;
-    FILE* pipe = popen(("cat " + log_dir_ + "/* 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-    return text;
-  }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  std::string log_dir_;
-};
 
 // One fake and one configuration for the whole binary.
 class FakeEnvironment : public ::testing::Environment {
@@ -221,7 +66,7 @@ class FakeEnvironment : public ::testing::Environment {
     endpoints_.ca = line["ca"];
     endpoints_.sa_key = line["sa_key"];
     endpoints_.user_key = line["user_key"];
-    config_.Write(dir_, endpoints_);
+    config_.Write(dir_, endpoints_, kCatalog);
   }
   void TearDown() override {
     delete fake_;
@@ -244,55 +89,6 @@ std::string FakeEnvironment::dir_;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
-
-std::u16string ToUtf16(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = utf8[i];
-    char32_t cp;
-    int n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if (c < 0xE0) { cp = c & 0x1F; n = 2; }
-    else if (c < 0xF0) { cp = c & 0x0F; n = 3; }
-    else { cp = c & 0x07; n = 4; }
-    for (int k = 1; k < n; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
-std::string ToUtf8(const SQLWCHAR* text, size_t units) {
-  std::string out;
-  for (size_t i = 0; i < units && text[i] != 0; ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
 
 // The narrow or the wide form of the calls the rows make, texts in UTF-8.
 struct Form {

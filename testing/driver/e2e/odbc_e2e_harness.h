@@ -1,0 +1,255 @@
+// What the end-to-end tests share: the local service fake as a child
+// process, a private unixODBC configuration pointing at it, the fake's
+// request record, and UTF-8/UTF-16 helpers for the wide entry points.
+// Header-only: each end-to-end test is one binary linked with libodbc.
+#ifndef TW_TESTING_DRIVER_E2E_ODBC_E2E_HARNESS_H_
+#define TW_TESTING_DRIVER_E2E_ODBC_E2E_HARNESS_H_
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace korvel {
+namespace cloud {
+namespace odbc_e2e {
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+// `tarnwell_fake --seed <seed> --pki-dir <dir>`: its JSON line, its request
+// record, and a stop by closing its standard input.
+class TarnwellFakeProcess {
+ public:
+  explicit TarnwellFakeProcess(const std::string& pki_dir,
+                               const std::string& seed = "demo") {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
+        pipe2(err, O_CLOEXEC) != 0) {
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    std::vector<std::string> args = {TW_FAKE_PROGRAM, "--seed", seed,
+                                     "--pki-dir", pki_dir};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, TW_FAKE_PROGRAM, &actions, nullptr, argv.data(),
+                    environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+    stderr_ = err[0];
+  }
+  ~TarnwellFakeProcess() { Stop(); }
+
+  // The fake's first line. The bound guards only against a hung fake.
+  nlohmann::json ReadLine(std::string* failure) {
+    std::string line;
+    for (;;) {
+      pollfd fd{stdout_, POLLIN, 0};
+      if (poll(&fd, 1, 60000) <= 0) break;
+      char c;
+      if (read(stdout_, &c, 1) != 1 || c == '\n') break;
+      line += c;
+    }
+    nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+    if (!parsed.is_object()) {
+      char buffer[4096];
+      ssize_t n = read(stderr_, buffer, sizeof buffer);
+      *failure = "no JSON line from tarnwell_fake: " + line + " / stderr: " +
+                 std::string(buffer, n > 0 ? n : 0);
+    }
+    return parsed;
+  }
+
+  // Closes stdin; kills by pid when the fake has not ended in a while.
+  void Stop() {
+    if (stdin_ >= 0) close(stdin_);
+    stdin_ = -1;
+    if (pid_ <= 0) return;
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd >= 0) {
+      pollfd fd{pidfd, POLLIN, 0};
+      if (poll(&fd, 1, 30000) <= 0) kill(pid_, SIGKILL);
+      close(pidfd);
+    } else {
+      kill(pid_, SIGKILL);
+    }
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    if (stdout_ >= 0) close(stdout_);
+    if (stderr_ >= 0) close(stderr_);
+    stdout_ = stderr_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  int stderr_ = -1;
+};
+
+// The REST requests the fake has recorded, through curl on its plain port.
+inline nlohmann::json RequestRecord(const std::string& http_url) {
+  std::string command = "curl -s '" + http_url + "/_fake/requests'";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string text;
+  if (pipe != nullptr) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return nlohmann::json::parse(text, nullptr, false);
+}
+
+struct FakeEndpoints {
+  std::string http, https, ca, sa_key, user_key;
+};
+
+// odbcinst.ini (driver "Tarnwell", logging on into the directory) and
+// odbc.ini, with the Driver Manager's variables and HOME pointed inside,
+// before the first Driver Manager call.
+class PrivateOdbcConfig {
+ public:
+  // The data source "TarnwellFake" reads project `catalog`.
+  void Write(const std::string& dir, const FakeEndpoints& fake,
+             const std::string& catalog) {
+    dir_ = dir;
+    log_dir_ = dir + "/logs";
+    mkdir(log_dir_.c_str(), 0700);
+    mkdir((dir + "/home").c_str(), 0700);
+    WriteFile(dir + "/odbcinst.ini",
+              "[Tarnwell]\nDescription=Tarnwell driver\nDriver=" +
+                  std::string(TW_DRIVER_LIBRARY) + "\nLogLevel=3\nLogPath=" +
+                  log_dir_ + "\n");
+    std::string blank_keys;
+    for (const char* key :
+         {"Description", "Catalog", "DefaultDataset", "OAuthMechanism",
+          "KeyFilePath", "Email", "RefreshToken", "TrustedCerts",
+          "UseSystemTrustStore", "SQLDialect", "AllowLargeResults",
+          "LargeResultsDatasetId", "LargeResultsTempTableExpirationTime",
+          "ProxyHost", "ProxyPort", "ProxyUid", "ProxyPwd_Enc", "LogLevel",
+          "LogPath", "LogFileSize", "LogFileCount", "MaxThreads",
+          "RowsFetchedPerBlock", "DefaultStringColumnLength"}) {
+      blank_keys += std::string(key) + "=\n";
+    }
+    WriteFile(dir + "/odbc.ini",
+              "[TarnwellFake]\nDriver=Tarnwell\nOAuthMechanism=0\nKeyFilePath=" +
+                  fake.sa_key + "\nPrivateEndpointLinkUris=TARNWELL=" +
+                  fake.https + "\nTrustedCerts=" + fake.ca + "\nCatalog=" +
+                  catalog + "\n\n[TarnwellBlank]\nDriver=Tarnwell\n" +
+                  blank_keys);
+    setenv("ODBCSYSINI", dir.c_str(), 1);
+    setenv("ODBCINSTINI", "odbcinst.ini", 1);
+    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+    setenv("HOME", (dir + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/home/.config").c_str(), 1);
+  }
+  std::string AllLogs() const {
+    std::string text;
+    FILE* pipe = popen(("cat " + log_dir_ + "/* 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::string log_dir_;
+};
+
+inline std::u16string ToUtf16(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = utf8[i];
+    char32_t cp;
+    int n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if (c < 0xE0) { cp = c & 0x1F; n = 2; }
+    else if (c < 0xF0) { cp = c & 0x0F; n = 3; }
+    else { cp = c & 0x07; n = 4; }
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+inline std::string ToUtf8(const SQLWCHAR* text, size_t units) {
+  std::string out;
+  for (size_t i = 0; i < units && text[i] != 0; ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+
+}  // namespace odbc_e2e
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_TESTING_DRIVER_E2E_ODBC_E2E_HARNESS_H_
