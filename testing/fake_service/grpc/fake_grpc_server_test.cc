@@ -303,6 +303,72 @@ TEST_F(FakeGrpcServerTest, ProjectsServicePagesAndFilters) {
   EXPECT_THAT(server_->Calls().back().method, StartsWith(kOperationsService));
 }
 
+TEST_F(FakeGrpcServerTest, ProjectsLongRunningMethodsFinishAfterPolls) {
+  auto operations = FakeOperationsService::Install(*server_);
+  auto service = FakeProjectsService::Install(
+      *server_, {MakeProject("alpha", "folders/1")}, operations);
+  operations->set_default_polls(2);
+  auto stub = rm::Projects::NewStub(server_->MakeTlsChannel());
+  auto ops = korvel::longrunning::Operations::NewStub(server_->MakeTlsChannel());
+  auto poll = [&](std::string const& name) {
+    grpc::ClientContext context;
+    korvel::longrunning::GetOperationRequest get;
+    get.set_name(name);
+    korvel::longrunning::Operation op;
+    EXPECT_TRUE(ops->GetOperation(&context, get, &op).ok());
+    return op;
+  };
+
+  grpc::ClientContext create_context;
+  rm::CreateProjectRequest create;
+  create.mutable_project()->set_project_id("delta");
+  korvel::longrunning::Operation started;
+  ASSERT_TRUE(stub->CreateProject(&create_context, create, &started).ok());
+  EXPECT_FALSE(started.done());
+  EXPECT_TRUE(started.metadata().Is<rm::CreateProjectMetadata>());
+  EXPECT_FALSE(poll(started.name()).done());
+  auto done = poll(started.name());
+  ASSERT_TRUE(done.done());
+  rm::Project created;
+  ASSERT_TRUE(done.response().UnpackTo(&created));
+  EXPECT_EQ(created.name(), "projects/delta");
+  EXPECT_EQ(created.state(), rm::Project::ACTIVE);
+
+  grpc::ClientContext again_context;
+  EXPECT_EQ(stub->CreateProject(&again_context, create, &started).error_code(),
+            grpc::StatusCode::ALREADY_EXISTS);
+
+  operations->set_default_polls(0);
+  grpc::ClientContext delete_context;
+  rm::DeleteProjectRequest del;
+  del.set_name("projects/alpha");
+  ASSERT_TRUE(stub->DeleteProject(&delete_context, del, &started).ok());
+  ASSERT_TRUE(started.done());
+  rm::Project deleted;
+  ASSERT_TRUE(started.response().UnpackTo(&deleted));
+  EXPECT_EQ(deleted.state(), rm::Project::DELETE_REQUESTED);
+
+  grpc::ClientContext missing_context;
+  del.set_name("projects/nope");
+  EXPECT_EQ(stub->DeleteProject(&missing_context, del, &started).error_code(),
+            grpc::StatusCode::NOT_FOUND);
+
+  // A cancelled pending operation ends CANCELLED; the store records it.
+  korvel::rpc::Status error;
+  error.set_code(5);
+  auto failing = operations->StartFailing(rm::MoveProjectMetadata{}, error, 3);
+  grpc::ClientContext cancel_context;
+  korvel::longrunning::CancelOperationRequest cancel;
+  cancel.set_name(failing.name());
+  google::protobuf::Empty empty;
+  ASSERT_TRUE(ops->CancelOperation(&cancel_context, cancel, &empty).ok());
+  EXPECT_TRUE(operations->WaitForCancelled(1));
+  auto cancelled = poll(failing.name());
+  EXPECT_TRUE(cancelled.done());
+  EXPECT_EQ(cancelled.error().code(), static_cast<int>(grpc::StatusCode::CANCELLED));
+  EXPECT_THAT(service->Cancelled(), ElementsAre(failing.name()));
+}
+
 }  // namespace
 }  // namespace testing_util
 }  // namespace cloud

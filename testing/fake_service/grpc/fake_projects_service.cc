@@ -10,11 +10,13 @@ namespace rm = ::korvel::cloud::resourcemanager::v3;
 namespace lro = ::korvel::longrunning;
 
 std::shared_ptr<FakeProjectsService> FakeProjectsService::Install(
-    FakeGrpcServer& server, std::vector<rm::Project> projects) {
+    FakeGrpcServer& server, std::vector<rm::Project> projects,
+    std::shared_ptr<FakeOperationsService> operations) {
   auto self = std::make_shared<FakeProjectsService>();
   self->projects_ = std::move(projects);
+  self->operations_ = operations ? std::move(operations)
+                                 : FakeOperationsService::Install(server);
   std::string const p = kProjectsService;
-  std::string const o = kOperationsService;
   server.SetHandler(p + "ListProjects", [self](FakeGrpcCall const& call) {
     auto r = call.RequestAs<rm::ListProjectsRequest>();
     return self->List(r.parent(), {}, false, r.page_token(), r.page_size());
@@ -32,48 +34,88 @@ std::shared_ptr<FakeProjectsService> FakeProjectsService::Install(
     return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
                                 "no project named " + r.name());
   });
-  server.SetHandler(o + "GetOperation", [self](FakeGrpcCall const& call) {
-    auto r = call.RequestAs<lro::GetOperationRequest>();
-    std::lock_guard<std::mutex> lk(self->mu_);
-    for (auto const& op : self->operations_) {
-      if (op.name() == r.name()) return FakeGrpcReply::Response(op);
-    }
-    return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
-                                "no operation named " + r.name());
+  server.SetHandler(p + "CreateProject", [self](FakeGrpcCall const& call) {
+    return self->Create(call.RequestAs<rm::CreateProjectRequest>().project());
   });
-  server.SetHandler(o + "CancelOperation", [self](FakeGrpcCall const& call) {
-    auto r = call.RequestAs<lro::CancelOperationRequest>();
-    std::lock_guard<std::mutex> lk(self->mu_);
-    self->cancelled_.push_back(r.name());
-    for (auto& op : self->operations_) {
-      if (op.name() != r.name()) continue;
-      if (!op.done()) {
-        op.set_done(true);
-        op.mutable_error()->set_code(static_cast<int>(grpc::StatusCode::CANCELLED));
-        op.mutable_error()->set_message("operation cancelled");
-      }
-      return FakeGrpcReply::Response(google::protobuf::Empty{});
-    }
-    return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
-                                "no operation named " + r.name());
+  server.SetHandler(p + "UpdateProject", [self](FakeGrpcCall const& call) {
+    auto r = call.RequestAs<rm::UpdateProjectRequest>();
+    return self->ChangeProject(r.project().name(), rm::UpdateProjectMetadata{},
+                               [&](rm::Project& project) {
+                                 project.set_display_name(
+                                     r.project().display_name());
+                                 *project.mutable_labels() =
+                                     r.project().labels();
+                               });
+  });
+  server.SetHandler(p + "MoveProject", [self](FakeGrpcCall const& call) {
+    auto r = call.RequestAs<rm::MoveProjectRequest>();
+    return self->ChangeProject(r.name(), rm::MoveProjectMetadata{},
+                               [&](rm::Project& project) {
+                                 project.set_parent(r.destination_parent());
+                               });
+  });
+  server.SetHandler(p + "DeleteProject", [self](FakeGrpcCall const& call) {
+    auto r = call.RequestAs<rm::DeleteProjectRequest>();
+    return self->ChangeProject(r.name(), rm::DeleteProjectMetadata{},
+                               [](rm::Project& project) {
+                                 project.set_state(rm::Project::DELETE_REQUESTED);
+                               });
+  });
+  server.SetHandler(p + "UndeleteProject", [self](FakeGrpcCall const& call) {
+    auto r = call.RequestAs<rm::UndeleteProjectRequest>();
+    return self->ChangeProject(r.name(), rm::UndeleteProjectMetadata{},
+                               [](rm::Project& project) {
+                                 project.set_state(rm::Project::ACTIVE);
+                               });
   });
   return self;
 }
 
-void FakeProjectsService::PutOperation(lro::Operation op) {
-  std::lock_guard<std::mutex> lk(mu_);
-  for (auto& existing : operations_) {
-    if (existing.name() == op.name()) {
-      existing = std::move(op);
-      return;
+FakeGrpcReply FakeProjectsService::Create(rm::Project project) {
+  if (project.name().empty()) project.set_name("projects/" + project.project_id());
+  project.set_state(rm::Project::ACTIVE);
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    for (auto const& existing : projects_) {
+      if (existing.name() == project.name()) {
+        return FakeGrpcReply::Error(grpc::StatusCode::ALREADY_EXISTS,
+                                    project.name() + " already exists");
+      }
     }
+    projects_.push_back(project);
   }
-  operations_.push_back(std::move(op));
+  rm::CreateProjectMetadata metadata;
+  metadata.set_gettable(true);
+  return FakeGrpcReply::Response(operations_->Start(
+      metadata, project, operations_->default_polls()));
+}
+
+template <typename Change>
+FakeGrpcReply FakeProjectsService::ChangeProject(
+    std::string const& name, google::protobuf::Message const& metadata,
+    Change change) {
+  rm::Project changed;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = std::find_if(projects_.begin(), projects_.end(),
+                           [&](rm::Project const& p) { return p.name() == name; });
+    if (it == projects_.end()) {
+      return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
+                                  "no project named " + name);
+    }
+    change(*it);
+    changed = *it;
+  }
+  return FakeGrpcReply::Response(
+      operations_->Start(metadata, changed, operations_->default_polls()));
+}
+
+void FakeProjectsService::PutOperation(lro::Operation op) {
+  operations_->PutOperation(std::move(op));
 }
 
 std::vector<std::string> FakeProjectsService::Cancelled() const {
-  std::lock_guard<std::mutex> lk(mu_);
-  return cancelled_;
+  return operations_->Cancelled();
 }
 
 FakeGrpcReply FakeProjectsService::List(std::string const& parent,

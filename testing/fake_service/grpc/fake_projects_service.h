@@ -15,6 +15,7 @@
 #include "korvel/cloud/resourcemanager/v3/projects.pb.h"
 #include "korvel/longrunning/operations.pb.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
+#include "testing/fake_service/grpc/fake_operations_service.h"
 
 #include <memory>
 #include <mutex>
@@ -26,30 +27,38 @@ namespace cloud {
 namespace testing_util {
 
 inline constexpr char kProjectsService[] = "/korvel.cloud.resourcemanager.v3.Projects/";
-inline constexpr char kOperationsService[] = "/korvel.longrunning.Operations/";
 
 class FakeProjectsService {
  public:
-  // Installs the handlers on `server`; they share this object's data, which
-  // must outlive the server's use of them (they keep it alive themselves).
+  // Installs the handlers on `server`; they keep this object alive. The
+  // operations go to `operations` (shared with the server's other fakes);
+  // without one a store is installed for this fake.
   static std::shared_ptr<FakeProjectsService> Install(
       FakeGrpcServer& server,
-      std::vector<korvel::cloud::resourcemanager::v3::Project> projects);
+      std::vector<korvel::cloud::resourcemanager::v3::Project> projects,
+      std::shared_ptr<FakeOperationsService> operations = nullptr);
 
-  // Adds or replaces an operation that GetOperation answers.
+  FakeOperationsService& operations() const { return *operations_; }
+  // Shorthands for the operations store's.
   void PutOperation(korvel::longrunning::Operation op);
-  // Names CancelOperation was called for, in order.
   std::vector<std::string> Cancelled() const;
 
  private:
+  // Applies `change` to the project named `name` and starts an operation
+  // whose metadata is `metadata` and response the changed project.
+  template <typename Change>
+  FakeGrpcReply ChangeProject(std::string const& name,
+                              google::protobuf::Message const& metadata,
+                              Change change);
+  FakeGrpcReply Create(korvel::cloud::resourcemanager::v3::Project project);
+
   FakeGrpcReply List(std::string const& parent, std::string const& query,
                      bool search, std::string const& page_token,
                      int page_size) const;
 
   mutable std::mutex mu_;
   std::vector<korvel::cloud::resourcemanager::v3::Project> projects_;
-  std::vector<korvel::longrunning::Operation> operations_;
-  std::vector<std::string> cancelled_;
+  std::shared_ptr<FakeOperationsService> operations_;
 };
 
 }  // namespace testing_util
