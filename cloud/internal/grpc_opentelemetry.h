@@ -91,6 +91,20 @@ future<StatusOr<T>> EndSpanOnFuture(
   });
 }
 
+// The same for an asynchronous RPC whose result is a bare status.
+inline future<Status> EndSpanOnFuture(
+    future<Status> fut, std::shared_ptr<grpc::ClientContext> context,
+    opentelemetry::nostd::shared_ptr<opentelemetry::trace::Span> span) {
+  auto saved = opentelemetry::context::RuntimeContext::GetCurrent();
+  return fut.then([context = std::move(context), span = std::move(span),
+                   saved = std::move(saved)](future<Status> f) {
+    auto status = f.get();
+    EndGrpcSpan(*context, *span, HasClientErrorOrigin(status));
+    DetachOTelContext(saved);
+    return EndSpan(*span, status);
+  });
+}
+
 }  // namespace internal
 }  // namespace cloud
 }  // namespace korvel

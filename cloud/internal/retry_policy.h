@@ -5,6 +5,8 @@
 // service, and `LimitedTimeRetryPolicy` allows retries of transient failures
 // until a deadline counted from its creation. Loops clone the prototype held
 // in the options for every call, so each call starts a fresh deadline.
+// `ClientLimitedTimeRetryPolicy` gives each gRPC client its own named
+// limited-time policy over its own retry-policy interface.
 #ifndef KORVEL_CLOUD_INTERNAL_RETRY_POLICY_H
 #define KORVEL_CLOUD_INTERNAL_RETRY_POLICY_H
 
@@ -75,6 +77,43 @@ class LimitedTimeRetryPolicy : public TraitBasedRetryPolicy<Traits> {
  private:
   std::chrono::milliseconds maximum_duration_;
   std::chrono::system_clock::time_point deadline_;
+};
+
+// The permanent-failure test the gRPC clients share: only UNAVAILABLE is
+// retried.
+struct UnavailableOnlyRetryTraits {
+  static bool IsPermanentFailure(Status const& status) {
+    return status.code() != StatusCode::kOk &&
+           status.code() != StatusCode::kUnavailable;
+  }
+};
+
+// A client's limited-time retry policy: `Base` is the client's retry-policy
+// interface (derived from `RetryPolicy`); every answer comes from one
+// `LimitedTimeRetryPolicy<Traits>`. A clone starts its deadline anew.
+template <typename Base, typename Traits>
+class ClientLimitedTimeRetryPolicy : public Base {
+ public:
+  explicit ClientLimitedTimeRetryPolicy(
+      std::chrono::milliseconds maximum_duration)
+      : impl_(maximum_duration) {}
+
+  std::chrono::milliseconds maximum_duration() const {
+    return impl_.maximum_duration();
+  }
+  bool OnFailure(Status const& status) override {
+    return impl_.OnFailure(status);
+  }
+  bool IsExhausted() const override { return impl_.IsExhausted(); }
+  bool IsPermanentFailure(Status const& status) const override {
+    return impl_.IsPermanentFailure(status);
+  }
+  std::unique_ptr<RetryPolicy> clone() const override {
+    return std::make_unique<ClientLimitedTimeRetryPolicy>(maximum_duration());
+  }
+
+ private:
+  LimitedTimeRetryPolicy<Traits> impl_;
 };
 
 }  // namespace internal

@@ -80,6 +80,45 @@ TEST(SaturatingAddTest, Limits) {
   EXPECT_EQ(SaturatingAdd(tp::min(), -ms(1)), tp::min());
 }
 
+// A client's own policy interface, as each gRPC client declares one.
+class ClientRetryPolicy : public RetryPolicy {};
+using ClientPolicy =
+    ClientLimitedTimeRetryPolicy<ClientRetryPolicy, UnavailableOnlyRetryTraits>;
+
+TEST(ClientLimitedTimeRetryPolicyTest, RetriesOnlyUnavailableWithinBudget) {
+  struct Case {
+    StatusCode code;
+    bool permanent;
+  } const cases[] = {
+      {StatusCode::kUnavailable, false},     {StatusCode::kOk, false},
+      {StatusCode::kResourceExhausted, true}, {StatusCode::kNotFound, true},
+      {StatusCode::kPermissionDenied, true}, {StatusCode::kDeadlineExceeded, true},
+  };
+  ClientPolicy policy(ms(60000));
+  for (auto const& c : cases) {
+    SCOPED_TRACE(StatusCodeToString(c.code));
+    Status const s(c.code, "m");
+    EXPECT_EQ(policy.IsPermanentFailure(s), c.permanent);
+    if (c.code != StatusCode::kOk) {
+      EXPECT_EQ(policy.OnFailure(s), !c.permanent);
+    }
+  }
+  EXPECT_FALSE(policy.IsExhausted());
+  EXPECT_EQ(policy.maximum_duration(), ms(60000));
+}
+
+TEST(ClientLimitedTimeRetryPolicyTest, CloneKeepsTypeAndDurationWithFreshBudget) {
+  ClientPolicy spent(ms(0));
+  EXPECT_TRUE(spent.IsExhausted());
+  EXPECT_FALSE(spent.OnFailure(Status(StatusCode::kUnavailable, "m")));
+  auto clone = ClientPolicy(ms(60000)).clone();
+  auto* typed = dynamic_cast<ClientPolicy*>(clone.get());
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->maximum_duration(), ms(60000));
+  EXPECT_FALSE(typed->IsExhausted());
+  EXPECT_NE(dynamic_cast<ClientRetryPolicy*>(clone.get()), nullptr);
+}
+
 }  // namespace
 }  // namespace internal
 }  // namespace cloud

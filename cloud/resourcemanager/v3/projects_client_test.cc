@@ -272,6 +272,32 @@ TEST(ProjectsConnectionTest, BaseClassIsUnimplemented) {
   EXPECT_EQ(bare.TestIamPermissions({}).status().code(),
             StatusCode::kUnimplemented);
   EXPECT_EQ(bare.GetOperation({}).status().code(), StatusCode::kUnimplemented);
+  Status const unimplemented(StatusCode::kUnimplemented, "not implemented");
+  korvel::longrunning::Operation const op;
+  std::vector<future<StatusOr<rm::Project>>> awaited;
+  std::vector<StatusOr<korvel::longrunning::Operation>> started;
+  awaited.push_back(bare.CreateProject(op));
+  started.push_back(bare.CreateProject(StartOnlyTag{}, rm::CreateProjectRequest{}));
+  awaited.push_back(bare.CreateProject(rm::CreateProjectRequest{}));
+  awaited.push_back(bare.UpdateProject(op));
+  started.push_back(bare.UpdateProject(StartOnlyTag{}, rm::UpdateProjectRequest{}));
+  awaited.push_back(bare.UpdateProject(rm::UpdateProjectRequest{}));
+  awaited.push_back(bare.MoveProject(op));
+  started.push_back(bare.MoveProject(StartOnlyTag{}, rm::MoveProjectRequest{}));
+  awaited.push_back(bare.MoveProject(rm::MoveProjectRequest{}));
+  awaited.push_back(bare.DeleteProject(op));
+  started.push_back(bare.DeleteProject(StartOnlyTag{}, rm::DeleteProjectRequest{}));
+  awaited.push_back(bare.DeleteProject(rm::DeleteProjectRequest{}));
+  awaited.push_back(bare.UndeleteProject(op));
+  started.push_back(
+      bare.UndeleteProject(StartOnlyTag{}, rm::UndeleteProjectRequest{}));
+  awaited.push_back(bare.UndeleteProject(rm::UndeleteProjectRequest{}));
+  ASSERT_EQ(awaited.size() + started.size(), 15U);
+  for (auto& f : awaited) {
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(f.get().status(), unimplemented);
+  }
+  for (auto& s : started) EXPECT_EQ(s.status(), unimplemented);
   for (int i = 0; i != 2; ++i) {
     auto range = i == 0 ? bare.ListProjects({}) : bare.SearchProjects({});
     std::vector<Status> errors;

@@ -47,6 +47,81 @@ StreamRange<rm::Project> ProjectsConnection::SearchProjects(
   return ErrorRange<rm::Project>();
 }
 
+future<StatusOr<rm::Project>> ProjectsConnection::CreateProject(
+    korvel::longrunning::Operation const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+StatusOr<korvel::longrunning::Operation> ProjectsConnection::CreateProject(
+    StartOnlyTag, rm::CreateProjectRequest const&) {
+  return NotImplemented();
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::CreateProject(
+    rm::CreateProjectRequest const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::UpdateProject(
+    korvel::longrunning::Operation const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+StatusOr<korvel::longrunning::Operation> ProjectsConnection::UpdateProject(
+    StartOnlyTag, rm::UpdateProjectRequest const&) {
+  return NotImplemented();
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::UpdateProject(
+    rm::UpdateProjectRequest const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::MoveProject(
+    korvel::longrunning::Operation const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+StatusOr<korvel::longrunning::Operation> ProjectsConnection::MoveProject(
+    StartOnlyTag, rm::MoveProjectRequest const&) {
+  return NotImplemented();
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::MoveProject(
+    rm::MoveProjectRequest const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::DeleteProject(
+    korvel::longrunning::Operation const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+StatusOr<korvel::longrunning::Operation> ProjectsConnection::DeleteProject(
+    StartOnlyTag, rm::DeleteProjectRequest const&) {
+  return NotImplemented();
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::DeleteProject(
+    rm::DeleteProjectRequest const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::UndeleteProject(
+    korvel::longrunning::Operation const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
+StatusOr<korvel::longrunning::Operation> ProjectsConnection::UndeleteProject(
+    StartOnlyTag, rm::UndeleteProjectRequest const&) {
+  return NotImplemented();
+}
+
+future<StatusOr<rm::Project>> ProjectsConnection::UndeleteProject(
+    rm::UndeleteProjectRequest const&) {
+  return make_ready_future(StatusOr<rm::Project>(NotImplemented()));
+}
+
 StatusOr<korvel::iam::v1::Policy> ProjectsConnection::GetIamPolicy(
     korvel::iam::v1::GetIamPolicyRequest const&) {
   return NotImplemented();

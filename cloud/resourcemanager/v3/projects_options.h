@@ -23,12 +23,7 @@ namespace korvel {
 namespace cloud {
 namespace resourcemanager_v3_internal {
 
-struct ProjectsRetryTraits {
-  static bool IsPermanentFailure(Status const& status) {
-    return status.code() != StatusCode::kOk &&
-           status.code() != StatusCode::kUnavailable;
-  }
-};
+struct ProjectsRetryTraits : internal::UnavailableOnlyRetryTraits {};
 
 }  // namespace resourcemanager_v3_internal
 
@@ -40,32 +35,8 @@ class ProjectsRetryPolicy : public RetryPolicy {
 };
 
 // Retries until a fixed time after its construction (a clone starts anew).
-class ProjectsLimitedTimeRetryPolicy : public ProjectsRetryPolicy {
- public:
-  explicit ProjectsLimitedTimeRetryPolicy(
-      std::chrono::milliseconds maximum_duration)
-      : impl_(maximum_duration) {}
-
-  std::chrono::milliseconds maximum_duration() const {
-    return impl_.maximum_duration();
-  }
-  bool OnFailure(Status const& status) override {
-    return impl_.OnFailure(status);
-  }
-  bool IsExhausted() const override { return impl_.IsExhausted(); }
-  bool IsPermanentFailure(Status const& status) const override {
-    return impl_.IsPermanentFailure(status);
-  }
-  std::unique_ptr<RetryPolicy> clone() const override {
-    return std::make_unique<ProjectsLimitedTimeRetryPolicy>(
-        maximum_duration());
-  }
-
- private:
-  internal::LimitedTimeRetryPolicy<
-      resourcemanager_v3_internal::ProjectsRetryTraits>
-      impl_;
-};
+using ProjectsLimitedTimeRetryPolicy = internal::ClientLimitedTimeRetryPolicy<
+    ProjectsRetryPolicy, resourcemanager_v3_internal::ProjectsRetryTraits>;
 
 // Which requests may be sent again after a failure.
 class ProjectsConnectionIdempotencyPolicy {

@@ -1,5 +1,7 @@
 #include "cloud/resourcemanager/v3/internal/projects_auth_decorator.h"
 
+#include "cloud/internal/async_configured_call.h"
+
 namespace korvel {
 namespace cloud {
 namespace resourcemanager_v3_internal {
@@ -8,33 +10,7 @@ namespace rm = ::korvel::cloud::resourcemanager::v3;
 namespace iam = ::korvel::iam::v1;
 namespace lro = ::korvel::longrunning;
 
-namespace {
-
-// Configures the call's context, then makes the call through `call`. A context
-// configured at once is handed straight to the call, so that cancelling the
-// returned future reaches the call itself; otherwise the call follows the
-// configuration. A failed configuration is the call's result.
-template <typename Result, typename Call>
-future<Result> WithConfiguredContext(
-    internal::GrpcAuthenticationStrategy &auth,
-    std::shared_ptr<grpc::ClientContext> context, Call call) {
-  auto configured = auth.AsyncConfigureContext(std::move(context));
-  if (configured.wait_for(std::chrono::seconds(0)) ==
-      std::future_status::ready) {
-    auto ready = configured.get();
-    if (!ready) return make_ready_future(Result(std::move(ready).status()));
-    return call(*std::move(ready));
-  }
-  return configured.then(
-      [call = std::move(call)](
-          future<StatusOr<std::shared_ptr<grpc::ClientContext>>> f) mutable {
-        auto ready = f.get();
-        if (!ready) return make_ready_future(Result(std::move(ready).status()));
-        return call(*std::move(ready));
-      });
-}
-
-}  // namespace
+using internal::AsyncCallWithConfiguredContext;
 
 StatusOr<rm::Project> ProjectsAuth::GetProject(
     grpc::ClientContext &context, Options const &options,
@@ -64,7 +40,7 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncCreateProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::CreateProjectRequest const &request) {
-  return WithConfiguredContext<StatusOr<lro::Operation>>(
+  return AsyncCallWithConfiguredContext<StatusOr<lro::Operation>>(
       *auth_, std::move(context),
       [cq, child = child_, options = std::move(options),
        request](std::shared_ptr<grpc::ClientContext> configured) mutable {
@@ -85,7 +61,7 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncUpdateProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::UpdateProjectRequest const &request) {
-  return WithConfiguredContext<StatusOr<lro::Operation>>(
+  return AsyncCallWithConfiguredContext<StatusOr<lro::Operation>>(
       *auth_, std::move(context),
       [cq, child = child_, options = std::move(options),
        request](std::shared_ptr<grpc::ClientContext> configured) mutable {
@@ -106,7 +82,7 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncMoveProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::MoveProjectRequest const &request) {
-  return WithConfiguredContext<StatusOr<lro::Operation>>(
+  return AsyncCallWithConfiguredContext<StatusOr<lro::Operation>>(
       *auth_, std::move(context),
       [cq, child = child_, options = std::move(options),
        request](std::shared_ptr<grpc::ClientContext> configured) mutable {
@@ -127,7 +103,7 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncDeleteProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::DeleteProjectRequest const &request) {
-  return WithConfiguredContext<StatusOr<lro::Operation>>(
+  return AsyncCallWithConfiguredContext<StatusOr<lro::Operation>>(
       *auth_, std::move(context),
       [cq, child = child_, options = std::move(options),
        request](std::shared_ptr<grpc::ClientContext> configured) mutable {
@@ -148,7 +124,7 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncUndeleteProject(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     rm::UndeleteProjectRequest const &request) {
-  return WithConfiguredContext<StatusOr<lro::Operation>>(
+  return AsyncCallWithConfiguredContext<StatusOr<lro::Operation>>(
       *auth_, std::move(context),
       [cq, child = child_, options = std::move(options),
        request](std::shared_ptr<grpc::ClientContext> configured) mutable {
@@ -201,7 +177,7 @@ future<StatusOr<lro::Operation>> ProjectsAuth::AsyncGetOperation(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     lro::GetOperationRequest const &request) {
-  return WithConfiguredContext<StatusOr<lro::Operation>>(
+  return AsyncCallWithConfiguredContext<StatusOr<lro::Operation>>(
       *auth_, std::move(context),
       [cq, child = child_, options = std::move(options),
        request](std::shared_ptr<grpc::ClientContext> configured) mutable {
@@ -214,7 +190,7 @@ future<Status> ProjectsAuth::AsyncCancelOperation(
     CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
     std::shared_ptr<Options const> options,
     lro::CancelOperationRequest const &request) {
-  return WithConfiguredContext<Status>(
+  return AsyncCallWithConfiguredContext<Status>(
       *auth_, std::move(context),
       [cq, child = child_, options = std::move(options),
        request](std::shared_ptr<grpc::ClientContext> configured) mutable {

@@ -3,8 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/internal/grpc_connection_helpers.h"
 #include "cloud/internal/grpc_retry_loop.h"
-#include "cloud/internal/paged_stream_reader.h"
+#include "cloud/internal/opentelemetry.h"
+#include "cloud/resourcemanager/v3/internal/projects_tracing_connection.h"
 #include "cloud/resourcemanager/v3/projects_options.h"
 
 namespace korvel {
@@ -37,35 +39,21 @@ auto Unary(Options const& options, Idempotency idempotency, Call call,
                                  request, location);
 }
 
-// A range over a paged call: the caller's page token is ignored (listing
-// starts at the first page) and each page gets fresh policy clones.
+// A range over a paged call; each page gets fresh policy clones.
 template <typename Request, typename Response, typename Call>
 StreamRange<rm::Project> PagedProjects(std::shared_ptr<Options const> options,
                                        Request request,
                                        Idempotency idempotency, Call call,
                                        char const* location) {
-  request.clear_page_token();
-  std::shared_ptr<RetryPolicy const> retry = RetryFrom(*options);
-  std::shared_ptr<internal::BackoffPolicy const> backoff =
-      BackoffFrom(*options);
-  auto loader = [retry, backoff, idempotency, call = std::move(call),
-                 location](Options const& page_options,
-                           Request const& page) {
-    return internal::GrpcRetryLoop(retry->clone(), backoff->clone(),
-                                   idempotency, call, page_options, page,
-                                   location);
-  };
-  auto extractor = [](Response response) {
-    std::vector<rm::Project> projects;
-    projects.reserve(static_cast<std::size_t>(response.projects_size()));
-    for (auto& p : *response.mutable_projects()) {
-      projects.push_back(std::move(p));
-    }
-    return projects;
-  };
-  return internal::MakePagedStreamRange<rm::Project, Request, Response>(
-      std::move(options), std::move(request), std::move(loader),
-      std::move(extractor), location);
+  auto retry = RetryFrom(*options);
+  auto backoff = BackoffFrom(*options);
+  return internal::MakeGrpcPagedRange<rm::Project, Request, Response>(
+      std::move(options), std::move(request), std::move(retry),
+      std::move(backoff), idempotency, std::move(call),
+      [](Response response) {
+        return internal::MoveOut(*response.mutable_projects());
+      },
+      location);
 }
 
 }  // namespace
@@ -84,32 +72,10 @@ ProjectsConnectionImpl::~ProjectsConnectionImpl() {
 }
 
 std::shared_ptr<Options const> ProjectsConnectionImpl::CallOptions() const {
-  auto current = internal::SaveCurrentOptions();
-  if (current && current->has<ProjectsRetryPolicyOption>() &&
-      current->get<ProjectsRetryPolicyOption>() &&
-      current->has<ProjectsBackoffPolicyOption>() &&
-      current->get<ProjectsBackoffPolicyOption>() &&
-      current->has<ProjectsConnectionIdempotencyPolicyOption>() &&
-      current->get<ProjectsConnectionIdempotencyPolicyOption>()) {
-    return current;
-  }
-  auto merged = internal::MergeOptions(current ? *current : Options{},
-                                       options_);
-  // A policy option present but empty in the current options falls back to
-  // the connection's own.
-  if (!merged.get<ProjectsRetryPolicyOption>()) {
-    merged.set<ProjectsRetryPolicyOption>(
-        options_.get<ProjectsRetryPolicyOption>());
-  }
-  if (!merged.get<ProjectsBackoffPolicyOption>()) {
-    merged.set<ProjectsBackoffPolicyOption>(
-        options_.get<ProjectsBackoffPolicyOption>());
-  }
-  if (!merged.get<ProjectsConnectionIdempotencyPolicyOption>()) {
-    merged.set<ProjectsConnectionIdempotencyPolicyOption>(
-        options_.get<ProjectsConnectionIdempotencyPolicyOption>());
-  }
-  return std::make_shared<Options const>(std::move(merged));
+  return internal::CallOptionsOver<ProjectsRetryPolicyOption,
+                                   ProjectsBackoffPolicyOption,
+                                   ProjectsConnectionIdempotencyPolicyOption>(
+      options_);
 }
 
 StatusOr<rm::Project> ProjectsConnectionImpl::GetProject(
@@ -210,8 +176,10 @@ std::shared_ptr<resourcemanager_v3::ProjectsConnection>
 MakeProjectsConnectionFromParts(std::unique_ptr<BackgroundThreads> background,
                                 std::shared_ptr<ProjectsStub> stub,
                                 Options options) {
-  return std::make_shared<ProjectsConnectionImpl>(
+  auto impl = std::make_shared<ProjectsConnectionImpl>(
       std::move(background), std::move(stub), std::move(options));
+  if (!internal::TracingEnabled(impl->options())) return impl;
+  return std::make_shared<ProjectsTracingConnection>(std::move(impl));
 }
 
 }  // namespace resourcemanager_v3_internal
