@@ -1,0 +1,86 @@
+// Wraps each call in a client span named after the gRPC method and
+// passes the trace context on in the request headers.
+#ifndef KORVEL_CLOUD_SERVICEUSAGE_V1_INTERNAL_SERVICE_USAGE_TRACING_STUB_H
+#define KORVEL_CLOUD_SERVICEUSAGE_V1_INTERNAL_SERVICE_USAGE_TRACING_STUB_H
+
+#include <memory>
+
+#include "cloud/serviceusage/v1/internal/service_usage_stub.h"
+#include "opentelemetry/context/propagation/text_map_propagator.h"
+
+namespace korvel {
+namespace cloud {
+namespace serviceusage_v1_internal {
+
+class ServiceUsageTracingStub : public ServiceUsageStub {
+ public:
+  explicit ServiceUsageTracingStub(std::shared_ptr<ServiceUsageStub> child);
+
+  future<StatusOr<lro::Operation>> AsyncEnableService(
+      CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+      std::shared_ptr<Options const> options,
+      su::EnableServiceRequest const &request) override;
+
+  StatusOr<lro::Operation> EnableService(
+      grpc::ClientContext &context, Options options,
+      su::EnableServiceRequest const &request) override;
+
+  future<StatusOr<lro::Operation>> AsyncDisableService(
+      CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+      std::shared_ptr<Options const> options,
+      su::DisableServiceRequest const &request) override;
+
+  StatusOr<lro::Operation> DisableService(
+      grpc::ClientContext &context, Options options,
+      su::DisableServiceRequest const &request) override;
+
+  StatusOr<su::Service> GetService(
+      grpc::ClientContext &context, Options const &options,
+      su::GetServiceRequest const &request) override;
+
+  StatusOr<su::ListServicesResponse> ListServices(
+      grpc::ClientContext &context, Options const &options,
+      su::ListServicesRequest const &request) override;
+
+  future<StatusOr<lro::Operation>> AsyncBatchEnableServices(
+      CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+      std::shared_ptr<Options const> options,
+      su::BatchEnableServicesRequest const &request) override;
+
+  StatusOr<lro::Operation> BatchEnableServices(
+      grpc::ClientContext &context, Options options,
+      su::BatchEnableServicesRequest const &request) override;
+
+  StatusOr<su::BatchGetServicesResponse> BatchGetServices(
+      grpc::ClientContext &context, Options const &options,
+      su::BatchGetServicesRequest const &request) override;
+
+  StatusOr<lro::ListOperationsResponse> ListOperations(
+      grpc::ClientContext &context, Options const &options,
+      lro::ListOperationsRequest const &request) override;
+
+  StatusOr<lro::Operation> GetOperation(
+      grpc::ClientContext &context, Options const &options,
+      lro::GetOperationRequest const &request) override;
+
+  future<StatusOr<lro::Operation>> AsyncGetOperation(
+      CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+      std::shared_ptr<Options const> options,
+      lro::GetOperationRequest const &request) override;
+
+  future<Status> AsyncCancelOperation(
+      CompletionQueue &cq, std::shared_ptr<grpc::ClientContext> context,
+      std::shared_ptr<Options const> options,
+      lro::CancelOperationRequest const &request) override;
+
+ private:
+  std::shared_ptr<ServiceUsageStub> child_;
+  std::shared_ptr<opentelemetry::context::propagation::TextMapPropagator>
+      propagator_;
+};
+
+}  // namespace serviceusage_v1_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_SERVICEUSAGE_V1_INTERNAL_SERVICE_USAGE_TRACING_STUB_H
