@@ -9,7 +9,9 @@
 // --pki-dir the CA certificate and the key files are written there (the
 // directory must exist); otherwise into a private directory removed on exit.
 // The gRPC ports ("grpcs" with a certificate of "ca") serve the Projects
-// service over the projects the data holds at start.
+// service over the projects the data holds at start, and the Service Usage
+// service with the warehouse API's state in each of them: ENABLED unless
+// the data names another.
 //
 // Tests steer it over loopback HTTP on either REST port (no token needed):
 //   POST /_fake/knobs {"endpoint": "jobs.query", "fail": {...}, "delay_ms": N,
@@ -33,8 +35,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/internal/deployment_constants.h"
+
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 #include "testing/fake_service/grpc/fake_projects_service.h"
+#include "testing/fake_service/grpc/fake_service_usage_service.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
 #include "testing/pki/test_pki.h"
 
@@ -43,6 +48,7 @@ namespace {
 using ::korvel::cloud::fake_service::FakeWarehouse;
 using ::korvel::cloud::testing_util::FakeGrpcServer;
 using ::korvel::cloud::testing_util::FakeProjectsService;
+using ::korvel::cloud::testing_util::FakeServiceUsageService;
 using ::korvel::cloud::testing_util::TestPki;
 
 int Usage() {
@@ -116,8 +122,19 @@ int Run(int argc, char** argv) {
     std::fputs("tarnwell_fake: cannot listen for gRPC\n", stderr);
     return 1;
   }
+  namespace su = ::korvel::api::serviceusage::v1;
   std::vector<korvel::cloud::resourcemanager::v3::Project> projects;
+  std::vector<su::Service> services;
   for (auto const& id : fake.WithCatalog([](auto& c) { return c.Projects(); })) {
+    auto const named = fake.WithCatalog([&id](auto& c) {
+      return c.ServiceState(id, korvel::cloud::internal::kTarnwellServiceName);
+    });
+    auto state = su::Service::ENABLED;
+    if (named && !su::Service::State_Parse(*named, &state)) {
+      state = su::Service::STATE_UNSPECIFIED;
+    }
+    services.push_back(FakeServiceUsageService::MakeService(
+        id, korvel::cloud::internal::kTarnwellServiceName, state));
     korvel::cloud::resourcemanager::v3::Project project;
     project.set_name("projects/" + id);
     project.set_project_id(id);
@@ -127,6 +144,8 @@ int Run(int argc, char** argv) {
   }
   auto const projects_service =
       FakeProjectsService::Install(*grpc_server, std::move(projects));
+  auto const service_usage_service =
+      FakeServiceUsageService::Install(*grpc_server, std::move(services));
   auto ca = pki->ca().certificate_path;
   if (!pki_dir.empty()) {
     ca = pki_dir + "/ca.pem";

@@ -22,6 +22,9 @@ CREATE TABLE IF NOT EXISTS _tw_tables(
   type TEXT, schema TEXT, primary_key TEXT, foreign_keys TEXT,
   view_query TEXT, description TEXT,
   PRIMARY KEY(project_id, dataset_id, table_id));
+CREATE TABLE IF NOT EXISTS _tw_service_states(
+  project_id TEXT, service TEXT, state TEXT,
+  PRIMARY KEY(project_id, service));
 )sql";
 
 // A fixed instant for every creation and modification time (2024-01-02).
@@ -179,6 +182,24 @@ bool FakeCatalog::HasTable(std::string const& full_id) const {
   SqliteStatement s(db_, "SELECT 1 FROM _tw_tables WHERE sqlite_name = ?1");
   s.Bind(1, full_id);
   return s.Step();
+}
+
+void FakeCatalog::SetServiceState(std::string const& project_id,
+                                  std::string const& service,
+                                  std::string const& state) {
+  SqliteStatement s(
+      db_, "INSERT OR REPLACE INTO _tw_service_states VALUES(?1, ?2, ?3)");
+  s.Bind(1, project_id).Bind(2, service).Bind(3, state).Step();
+}
+
+std::optional<std::string> FakeCatalog::ServiceState(
+    std::string const& project_id, std::string const& service) const {
+  SqliteStatement s(db_,
+                    "SELECT state FROM _tw_service_states "
+                    "WHERE project_id = ?1 AND service = ?2");
+  s.Bind(1, project_id).Bind(2, service);
+  if (!s.Step()) return std::nullopt;
+  return s.Text(0);
 }
 
 std::vector<std::string> FakeCatalog::Projects() const {

@@ -73,6 +73,12 @@ class FakeCatalog {
   bool HasTable(std::string const& full_id) const;
 
   std::vector<std::string> Projects() const;
+  // The state a project gives a platform service ("ENABLED", "DISABLED",
+  // ...), when the data names one.
+  void SetServiceState(std::string const& project_id,
+                       std::string const& service, std::string const& state);
+  std::optional<std::string> ServiceState(std::string const& project_id,
+                                          std::string const& service) const;
   nlohmann::json ProjectJson(std::string const& project_id) const;
   std::vector<std::string> Datasets(std::string const& project_id) const;
   // The dataset resource; nullopt when unknown.
