@@ -5,7 +5,12 @@
 #include "cloud/grpc_options.h"
 #include "cloud/internal/backoff_policy.h"
 #include "cloud/internal/credentials_impl.h"
+#include "cloud/internal/deployment_constants.h"
+#include "cloud/internal/universe_domain_options.h"
+#include "cloud/proxy_config.h"
 #include "cloud/resourcemanager/v3/internal/projects_option_defaults.h"
+#include "testing/client/scoped_environment.h"
+#include "testing/client/scoped_log.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 #include "testing/fake_service/grpc/fake_projects_service.h"
 
@@ -13,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -346,6 +352,84 @@ TEST(ProjectsDefaultOptionsTest, CallerPoliciesKept) {
   auto out = resourcemanager_v3_internal::ProjectsDefaultOptions(
       "", Options{}.set<ProjectsRetryPolicyOption>(retry));
   EXPECT_EQ(out.get<ProjectsRetryPolicyOption>(), retry);
+}
+
+TEST(ProjectsDefaultOptionsTest, EnvironmentAndUniverse) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> endpoint_env;
+    std::optional<std::string> authority_env;
+    std::string endpoint;  // "" leaves the option unset
+    std::string universe;  // "" leaves the option unset
+    std::string want_endpoint;
+    std::string want_authority;
+  };
+  std::string const host = internal::kResourceManagerHost;
+  Case const cases[] = {
+      {"variable wins over the caller", "env:1", std::nullopt, "https://h", "",
+       "env:1", host},
+      {"empty variables have no effect", "", "", "https://h", "", "h:443",
+       host},
+      {"authority variable", std::nullopt, "auth:2", "", "", host, "auth:2"},
+      {"universe domain", std::nullopt, std::nullopt, "", "example.test",
+       "cloudresourcemanager.example.test",
+       "cloudresourcemanager.example.test"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_util::ScopedEnvironment endpoint(
+        "KORVEL_CLOUD_CPP_PROJECTS_ENDPOINT", c.endpoint_env);
+    testing_util::ScopedEnvironment authority(
+        "KORVEL_CLOUD_CPP_PROJECTS_AUTHORITY", c.authority_env);
+    Options in;
+    if (!c.endpoint.empty()) in.set<EndpointOption>(c.endpoint);
+    if (!c.universe.empty()) {
+      in.set<internal::UniverseDomainOption>(c.universe);
+    }
+    auto out = resourcemanager_v3_internal::ProjectsDefaultOptions("", in);
+    EXPECT_EQ(out.get<EndpointOption>(), c.want_endpoint);
+    EXPECT_EQ(out.get<AuthorityOption>(), c.want_authority);
+  }
+}
+
+TEST(ProjectsDefaultOptionsTest, PollingWrapsACloneOfTheRetryPolicy) {
+  Status const unavailable(StatusCode::kUnavailable, "later");
+  auto defaults = resourcemanager_v3_internal::ProjectsDefaultOptions("", {});
+  EXPECT_TRUE(
+      defaults.get<ProjectsPollingPolicyOption>()->clone()->OnFailure(
+          unavailable));
+  auto spent = std::make_shared<ProjectsLimitedTimeRetryPolicy>(
+      std::chrono::milliseconds(0));
+  auto out = resourcemanager_v3_internal::ProjectsDefaultOptions(
+      "", Options{}.set<ProjectsRetryPolicyOption>(spent));
+  EXPECT_EQ(out.get<ProjectsRetryPolicyOption>(), spent);
+  EXPECT_FALSE(out.get<ProjectsPollingPolicyOption>()->clone()->OnFailure(
+      unavailable));
+}
+
+TEST(MakeProjectsConnectionTest, WarnsAboutEachUnexpectedOption) {
+  testing_util::ScopedLog log;
+  auto connection = MakeProjectsConnection(
+      Options{}
+          .set<EndpointOption>("127.0.0.1:1")
+          .set<ProxyOption>(ProxyConfig())
+          .set<internal::UniverseDomainOption>("example.test")
+          .set<UnifiedCredentialsOption>(
+              std::make_shared<internal::AccessTokenConfig>(
+                  AccessToken{"t", std::chrono::system_clock::now()})));
+  ASSERT_NE(connection, nullptr);
+  std::vector<std::string> warnings;
+  for (auto const& r : log.ExtractRecords()) {
+    if (r.severity == Severity::kWarning) warnings.push_back(r.message);
+  }
+  ASSERT_EQ(warnings.size(), 2U);
+  for (auto const& w : warnings) {
+    EXPECT_THAT(w, StartsWith("MakeProjectsConnection: Unexpected option "
+                              "(mangled name): "));
+  }
+  EXPECT_THAT(warnings, Contains(::testing::HasSubstr("ProxyOption")));
+  EXPECT_THAT(warnings,
+              Contains(::testing::HasSubstr("UniverseDomainOption")));
 }
 
 }  // namespace

@@ -20,11 +20,18 @@
 
 #include "korvel/cloud/resourcemanager/v3/projects.grpc.pb.h"
 
+#include "cloud/grpc_options.h"
+#include "cloud/internal/credentials_impl.h"
+#include "cloud/internal/deployment_constants.h"
+#include "cloud/resourcemanager/v3/projects_client.h"
+#include "cloud/serviceusage/v1/service_usage_client.h"
+
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 #include "cloud/internal/curl_handle_factory.h"
 #include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/oauth2_access_token_credentials.h"
+#include "testing/fake_service/rest/fake_catalog.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
 
 extern char** environ;
@@ -260,6 +267,63 @@ TEST(TarnwellFakeProgram, RefusesBadArguments) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args[0];
   }
+}
+
+// The driver's project listing against the program: every project of the
+// data over "grpcs" with the test CA, kept when the warehouse API's state
+// is ENABLED (the default when the data names none).
+TEST(TarnwellFakeProgram, ListsProjectsWhoseWarehouseApiIsEnabled) {
+  auto const dir = MakeTempDir();
+  auto const data = dir + "/data.sqlite";
+  {
+    FakeCatalog catalog(data);
+    for (auto const* id : {"p-default", "p-disabled", "p-enabled", "p-unknown"}) {
+      catalog.AddProject(id, id);
+    }
+    auto const* service = internal::kTarnwellServiceName;
+    catalog.SetServiceState("p-disabled", service, "DISABLED");
+    catalog.SetServiceState("p-enabled", service, "ENABLED");
+    catalog.SetServiceState("p-unknown", service, "STATE_UNSPECIFIED");
+  }
+  FakeProcess fake({"--data", data, "--pki-dir", dir});
+  auto line = fake.ReadLine();
+  ASSERT_TRUE(line.is_object());
+  grpc::ChannelArguments args;
+  args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+  auto options =
+      Options{}
+          .set<EndpointOption>(line.value("grpcs", ""))
+          .set<CARootsFilePathOption>(line.value("ca", ""))
+          .set<GrpcChannelArgumentsNativeOption>(args)
+          .set<UnifiedCredentialsOption>(
+              std::make_shared<internal::AccessTokenConfig>(AccessToken{
+                  kTestToken,
+                  std::chrono::system_clock::now() + std::chrono::hours(1)}));
+  resourcemanager_v3::ProjectsClient projects(
+      resourcemanager_v3::MakeProjectsConnection(options));
+  serviceusage_v1::ServiceUsageClient usage(
+      serviceusage_v1::MakeServiceUsageConnection(options));
+  std::vector<std::string> kept;
+  for (auto& project : projects.ListProjects("")) {
+    ASSERT_TRUE(project.ok()) << project.status();
+    korvel::api::serviceusage::v1::GetServiceRequest request;
+    request.set_name("projects/" + project->project_id() + "/services/" +
+                     internal::kTarnwellServiceName);
+    auto service = usage.GetService(request);
+    ASSERT_TRUE(service.ok()) << service.status();
+    if (service->state() == korvel::api::serviceusage::v1::Service::ENABLED) {
+      kept.push_back(project->project_id());
+    }
+  }
+  // The demo seed's project comes with every data file.
+  EXPECT_THAT(kept,
+              ::testing::ElementsAre("demo-project", "p-default", "p-enabled"));
+  fake.CloseStdin();
+  EXPECT_EQ(fake.Wait(), 0);
+  for (auto const* f : {"/ca.pem", "/sa.json", "/user.json", "/data.sqlite"}) {
+    std::remove((dir + f).c_str());
+  }
+  ::rmdir(dir.c_str());
 }
 
 }  // namespace
