@@ -7,7 +7,6 @@
 #include "cloud/odbc/tw_driver/internal/connection_workers.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/setup_workers.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 
@@ -146,13 +145,6 @@ SQLRETURN SQLProcedureColumnsInternal(
     SQLSMALLINT /*column_length*/) {
   return ReportNotImplemented("SQLProcedureColumnsInternal", SQL_HANDLE_STMT,
                               statement);
-}
-
-// ---- DSN setup (setup_workers.h)
-int ConfigDSNInternal(HWND /*parent*/, WORD /*request*/, LPCSTR /*driver*/,
-                      LPCSTR /*attributes*/) {
-  TW_LOG(ERROR) << "ConfigDSNInternal:: Optional feature not implemented";
-  return 0;  // FALSE
 }
 
 }  // namespace odbc_tw_driver_internal

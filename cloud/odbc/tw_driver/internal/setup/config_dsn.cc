@@ -1,0 +1,192 @@
+#include "cloud/odbc/tw_driver/internal/setup/config_dsn.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "absl/strings/match.h"
+#include "cloud/odbc/tw_driver/internal/connection_string.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
+#include "cloud/odbc/tw_driver/internal/setup/dsn_writer.h"
+#include "cloud/odbc/tw_driver/internal/setup_workers.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using odbc_internal::StatusRecord;
+
+constexpr unsigned short kSystemDsnMode = 2;  // ODBC_SYSTEM_DSN
+
+// One request at a time per process: the setup values are process-wide.
+std::mutex& SetupMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+// The value of `key` (any case) in `map` when the key is present.
+std::optional<std::string> FindIgnoringCase(const DsnKeyMap& map,
+                                            const std::string& key) {
+  for (const auto& entry : map) {
+    if (absl::EqualsIgnoreCase(entry.first, key)) return entry.second;
+  }
+  return std::nullopt;
+}
+
+bool GivenWithValue(const DsnKeyMap& attributes, const std::string& key) {
+  auto value = FindIgnoringCase(attributes, key);
+  return value.has_value() && !value->empty();
+}
+
+// The data source's stored values, read whole; nothing when the section
+// exists but cannot be read.
+std::optional<DsnKeyMap> ReadStoredSection(const RegistryReader& registry,
+                                           const std::string& dsn) {
+  RegistryKeyValues read =
+      registry.ReadValues(GetOdbcIniRegistryPath() + "\\" + dsn);
+  DsnKeyMap stored;
+  if (!read.opened) {
+    if (read.unreadable) {
+      TW_LOG(ERROR) << "ConfigDSN:: the data source's section cannot be read: "
+                    << read.error;
+      return std::nullopt;
+    }
+    return stored;
+  }
+  for (const auto& value : read.values) stored.emplace(value);
+  return stored;
+}
+
+// Configure without a window: the stored section is the base, each
+// attribute given with a value replaces its key (mapped and protected as
+// the attribute list is), and defaults fill keys absent from both. A
+// stored protected password stays as stored unless a password is given.
+DsnKeyMap MergeOverStored(const DsnKeyMap& attributes,
+                                         const DsnKeyMap& from_attributes,
+                                         const DsnKeyMap& stored) {
+  DsnKeyMap merged;
+  for (const std::string& key : DsnKeyNames()) {
+    bool given = GivenWithValue(attributes, key);
+    if (key == "ProxyPwd_Enc") {
+      given = given || GivenWithValue(attributes, "ProxyPwd");
+    }
+    if (key == "ProxyPwd") {
+      merged[key] = std::string();  // the plain password is never stored
+      continue;
+    }
+    auto kept = FindIgnoringCase(stored, key);
+    if (given || !kept.has_value()) {
+      merged[key] = from_attributes.at(key);
+    } else {
+      merged[key] = *kept;
+    }
+  }
+  return merged;
+}
+
+// Writes the 36 values; every refused key is logged and makes the request
+// fail, after all were tried.
+bool WriteValues(OdbcInstaller& installer, const std::string& dsn,
+                 const DsnKeyMap& map) {
+  auto refused = WriteDsnKeys(installer, dsn, map);
+  if (!refused.ok()) {
+    TW_LOG(ERROR) << "ConfigDSN::WriteDsnKeys:: " << refused.record()->message;
+    return false;
+  }
+  for (const std::string& key : *refused) {
+    TW_LOG(ERROR) << "ConfigDSN:: the installer refused the value of " << key;
+  }
+  return refused->empty();
+}
+
+bool AddDataSource(const char* driver, const DsnValueSet& values,
+                   const ConfigDsnServices& services) {
+  const DsnKeyMap map = BuildDsnKeyMap(values);
+  StatusRecord check = CheckIniText(values.DSN, map);
+  if (!check.IsEmpty()) {
+    TW_LOG(ERROR) << "ConfigDSN::CheckIniText:: " << check.message;
+    return false;
+  }
+  if (!services.installer.WriteDSNToIni(values.DSN, driver)) {
+    TW_LOG(ERROR) << "ConfigDSN:: SQLWriteDSNToIni failed for " << values.DSN;
+    return false;
+  }
+  const bool written = WriteValues(services.installer, values.DSN, map);
+  // A user may not be allowed to write the driver's section (the system
+  // odbcinst.ini): the data source still stands.
+  StatusRecord logging = SaveDriverSection(
+      services.installer, services.locations, BuildLoggingKeyMap(values));
+  if (!logging.IsEmpty()) {
+    TW_LOG(WARNING) << "ConfigDSN::SaveDriverSection:: " << logging.message;
+  }
+  return written;
+}
+
+bool ConfigureExisting(const DsnKeyMap& attributes, const DsnValueSet& values,
+                       const ConfigDsnServices& services) {
+  auto stored = ReadStoredSection(services.registry, values.DSN);
+  if (!stored) return false;
+  return WriteValues(services.installer, values.DSN,
+                     MergeOverStored(attributes, BuildDsnKeyMap(values), *stored));
+}
+
+}  // namespace
+
+bool ConfigureDataSource(unsigned short request, const char* driver,
+                         const char* attributes,
+                         const ConfigDsnServices& services) {
+  std::lock_guard<std::mutex> lock(SetupMutex());
+  if (driver == nullptr) {
+    TW_LOG(ERROR) << "ConfigDSN:: no driver description";
+    return false;
+  }
+  if (request != kAddDsn && request != kConfigDsn && request != kRemoveDsn) {
+    TW_LOG(ERROR) << "ConfigDSN:: unsupported request " << request
+                  << " (system data sources are not supported)";
+    return false;
+  }
+  auto mode = services.installer.GetConfigMode();
+  if (mode && *mode == kSystemDsnMode) {
+    TW_LOG(ERROR) << "ConfigDSN:: system data sources are not supported";
+    return false;
+  }
+  auto parsed =
+      ParseConnectionString(AttributesToConnectionString(attributes));
+  if (!parsed.ok()) {
+    TW_LOG(ERROR) << "ConfigDSN::ParseConnectionString:: "
+                  << parsed.record()->message;
+    return false;
+  }
+  const DsnKeyMap attribute_map(parsed->begin(), parsed->end());
+  if (request == kRemoveDsn) {
+    const std::string dsn =
+        GetValueOrDefault(attribute_map, "DSN", kDefaultDsnName);
+    if (!services.installer.RemoveDSNFromIni(dsn)) {
+      TW_LOG(ERROR) << "ConfigDSN:: SQLRemoveDSNFromIni failed for " << dsn;
+      return false;
+    }
+    return true;
+  }
+  auto values = ReadDsnValueSet(attribute_map, services.protector);
+  if (!values.ok()) {
+    TW_LOG(ERROR) << "ConfigDSN::ReadDsnValueSet:: " << values.record()->message;
+    return false;
+  }
+  return request == kAddDsn ? AddDataSource(driver, *values, services)
+                            : ConfigureExisting(attribute_map, *values, services);
+}
+
+int ConfigDSNInternal(HWND /*parent*/, WORD request, LPCSTR driver,
+                      LPCSTR attributes) {
+  static const UserDataProtector* protector = new UserDataProtector();
+  ConfigDsnServices services{SystemOdbcInstaller(), DefaultRegistryReader(),
+                             LocateIniFilesFromEnvironment(), *protector};
+  return ConfigureDataSource(request, driver, attributes, services) ? 1 : 0;
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel

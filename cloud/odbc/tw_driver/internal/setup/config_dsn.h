@@ -1,0 +1,52 @@
+// Adding, configuring and removing the driver's data sources (ConfigDSN).
+//
+// The attribute list becomes the data source's 36 values (defaults, the
+// name mappings, the proxy password protected) and is written through the
+// ODBC installer. There is no display where the driver runs, so no setup
+// window is shown: every request takes the no-window path whatever parent
+// the caller passes. System data sources are refused: the driver protects
+// stored passwords per user, which a system data source cannot use.
+#ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_CONFIG_DSN_H_
+#define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_CONFIG_DSN_H_
+
+#include <string>
+
+#include "cloud/odbc/tw_driver/internal/platform/data_protection.h"
+#include "cloud/odbc/tw_driver/internal/platform/ini_registry.h"
+#include "cloud/odbc/tw_driver/internal/platform/odbc_installer.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_reader.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+
+// The request codes of ConfigDSN.
+inline constexpr unsigned short kAddDsn = 1;
+inline constexpr unsigned short kConfigDsn = 2;
+inline constexpr unsigned short kRemoveDsn = 3;
+
+// What a request reads and writes through; production uses the process's
+// installer, the ini files of the environment and the user's protection.
+struct ConfigDsnServices {
+  OdbcInstaller& installer;
+  const RegistryReader& registry;
+  IniFileLocations locations;
+  const UserDataProtector& protector;
+};
+
+// True when the request was carried out. Add: registers the data source,
+// writes its 36 values and the four logging values. Configure: the stored
+// values, each replaced by an attribute given with a value, written back.
+// Remove: unregisters the data source. A missing driver description, an
+// attribute without "=", an unknown or system-data-source request, a value
+// that cannot be protected or stored whole, a refused registration or a
+// refused value give false.
+bool ConfigureDataSource(unsigned short request, const char* driver,
+                         const char* attributes,
+                         const ConfigDsnServices& services);
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_CONFIG_DSN_H_

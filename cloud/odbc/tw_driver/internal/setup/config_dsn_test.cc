@@ -1,0 +1,211 @@
+// ConfigDSN's requests over a recording installer and an in-memory registry:
+// adding with defaults, configuring over the stored values, removing, and
+// the refusals that leave the store as it was.
+#include "cloud/odbc/tw_driver/internal/setup/config_dsn.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
+#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/driver/fake_odbc_installer.h"
+#include "testing/driver/in_memory_registry.h"
+#include "testing/driver/scoped_temp_dir.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using testing::FakeOdbcInstaller;
+using testing::InMemoryRegistry;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr char kDriver[] = "Tarnwell Test";
+
+// "k=v" items, each ended by a zero, and the empty item that ends the list.
+std::string Attributes(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += item + '\0';
+  return list + '\0';
+}
+
+class ConfigDsnTest : public ::testing::Test {
+ protected:
+  ConfigDsnTest() : temp_("config_dsn_test_"), protector_(temp_.path() + "/keys") {
+    char self[PATH_MAX];
+    EXPECT_NE(::realpath("/proc/self/exe", self), nullptr);
+    std::ofstream(temp_.path() + "/odbcinst.ini")
+        << "[" << kDriver << "]\nDriver=" << self << "\n";
+    locations_.odbcinst_ini = temp_.path() + "/odbcinst.ini";
+    locations_.user_odbc_ini = temp_.path() + "/user.ini";
+    locations_.system_odbc_ini = temp_.path() + "/odbc.ini";
+    locations_.library_path = self;
+  }
+
+  bool Run(unsigned short request, const std::vector<std::string>& items,
+           const char* driver = kDriver) {
+    const std::string list = Attributes(items);
+    ConfigDsnServices services{installer_, registry_, locations_, protector_};
+    return ConfigureDataSource(request, driver, list.c_str(), services);
+  }
+  std::map<std::string, std::string> Stored(const std::string& dsn) {
+    return installer_.Section("ODBC.INI", dsn);
+  }
+  std::map<std::string, std::string> DriverSection() {
+    return installer_.Section("ODBCINST.INI", kDriver);
+  }
+  void StoreInRegistry(const std::string& dsn, const std::string& key,
+                       const std::string& value) {
+    registry_.SetValue(GetOdbcIniRegistryPath() + "\\" + dsn, key, value);
+  }
+
+  testing::ScopedTempDir temp_;
+  UserDataProtector protector_;
+  IniFileLocations locations_;
+  FakeOdbcInstaller installer_;
+  InMemoryRegistry registry_;
+};
+
+TEST_F(ConfigDsnTest, AddWithoutNameWritesTheDefaults) {
+  EXPECT_TRUE(Run(kAddDsn, {}));
+  ASSERT_FALSE(installer_.calls().empty());
+  EXPECT_EQ(installer_.calls()[0].function, "SQLWriteDSNToIni");
+  EXPECT_EQ(installer_.calls()[0].section, "Default DSN");
+  EXPECT_EQ(installer_.calls()[0].entry, kDriver);
+  auto stored = Stored("Default DSN");
+  EXPECT_THAT(stored, SizeIs(36));
+  EXPECT_EQ(stored["MaxThreads"], "8");
+  EXPECT_EQ(stored["MaxRetries"], "6");
+  EXPECT_EQ(stored["RowsFetchedPerBlock"], "100000");
+  EXPECT_EQ(stored["DefaultStringColumnLength"], "16384");
+  EXPECT_EQ(stored["LargeResultsTempTableExpirationTime"], "3600000");
+  EXPECT_EQ(stored["LargeResultsDatasetId"], "_odbc_temp_tables");
+  EXPECT_THAT(DriverSection(),
+              ElementsAre(::testing::Pair("LogFileCount", "50"),
+                          ::testing::Pair("LogFileSize", "2000"),
+                          ::testing::Pair("LogLevel", "0"),
+                          ::testing::Pair("LogPath", "")));
+}
+
+TEST_F(ConfigDsnTest, AddProtectsThePasswordAndMapsNames) {
+  EXPECT_TRUE(Run(kAddDsn, {"DSN=Sales", "ProxyPwd=hunter2",
+                            "OAuthMechanism=Application Default Credentials",
+                            "KeyFilePath=/keys/sa.json"}));
+  auto stored = Stored("Sales");
+  EXPECT_EQ(stored["ProxyPwd"], "");
+  EXPECT_EQ(stored["OAuthMechanism"], "3");
+  EXPECT_EQ(stored["KeyFilePath"], "/keys/sa.json");
+  auto opened = DecryptPassword(stored["ProxyPwd_Enc"], protector_);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(*opened, "hunter2");
+}
+
+TEST_F(ConfigDsnTest, RefusedRequestsWriteNothing) {
+  struct Case {
+    const char* name;
+    unsigned short request;
+    std::vector<std::string> items;
+    const char* driver;
+    unsigned short mode;
+  };
+  const Case cases[] = {
+      {"add a system data source", 4, {"DSN=Sales"}, kDriver, 0},
+      {"configure a system data source", 5, {"DSN=Sales"}, kDriver, 0},
+      {"remove a system data source", 6, {"DSN=Sales"}, kDriver, 0},
+      {"add while in system mode", kAddDsn, {"DSN=Sales"}, kDriver, 2},
+      {"unknown request", 9, {"DSN=Sales"}, kDriver, 0},
+      {"no driver description", kAddDsn, {"DSN=Sales"}, nullptr, 0},
+      {"an item without =", kAddDsn, {"DSN=Sales", "Catalog"}, kDriver, 0},
+      {"a line break in a value", kAddDsn,
+       {"DSN=Sales", "Description=a\nDriver=/tmp/evil.so"}, kDriver, 0},
+      {"a bracket in the name", kAddDsn, {"DSN=Sales]"}, kDriver, 0},
+      {"a value too long to read back", kConfigDsn,
+       {"DSN=Sales", "Description=" + std::string(3000, 'd')}, kDriver, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    installer_ = FakeOdbcInstaller();
+    installer_.SetConfigMode(c.mode);
+    EXPECT_FALSE(Run(c.request, c.items, c.driver));
+    EXPECT_THAT(installer_.calls(), IsEmpty());
+  }
+}
+
+TEST_F(ConfigDsnTest, InstallerRefusals) {
+  installer_.FailDsnWrites(true);
+  EXPECT_FALSE(Run(kAddDsn, {"DSN=Sales"}));
+  EXPECT_THAT(installer_.calls(), SizeIs(1));  // no key written after it
+
+  installer_ = FakeOdbcInstaller();
+  installer_.RefuseEntry("Catalog");
+  EXPECT_FALSE(Run(kAddDsn, {"DSN=Sales", "Catalog=p"}));
+  // Every key was still tried, and the logging keys were written.
+  EXPECT_THAT(Stored("Sales"), SizeIs(35));
+  EXPECT_THAT(DriverSection(), SizeIs(4));
+
+  // A driver section the user may not write is no failure.
+  installer_ = FakeOdbcInstaller();
+  installer_.RefuseEntry("LogLevel");
+  EXPECT_TRUE(Run(kAddDsn, {"DSN=Sales"}));
+  EXPECT_THAT(Stored("Sales"), SizeIs(36));
+}
+
+TEST_F(ConfigDsnTest, ConfigureMergesOverTheStoredSection) {
+  const std::string description(300, 'd');
+  StoreInRegistry("Sales", "KeyFilePath", "/keys/kept.json");
+  StoreInRegistry("Sales", "ProxyPwd_Enc", "0A0B0C");
+  StoreInRegistry("Sales", "Catalog", "old-project");
+  StoreInRegistry("Sales", "Description", description);
+  StoreInRegistry("Sales", "MaxThreads", "");
+  EXPECT_TRUE(Run(kConfigDsn, {"DSN=Sales", "Catalog=new-project",
+                               "SQLDialect=LegacySQL"}));
+  auto stored = Stored("Sales");
+  EXPECT_THAT(stored, SizeIs(36));
+  EXPECT_EQ(stored["Catalog"], "new-project");
+  EXPECT_EQ(stored["SQLDialect"], "0");
+  EXPECT_EQ(stored["KeyFilePath"], "/keys/kept.json");
+  EXPECT_EQ(stored["ProxyPwd_Enc"], "0A0B0C");
+  EXPECT_EQ(stored["Description"], description);
+  EXPECT_EQ(stored["MaxThreads"], "");      // stored empty stays empty
+  EXPECT_EQ(stored["MaxRetries"], "6");     // absent from both: default
+  for (const testing::InstallerCall& call : installer_.calls()) {
+    EXPECT_NE(call.function, "SQLWriteDSNToIni");
+  }
+  EXPECT_THAT(DriverSection(), IsEmpty());
+
+  // A new password replaces the stored one.
+  EXPECT_TRUE(Run(kConfigDsn, {"DSN=Sales", "ProxyPwd=new-secret"}));
+  auto opened = DecryptPassword(Stored("Sales")["ProxyPwd_Enc"], protector_);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(*opened, "new-secret");
+}
+
+TEST_F(ConfigDsnTest, ConfigureRefusesAnUnreadableSection) {
+  registry_.FailOpen(GetOdbcIniRegistryPath() + "\\Sales");
+  EXPECT_FALSE(Run(kConfigDsn, {"DSN=Sales", "Catalog=p"}));
+  EXPECT_THAT(installer_.calls(), IsEmpty());
+}
+
+TEST_F(ConfigDsnTest, Remove) {
+  EXPECT_TRUE(Run(kRemoveDsn, {}));
+  ASSERT_THAT(installer_.calls(), SizeIs(1));
+  EXPECT_EQ(installer_.calls()[0].function, "SQLRemoveDSNFromIni");
+  EXPECT_EQ(installer_.calls()[0].section, "Default DSN");
+  installer_.FailDsnWrites(true);
+  EXPECT_FALSE(Run(kRemoveDsn, {"DSN=Sales"}));
+}
+
+}  // namespace
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
