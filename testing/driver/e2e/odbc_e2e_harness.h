@@ -247,6 +247,43 @@ inline std::string ToUtf8(const SQLWCHAR* text, size_t units) {
   return out;
 }
 
+// One fake and one private configuration for a whole test binary: a fresh
+// directory from `dir_pattern` (mkdtemp form), the fake started with its
+// PKI inside, its endpoints read, the configuration written for `catalog`.
+// Empty on success, else why it failed.
+struct FakeSetup {
+  std::string dir;
+  TarnwellFakeProcess* fake = nullptr;
+  FakeEndpoints endpoints;
+  PrivateOdbcConfig config;
+
+  std::string Start(std::string dir_pattern, const std::string& catalog) {
+    if (mkdtemp(&dir_pattern[0]) == nullptr) return "mkdtemp failed";
+    dir = dir_pattern;
+    const std::string pki = dir + "/pki";
+    if (mkdir(pki.c_str(), 0700) != 0) return "cannot make " + pki;
+    fake = new TarnwellFakeProcess(pki);
+    std::string failure;
+    nlohmann::json line = fake->ReadLine(&failure);
+    if (!line.is_object()) return failure;
+    endpoints.http = line["http"];
+    endpoints.https = line["https"];
+    endpoints.ca = line["ca"];
+    endpoints.sa_key = line["sa_key"];
+    endpoints.user_key = line["user_key"];
+    config.Write(dir, endpoints, catalog);
+    return std::string();
+  }
+  // Stops the fake and removes the directory; false if removing failed.
+  bool Stop() {
+    delete fake;
+    fake = nullptr;
+    if (dir.empty()) return true;
+    const std::string command = "rm -rf '" + dir + "'";
+    return std::system(command.c_str()) == 0;
+  }
+};
+
 
 }  // namespace odbc_e2e
 }  // namespace cloud

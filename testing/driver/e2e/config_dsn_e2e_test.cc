@@ -1,0 +1,141 @@
+// Data sources made, changed and removed through the installer library
+// (SQLConfigDataSource, which loads the driver's ConfigDSN from the
+// odbcinst.ini "Setup" entry), then used through the Driver Manager and
+// isql against the local service fake. Narrow and wide installer calls.
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/driver/e2e/odbc_e2e_harness.h"
+
+namespace {
+
+using ::korvel::cloud::odbc_e2e::FakeSetup;
+using ::korvel::cloud::odbc_e2e::ReadFile;
+using ::korvel::cloud::odbc_e2e::ToUtf16;
+using ::korvel::cloud::odbc_e2e::WriteFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kCatalog[] = "project-demo";
+
+class FakeEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string failure =
+        setup_.Start("/tmp/tw_config_dsn_e2e_XXXXXX", kCatalog);
+    ASSERT_EQ(failure, "");
+    // The installer finds ConfigDSN through the driver's "Setup" entry.
+    WriteFile(setup_.dir + "/odbcinst.ini",
+              "[Tarnwell]\nDescription=Tarnwell driver\nDriver=" +
+                  std::string(TW_DRIVER_LIBRARY) + "\nSetup=" +
+                  std::string(TW_DRIVER_LIBRARY) + "\n");
+  }
+  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+
+  static FakeSetup setup_;
+};
+
+FakeSetup FakeEnvironment::setup_;
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+
+// The installer's attribute list: "k=v" items each ended by a zero, and
+// one more zero.
+std::string AttributeList(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += item + '\0';
+  return list + '\0';
+}
+
+// SQLConfigDataSource or SQLConfigDataSourceW with the same texts.
+bool Configure(bool wide, WORD request, const std::vector<std::string>& items) {
+  const std::string list = AttributeList(items);
+  if (!wide) {
+    return SQLConfigDataSource(nullptr, request, "Tarnwell", list.c_str()) != 0;
+  }
+  std::u16string driver16 = ToUtf16("Tarnwell");
+  std::u16string list16;
+  for (char c : list) list16.push_back(static_cast<char16_t>(c));
+  return SQLConfigDataSourceW(nullptr, request,
+                              reinterpret_cast<LPCWSTR>(driver16.c_str()),
+                              reinterpret_cast<LPCWSTR>(list16.data())) != 0;
+}
+
+// Connects with "DSN=<dsn>" through the Driver Manager.
+SQLRETURN ConnectTo(const std::string& dsn) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string in = "DSN=" + dsn;
+  SQLRETURN rc = SQLDriverConnect(
+      dbc, nullptr, reinterpret_cast<SQLCHAR*>(&in[0]), SQL_NTS, nullptr, 0,
+      nullptr, SQL_DRIVER_NOPROMPT);
+  if (SQL_SUCCEEDED(rc)) SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return rc;
+}
+
+std::string RunIsql(const std::string& dsn) {
+  const std::string command = "echo quit | isql -v " + dsn + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(ConfigDsnE2eTest, AddConfigureConnectAndRemove) {
+  const FakeSetup& fake = FakeEnvironment::setup_;
+  const std::string odbc_ini = fake.dir + "/odbc.ini";
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    const std::string dsn = wide ? "MadeWide" : "MadeNarrow";
+    ASSERT_TRUE(Configure(
+        wide, ODBC_ADD_DSN,
+        {"DSN=" + dsn, "OAuthMechanism=0", "KeyFilePath=" + fake.endpoints.sa_key,
+         "PrivateEndpointLinkUris=TARNWELL=" + fake.endpoints.https,
+         "TrustedCerts=" + fake.endpoints.ca, std::string("Catalog=") + kCatalog}));
+    EXPECT_THAT(ReadFile(odbc_ini), HasSubstr("[" + dsn + "]"));
+    EXPECT_EQ(ConnectTo(dsn), SQL_SUCCESS);
+
+    // One attribute changes; the key file and the endpoint stay.
+    ASSERT_TRUE(Configure(wide, ODBC_CONFIG_DSN,
+                          {"DSN=" + dsn, "Description=changed by configure"}));
+    const std::string configured = ReadFile(odbc_ini);
+    EXPECT_THAT(configured, HasSubstr("Description=changed by configure"));
+    EXPECT_THAT(configured, HasSubstr("KeyFilePath=" + fake.endpoints.sa_key));
+    EXPECT_EQ(ConnectTo(dsn), SQL_SUCCESS);
+    EXPECT_THAT(RunIsql(dsn), HasSubstr("Connected!"));
+
+    ASSERT_TRUE(Configure(wide, ODBC_REMOVE_DSN, {"DSN=" + dsn}));
+    EXPECT_THAT(ReadFile(odbc_ini), Not(HasSubstr("[" + dsn + "]")));
+    EXPECT_NE(ConnectTo(dsn), SQL_SUCCESS);
+  }
+}
+
+TEST(ConfigDsnE2eTest, SystemDataSourcesChangeNothing) {
+  const FakeSetup& fake = FakeEnvironment::setup_;
+  const std::string before = ReadFile(fake.dir + "/odbc.ini");
+  for (WORD request : {ODBC_ADD_SYS_DSN, ODBC_CONFIG_SYS_DSN}) {
+    EXPECT_FALSE(Configure(false, request, {"DSN=SystemWide", "Catalog=x"}));
+  }
+  EXPECT_FALSE(Configure(false, ODBC_REMOVE_SYS_DSN, {"DSN=TarnwellFake"}));
+  EXPECT_EQ(ReadFile(fake.dir + "/odbc.ini"), before);
+}
+
+}  // namespace
