@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "absl/strings/numbers.h"
 #include "absl/strings/str_split.h"
 
 namespace korvel {
@@ -14,15 +15,15 @@ namespace {
 
 using ::nlohmann::json;
 
-// Splits at `separator` outside parentheses.
+// Splits at `separator` outside parentheses and brackets.
 std::vector<absl::string_view> SplitTopLevel(absl::string_view text,
                                              char separator) {
   std::vector<absl::string_view> parts;
   int depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '(') ++depth;
-    if (text[i] == ')') --depth;
+    if (text[i] == '(' || text[i] == '[') ++depth;
+    if (text[i] == ')' || text[i] == ']') --depth;
     if (text[i] == separator && depth == 0) {
       parts.push_back(text.substr(start, i - start));
       start = i + 1;
@@ -31,6 +32,8 @@ std::vector<absl::string_view> SplitTopLevel(absl::string_view text,
   parts.push_back(text.substr(start));
   return parts;
 }
+
+void SetSizes(tw::TableFieldSchema& field);
 
 tw::TableFieldSchema MakeField(absl::string_view text) {
   tw::TableFieldSchema field;
@@ -65,6 +68,46 @@ tw::TableFieldSchema MakeField(absl::string_view text) {
   if (mode != absl::string_view::npos) {
     field.mode = std::string(rest.substr(mode + 1));
   }
+  SetSizes(field);
+  return field;
+}
+
+// "TYPE[n]" or "TYPE[p,s]" in `field.type`: the maximum length of STRING
+// and BYTES, else precision and scale.
+void SetSizes(tw::TableFieldSchema& field) {
+  const std::size_t open = field.type.find('[');
+  if (open == std::string::npos) return;
+  const std::size_t close = field.type.find(']', open);
+  if (close == std::string::npos) {
+    ADD_FAILURE() << "unbalanced sizes: " << field.type;
+    return;
+  }
+  const std::vector<std::string> sizes = absl::StrSplit(
+      field.type.substr(open + 1, close - open - 1), ',');
+  field.type.erase(open);
+  std::int64_t first = 0;
+  std::int64_t second = 0;
+  if (sizes.empty() || !absl::SimpleAtoi(sizes[0], &first) ||
+      (sizes.size() > 1 && !absl::SimpleAtoi(sizes[1], &second))) {
+    ADD_FAILURE() << "bad sizes in " << field.name;
+    return;
+  }
+  if (field.type == "STRING" || field.type == "BYTES") {
+    field.max_length = first;
+  } else {
+    field.precision = first;
+    field.scale = second;
+  }
+}
+
+// A field text with an optional "=default" after its mode.
+tw::TableFieldSchema MakeFieldWithDefault(absl::string_view text) {
+  const std::size_t close = text.rfind(')');
+  const std::size_t equals =
+      text.find('=', close == absl::string_view::npos ? 0 : close);
+  if (equals == absl::string_view::npos) return MakeField(text);
+  tw::TableFieldSchema field = MakeField(text.substr(0, equals));
+  field.default_value_expression = std::string(text.substr(equals + 1));
   return field;
 }
 
@@ -113,7 +156,7 @@ tw::TableSchema MakeSchema(absl::string_view text) {
   tw::TableSchema schema;
   if (text.empty()) return schema;
   for (absl::string_view part : SplitTopLevel(text, ',')) {
-    schema.fields.push_back(MakeField(part));
+    schema.fields.push_back(MakeFieldWithDefault(part));
   }
   return schema;
 }

@@ -2,7 +2,10 @@
 // of hand-written JSON.
 //
 // A schema text lists fields as name:TYPE[(nested fields)][:MODE], comma
-// separated: "a:INT64,b:STRING:REPEATED,c:RECORD(x:INT64,y:STRING)".
+// separated: "a:INT64,b:STRING:REPEATED,c:RECORD(x:INT64,y:STRING)". A
+// type may carry sizes in brackets (the maximum length of STRING and BYTES,
+// else precision and scale: "s:STRING[50]", "n:NUMERIC[10,2]") and a field
+// a default value after "=" ("a:INT64:REQUIRED=0").
 // Rows are vectors of cell texts, `kNullCell` marking a null cell. In a
 // REPEATED column a cell lists its elements separated by "|" (an empty text
 // is the empty array); in a RECORD column a record lists its field values

@@ -157,6 +157,17 @@ TEST_F(FrameTest, ArgumentOnlyFormsKeepTheParameterOrder) {
        {"a", "1", "bb", "2", "ccc", "3", "1", "1"}},
       {"SQLSetCursorNameInternal",
        [&] { return Frames::SQLSetCursorNameW(s, W(c), 3); }, {"ccc", "3"}},
+      {"SQLColumnPrivilegesInternal",
+       [&] {
+         return Frames::SQLColumnPrivilegesW(s, W(a), 1, W(b), 2, W(c), 3,
+                                             W(d), 4);
+       },
+       {"a", "1", "bb", "2", "ccc", "3", "dddd", "4"}},
+      {"SQLTablePrivilegesInternal",
+       [&] {
+         return Frames::SQLTablePrivilegesW(s, W(a), 1, W(b), 2, W(c), 3);
+       },
+       {"a", "1", "bb", "2", "ccc", "3"}},
   };
   for (const auto& k : cases) {
     WorkerRecorder::Instance().Reset();
@@ -514,10 +525,6 @@ TEST_F(FrameTest, LockOnlyExportsReportNotImplemented) {
       Driver::SQLExtendedFetch(&statement_, SQL_FETCH_NEXT, 0, nullptr,
                                nullptr),
       Driver::SQLColAttributes(&statement_, 1, 1, nullptr, 0, nullptr, nullptr),
-      Driver::SQLColumnPrivileges(&statement_, nullptr, 0, nullptr, 0, nullptr,
-                                  0, nullptr, 0),
-      Driver::SQLTablePrivilegesW(&statement_, nullptr, 0, nullptr, 0, nullptr,
-                                  0),
   };
   for (SQLRETURN rc : results) EXPECT_EQ(rc, SQL_ERROR);
   ASSERT_THAT(States(statement_), ElementsAre("HYC00"));

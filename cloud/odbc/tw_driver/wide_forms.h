@@ -213,12 +213,11 @@ struct WideForms {
         NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl));
   }
 
-  // Kept for their names only: the texts are checked, then "HYC00".
   static SQLRETURN SQLColumnPrivilegesW(SQLHSTMT h, SQLWCHAR* c, S cl,
                                         SQLWCHAR* s, S sl, SQLWCHAR* t, S tl,
                                         SQLWCHAR* k, S kl) {
     return wide_internal::CallWithNarrowed<S>(
-        h, [&](auto...) { return W::SQLUnsupportedStatementFunction(h); },
+        h, [&](auto... a) { return W::SQLColumnPrivilegesInternal(h, a...); },
         NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl),
         NarrowedText(k, kl));
   }
@@ -226,7 +225,7 @@ struct WideForms {
   static SQLRETURN SQLTablePrivilegesW(SQLHSTMT h, SQLWCHAR* c, S cl,
                                        SQLWCHAR* s, S sl, SQLWCHAR* t, S tl) {
     return wide_internal::CallWithNarrowed<S>(
-        h, [&](auto...) { return W::SQLUnsupportedStatementFunction(h); },
+        h, [&](auto... a) { return W::SQLTablePrivilegesInternal(h, a...); },
         NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl));
   }
 

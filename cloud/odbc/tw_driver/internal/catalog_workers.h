@@ -51,6 +51,16 @@ SQLRETURN SQLTablesInternal(SQLHSTMT statement, SQLCHAR* catalog,
                             SQLSMALLINT schema_length, SQLCHAR* table,
                             SQLSMALLINT table_length, SQLCHAR* table_type,
                             SQLSMALLINT table_type_length);
+// The warehouse grants no table or column privileges through ODBC: both
+// answer an empty, described result.
+SQLRETURN SQLColumnPrivilegesInternal(
+    SQLHSTMT statement, SQLCHAR* catalog, SQLSMALLINT catalog_length,
+    SQLCHAR* schema, SQLSMALLINT schema_length, SQLCHAR* table,
+    SQLSMALLINT table_length, SQLCHAR* column, SQLSMALLINT column_length);
+SQLRETURN SQLTablePrivilegesInternal(SQLHSTMT statement, SQLCHAR* catalog,
+                                     SQLSMALLINT catalog_length,
+                                     SQLCHAR* schema, SQLSMALLINT schema_length,
+                                     SQLCHAR* table, SQLSMALLINT table_length);
 SQLRETURN SQLGetFunctionsInternal(SQLHDBC connection, SQLUSMALLINT function,
                                   SQLUSMALLINT* supported);
 // Text information types as UTF-8 with their byte length, others as integers.

@@ -1,5 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/catalog/catalog_frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -171,7 +172,14 @@ SQLRETURN CatalogFrame::Finish(ResultSet result,
     return Fail("PopulateIrd",
                 StatusRecord("HY000", "No implementation row descriptor"));
   }
-  auto fields = BuildTableSchemaFromRowSchema(result.schema, columns);
+  // Descriptor records follow the column positions, whatever the order of
+  // the result's schema list (SQLTables lists it by name).
+  std::vector<ColumnSchema> by_position = result.schema;
+  std::stable_sort(by_position.begin(), by_position.end(),
+                   [](const ColumnSchema& a, const ColumnSchema& b) {
+                     return a.col_index < b.col_index;
+                   });
+  auto fields = BuildTableSchemaFromRowSchema(by_position, columns);
   if (!fields.ok()) return Fail("BuildTableSchemaFromRowSchema", fields);
   // The columns are described in a copy; the statement's descriptor takes
   // the new records only together with the result.

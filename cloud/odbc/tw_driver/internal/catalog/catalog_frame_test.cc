@@ -74,6 +74,11 @@ TEST_F(CatalogFrameTest, MaxRowsCutsTheResult) {
     EXPECT_EQ(statement().state, STMT_CURSOR_OPEN);
     EXPECT_EQ(DescribedColumns(), 5);
   }
+  // The records follow the positions, not the name order of the schema.
+  const DescriptorHandle* ird =
+      statement().GetDescriptorHandle(kImplementationRowDescriptor);
+  EXPECT_EQ(ird->records.at(1).name, "TABLE_CAT");
+  EXPECT_EQ(ird->records.at(5).name, "REMARKS");
 }
 
 // The type information (19 columns) stays in place, rows, descriptor,

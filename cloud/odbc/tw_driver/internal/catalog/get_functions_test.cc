@@ -48,8 +48,8 @@ TEST_F(GetFunctionsTest, Odbc3BitmapClearsEveryWordButTheSupportedBits) {
       {0, 0x3BF0},   // 4 to 9, 11 to 13
       {1, 0x003F},   // 16 to 21
       {2, 0xBB00},   // 40, 41, 43 to 45, 47
-      {3, 0xF6F3},   // 48, 49, 52 to 55, 57, 58, 60 to 63 (not 56)
-      {4, 0x018E},   // 65 to 67, 71, 72 (not 68, 70)
+      {3, 0xF7F3},   // 48, 49, 52 to 58, 60 to 63
+      {4, 0x01CE},   // 65 to 67, 70 to 72 (not 68)
       {62, 0xFE00},  // 1001 to 1007
       {63, 0x3F5F},  // 1008 to 1012, 1014, 1016 to 1021
   };
@@ -76,10 +76,11 @@ TEST_F(GetFunctionsTest, Odbc2ArrayFillsOnlyItsNumberedRange) {
   for (const auto& [id, value] : ones) EXPECT_EQ(array[id], value) << id;
   for (int id : {SQL_API_SQLALLOCCONNECT, SQL_API_SQLTRANSACT,
                  SQL_API_SQLSETPOS, SQL_API_SQLBULKOPERATIONS,
-                 SQL_API_SQLEXTENDEDFETCH, SQL_API_SQLCOLUMNPRIVILEGES,
-                 SQL_API_SQLTABLEPRIVILEGES}) {
+                 SQL_API_SQLEXTENDEDFETCH}) {
     EXPECT_EQ(array[id], 0) << id;
   }
+  EXPECT_EQ(array[SQL_API_SQLCOLUMNPRIVILEGES], 1);
+  EXPECT_EQ(array[SQL_API_SQLTABLEPRIVILEGES], 1);
   for (int id = 1; id <= 72; ++id) {
     EXPECT_TRUE(array[id] == 0 || array[id] == 1) << id;
   }
@@ -98,8 +99,8 @@ TEST_F(GetFunctionsTest, SingleIdentifiers) {
       {SQL_API_SQLBULKOPERATIONS, SQL_FALSE},   // 24, ODBC 3 map
       {SQL_API_SQLGETTYPEINFO, SQL_TRUE},       // 47, ODBC 3 map
       {SQL_API_SQLFETCHSCROLL, SQL_TRUE},       // 1021
-      {SQL_API_SQLCOLUMNPRIVILEGES, SQL_FALSE},  // answers "HYC00"
-      {SQL_API_SQLTABLEPRIVILEGES, SQL_FALSE},   // answers "HYC00"
+      {SQL_API_SQLCOLUMNPRIVILEGES, SQL_TRUE},  // an empty result
+      {SQL_API_SQLTABLEPRIVILEGES, SQL_TRUE},   // an empty result
       {SQL_API_SQLEXTENDEDFETCH, SQL_FALSE},    // 59, in neither map
       {500, SQL_FALSE},                         // no function
   };

@@ -64,6 +64,19 @@ constexpr ColumnDefinition kTypeInfoColumns[] = {
     {"INTERVAL_PRECISION", kInteger},
 };
 
+// The standard ODBC privilege results; the driver answers them empty.
+constexpr ColumnDefinition kTablePrivilegesColumns[] = {
+    {"TABLE_CAT", kText}, {"TABLE_SCHEM", kText}, {"TABLE_NAME", kText},
+    {"GRANTOR", kText},   {"GRANTEE", kText},     {"PRIVILEGE", kText},
+    {"IS_GRANTABLE", kText},
+};
+
+constexpr ColumnDefinition kColumnPrivilegesColumns[] = {
+    {"TABLE_CAT", kText},   {"TABLE_SCHEM", kText}, {"TABLE_NAME", kText},
+    {"COLUMN_NAME", kText}, {"GRANTOR", kText},     {"GRANTEE", kText},
+    {"PRIVILEGE", kText},   {"IS_GRANTABLE", kText},
+};
+
 constexpr ColumnDefinition kSpecialColumnsColumns[] = {
     {"SCOPE", kInteger},       {"COLUMN_NAME", kText},
     {"DATA_TYPE", kInteger},   {"TYPE_NAME", kText},
@@ -183,6 +196,16 @@ const ColumnList& ProcedureColumnsColumnList() {
 
 const ColumnList& TypeInfoColumnList() {
   static const ColumnList* const list = NewColumnList(kTypeInfoColumns);
+  return *list;
+}
+
+const ColumnList& TablePrivilegesColumnList() {
+  static const ColumnList* const list = NewColumnList(kTablePrivilegesColumns);
+  return *list;
+}
+
+const ColumnList& ColumnPrivilegesColumnList() {
+  static const ColumnList* const list = NewColumnList(kColumnPrivilegesColumns);
   return *list;
 }
 

@@ -33,6 +33,8 @@ const ColumnList& StatisticsColumnList();        // SQLStatistics, 13
 const ColumnList& ProceduresColumnList();        // SQLProcedures, 8
 const ColumnList& ProcedureColumnsColumnList();  // SQLProcedureColumns, 19
 const ColumnList& TypeInfoColumnList();          // SQLGetTypeInfo, 19
+const ColumnList& TablePrivilegesColumnList();   // SQLTablePrivileges, 7
+const ColumnList& ColumnPrivilegesColumnList();  // SQLColumnPrivileges, 8
 
 // The first three columns shared by the procedure results
 // (PROCEDURE_CAT, PROCEDURE_SCHEM, PROCEDURE_NAME).

@@ -57,8 +57,7 @@ const SupportedFunctionMap& SupportedODBC3Functions() {
           {SQL_API_SQLSTATISTICS, true},
           {SQL_API_SQLTABLES, true},
           {SQL_API_SQLBROWSECONNECT, true},
-          // Reported unsupported while they answer "HYC00".
-          {SQL_API_SQLCOLUMNPRIVILEGES, false},
+          {SQL_API_SQLCOLUMNPRIVILEGES, true},
           {SQL_API_SQLDATASOURCES, true},
           {SQL_API_SQLDESCRIBEPARAM, true},
           {SQL_API_SQLFOREIGNKEYS, true},
@@ -69,7 +68,7 @@ const SupportedFunctionMap& SupportedODBC3Functions() {
           {SQL_API_SQLPROCEDURECOLUMNS, true},
           {SQL_API_SQLPROCEDURES, true},
           {SQL_API_SQLSETPOS, false},
-          {SQL_API_SQLTABLEPRIVILEGES, false},  // as SQLColumnPrivileges
+          {SQL_API_SQLTABLEPRIVILEGES, true},
           {SQL_API_SQLDRIVERS, true},
           {SQL_API_SQLALLOCHANDLE, true},
           {SQL_API_SQLBINDPARAM, true},

@@ -73,8 +73,8 @@ TEST(SupportedFunctionsTest, BitmapWords) {
       {0, 0x3BF0},   // 4 to 9, 11 to 13
       {1, 0x003F},   // 16 to 21
       {2, 0xBB00},   // 40, 41, 43 to 45, 47
-      {3, 0xF6F3},   // 48, 49, 52 to 55, 57, 58, 60 to 63
-      {4, 0x018E},   // 65 to 67, 71, 72
+      {3, 0xF7F3},   // 48, 49, 52 to 58, 60 to 63
+      {4, 0x01CE},   // 65 to 67, 70 to 72
       {62, 0xFE00},  // 1001 to 1007
       {63, 0x3F5F},  // 1008 to 1012, 1014, 1016 to 1021
   };
@@ -94,7 +94,7 @@ TEST(SupportedFunctionsTest, SingleIdentifiers) {
       {SQL_API_SQLALLOCCONNECT, false}, {SQL_API_SQLTRANSACT, false},
       {SQL_API_SQLERROR, false},        {SQL_API_SQLSETPOS, false},
       {SQL_API_SQLBULKOPERATIONS, false},
-      {SQL_API_SQLCOLUMNPRIVILEGES, false}, {SQL_API_SQLTABLEPRIVILEGES, false},
+      {SQL_API_SQLCOLUMNPRIVILEGES, true}, {SQL_API_SQLTABLEPRIVILEGES, true},
       {SQL_API_SQLEXTENDEDFETCH, false},  // in neither table
       {SQL_API_SQLGETTYPEINFO, true},   {SQL_API_SQLFETCHSCROLL, true},
       {SQL_API_SQLALLOCHANDLESTD, false},
