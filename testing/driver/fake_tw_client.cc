@@ -68,6 +68,10 @@ ci::RecordOr<tw::PostQueryResults> FakeTWClient::Query(
 
 ci::RecordOr<tw::PostQueryResults> FakeTWClient::PostQuery(
     const tw::PostQueryRequest& request, Options options) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    posted_.push_back(request);
+  }
   return post_query_.Next(Record(
       "PostQuery", {request.project_id, request.query_request.query}, options));
 }
@@ -114,6 +118,11 @@ ci::RecordOr<tw::GetQueryResults> FakeTWClient::GetAllQueryResults(
       Record("GetAllQueryResults",
              {project_id, job_id, location, std::to_string(timeout_ms)},
              options));
+}
+
+std::vector<tw::PostQueryRequest> FakeTWClient::posted() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return posted_;
 }
 
 std::function<bool()> FakeTWClient::last_cancelled() const {

@@ -179,6 +179,8 @@ class FakeTWClient : public ci::ODBCTWClient {
   FakeTWScript<AccessToken>& get_oauth2_token() { return get_oauth2_token_; }
 
   std::vector<FakeTWCall> calls() const;
+  // The whole request of every PostQuery call, in call order.
+  std::vector<tw::PostQueryRequest> posted() const;
 
  private:
   FakeTWCall Record(std::string operation, std::vector<std::string> arguments,
@@ -203,6 +205,7 @@ class FakeTWClient : public ci::ODBCTWClient {
   FakeTWScript<tw::GetQueryResults> get_all_query_results_{
       "GetAllQueryResults"};
   std::function<bool()> last_cancelled_;  // guarded by mu_
+  std::vector<tw::PostQueryRequest> posted_;  // guarded by mu_
 };
 
 }  // namespace testing

@@ -45,6 +45,8 @@ void StatementHandle::ResetDataAtExecution() {
 }
 
 StatementHandle::~StatementHandle() {
+  // Asynchronous work uses the statement until it ends.
+  CancelAndWaitForTasks();
   // Explicit descriptors outlive the statement: drop their links to it.
   if (descriptors_.explicit_ard != nullptr) {
     descriptors_.explicit_ard->RemoveUser(this, kApplicationRowDescriptor);

@@ -27,6 +27,7 @@
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/handle_header.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
+#include "cloud/odbc/tw_driver/internal/statement/async_task.h"
 #include "cloud/odbc/tw_driver/internal/statement/descriptor_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
 #include "cloud/tarnwell/v2/minimal/internal/job.h"
@@ -117,13 +118,50 @@ class StatementHandle : public HandleHeader {
       DescriptorHandle* ipd,
       const tarnwell_v2_minimal_internal::JobQueryStatistics& statistics);
 
+  // Prepares `text`: opens a transaction when one is needed, rewrites the
+  // escape clauses (only with `scan` and SQL_ATTR_NOSCAN off), and inserts
+  // a dry-run job whose schema and parameters describe the result columns
+  // (`result_set`'s schema and the IRD) and the parameters (`parameters`
+  // and the IPD). Keeps the processed text as `statement_text` and the job
+  // as `prepared_job`. Changes neither `state` nor `is_prepared`; a failure
+  // undoes nothing done before it.
+  odbc_internal::StatusRecord PrepareQuery(const std::string& text,
+                                           bool scan = true);
+  // Appends one column per field (position, type, not repeated) to
+  // `result_set`'s schema; an unknown type ends it with its record.
+  odbc_internal::StatusRecord PopulateResultSet(
+      const std::vector<tarnwell_v2_minimal_internal::TableFieldSchema>&
+          fields);
+
   // Starts a data-at-execution exchange afresh: no parameter handed out,
   // nothing put, and the bytes collected in the application parameter
   // descriptor's records dropped.
   void ResetDataAtExecution();
 
+  // Whether asynchronous work of SQLPrepare, SQLExecute, SQLExecDirect or
+  // SQLMoreResults is pending.
+  bool HasPendingTask() const;
+  // Waits for work whose poll reported it canceled and puts back the state
+  // that poll set; every statement call (but SQLCancel and the diagnostic
+  // functions) starts with it. Nothing to do when there is none.
+  void FinishAbandonedTask();
+  // Cancels every pending task and waits for each to end (freeing the
+  // statement does this first).
+  void CancelAndWaitForTasks();
+
   ConnectionHandle* connection;
-  StatementState state = STMT_ALLOCATED;
+  // Atomic: asynchronous work writes it while the application's thread
+  // polls.
+  std::atomic<StatementState> state{STMT_ALLOCATED};
+  // The pending asynchronous work of each function; empty when none.
+  AsyncTask<odbc_internal::StatusRecord> prepare_task;
+  AsyncTask<odbc_internal::StatusRecord> execute_task;
+  AsyncTask<odbc_internal::StatusRecord> exec_direct_task;
+  AsyncTask<odbc_internal::StatusRecord> more_results_task;
+  // Work a poll reported as canceled, still ending, and the state that
+  // poll left.
+  AsyncTask<odbc_internal::StatusRecord> abandoned_task;
+  StatementState state_after_abandoned = STMT_ALLOCATED;
   ResultSet result_set;
   // The SQL of the last prepare or direct execution.
   std::string statement_text;
@@ -161,6 +199,9 @@ class StatementHandle : public HandleHeader {
 
  private:
   DescriptorSet descriptors_;
+  // Guards `attributes`: asynchronous work reads them while the
+  // application may switch asynchronous execution off.
+  mutable std::mutex attributes_mutex_;
 };
 
 // "HY092" "Invalid attribute" for an attribute the statement does not keep,

@@ -7,7 +7,6 @@
 #include "cloud/odbc/tw_driver/internal/connection_workers.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/statement/execution.h"
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 
 namespace korvel {
@@ -64,55 +63,10 @@ SQLRETURN SQLUnsupportedStatementFunction(SQLHSTMT statement) {
 // ---- connection set-up (connection_workers.h)
 // ---- statement execution (statement_workers.h, statement/execution.h)
 
-odbc_internal::StatusRecord ActuallyProcessExecute(
-    StatementHandle* /*statement*/, StatementState /*failure_state*/,
-    bool /*from_param_data*/) {
-  TW_LOG(ERROR) << "ActuallyProcessExecute:: Optional feature not implemented";
-  return MakeNotImplementedRecord();
-}
-
-
-
-
-
-
-
-
-
-SQLRETURN SQLExecDirectInternal(SQLHSTMT statement, SQLCHAR* /*text*/,
-                                SQLINTEGER /*text_length*/) {
-  return ReportNotImplemented("SQLExecDirectInternal", SQL_HANDLE_STMT,
-                              statement);
-}
-
-SQLRETURN SQLExecuteInternal(SQLHSTMT statement) {
-  return ReportNotImplemented("SQLExecuteInternal", SQL_HANDLE_STMT, statement);
-}
-
-
-
-
-
-
-
-
-
 SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement) {
   return ReportNotImplemented("SQLMoreResultsInternal", SQL_HANDLE_STMT,
                               statement);
 }
-
-
-
-
-
-
-
-SQLRETURN SQLPrepareInternal(SQLHSTMT statement, SQLCHAR* /*text*/,
-                             SQLINTEGER /*text_length*/) {
-  return ReportNotImplemented("SQLPrepareInternal", SQL_HANDLE_STMT, statement);
-}
-
 
 // ---- catalog functions and driver information (catalog_workers.h)
 

@@ -40,6 +40,7 @@ odbc_internal::StatusRecord StatementHandle::SetAttribute(SQLINTEGER attribute,
         << record.message;
     return record;
   }
+  std::lock_guard<std::mutex> lock(attributes_mutex_);
   attributes[attribute] = value;
   return record;
 }
@@ -51,6 +52,7 @@ odbc_internal::StatusRecordOr<SQLULEN> StatementHandle::GetAttribute(
                   << attribute;
     return odbc_internal::StatusRecord("HY092", "Invalid attribute");
   }
+  std::lock_guard<std::mutex> lock(attributes_mutex_);
   auto stored = attributes.find(attribute);
   return stored == attributes.end() ? SQLULEN{0} : stored->second;
 }

@@ -6,6 +6,11 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
+odbc_internal::StatusRecord BeginTransactionIfNeeded(
+    ConnectionHandle* /*connection*/) {
+  return odbc_internal::MakeSuccessStatusRecord();
+}
+
 odbc_internal::StatusRecord FinishTransactionIfNeeded(
     ConnectionHandle* connection, SQLSMALLINT /*completion_type*/) {
   if (!connection->transaction_open) {

@@ -1,4 +1,4 @@
-// Ending a manual-commit transaction on a connection.
+// Opening and ending a manual-commit transaction on a connection.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_TRANSACTIONS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_TRANSACTIONS_H_
 
@@ -15,6 +15,12 @@ namespace odbc_tw_driver_internal {
 // transaction. Without an open transaction nothing is done and nothing is
 // sent. Transactions are opened only by execution, which is not built yet:
 // an open one gives "HYC00" and stays open.
+// Opens a transaction when the connection is in manual-commit mode and none
+// is open; execution and preparation call it before their work. Not built
+// yet: nothing is opened and the result is success.
+odbc_internal::StatusRecord BeginTransactionIfNeeded(
+    ConnectionHandle* connection);
+
 odbc_internal::StatusRecord FinishTransactionIfNeeded(
     ConnectionHandle* connection, SQLSMALLINT completion_type);
 
