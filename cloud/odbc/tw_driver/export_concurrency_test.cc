@@ -80,7 +80,8 @@ TEST_F(ExportConcurrencyTest, StatementsOfOneConnectionWorkWhileOthersComeAndGo)
       for (int i = 0; i < kRounds; ++i) {
         if (Frames::SQLExecDirectW(busy, reinterpret_cast<SQLWCHAR*>(&text[0]),
                                    SQL_NTS) != SQL_ERROR ||
-            FirstState(SQL_HANDLE_STMT, busy) != u"HYC00") {
+            // No service client: the query fails before any call.
+            FirstState(SQL_HANDLE_STMT, busy) != u"HY000") {
           ++failures;
         }
         SQLHANDLE statement = nullptr;

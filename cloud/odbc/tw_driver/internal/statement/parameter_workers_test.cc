@@ -17,6 +17,7 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 using testing::StatementFixture;
+namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
 
 class ParameterTest : public StatementFixture {
  protected:
@@ -258,12 +259,25 @@ TEST_F(ParameterTest, ParamDataNamesEachParameterThenExecutes) {
     EXPECT_EQ(statement().data_at_exec_param, 3);
     EXPECT_EQ(Put("wxyz", 4), SQL_SUCCESS);
     EXPECT_EQ(statement().state, STMT_NEED_DATA);
-    // Execution is not built yet.
-    EXPECT_EQ(SQLParamDataInternal(statement_handle(), &named), SQL_ERROR);
-    EXPECT_EQ(StateOf(), "HYC00");
+    // The last step executes with the collected bytes.
+    tw::PostQueryResults done;
+    done.job_complete = true;
+    done.statement_type = "INSERT";
+    done.num_dml_affected_rows = 1;
+    fake().post_query().Queue(done);
+    EXPECT_EQ(SQLParamDataInternal(statement_handle(), &named), SQL_SUCCESS);
+    EXPECT_EQ(statement().state, STMT_EXECUTED);
     EXPECT_EQ(statement().data_at_exec_param, 0);
   }
-  EXPECT_TRUE(fake().calls().empty());
+  const auto posted = fake().posted();
+  ASSERT_EQ(posted.size(), 2U);
+  for (const auto& request : posted) {
+    const auto& sent = request.query_request.query_parameters;
+    ASSERT_EQ(sent.size(), 3U);
+    EXPECT_EQ(sent[0].parameter_value.value, "ab");
+    EXPECT_EQ(sent[1].parameter_value.value, "7");
+    EXPECT_EQ(sent[2].parameter_value.value, "d3h5eg==");
+  }
 }
 
 }  // namespace
