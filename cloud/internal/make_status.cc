@@ -76,6 +76,9 @@ Status NotFoundError(std::string msg, ErrorInfo info) {
 Status UnavailableError(std::string msg, ErrorInfo info) {
   return Status(StatusCode::kUnavailable, std::move(msg), std::move(info));
 }
+Status UnavailableError(std::string msg, ErrorInfoBuilder b) {
+  return Make(StatusCode::kUnavailable, std::move(msg), std::move(b));
+}
 Status UnimplementedError(std::string msg, ErrorInfoBuilder b) {
   return Make(StatusCode::kUnimplemented, std::move(msg), std::move(b));
 }

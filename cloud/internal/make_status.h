@@ -52,6 +52,7 @@ Status InvalidArgumentError(std::string msg, ErrorInfo info);
 Status InvalidArgumentError(std::string msg, ErrorInfoBuilder b);
 Status NotFoundError(std::string msg, ErrorInfo info);
 Status UnavailableError(std::string msg, ErrorInfo info);
+Status UnavailableError(std::string msg, ErrorInfoBuilder b);
 Status UnimplementedError(std::string msg, ErrorInfoBuilder b);
 Status UnknownError(std::string msg, ErrorInfo info);
 Status UnknownError(std::string msg, ErrorInfoBuilder b);

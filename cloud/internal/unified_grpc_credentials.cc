@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/internal/credentials_impl.h"
+#include "cloud/internal/grpc_impersonate_service_account.h"
 #include "cloud/internal/make_status.h"
 #include "cloud/internal/read_capped_file.h"
 #include "cloud/internal/unified_rest_credentials.h"
@@ -150,11 +151,14 @@ class Visitor : public CredentialsVisitor {
     result_ = *std::move(strategy);
   }
 
-  void visit(ImpersonateServiceAccountConfig const &) override {
-    result_ = ErrorStrategy(UnimplementedError(
-        "Service account impersonation is not yet available with gRPC "
-        "transport",
-        KV_ERROR_INFO()));
+  void visit(ImpersonateServiceAccountConfig const &cfg) override {
+    auto strategy =
+        GrpcImpersonateServiceAccount::Make(std::move(cq_), cfg, options_);
+    if (!strategy) {
+      result_ = ErrorStrategy(std::move(strategy).status());
+      return;
+    }
+    result_ = *std::move(strategy);
   }
 
   void visit(AccessTokenConfig const &cfg) override {

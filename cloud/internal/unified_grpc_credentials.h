@@ -40,7 +40,8 @@ class GrpcAuthenticationStrategy {
   // `AsyncConfigureContext` before it starts.
   virtual bool RequiresConfigureContext() const = 0;
   virtual Status ConfigureContext(grpc::ClientContext &context) = 0;
-  // Yields the same context once configured; the future is satisfied at once.
+  // Yields the same context once configured. Only the impersonation
+  // strategy may leave the future pending (while it waits for a token).
   virtual future<StatusOr<std::shared_ptr<grpc::ClientContext>>>
   AsyncConfigureContext(std::shared_ptr<grpc::ClientContext> context) = 0;
 };

@@ -163,12 +163,6 @@ TEST_F(UnifiedGrpcCredentialsTest, StrategyPerConfiguration) {
                                                   Options{}),
        true, 0, "", "", StatusCode::kInternal,
        "Error creating grpc::KVSRServiceAccountCredentials"},
-      {"impersonation placeholder",
-       std::make_shared<ImpersonateServiceAccountConfig>(
-           std::make_shared<AccessTokenConfig>(token), "sa@p", Options{}),
-       true, 0, "", "", StatusCode::kUnimplemented,
-       "Service account impersonation is not yet available with gRPC "
-       "transport"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);

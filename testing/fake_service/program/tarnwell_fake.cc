@@ -9,9 +9,10 @@
 // --pki-dir the CA certificate and the key files are written there (the
 // directory must exist); otherwise into a private directory removed on exit.
 // The gRPC ports ("grpcs" with a certificate of "ca") serve the Projects
-// service over the projects the data holds at start, and the Service Usage
-// service with the warehouse API's state in each of them: ENABLED unless
-// the data names another.
+// service over the projects the data holds at start, the Service Usage
+// service with the warehouse API's state in each of them (ENABLED unless
+// the data names another), and the IAM credentials service, which issues
+// access tokens to any caller with a Bearer token.
 //
 // Tests steer it over loopback HTTP on either REST port (no token needed):
 //   POST /_fake/knobs {"endpoint": "jobs.query", "fail": {...}, "delay_ms": N,
@@ -38,6 +39,7 @@
 #include "cloud/internal/deployment_constants.h"
 
 #include "testing/fake_service/grpc/fake_grpc_server.h"
+#include "testing/fake_service/grpc/fake_iam_credentials_service.h"
 #include "testing/fake_service/grpc/fake_projects_service.h"
 #include "testing/fake_service/grpc/fake_service_usage_service.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
@@ -47,6 +49,7 @@ namespace {
 
 using ::korvel::cloud::fake_service::FakeWarehouse;
 using ::korvel::cloud::testing_util::FakeGrpcServer;
+using ::korvel::cloud::testing_util::FakeIamCredentialsService;
 using ::korvel::cloud::testing_util::FakeProjectsService;
 using ::korvel::cloud::testing_util::FakeServiceUsageService;
 using ::korvel::cloud::testing_util::TestPki;
@@ -146,6 +149,8 @@ int Run(int argc, char** argv) {
       FakeProjectsService::Install(*grpc_server, std::move(projects));
   auto const service_usage_service =
       FakeServiceUsageService::Install(*grpc_server, std::move(services));
+  auto const iam_service = FakeIamCredentialsService::Install(
+      *grpc_server, [](std::string const& token) { return !token.empty(); });
   auto ca = pki->ca().certificate_path;
   if (!pki_dir.empty()) {
     ca = pki_dir + "/ca.pem";
