@@ -132,7 +132,9 @@ RpcMetadata GetRequestMetadataFromContext(grpc::ClientContext const& context,
     algorithm = "unknown";
   }
   metadata.headers.emplace(":grpc-context-compression-algorithm", algorithm);
-  if (is_client_origin) return metadata;
+  // A context whose call never started (an authentication failure, say)
+  // has no server metadata; gRPC aborts the process when asked for it.
+  if (is_client_origin || context.peer().empty()) return metadata;
   for (auto const& kv : context.GetServerInitialMetadata()) {
     metadata.headers.emplace(ToString(kv.first), ToString(kv.second));
   }

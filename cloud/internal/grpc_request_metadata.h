@@ -43,8 +43,8 @@ Status ValidateRequestMetadataOptions(Options const& opts);
 
 // The peer and compression of a finished call, plus the server's initial
 // and trailing metadata unless the call failed inside the client
-// (`is_client_origin`), in which case the server metadata was never
-// received and must not be read.
+// (`is_client_origin`) or never started (no peer), in which case the server
+// metadata was never received and must not be read.
 RpcMetadata GetRequestMetadataFromContext(grpc::ClientContext const& context,
                                           bool is_client_origin);
 

@@ -133,6 +133,16 @@ TEST_F(FinishedCallTest, MetadataOfFinishedCall) {
   EXPECT_TRUE(client_only.trailers.empty());
 }
 
+// A context whose call never started (the authentication layer refused it)
+// has no server metadata to read; reading must not end the process.
+TEST(GetRequestMetadataFromContextTest, ContextOfACallNeverStarted) {
+  grpc::ClientContext context;
+  auto md = GetRequestMetadataFromContext(context, false);
+  EXPECT_EQ(md.headers.size(), 2);
+  EXPECT_THAT(md.headers, Contains(Pair(":grpc-context-peer", "")));
+  EXPECT_TRUE(md.trailers.empty());
+}
+
 }  // namespace
 }  // namespace internal
 }  // namespace cloud
