@@ -87,6 +87,11 @@ FakeGrpcReply FakeGrpcReply::Hang() {
   return r;
 }
 
+FakeGrpcReply FakeGrpcReply::ThenHang() && {
+  hang = true;
+  return std::move(*this);
+}
+
 FakeGrpcReply FakeGrpcReply::After(std::chrono::milliseconds d) && {
   delay = d;
   return std::move(*this);
@@ -198,7 +203,7 @@ class CallReactor final : public grpc::ServerGenericBidiReactor {
       context_->AddTrailingMetadata(kv.first, kv.second);
     }
     std::unique_lock<std::mutex> lk(mu_);
-    if (reply_.hang) {
+    if (reply_.hang && reply_.responses.empty()) {
       phase_ = Phase::kHanging;
       if (cancelled_) Stop(std::move(lk));
       return;
@@ -266,10 +271,15 @@ class CallReactor final : public grpc::ServerGenericBidiReactor {
       StartWrite(&response_);
       return;
     }
-    {
-      std::lock_guard<std::mutex> lk(mu_);
-      phase_ = Phase::kFinished;
+    std::unique_lock<std::mutex> lk(mu_);
+    if (reply_.hang) {
+      // Responses written; now wait for the client to cancel.
+      phase_ = Phase::kHanging;
+      if (cancelled_) Stop(std::move(lk));
+      return;
     }
+    phase_ = Phase::kFinished;
+    lk.unlock();
     Finish(reply_.status);
   }
 

@@ -79,6 +79,8 @@ struct FakeGrpcReply {
   // No answer until the client cancels (or the server shuts down).
   static FakeGrpcReply Hang();
 
+  // The responses, then no status until the client cancels.
+  FakeGrpcReply ThenHang() &&;
   FakeGrpcReply After(std::chrono::milliseconds d) &&;
 };
 

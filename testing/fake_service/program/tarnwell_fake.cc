@@ -11,8 +11,9 @@
 // The gRPC ports ("grpcs" with a certificate of "ca") serve the Projects
 // service over the projects the data holds at start, the Service Usage
 // service with the warehouse API's state in each of them (ENABLED unless
-// the data names another), and the IAM credentials service, which issues
-// access tokens to any caller with a Bearer token.
+// the data names another), the IAM credentials service, which issues access
+// tokens to any caller with a Bearer token, and the storage read service
+// (sessions, splits, opaque row blocks).
 //
 // Tests steer it over loopback HTTP on either REST port (no token needed):
 //   POST /_fake/knobs {"endpoint": "jobs.query", "fail": {...}, "delay_ms": N,
@@ -40,6 +41,7 @@
 
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 #include "testing/fake_service/grpc/fake_iam_credentials_service.h"
+#include "testing/fake_service/grpc/fake_tarnwell_read_service.h"
 #include "testing/fake_service/grpc/fake_projects_service.h"
 #include "testing/fake_service/grpc/fake_service_usage_service.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
@@ -50,6 +52,7 @@ namespace {
 using ::korvel::cloud::fake_service::FakeWarehouse;
 using ::korvel::cloud::testing_util::FakeGrpcServer;
 using ::korvel::cloud::testing_util::FakeIamCredentialsService;
+using ::korvel::cloud::testing_util::FakeTarnwellReadService;
 using ::korvel::cloud::testing_util::FakeProjectsService;
 using ::korvel::cloud::testing_util::FakeServiceUsageService;
 using ::korvel::cloud::testing_util::TestPki;
@@ -151,6 +154,7 @@ int Run(int argc, char** argv) {
       FakeServiceUsageService::Install(*grpc_server, std::move(services));
   auto const iam_service = FakeIamCredentialsService::Install(
       *grpc_server, [](std::string const& token) { return !token.empty(); });
+  auto const read_service = FakeTarnwellReadService::Install(*grpc_server);
   auto ca = pki->ca().certificate_path;
   if (!pki_dir.empty()) {
     ca = pki_dir + "/ca.pem";

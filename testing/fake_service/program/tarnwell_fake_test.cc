@@ -19,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "korvel/cloud/resourcemanager/v3/projects.grpc.pb.h"
+#include "korvel/cloud/tarnwell/storage/v1/storage.grpc.pb.h"
+#include "korvel/iam/credentials/v1/iam_credentials.grpc.pb.h"
 
 #include "cloud/grpc_options.h"
 #include "cloud/internal/credentials_impl.h"
@@ -171,6 +173,54 @@ std::vector<std::string> GrpcListProjects(std::string const& address,
   return ids;
 }
 
+std::shared_ptr<grpc::Channel> TlsChannel(std::string const& address,
+                                         std::string const& ca) {
+  std::ifstream f(ca);
+  std::stringstream pem;
+  pem << f.rdbuf();
+  grpc::SslCredentialsOptions ssl;
+  ssl.pem_root_certs = pem.str();
+  grpc::ChannelArguments args;
+  args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+  return grpc::CreateCustomChannel(address, grpc::SslCredentials(ssl), args);
+}
+
+// The IAM credentials service issues a token to a Bearer caller; the
+// storage read service opens a session and streams its rows.
+void CheckIamAndStorageRead(std::string const& address, std::string const& ca) {
+  auto channel = TlsChannel(address, ca);
+  namespace iamc = ::korvel::iam::credentials::v1;
+  auto iam = iamc::IAMCredentials::NewStub(channel);
+  grpc::ClientContext iam_context;
+  iam_context.AddMetadata("authorization", std::string("Bearer ") + kTestToken);
+  iamc::GenerateAccessTokenRequest token_request;
+  token_request.set_name("projects/-/serviceAccounts/sa@demo");
+  iamc::GenerateAccessTokenResponse token;
+  auto status = iam->GenerateAccessToken(&iam_context, token_request, &token);
+  EXPECT_TRUE(status.ok()) << status.error_message();
+  EXPECT_FALSE(token.access_token().empty());
+
+  namespace storage = ::korvel::cloud::tarnwell::storage::v1;
+  auto read = storage::TarnwellRead::NewStub(channel);
+  grpc::ClientContext session_context;
+  storage::CreateReadSessionRequest session_request;
+  session_request.mutable_read_session()->set_table("projects/p/datasets/d/tables/t");
+  storage::ReadSession session;
+  status = read->CreateReadSession(&session_context, session_request, &session);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  ASSERT_EQ(session.streams_size(), 1);
+  grpc::ClientContext rows_context;
+  storage::ReadRowsRequest rows_request;
+  rows_request.set_read_stream(session.streams(0).name());
+  auto reader = read->ReadRows(&rows_context, rows_request);
+  storage::ReadRowsResponse response;
+  std::int64_t rows = 0;
+  while (reader->Read(&response)) rows += response.row_count();
+  status = reader->Finish();
+  EXPECT_TRUE(status.ok()) << status.error_message();
+  EXPECT_GT(rows, 0);
+}
+
 TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
   struct Case {
     std::string name;
@@ -209,6 +259,7 @@ TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
                                                                : std::string());
       EXPECT_THAT(ids, ::testing::Contains("demo-project"));
     }
+    CheckIamAndStorageRead(line.value("grpcs", ""), line.value("ca", ""));
 
     if (c.signal == 0) {
       fake.CloseStdin();
