@@ -366,9 +366,10 @@ TEST(TarnwellFakeProgram, ListsProjectsWhoseWarehouseApiIsEnabled) {
       kept.push_back(project->project_id());
     }
   }
-  // The demo seed's project comes with every data file.
+  // The demo seed's project comes with every data file; projects list in
+  // creation order.
   EXPECT_THAT(kept,
-              ::testing::ElementsAre("demo-project", "p-default", "p-enabled"));
+              ::testing::ElementsAre("p-default", "p-enabled", "demo-project"));
   fake.CloseStdin();
   EXPECT_EQ(fake.Wait(), 0);
   for (auto const* f : {"/ca.pem", "/sa.json", "/user.json", "/data.sqlite"}) {

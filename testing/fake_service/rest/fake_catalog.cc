@@ -22,6 +22,8 @@ CREATE TABLE IF NOT EXISTS _tw_tables(
   type TEXT, schema TEXT, primary_key TEXT, foreign_keys TEXT,
   view_query TEXT, description TEXT,
   PRIMARY KEY(project_id, dataset_id, table_id));
+CREATE TABLE IF NOT EXISTS _tw_object_status(
+  path TEXT PRIMARY KEY, status INTEGER);
 CREATE TABLE IF NOT EXISTS _tw_service_states(
   project_id TEXT, service TEXT, state TEXT,
   PRIMARY KEY(project_id, service));
@@ -136,9 +138,9 @@ void FakeCatalog::AddTable(TableSpec const& recipe) {
   Exec(ddl);
   SqliteStatement s(db_,
                     "INSERT OR REPLACE INTO _tw_tables VALUES(?1, ?2, ?3, ?4, "
-                    "'TABLE', ?5, ?6, ?7, NULL, ?8)");
+                    "?9, ?5, ?6, ?7, NULL, ?8)");
   s.Bind(1, recipe.project_id).Bind(2, recipe.dataset_id).Bind(3, recipe.table_id);
-  s.Bind(4, name).Bind(5, recipe.fields.dump());
+  s.Bind(4, name).Bind(5, recipe.fields.dump()).Bind(9, recipe.type);
   s.Bind(6, nlohmann::json(recipe.primary_key).dump());
   s.Bind(7, recipe.foreign_keys.dump()).Bind(8, recipe.description);
   s.Step();
@@ -202,8 +204,29 @@ std::optional<std::string> FakeCatalog::ServiceState(
   return s.Text(0);
 }
 
+void FakeCatalog::SetObjectStatus(std::string const& path,
+                                  std::optional<int> status) {
+  if (!status) {
+    SqliteStatement s(db_, "DELETE FROM _tw_object_status WHERE path = ?1");
+    s.Bind(1, path);
+    s.Step();
+    return;
+  }
+  SqliteStatement s(db_,
+                    "INSERT OR REPLACE INTO _tw_object_status VALUES(?1, ?2)");
+  s.Bind(1, path).Bind(2, static_cast<std::int64_t>(*status));
+  s.Step();
+}
+
+std::optional<int> FakeCatalog::ObjectStatus(std::string const& path) const {
+  SqliteStatement s(db_, "SELECT status FROM _tw_object_status WHERE path = ?1");
+  s.Bind(1, path);
+  if (!s.Step()) return std::nullopt;
+  return static_cast<int>(s.Int(0));
+}
+
 std::vector<std::string> FakeCatalog::Projects() const {
-  SqliteStatement s(db_, "SELECT project_id FROM _tw_projects ORDER BY 1");
+  SqliteStatement s(db_, "SELECT project_id FROM _tw_projects ORDER BY rowid");
   std::vector<std::string> ids;
   while (s.Step()) ids.push_back(s.Text(0));
   return ids;
@@ -225,7 +248,7 @@ std::vector<std::string> FakeCatalog::Datasets(
     std::string const& project_id) const {
   SqliteStatement s(db_,
                     "SELECT dataset_id FROM _tw_datasets WHERE project_id = ?1 "
-                    "ORDER BY 1");
+                    "ORDER BY rowid");
   s.Bind(1, project_id);
   std::vector<std::string> ids;
   while (s.Step()) ids.push_back(s.Text(0));
@@ -256,7 +279,7 @@ std::vector<std::string> FakeCatalog::Tables(
     std::string const& project_id, std::string const& dataset_id) const {
   SqliteStatement s(db_,
                     "SELECT table_id FROM _tw_tables WHERE project_id = ?1 AND "
-                    "dataset_id = ?2 ORDER BY 1");
+                    "dataset_id = ?2 ORDER BY rowid");
   s.Bind(1, project_id).Bind(2, dataset_id);
   std::vector<std::string> ids;
   while (s.Step()) ids.push_back(s.Text(0));

@@ -37,6 +37,9 @@ struct TableSpec {
   // Column names of the primary key, and foreign keys in the service's
   // form ({"name", "referencedTable", "columnReferences"}).
   std::vector<std::string> primary_key;
+  // The type the listings and table reads report: TABLE, EXTERNAL,
+  // MATERIALIZED_VIEW, SNAPSHOT, CLONE (views come from `AddView`).
+  std::string type = "TABLE";
   nlohmann::json foreign_keys = nlohmann::json::array();
   std::string description;
 };
@@ -67,11 +70,17 @@ class FakeCatalog {
   void AddView(std::string const& project_id, std::string const& dataset_id,
                std::string const& view_id, std::string const& query);
 
+  // The status every call addressing an object answers: `path` is
+  // "project", "project/dataset" or "project/dataset/table"; none clears.
+  void SetObjectStatus(std::string const& path, std::optional<int> status);
+  std::optional<int> ObjectStatus(std::string const& path) const;
+
   bool HasProject(std::string const& project_id) const;
   bool HasDataset(std::string const& project_id,
                   std::string const& dataset_id) const;
   bool HasTable(std::string const& full_id) const;
 
+  // Projects, datasets and tables list in creation order.
   std::vector<std::string> Projects() const;
   // The state a project gives a platform service ("ENABLED", "DISABLED",
   // ...), when the data names one.

@@ -1,5 +1,6 @@
 #include "testing/fake_service/rest/fake_seeds.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "absl/strings/str_split.h"
@@ -132,7 +133,128 @@ INSERT INTO "demo-project.types.all_types" VALUES
 )sql");
 }
 
+TableSpec Spec(std::string const& project, std::string const& dataset,
+               std::string const& table, nlohmann::json fields,
+               std::string type = "TABLE") {
+  TableSpec t;
+  t.project_id = project;
+  t.dataset_id = dataset;
+  t.table_id = table;
+  t.fields = std::move(fields);
+  t.type = std::move(type);
+  return t;
+}
+
+nlohmann::json ForeignKey(std::string const& name, std::string const& project,
+                          std::string const& dataset, std::string const& table,
+                          std::string const& from, std::string const& to) {
+  nlohmann::json key = {
+      {"referencedTable",
+       {{"projectId", project}, {"datasetId", dataset}, {"tableId", table}}},
+      {"columnReferences",
+       {{{"referencingColumn", from}, {"referencedColumn", to}}}}};
+  if (!name.empty()) key["keyName"] = name;
+  return key;
+}
+
+void SeedSales(FakeCatalog& catalog) {
+  catalog.AddDataset(kCatalogProject, "sales", "US", "Orders and products");
+  auto customer = Field("customer", "STRING");
+  customer["maxLength"] = "50";
+  customer["defaultValueExpression"] = "'anonymous'";
+  auto amount = Field("amount", "NUMERIC");
+  amount["precision"] = "10";
+  amount["scale"] = "2";
+  auto ordered_at = Field("ordered_at", "TIMESTAMP");
+  ordered_at["defaultValueExpression"] = "CURRENT_TIMESTAMP()";
+  auto orders = Spec(kCatalogProject, "sales", "orders",
+                     {Field("id", "INT64", "REQUIRED"), customer, amount,
+                      ordered_at, Field("tags", "STRING", "REPEATED")});
+  orders.primary_key = {"id"};
+  catalog.AddTable(orders);
+
+  auto products = Spec(kCatalogProject, "sales", "products",
+                       {Field("sku", "STRING", "REQUIRED"),
+                        Field("title", "STRING")});
+  products.primary_key = {"sku"};
+  catalog.AddTable(products);
+
+  auto items = Spec(kCatalogProject, "sales", "order_items",
+                    {Field("order_id", "INT64", "REQUIRED"),
+                     Field("line", "INT64", "REQUIRED"),
+                     Field("sku", "STRING"), Field("currency", "STRING"),
+                     Field("quantity", "INT64")});
+  items.primary_key = {"order_id", "line"};
+  items.foreign_keys = nlohmann::json::array(
+      {ForeignKey("fk_items_order", kCatalogProject, "sales", "orders",
+                  "order_id", "id"),
+       ForeignKey("fk_items_currency", "cat-beta", "ref", "currencies",
+                  "currency", "code"),
+       ForeignKey("", kCatalogProject, "sales", "products", "sku", "sku")});
+  catalog.AddTable(items);
+
+  const char* const kTypes[][2] = {{"external_events", "EXTERNAL"},
+                                   {"daily_totals", "MATERIALIZED_VIEW"},
+                                   {"orders_snapshot", "SNAPSHOT"},
+                                   {"orders_clone", "CLONE"}};
+  for (auto const& type : kTypes) {
+    catalog.AddTable(Spec(kCatalogProject, "sales", type[0],
+                          {Field("id", "INT64")}, type[1]));
+  }
+  catalog.AddTable(Spec(kCatalogProject, "sales", "commandes_été",
+                        {Field("numéro", "INT64"), Field("client", "STRING")}));
+  if (RowCount(catalog, "cat-alpha.sales.orders") == 0) {
+    catalog.Exec(R"sql(
+INSERT INTO "cat-alpha.sales.orders" VALUES
+  (1, 'Ada', '19.99', '2024-01-05 10:00:00', '["new"]'),
+  (2, 'Grace', '5.00', '2024-02-10 11:30:00', '[]'),
+  (3, NULL, '1234.50', NULL, NULL);
+)sql");
+  }
+  catalog.AddView(kCatalogProject, "sales", "big_orders",
+                  "SELECT id, amount FROM `orders` WHERE amount > 100");
+}
+
 }  // namespace
+
+void SeedCatalog(FakeCatalog& catalog) {
+  catalog.AddProject(kCatalogProject, "Catalog alpha");
+  catalog.AddProject("cat-beta", "Catalog beta");
+  catalog.AddProject("example.com:corp", "Domain-scoped project");
+  catalog.AddProject("exampleXcom:corp", "Look-alike project");
+  SeedSales(catalog);
+  catalog.AddDataset(kCatalogProject, "sales_eu", "EU", "European sales");
+  catalog.AddTable(
+      Spec(kCatalogProject, "sales_eu", "eu_orders", {Field("id", "INT64")}));
+  catalog.AddDataset(kCatalogProject, "salesXeu", "US", "Look-alike dataset");
+  catalog.AddTable(
+      Spec(kCatalogProject, "salesXeu", "x_orders", {Field("id", "INT64")}));
+  catalog.AddDataset(kCatalogProject, "locked", "US", "Access denied");
+  catalog.AddTable(
+      Spec(kCatalogProject, "locked", "secret", {Field("id", "INT64")}));
+  catalog.SetObjectStatus(std::string(kCatalogProject) + "/locked", 403);
+  catalog.AddDataset(kCatalogProject, "gone", "US", "Deleted meanwhile");
+  catalog.SetObjectStatus(std::string(kCatalogProject) + "/gone", 404);
+  catalog.AddDataset(kCatalogProject, "wide", "US", "Many tables");
+  for (int i = 0; i < 250; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "w%03d", i);
+    catalog.AddTable(
+        Spec(kCatalogProject, "wide", name, {Field("id", "INT64")}));
+  }
+  catalog.AddDataset("cat-beta", "ref", "US", "Reference data");
+  auto currencies = Spec("cat-beta", "ref", "currencies",
+                         {Field("code", "STRING", "REQUIRED"),
+                          Field("name", "STRING")});
+  currencies.primary_key = {"code"};
+  catalog.AddTable(currencies);
+  catalog.AddDataset("example.com:corp", "corp_data", "US", "Corp data");
+  catalog.AddTable(Spec("example.com:corp", "corp_data", "corp_table",
+                        {Field("id", "INT64")}));
+  catalog.AddDataset("exampleXcom:corp", "lookalike_data", "US", "Other");
+  catalog.AddTable(Spec("exampleXcom:corp", "lookalike_data",
+                        "lookalike_table", {Field("id", "INT64")}));
+}
 
 void SeedDemo(FakeCatalog& catalog) {
   catalog.AddProject(kDemoProject, "Demo project");
@@ -173,6 +295,8 @@ bool ApplySeeds(FakeCatalog& catalog, std::string const& names) {
   for (auto const& name : absl::StrSplit(names, ',', absl::SkipEmpty())) {
     if (name == "demo") {
       SeedDemo(catalog);
+    } else if (name == "catalog") {
+      SeedCatalog(catalog);
     } else if (name == "bench") {
       SeedBench(catalog);
     } else {

@@ -5,6 +5,11 @@
 //          (one table with every service type, REQUIRED and REPEATED
 //          columns, a record with a repeated field, sized STRING and
 //          NUMERIC columns, NULLs, empty arrays and non-ASCII text).
+//   catalog: projects "cat-alpha", "cat-beta", "example.com:corp" and
+//          "exampleXcom:corp" for the catalog functions: in "cat-alpha" the
+//          datasets "sales" (keys, a view, one table per table type, a
+//          non-ASCII name), "sales_eu", "salesXeu", "locked" (403), "gone"
+//          (404) and "wide" (250 tables); "cat-beta.ref.currencies".
 //   bench: "demo-project.bench.rows" with `kBenchRows` deterministic rows of
 //          ten columns; kept when a data file already holds all of them.
 #ifndef KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_SEEDS_H
@@ -20,9 +25,11 @@ namespace cloud {
 namespace fake_service {
 
 inline constexpr char kDemoProject[] = "demo-project";
+inline constexpr char kCatalogProject[] = "cat-alpha";
 inline constexpr std::int64_t kBenchRows = 1000000;
 
 void SeedDemo(FakeCatalog& catalog);
+void SeedCatalog(FakeCatalog& catalog);
 void SeedBench(FakeCatalog& catalog, std::int64_t rows = kBenchRows);
 // Applies each seed of a comma-separated list; false for an unknown name
 // (seeds before it stay applied).

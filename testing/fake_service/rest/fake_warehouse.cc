@@ -399,6 +399,9 @@ struct FakeWarehouse::Knobs {
   bool strict_location = false;
   bool children_oldest_first = false;
   bool reject_transactions = false;
+  // Entries per page of the project, dataset and table listings (0: as
+  // the request asks).
+  int list_page_size = 0;
 };
 
 struct FakeWarehouse::Answer {
@@ -703,6 +706,7 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
         if (!knob->fail_message.empty()) message = knob->fail_message;
         throw ServiceError(knob->fail_status, reason, message);
       }
+      CheckObjectStatus(endpoint, segments);
       answer = Dispatch(endpoint, segments, ParseQuery(r.query), r, call);
       if (answer.status == 200 && knob->malformed_count > 0) {
         --knob->malformed_count;
@@ -742,6 +746,27 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
   return response;
 }
 
+void FakeWarehouse::CheckObjectStatus(
+    std::string const& endpoint, std::vector<std::string> const& s) const {
+  std::vector<std::string> paths;
+  if (endpoint == kDatasetsList || endpoint == kDatasetsGet ||
+      endpoint == kTablesList || endpoint == kTablesGet) {
+    paths.push_back(s[1]);
+  }
+  if (endpoint == kDatasetsGet || endpoint == kTablesList ||
+      endpoint == kTablesGet) {
+    paths.push_back(s[1] + "/" + s[3]);
+  }
+  if (endpoint == kTablesGet) paths.push_back(s[1] + "/" + s[3] + "/" + s[5]);
+  for (auto const& path : paths) {
+    auto const status = catalog_->ObjectStatus(path);
+    if (!status) continue;
+    std::string reason;
+    auto message = DefaultFailure(*status, reason);
+    throw ServiceError(*status, reason, message + " (" + path + ")");
+  }
+}
+
 FakeWarehouse::Answer FakeWarehouse::Dispatch(
     std::string const& endpoint, std::vector<std::string> const& s,
     std::map<std::string, std::string> const& q, HttpTestRequest const& r,
@@ -772,6 +797,12 @@ FakeWarehouse::PageSlice FakeWarehouse::Slice(
   auto const start = PageStart(q);
   auto count = QueryInt(q, "maxResults", 0);
   if (count <= 0) count = default_size;
+  const bool listing = endpoint == kProjectsList ||
+                       endpoint == kDatasetsList || endpoint == kTablesList;
+  if (listing && knobs_->list_page_size > 0 &&
+      count > knobs_->list_page_size) {
+    count = knobs_->list_page_size;
+  }
   PageSlice slice;
   slice.begin = std::min<std::size_t>(size, static_cast<std::size_t>(start));
   slice.end = std::min<std::size_t>(size, slice.begin + static_cast<std::size_t>(count));
@@ -1546,6 +1577,41 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
     }
     return HttpTestResponse::Json(reached ? 200 : 408,
                                   nlohmann::json{{"held", held}}.dump());
+  }
+  if (r.method == "POST" && what == "list_page_size") {
+    auto j = nlohmann::json::parse(r.body, nullptr, false);
+    if (!j.is_object() || !j.value("size", nlohmann::json()).is_number_integer()) {
+      return HttpTestResponse::Json(400, R"({"error":"size is an integer"})");
+    }
+    std::lock_guard<std::mutex> lk(mu_);
+    knobs_->list_page_size = std::max(0, j["size"].get<int>());
+    return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
+  if (r.method == "POST" && what == "object_status") {
+    auto j = nlohmann::json::parse(r.body, nullptr, false);
+    auto const text = [&j](char const* key) {
+      return j.is_object() && j.contains(key) && j[key].is_string()
+                 ? j[key].get<std::string>()
+                 : std::string();
+    };
+    auto const project = text("project");
+    auto const dataset = text("dataset");
+    auto const table = text("table");
+    auto const status = j.is_object() ? j.value("status", nlohmann::json())
+                                      : nlohmann::json();
+    if (project.empty() || (!table.empty() && dataset.empty()) ||
+        !(status.is_null() || status.is_number_integer())) {
+      return HttpTestResponse::Json(
+          400, R"({"error":"project, optional dataset and table, status integer or null"})");
+    }
+    std::string path = project;
+    if (!dataset.empty()) path += "/" + dataset;
+    if (!table.empty()) path += "/" + table;
+    std::lock_guard<std::mutex> lk(mu_);
+    catalog_->SetObjectStatus(path, status.is_null()
+                                        ? std::optional<int>()
+                                        : std::optional<int>(status.get<int>()));
+    return HttpTestResponse::Json(200, R"({"ok":true})");
   }
   if (r.method == "POST" && what == "knobs") {
     auto j = nlohmann::json::parse(r.body, nullptr, false);

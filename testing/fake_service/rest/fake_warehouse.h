@@ -180,8 +180,18 @@ class FakeWarehouse {
   //                           "status", "requestId", "jobCreationMode",
   //                           "query", "dryRun"}]}
   //   POST /_fake/reset    (knobs and record)
+  //   POST /_fake/list_page_size {"size": 100}  (project, dataset and table
+  //        listings page at most that many entries; 0 as asked)
+  //   POST /_fake/object_status {"project": "p", "dataset": "d", "table":
+  //        "t", "status": 403 | 404 | 500 | null}  (every call addressing
+  //        the object, or one inside it, answers that status, kept in the
+  //        catalog across resets; null clears)
   testing_util::HttpTestResponse HandleKnobs(
       testing_util::HttpTestRequest const& r);
+  // Throws the status set for the object a dataset or table call
+  // addresses.
+  void CheckObjectStatus(std::string const& endpoint,
+                         std::vector<std::string> const& segments) const;
   Answer Dispatch(std::string const& endpoint,
                   std::vector<std::string> const& segments,
                   std::map<std::string, std::string> const& query,

@@ -170,8 +170,9 @@ TEST_P(FakeWarehouseTest, CatalogThroughTheFamilyClients) {
     ASSERT_TRUE(t.ok()) << t.status();
     table_ids.push_back(t->table_reference.table_id + ":" + t->type);
   }
-  EXPECT_THAT(table_ids, ElementsAre("customer_orders:VIEW", "customers:TABLE",
-                                     "orders:TABLE"));
+  // Tables list in creation order.
+  EXPECT_THAT(table_ids, ElementsAre("customers:TABLE", "orders:TABLE",
+                                     "customer_orders:VIEW"));
 
   tarnwell_v2_minimal_internal::GetTableRequest get;
   get.project_id = "demo-project";
@@ -760,6 +761,101 @@ TEST_P(FakeWarehouseTest, StrictLocationRefusesCallsElsewhere) {
             404);
   fake_.ResetKnobs();
   EXPECT_EQ(Results(id).status, 200);
+}
+
+// The catalog seed: listings in creation order, table types, sizes as
+// decimal text, keys, row counts (absent for views), listing pages and
+// per-object answers.
+TEST(FakeWarehouseCatalogTest, CatalogSeedPagesAndObjectStatus) {
+  testing_util::ScopedClientEnvironment env{
+      {{"KORVEL_CLOUD_CPP_TARNWELL_V2_DATASET_ENDPOINT", std::nullopt}}};
+  FakeWarehouse::Config config;
+  config.seeds = "catalog";
+  FakeWarehouse fake(config);
+  auto options = FakeEndpointOptions(fake, false);
+  auto client = FakeTransport(options, kTestToken);
+  auto const call = [&](std::string const& method, std::string const& path,
+                        std::string const& body = {}) {
+    rest_internal::RestContext context;
+    rest_internal::RestRequest request(path);
+    StatusOr<std::unique_ptr<rest_internal::RestResponse>> response;
+    if (method == "GET") {
+      response = client->Get(context, request);
+    } else {
+      request.AddHeader("content-type", "application/json");
+      response = client->Post(context, request,
+                              {absl::Span<char const>(body.data(), body.size())});
+    }
+    Reply reply;
+    EXPECT_TRUE(response.ok()) << response.status();
+    if (!response.ok()) return reply;
+    reply.status = static_cast<int>((*response)->StatusCode());
+    auto text = rest_internal::ReadAll(std::move(**response).ExtractPayload());
+    if (text.ok()) reply.body = nlohmann::json::parse(*text, nullptr, false);
+    return reply;
+  };
+  auto const base = std::string("tarnwell/v2/projects/");
+
+  auto datasets = call("GET", base + "cat-alpha/datasets");
+  std::vector<std::string> ids;
+  for (auto const& d : datasets.body["datasets"]) {
+    ids.push_back(d["datasetReference"]["datasetId"].get<std::string>());
+  }
+  EXPECT_THAT(ids, ElementsAre("sales", "sales_eu", "salesXeu", "locked",
+                               "gone", "wide"));
+
+  auto tables = call("GET", base + "cat-alpha/datasets/sales/tables");
+  std::vector<std::string> types;
+  for (auto const& t : tables.body["tables"]) {
+    types.push_back(t["type"].get<std::string>());
+  }
+  EXPECT_THAT(types, ElementsAre("TABLE", "TABLE", "TABLE", "EXTERNAL",
+                                 "MATERIALIZED_VIEW", "SNAPSHOT", "CLONE",
+                                 "TABLE", "VIEW"));
+
+  auto orders = call("GET", base + "cat-alpha/datasets/sales/tables/orders");
+  EXPECT_EQ(orders.body["numRows"], "3");
+  EXPECT_EQ(orders.body["schema"]["fields"][1]["maxLength"], "50");
+  EXPECT_EQ(orders.body["schema"]["fields"][1]["defaultValueExpression"],
+            "'anonymous'");
+  EXPECT_EQ(orders.body["tableConstraints"]["primaryKey"]["columns"],
+            nlohmann::json::array({"id"}));
+  auto items =
+      call("GET", base + "cat-alpha/datasets/sales/tables/order_items");
+  auto const& keys = items.body["tableConstraints"]["foreignKeys"];
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_FALSE(keys[2].contains("keyName"));
+  auto view = call("GET", base + "cat-alpha/datasets/sales/tables/big_orders");
+  EXPECT_FALSE(view.body.contains("numRows"));
+
+  EXPECT_EQ(call("GET", base + "cat-alpha/datasets/locked/tables").status, 403);
+  EXPECT_EQ(call("GET", base + "cat-alpha/datasets/gone/tables").status, 404);
+
+  ASSERT_EQ(call("POST", "/_fake/list_page_size", R"({"size": 100})").status,
+            200);
+  auto page = call("GET", base + "cat-alpha/datasets/wide/tables");
+  EXPECT_EQ(page.body["tables"].size(), 100u);
+  EXPECT_TRUE(page.body.contains("nextPageToken"));
+
+  ASSERT_EQ(call("POST", "/_fake/object_status",
+                 R"({"project": "cat-beta", "dataset": "ref", "table": )"
+                 R"("currencies", "status": 500})")
+                .status,
+            200);
+  EXPECT_EQ(
+      call("GET", base + "cat-beta/datasets/ref/tables/currencies").status,
+      500);
+  EXPECT_EQ(call("GET", base + "cat-beta/datasets/ref/tables").status, 200);
+  ASSERT_EQ(call("POST", "/_fake/object_status",
+                 R"({"project": "cat-beta", "dataset": "ref", "table": )"
+                 R"("currencies", "status": null})")
+                .status,
+            200);
+  EXPECT_EQ(
+      call("GET", base + "cat-beta/datasets/ref/tables/currencies").status,
+      200);
+  EXPECT_EQ(call("POST", "/_fake/object_status", R"({"status": 403})").status,
+            400);
 }
 
 TEST_P(FakeWarehouseTest, DemoTypesInTheirCellForms) {
