@@ -57,6 +57,27 @@ class ProjectsConnectionIdempotencyPolicy {
       korvel::cloud::resourcemanager::v3::SearchProjectsRequest) {
     return Idempotency::kIdempotent;
   }
+  // A long-running start is never repeated by default, whatever it asks.
+  virtual Idempotency CreateProject(
+      korvel::cloud::resourcemanager::v3::CreateProjectRequest const&) {
+    return Idempotency::kNonIdempotent;
+  }
+  virtual Idempotency UpdateProject(
+      korvel::cloud::resourcemanager::v3::UpdateProjectRequest const&) {
+    return Idempotency::kNonIdempotent;
+  }
+  virtual Idempotency MoveProject(
+      korvel::cloud::resourcemanager::v3::MoveProjectRequest const&) {
+    return Idempotency::kNonIdempotent;
+  }
+  virtual Idempotency DeleteProject(
+      korvel::cloud::resourcemanager::v3::DeleteProjectRequest const&) {
+    return Idempotency::kNonIdempotent;
+  }
+  virtual Idempotency UndeleteProject(
+      korvel::cloud::resourcemanager::v3::UndeleteProjectRequest const&) {
+    return Idempotency::kNonIdempotent;
+  }
   virtual Idempotency GetIamPolicy(
       korvel::iam::v1::GetIamPolicyRequest const&) {
     return Idempotency::kIdempotent;

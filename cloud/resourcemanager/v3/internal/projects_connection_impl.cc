@@ -3,7 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/internal/async_long_running_operation.h"
+#include "cloud/internal/extract_long_running_result.h"
 #include "cloud/internal/grpc_connection_helpers.h"
+#include "cloud/internal/long_running_stub_calls.h"
 #include "cloud/internal/grpc_retry_loop.h"
 #include "cloud/internal/opentelemetry.h"
 #include "cloud/resourcemanager/v3/internal/projects_tracing_connection.h"
@@ -58,6 +61,110 @@ StreamRange<rm::Project> PagedProjects(std::shared_ptr<Options const> options,
 
 }  // namespace
 
+namespace {
+using ::korvel::cloud::resourcemanager_v3::ProjectsConnectionIdempotencyPolicy;
+using ::korvel::cloud::resourcemanager_v3::ProjectsPollingPolicyOption;
+
+std::unique_ptr<PollingPolicy> PollingFrom(Options const& options) {
+  return options.get<ProjectsPollingPolicyOption>()->clone();
+}
+
+// One long-running method of the service: its name (also the location of
+// its errors), the full name of its metadata type, its stub calls and its
+// idempotency question.
+template <typename Request>
+struct LongRunningMethod {
+  char const* name;
+  char const* metadata_type;
+  internal::AsyncStartCall<ProjectsStub, Request> async_start;
+  StatusOr<lro::Operation> (ProjectsStub::*start)(grpc::ClientContext&,
+                                                  Options, Request const&);
+  Idempotency (ProjectsConnectionIdempotencyPolicy::*idempotency)(
+      Request const&);
+};
+
+LongRunningMethod<rm::CreateProjectRequest> const kCreateProject{
+    "CreateProject", "korvel.cloud.resourcemanager.v3.CreateProjectMetadata",
+    &ProjectsStub::AsyncCreateProject, &ProjectsStub::CreateProject,
+    &ProjectsConnectionIdempotencyPolicy::CreateProject};
+LongRunningMethod<rm::UpdateProjectRequest> const kUpdateProject{
+    "UpdateProject", "korvel.cloud.resourcemanager.v3.UpdateProjectMetadata",
+    &ProjectsStub::AsyncUpdateProject, &ProjectsStub::UpdateProject,
+    &ProjectsConnectionIdempotencyPolicy::UpdateProject};
+LongRunningMethod<rm::MoveProjectRequest> const kMoveProject{
+    "MoveProject", "korvel.cloud.resourcemanager.v3.MoveProjectMetadata",
+    &ProjectsStub::AsyncMoveProject, &ProjectsStub::MoveProject,
+    &ProjectsConnectionIdempotencyPolicy::MoveProject};
+LongRunningMethod<rm::DeleteProjectRequest> const kDeleteProject{
+    "DeleteProject", "korvel.cloud.resourcemanager.v3.DeleteProjectMetadata",
+    &ProjectsStub::AsyncDeleteProject, &ProjectsStub::DeleteProject,
+    &ProjectsConnectionIdempotencyPolicy::DeleteProject};
+LongRunningMethod<rm::UndeleteProjectRequest> const kUndeleteProject{
+    "UndeleteProject",
+    "korvel.cloud.resourcemanager.v3.UndeleteProjectMetadata",
+    &ProjectsStub::AsyncUndeleteProject, &ProjectsStub::UndeleteProject,
+    &ProjectsConnectionIdempotencyPolicy::UndeleteProject};
+
+template <typename Request>
+Idempotency IdempotencyOf(LongRunningMethod<Request> const& m,
+                          Options const& options, Request const& request) {
+  auto policy = IdempotencyFrom(options);
+  return ((*policy).*m.idempotency)(request);
+}
+
+template <typename Request>
+future<StatusOr<rm::Project>> StartAndAwait(
+    LongRunningMethod<Request> const& m, std::shared_ptr<ProjectsStub> stub,
+    CompletionQueue cq, std::shared_ptr<Options const> options,
+    Request const& request) {
+  auto const idempotency = IdempotencyOf(m, *options, request);
+  auto retry = RetryFrom(*options);
+  auto backoff = BackoffFrom(*options);
+  auto polling = PollingFrom(*options);
+  return internal::StartAndAwaitOperation<rm::Project>(
+      std::move(cq), options, Request(request),
+      internal::AsyncStartThrough(stub, m.async_start),
+      internal::PollThrough(stub), internal::CancelThrough(stub),
+      &internal::ExtractOperationResult<rm::Project>, std::move(retry),
+      std::move(backoff), idempotency, std::move(polling), m.name);
+}
+
+template <typename Request>
+StatusOr<lro::Operation> StartOnly(LongRunningMethod<Request> const& m,
+                                   std::shared_ptr<ProjectsStub> stub,
+                                   Options const& options,
+                                   Request const& request) {
+  auto start = m.start;
+  return Unary(
+      options, IdempotencyOf(m, options, request),
+      [stub = std::move(stub), start](grpc::ClientContext& context,
+                                      Options const& o, Request const& r) {
+        return ((*stub).*start)(context, o, r);
+      },
+      request, m.name);
+}
+
+template <typename Request>
+future<StatusOr<rm::Project>> Await(LongRunningMethod<Request> const& m,
+                                    std::shared_ptr<ProjectsStub> stub,
+                                    CompletionQueue cq,
+                                    std::shared_ptr<Options const> options,
+                                    lro::Operation const& operation) {
+  auto check = internal::CheckOperationMetadata(operation, m.metadata_type,
+                                                m.name, __FILE__, __LINE__);
+  if (!check.ok()) {
+    return make_ready_future(StatusOr<rm::Project>(std::move(check)));
+  }
+  auto polling = PollingFrom(*options);
+  return internal::AwaitExistingOperation<rm::Project>(
+      std::move(cq), std::move(options), operation,
+      internal::PollThrough(stub), internal::CancelThrough(stub),
+      &internal::ExtractOperationResult<rm::Project>, std::move(polling),
+      m.name);
+}
+
+}  // namespace
+
 ProjectsConnectionImpl::ProjectsConnectionImpl(
     std::unique_ptr<BackgroundThreads> background,
     std::shared_ptr<ProjectsStub> stub, Options options)
@@ -72,10 +179,10 @@ ProjectsConnectionImpl::~ProjectsConnectionImpl() {
 }
 
 std::shared_ptr<Options const> ProjectsConnectionImpl::CallOptions() const {
-  return internal::CallOptionsOver<ProjectsRetryPolicyOption,
-                                   ProjectsBackoffPolicyOption,
-                                   ProjectsConnectionIdempotencyPolicyOption>(
-      options_);
+  return internal::CallOptionsOver<
+      ProjectsRetryPolicyOption, ProjectsBackoffPolicyOption,
+      ProjectsConnectionIdempotencyPolicyOption,
+      resourcemanager_v3::ProjectsPollingPolicyOption>(options_);
 }
 
 StatusOr<rm::Project> ProjectsConnectionImpl::GetProject(
@@ -117,6 +224,81 @@ StreamRange<rm::Project> ProjectsConnectionImpl::SearchProjects(
         return stub->SearchProjects(context, options, r);
       },
       "SearchProjects");
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::CreateProject(
+    lro::Operation const& operation) {
+  return Await(kCreateProject, stub_, background_->cq(), CallOptions(), operation);
+}
+
+StatusOr<lro::Operation> ProjectsConnectionImpl::CreateProject(
+    StartOnlyTag, rm::CreateProjectRequest const& request) {
+  return StartOnly(kCreateProject, stub_, *CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::CreateProject(
+    rm::CreateProjectRequest const& request) {
+  return StartAndAwait(kCreateProject, stub_, background_->cq(), CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::UpdateProject(
+    lro::Operation const& operation) {
+  return Await(kUpdateProject, stub_, background_->cq(), CallOptions(), operation);
+}
+
+StatusOr<lro::Operation> ProjectsConnectionImpl::UpdateProject(
+    StartOnlyTag, rm::UpdateProjectRequest const& request) {
+  return StartOnly(kUpdateProject, stub_, *CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::UpdateProject(
+    rm::UpdateProjectRequest const& request) {
+  return StartAndAwait(kUpdateProject, stub_, background_->cq(), CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::MoveProject(
+    lro::Operation const& operation) {
+  return Await(kMoveProject, stub_, background_->cq(), CallOptions(), operation);
+}
+
+StatusOr<lro::Operation> ProjectsConnectionImpl::MoveProject(
+    StartOnlyTag, rm::MoveProjectRequest const& request) {
+  return StartOnly(kMoveProject, stub_, *CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::MoveProject(
+    rm::MoveProjectRequest const& request) {
+  return StartAndAwait(kMoveProject, stub_, background_->cq(), CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::DeleteProject(
+    lro::Operation const& operation) {
+  return Await(kDeleteProject, stub_, background_->cq(), CallOptions(), operation);
+}
+
+StatusOr<lro::Operation> ProjectsConnectionImpl::DeleteProject(
+    StartOnlyTag, rm::DeleteProjectRequest const& request) {
+  return StartOnly(kDeleteProject, stub_, *CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::DeleteProject(
+    rm::DeleteProjectRequest const& request) {
+  return StartAndAwait(kDeleteProject, stub_, background_->cq(), CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::UndeleteProject(
+    lro::Operation const& operation) {
+  return Await(kUndeleteProject, stub_, background_->cq(), CallOptions(), operation);
+}
+
+StatusOr<lro::Operation> ProjectsConnectionImpl::UndeleteProject(
+    StartOnlyTag, rm::UndeleteProjectRequest const& request) {
+  return StartOnly(kUndeleteProject, stub_, *CallOptions(), request);
+}
+
+future<StatusOr<rm::Project>> ProjectsConnectionImpl::UndeleteProject(
+    rm::UndeleteProjectRequest const& request) {
+  return StartAndAwait(kUndeleteProject, stub_, background_->cq(), CallOptions(), request);
 }
 
 StatusOr<iam::Policy> ProjectsConnectionImpl::GetIamPolicy(

@@ -28,6 +28,36 @@ class ProjectsTracingConnection
       rm::ListProjectsRequest request) override;
   StreamRange<rm::Project> SearchProjects(
       rm::SearchProjectsRequest request) override;
+  future<StatusOr<rm::Project>> CreateProject(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> CreateProject(
+      StartOnlyTag, rm::CreateProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> CreateProject(
+      rm::CreateProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> UpdateProject(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> UpdateProject(
+      StartOnlyTag, rm::UpdateProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> UpdateProject(
+      rm::UpdateProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> MoveProject(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> MoveProject(
+      StartOnlyTag, rm::MoveProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> MoveProject(
+      rm::MoveProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> DeleteProject(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> DeleteProject(
+      StartOnlyTag, rm::DeleteProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> DeleteProject(
+      rm::DeleteProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> UndeleteProject(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> UndeleteProject(
+      StartOnlyTag, rm::UndeleteProjectRequest const& request) override;
+  future<StatusOr<rm::Project>> UndeleteProject(
+      rm::UndeleteProjectRequest const& request) override;
   StatusOr<iam::Policy> GetIamPolicy(
       iam::GetIamPolicyRequest const& request) override;
   StatusOr<iam::Policy> SetIamPolicy(
