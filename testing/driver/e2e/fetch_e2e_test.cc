@@ -21,6 +21,7 @@ namespace {
 
 using ::korvel::cloud::odbc_e2e::FakeEndpoints;
 using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::RequestRecord;
 using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 using ::korvel::cloud::odbc_e2e::ToUtf8;
@@ -327,6 +328,98 @@ TEST_F(FetchE2eTest, GetDataInPieces) {
               SQL_NO_DATA);
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
   }
+}
+
+// POSTs `body` to one of the fake's loopback control routes.
+void PostToFake(const std::string& route, const std::string& body) {
+  const std::string command = "curl -s -o /dev/null -X POST -d '" + body +
+                              "' '" + FakeEnvironment::endpoints_.http +
+                              route + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A query whose result comes in pages of two rows: column-wise rowsets of
+// two cross the page ends (the later pages read ahead), and a value is
+// read back in pieces.
+TEST_F(FetchE2eTest, QueryRowsetsAcrossPages) {
+  PostToFake("/_fake/knobs", R"({"page_size": 2})");
+  const std::vector<std::string> expected = {"Ada Lovelace", "Grace Hopper",
+                                             "\xe6\x9d\x8e\xe5\xb0\x8f\xe9\xbe\x99"};
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    SQLHSTMT statement = NewStatement();
+    constexpr SQLULEN kRowset = 2;
+    SQLBIGINT ids[kRowset];
+    SQLWCHAR names[kRowset][32];
+    SQLLEN name_lengths[kRowset];
+    SQLUSMALLINT statuses[kRowset];
+    SQLULEN fetched = 0;
+    ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                             reinterpret_cast<SQLPOINTER>(kRowset), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, statuses, 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched,
+                             0),
+              SQL_SUCCESS);
+    ASSERT_TRUE(SQL_SUCCEEDED(form.ExecDirect(
+        statement,
+        "SELECT customer_id, name FROM `shop.customers` ORDER BY "
+        "customer_id")))
+        << form.FirstState(statement);
+    ASSERT_EQ(SQLBindCol(statement, 1, SQL_C_SBIGINT, ids, 0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(statement, 2, form.CharType(), names, sizeof names[0],
+                         name_lengths),
+              SQL_SUCCESS);
+    std::vector<std::string> read;
+    std::vector<SQLULEN> counts;
+    while (SQLFetch(statement) == SQL_SUCCESS) {
+      counts.push_back(fetched);
+      for (SQLULEN i = 0; i < fetched; ++i) {
+        EXPECT_EQ(statuses[i], SQL_ROW_SUCCESS);
+        EXPECT_EQ(ids[i], static_cast<SQLBIGINT>(read.size() + 1));
+        read.push_back(form.Text(names[i], sizeof names[i]));
+      }
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(counts, (std::vector<SQLULEN>{2, 1}));
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    int page_reads = 0;
+    const nlohmann::json record =
+        RequestRecord(FakeEnvironment::endpoints_.http);
+    for (const auto& request : record["requests"]) {
+      const std::string target = request["target"];
+      page_reads += target.find("pageToken=") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(page_reads, 1) << record.dump();  // row 3 is on a later page
+    PostToFake("/_fake/reset", "{}");
+    PostToFake("/_fake/knobs", R"({"page_size": 2})");
+
+    // The third name in pieces of two characters.
+    statement = NewStatement();
+    ASSERT_TRUE(SQL_SUCCEEDED(form.ExecDirect(
+        statement, "SELECT name FROM `shop.customers` WHERE customer_id = 3")));
+    ASSERT_EQ(SQLFetch(statement), SQL_SUCCESS);
+    unsigned char piece[3 * sizeof(SQLWCHAR)];
+    const SQLLEN room = static_cast<SQLLEN>(3 * form.Unit());
+    SQLLEN length = 0;
+    std::string whole;
+    SQLRETURN rc;
+    while ((rc = SQLGetData(statement, 1, form.CharType(), piece, room,
+                            &length)) != SQL_NO_DATA) {
+      ASSERT_TRUE(SQL_SUCCEEDED(rc));
+      if (form.wide) {
+        whole += form.Text(piece, sizeof piece);
+      } else {
+        whole.append(reinterpret_cast<char*>(piece),
+                     strnlen(reinterpret_cast<char*>(piece), sizeof piece));
+      }
+    }
+    EXPECT_EQ(whole, expected[2]);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  }
+  PostToFake("/_fake/reset", "{}");
 }
 
 }  // namespace
