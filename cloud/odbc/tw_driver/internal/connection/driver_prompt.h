@@ -13,9 +13,11 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-// The whole SQLDriverConnect call in prompting mode. This build has no
-// display to show the window on, so every call ends as a failed dialog:
-// "IM008" "Dialog failed", with nothing parsed or changed.
+// The whole SQLDriverConnect call in prompting mode: the setup window,
+// loaded from the named data source's section, edits the settings, and OK
+// connects with what it holds. Without a window or a display (always where
+// the driver runs) the call is "IM008" "Dialog failed", nothing parsed or
+// changed; a window closed without OK gives SQL_NO_DATA and no connect.
 SQLRETURN HandleDriverPrompt(const std::string& connection_string,
                              SQLHWND window, SQLCHAR* out_string,
                              SQLSMALLINT buffer_length,

@@ -7,7 +7,10 @@
 #include "absl/strings/match.h"
 #include "cloud/odbc/tw_driver/internal/connection_string.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/platform/widgets/display.h"
 #include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/setup/driver_form.h"
+#include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_writer.h"
 #include "cloud/odbc/tw_driver/internal/setup_workers.h"
@@ -20,12 +23,6 @@ namespace {
 using odbc_internal::StatusRecord;
 
 constexpr unsigned short kSystemDsnMode = 2;  // ODBC_SYSTEM_DSN
-
-// One request at a time per process: the setup values are process-wide.
-std::mutex& SetupMutex() {
-  static std::mutex* mutex = new std::mutex;
-  return *mutex;
-}
 
 // The value of `key` (any case) in `map` when the key is present.
 std::optional<std::string> FindIgnoringCase(const DsnKeyMap& map,
@@ -133,12 +130,80 @@ bool ConfigureExisting(const DsnKeyMap& attributes, const DsnValueSet& values,
                      MergeOverStored(attributes, BuildDsnKeyMap(values), *stored));
 }
 
+// The values the window leaves, after it loaded `stored` (configure) or
+// the defaults (add). Nothing when protecting the typed password failed.
+std::optional<DsnValueSet> RunWindow(const DsnValueSet& from_attributes,
+                                     const DsnKeyMap* stored,
+                                     const ConfigDsnServices& services) {
+  ProxyOptionsWindow proxy;
+  AdvanceOptions advanced;
+  DriverForm form(nullptr);
+  if (stored == nullptr) {
+    form.LoadDefaults();
+  } else {
+    DsnKeyMap map = *stored;
+    map["DSN"] = from_attributes.DSN;
+    auto section = GetSectionWin(services.registry,
+                                 GetDriverRegistryPath() + "\\Driver");
+    LoggingOptionsWindow logging;
+    if (section.ok()) {
+      logging.Load(DsnKeyMap((*section)->begin(), (*section)->end()));
+    } else {
+      // An unreadable driver section shows the logging defaults.
+      logging.LoadDefaults();
+    }
+    form.LoadMainValues(map);
+    advanced.Load(map);
+    proxy.Load(map, services.protector);
+  }
+  DsnValueSet values = from_attributes;
+  auto name = RunDsnDialog(form, values, services.protector);
+  if (!name.ok()) {
+    TW_LOG(ERROR) << "ConfigDSN::RunDsnDialog:: " << name.record()->message;
+    return std::nullopt;
+  }
+  if (stored != nullptr) values.DSN = from_attributes.DSN;
+  return values;
+}
+
+bool AddWithWindow(const char* driver, const DsnValueSet& from_attributes,
+                   const ConfigDsnServices& services) {
+  auto values = RunWindow(from_attributes, nullptr, services);
+  if (!values) return false;
+  if (!SetupValues().main.closed_by_ok || values->DSN.empty()) {
+    TW_LOG(INFO) << "ConfigDSN:: the setup window was closed without a name";
+    return false;
+  }
+  return AddDataSource(driver, *values, services);
+}
+
+bool ConfigureWithWindow(const DsnValueSet& from_attributes,
+                         const ConfigDsnServices& services) {
+  auto stored = ReadStoredSection(services.registry, from_attributes.DSN);
+  if (!stored) return false;
+  auto values = RunWindow(from_attributes, &*stored, services);
+  if (!values) return false;
+  const DsnKeyMap map = BuildDsnKeyMap(*values);
+  StatusRecord check = CheckIniText(values->DSN, map);
+  if (!check.IsEmpty()) {
+    TW_LOG(ERROR) << "ConfigDSN::CheckIniText:: " << check.message;
+    return false;
+  }
+  StatusRecord logging = SaveDriverSection(
+      services.installer, services.locations, BuildLoggingKeyMap(*values));
+  if (!logging.IsEmpty()) {
+    TW_LOG(WARNING) << "ConfigDSN::SaveDriverSection:: " << logging.message;
+  }
+  return WriteValues(services.installer, values->DSN, map);
+}
+
 }  // namespace
 
-bool ConfigureDataSource(unsigned short request, const char* driver,
-                         const char* attributes,
+bool ConfigureDataSource(widgets::HWND parent, unsigned short request,
+                         const char* driver, const char* attributes,
                          const ConfigDsnServices& services) {
-  std::lock_guard<std::mutex> lock(SetupMutex());
+  // One request at a time per process: the setup values are process-wide.
+  std::lock_guard<std::mutex> lock(SetupWindowMutex());
   if (driver == nullptr) {
     TW_LOG(ERROR) << "ConfigDSN:: no driver description";
     return false;
@@ -175,16 +240,28 @@ bool ConfigureDataSource(unsigned short request, const char* driver,
     TW_LOG(ERROR) << "ConfigDSN::ReadDsnValueSet:: " << values.record()->message;
     return false;
   }
+  // Without a display a window counts as none.
+  if (parent != nullptr && widgets::HasDisplay()) {
+    ResetSetupValues();
+    const bool done = request == kAddDsn
+                          ? AddWithWindow(driver, *values, services)
+                          : ConfigureWithWindow(*values, services);
+    ResetSetupValues();  // wipes the typed password
+    return done;
+  }
   return request == kAddDsn ? AddDataSource(driver, *values, services)
                             : ConfigureExisting(attribute_map, *values, services);
 }
 
-int ConfigDSNInternal(HWND /*parent*/, WORD request, LPCSTR driver,
+int ConfigDSNInternal(HWND parent, WORD request, LPCSTR driver,
                       LPCSTR attributes) {
   static const UserDataProtector* protector = new UserDataProtector();
   ConfigDsnServices services{SystemOdbcInstaller(), DefaultRegistryReader(),
                              LocateIniFilesFromEnvironment(), *protector};
-  return ConfigureDataSource(request, driver, attributes, services) ? 1 : 0;
+  return ConfigureDataSource(static_cast<widgets::HWND>(parent), request,
+                             driver, attributes, services)
+             ? 1
+             : 0;
 }
 
 }  // namespace odbc_tw_driver_internal

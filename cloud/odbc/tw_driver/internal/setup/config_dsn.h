@@ -2,10 +2,11 @@
 //
 // The attribute list becomes the data source's 36 values (defaults, the
 // name mappings, the proxy password protected) and is written through the
-// ODBC installer. There is no display where the driver runs, so no setup
-// window is shown: every request takes the no-window path whatever parent
-// the caller passes. System data sources are refused: the driver protects
-// stored passwords per user, which a system data source cannot use.
+// ODBC installer. With a parent window and a display the setup window
+// edits the values first; where the driver runs there is no display, so
+// every request takes the no-window path whatever parent the caller
+// passes. System data sources are refused: the driver protects stored
+// passwords per user, which a system data source cannot use.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_CONFIG_DSN_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_CONFIG_DSN_H_
 
@@ -15,6 +16,7 @@
 #include "cloud/odbc/tw_driver/internal/platform/ini_registry.h"
 #include "cloud/odbc/tw_driver/internal/platform/odbc_installer.h"
 #include "cloud/odbc/tw_driver/internal/platform/registry_reader.h"
+#include "cloud/odbc/tw_driver/internal/platform/widgets/window.h"
 
 namespace korvel {
 namespace cloud {
@@ -35,13 +37,16 @@ struct ConfigDsnServices {
 };
 
 // True when the request was carried out. Add: registers the data source,
-// writes its 36 values and the four logging values. Configure: the stored
-// values, each replaced by an attribute given with a value, written back.
+// writes its 36 values and the four logging values (with a window: as the
+// window holds them; cancelled: nothing). Configure: without a window the
+// stored values, each replaced by an attribute given with a value; with
+// one, the stored values as the window leaves them, and the logging values.
 // Remove: unregisters the data source. A missing driver description, an
 // attribute without "=", an unknown or system-data-source request, a value
 // that cannot be protected or stored whole, a refused registration or a
 // refused value give false.
-bool ConfigureDataSource(unsigned short request, const char* driver,
+bool ConfigureDataSource(widgets::HWND parent, unsigned short request,
+                         const char* driver,
                          const char* attributes,
                          const ConfigDsnServices& services);
 

@@ -56,7 +56,7 @@ class ConfigDsnTest : public ::testing::Test {
            const char* driver = kDriver) {
     const std::string list = Attributes(items);
     ConfigDsnServices services{installer_, registry_, locations_, protector_};
-    return ConfigureDataSource(request, driver, list.c_str(), services);
+    return ConfigureDataSource(nullptr, request, driver, list.c_str(), services);
   }
   std::map<std::string, std::string> Stored(const std::string& dsn) {
     return installer_.Section("ODBC.INI", dsn);

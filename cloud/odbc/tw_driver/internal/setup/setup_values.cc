@@ -13,6 +13,11 @@ SetupDialogValues& SetupValues() {
   return *values;
 }
 
+std::mutex& SetupWindowMutex() {
+  static auto* const mutex = new std::mutex;
+  return *mutex;
+}
+
 void WipeText(std::string& text) {
   if (!text.empty()) OPENSSL_cleanse(&text[0], text.size());
   text.clear();

@@ -7,6 +7,7 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_SETUP_VALUES_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_SETUP_VALUES_H_
 
+#include <mutex>
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
@@ -71,13 +72,34 @@ struct AdvancedOptionValues {
   std::string AllowedProjects;
 };
 
+// The main setup window's ten values, the data-source key map it was
+// loaded from (Cancel reloads the option windows from it), and whether OK
+// closed it last.
+struct MainWindowValues {
+  std::string dsn;
+  std::string key_file_path;
+  std::string mechanism_name;
+  std::string catalog;
+  std::string dataset;
+  std::string encrypt_data;
+  std::string min_tls;
+  std::string trusted_certs;
+  std::string use_system_trust_store;
+  std::string description;
+  DsnKeyMap loaded_map;
+  bool closed_by_ok = false;
+};
+
 struct SetupDialogValues {
+  MainWindowValues main;
   LoggingOptionValues logging;
   ProxyOptionValues proxy;
   AdvancedOptionValues advanced;
 };
 
 SetupDialogValues& SetupValues();
+// Held while a setup window runs: one at a time per process.
+std::mutex& SetupWindowMutex();
 // Back to a fresh set; the plain passwords are wiped first.
 void ResetSetupValues();
 

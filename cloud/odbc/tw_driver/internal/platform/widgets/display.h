@@ -26,6 +26,7 @@ namespace widgets {
 inline constexpr UINT MB_OK = 0x00000000;
 inline constexpr UINT MB_ICONERROR = 0x00000010;
 inline constexpr UINT MB_ICONWARNING = 0x00000030;
+inline constexpr UINT MB_ICONINFORMATION = 0x00000040;
 inline constexpr UINT MB_TOPMOST = 0x00040000;
 inline constexpr int IDOK = 1;
 
