@@ -138,4 +138,66 @@ TEST(ConfigDsnE2eTest, SystemDataSourcesChangeNothing) {
   EXPECT_EQ(ReadFile(fake.dir + "/odbc.ini"), before);
 }
 
+// Browsing and prompting through the Driver Manager, narrow and wide.
+TEST(ConfigDsnE2eTest, BrowseConnectsAndPromptingHasNoDialog) {
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)));
+    auto browse = [&](const std::string& in, std::string* out) {
+      if (!wide) {
+        SQLCHAR buffer[512] = {};
+        SQLSMALLINT length = 0;
+        std::string text = in;
+        SQLRETURN rc = SQLBrowseConnect(
+            dbc, reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS, buffer,
+            sizeof buffer, &length);
+        *out = reinterpret_cast<char*>(buffer);
+        return rc;
+      }
+      std::u16string text = ToUtf16(in);
+      SQLWCHAR buffer[512] = {};
+      SQLSMALLINT length = 0;
+      SQLRETURN rc = SQLBrowseConnectW(dbc, reinterpret_cast<SQLWCHAR*>(&text[0]),
+                                       SQL_NTS, buffer, 512, &length);
+      out->clear();
+      for (int i = 0; i < 512 && buffer[i] != 0; ++i) {
+        out->push_back(static_cast<char>(buffer[i]));
+      }
+      return rc;
+    };
+    std::string out;
+    EXPECT_EQ(browse("DRIVER={Tarnwell};PrivateEndpointLinkUris=x", &out),
+              SQL_ERROR);  // not one of the attributes a browse takes
+    EXPECT_EQ(browse("DRIVER={Tarnwell}", &out), SQL_NEED_DATA);
+    EXPECT_EQ(out, "Catalog:Catalog=?;OAuthMechanism:OAuthMechanism=?;");
+    EXPECT_EQ(browse(std::string("DSN=TarnwellFake"), &out), SQL_SUCCESS);
+    EXPECT_THAT(out, HasSubstr("DSN=TarnwellFake;Catalog="));
+    SQLDisconnect(dbc);
+
+    // Prompting with a window: there is no display to show it on.
+    std::string in = "DSN=TarnwellFake";
+    int stand_in = 0;
+    EXPECT_EQ(SQLDriverConnect(dbc, reinterpret_cast<SQLHWND>(&stand_in),
+                               reinterpret_cast<SQLCHAR*>(&in[0]), SQL_NTS,
+                               nullptr, 0, nullptr, SQL_DRIVER_PROMPT),
+              SQL_ERROR);
+    SQLCHAR state[6] = {};
+    SQLCHAR message[256] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, message,
+                  sizeof message, &length);
+    EXPECT_STREQ(reinterpret_cast<char*>(state), "IM008");
+    EXPECT_THAT(reinterpret_cast<char*>(message), HasSubstr("Dialog failed"));
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+}
+
 }  // namespace

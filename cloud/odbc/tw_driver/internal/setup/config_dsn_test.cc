@@ -18,6 +18,8 @@
 #include "testing/driver/fake_odbc_installer.h"
 #include "testing/driver/in_memory_registry.h"
 #include "testing/driver/scoped_temp_dir.h"
+#include "testing/driver/widgets/headless_display.h"
+#include "cloud/odbc/tw_driver/internal/setup/driver_form.h"
 
 namespace korvel {
 namespace cloud {
@@ -53,10 +55,10 @@ class ConfigDsnTest : public ::testing::Test {
   }
 
   bool Run(unsigned short request, const std::vector<std::string>& items,
-           const char* driver = kDriver) {
+           const char* driver = kDriver, widgets::HWND parent = nullptr) {
     const std::string list = Attributes(items);
     ConfigDsnServices services{installer_, registry_, locations_, protector_};
-    return ConfigureDataSource(nullptr, request, driver, list.c_str(), services);
+    return ConfigureDataSource(parent, request, driver, list.c_str(), services);
   }
   std::map<std::string, std::string> Stored(const std::string& dsn) {
     return installer_.Section("ODBC.INI", dsn);
@@ -203,6 +205,84 @@ TEST_F(ConfigDsnTest, Remove) {
   EXPECT_EQ(installer_.calls()[0].section, "Default DSN");
   installer_.FailDsnWrites(true);
   EXPECT_FALSE(Run(kRemoveDsn, {"DSN=Sales"}));
+}
+
+// Any non-null handle stands for the installer's parent window.
+int parent_window_stand_in = 0;
+widgets::HWND const kParent =
+    reinterpret_cast<widgets::HWND>(&parent_window_stand_in);
+
+TEST_F(ConfigDsnTest, AParentWithoutADisplayTakesTheNoWindowPath) {
+  EXPECT_TRUE(Run(kAddDsn, {"DSN=Sales", "Catalog=p"}, kDriver, kParent));
+  EXPECT_EQ(Stored("Sales")["Catalog"], "p");
+}
+
+TEST_F(ConfigDsnTest, AddWithTheWindow) {
+  namespace w = widgets;
+  {
+    testing::HeadlessDisplay display;
+    display.Then([&] {
+      // The attribute values are not shown to a new data source.
+      EXPECT_EQ(w::GetWindowText(display.Control(DriverForm::kName)), "");
+      EXPECT_TRUE(testing::Click(display.Control(DriverForm::kCancel)));
+    });
+    EXPECT_FALSE(Run(kAddDsn, {"DSN=FromList"}, kDriver, kParent));
+    EXPECT_THAT(installer_.calls(), IsEmpty());
+  }
+  testing::HeadlessDisplay display;
+  display.Then([&] {
+    EXPECT_TRUE(testing::Type(display.Control(DriverForm::kName), "Typed"));
+    EXPECT_TRUE(testing::Type(display.Control(DriverForm::kProject), "proj"));
+    EXPECT_TRUE(
+        testing::Type(display.Control(DriverForm::kKeyFile), "/keys/sa.json"));
+  });
+  display.Then(
+      [&] { EXPECT_TRUE(testing::Click(display.Control(DriverForm::kOk))); });
+  EXPECT_TRUE(Run(kAddDsn, {"DSN=FromList"}, kDriver, kParent));
+  auto stored = Stored("Typed");
+  EXPECT_EQ(stored["Catalog"], "proj");
+  EXPECT_EQ(stored["OAuthMechanism"], "0");
+  EXPECT_EQ(stored["KeyFilePath"], "/keys/sa.json");
+  EXPECT_THAT(Stored("FromList"), IsEmpty());
+  EXPECT_THAT(DriverSection(),
+              ElementsAre(::testing::Pair("LogFileCount", "50"),
+                          ::testing::Pair("LogFileSize", "2000"),
+                          ::testing::Pair("LogLevel", "0"),
+                          ::testing::Pair("LogPath", "")));
+  // The typed password never outlives the dialog.
+  EXPECT_EQ(SetupValues().proxy.proxy_password, "");
+}
+
+TEST_F(ConfigDsnTest, ConfigureWithTheWindowShowsTheStoredValues) {
+  namespace w = widgets;
+  const std::string long_value(3000, 'k');
+  StoreInRegistry("Sales", "KeyFilePath", long_value);
+  StoreInRegistry("Sales", "OAuthMechanism", "0");
+  StoreInRegistry("Sales", "Catalog", "stored-project");
+  testing::HeadlessDisplay display;
+  display.Then([&] {
+    EXPECT_EQ(w::GetWindowText(display.Control(DriverForm::kKeyFile)),
+              long_value);
+    EXPECT_EQ(w::GetWindowText(display.Control(DriverForm::kProject)),
+              "stored-project");
+    EXPECT_TRUE(testing::Click(display.Control(DriverForm::kCancel)));
+  });
+  // Cancelled: the loaded values are written back; the 3,000-character
+  // value cannot be stored whole, so nothing is written.
+  EXPECT_FALSE(Run(kConfigDsn, {"DSN=Sales", "Catalog=from-attributes"},
+                   kDriver, kParent));
+  EXPECT_THAT(installer_.WrittenEntries(), IsEmpty());
+
+  registry_.SetValue(GetOdbcIniRegistryPath() + "\\Sales", "KeyFilePath",
+                     "/keys/short.json");
+  display.Then([&] {
+    EXPECT_TRUE(testing::Click(display.Control(DriverForm::kCancel)));
+  });
+  EXPECT_TRUE(Run(kConfigDsn, {"DSN=Sales", "Catalog=from-attributes"},
+                  kDriver, kParent));
+  auto stored = Stored("Sales");
+  EXPECT_EQ(stored["Catalog"], "stored-project");
+  EXPECT_EQ(stored["KeyFilePath"], "/keys/short.json");
 }
 
 }  // namespace
