@@ -58,8 +58,14 @@ void StatementFixture::SetPreparedStatementType(const std::string& type) {
 }
 
 void StatementFixture::AddChildJob(const std::string& job_id,
-                                   const std::string& type) {
-  statement().child_jobs.emplace_back(job_id, type);
+                                   const std::string& type,
+                                   const std::string& location) {
+  ChildJob child;
+  child.job_reference.project_id = "test-project";
+  child.job_reference.job_id = job_id;
+  child.job_reference.location = location;
+  child.statement_type = type;
+  statement().child_jobs.push_back(std::move(child));
 }
 
 namespace {

@@ -64,7 +64,10 @@ class StatementFixture : public ::testing::Test {
   void DescribeColumns(const std::string& schema_text);
   // Gives the statement a prepared job whose statement type is `type`.
   void SetPreparedStatementType(const std::string& type);
-  void AddChildJob(const std::string& job_id, const std::string& type);
+  // Appends a child job of the script in project "test-project" and
+  // `location`.
+  void AddChildJob(const std::string& job_id, const std::string& type,
+                   const std::string& location = "US");
   void SetAffectedRows(std::int64_t rows) {
     statement().dml_affected_rows = rows;
   }

@@ -1,6 +1,7 @@
 // Requests built by the driver from bound parameters, posted through the
 // driver's service client to the in-process fake service: a NULL and a
-// 64-bit integer beyond a double's precision arrive as themselves.
+// 64-bit integer beyond a double's precision arrive as themselves. Scripts
+// and transactions through the statement workers over the same fake.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cloud/internal/unified_rest_credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
@@ -100,6 +102,114 @@ TEST_F(DriverRequestsOverFakeTest, NullAndExactInt64ArriveAsThemselves) {
   ASSERT_EQ(results->rows[0].columns.size(), 2U);
   EXPECT_EQ(results->rows[0].columns[0].value, "1");
   EXPECT_EQ(results->rows[0].columns[1].value, "9007199254740993");
+}
+
+// The driver's statement over the fake: scripts, their children and
+// transactions through the workers the exports call.
+class StatementsOverFakeTest : public DriverRequestsOverFakeTest {
+ protected:
+  void SetUp() override {
+    DriverRequestsOverFakeTest::SetUp();
+    connection().dsn_configuration.Catalog = "demo-project";
+    connection().client = ClientOver(fake_);
+  }
+  SQLRETURN ExecDirect(const std::string& text) {
+    return drv::SQLExecDirectInternal(
+        statement_handle(),
+        reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+  }
+  // The first cell of each row of the current result set.
+  std::vector<std::string> FirstCells() const {
+    std::vector<std::string> cells;
+    for (auto const& row : statement().result_set.rows) {
+      cells.emplace_back(row[0].bytes.begin(), row[0].bytes.end());
+    }
+    return cells;
+  }
+  // The query texts the fake was sent (dry runs left out).
+  std::vector<std::string> Queries() const {
+    std::vector<std::string> texts;
+    for (auto const& c : fake_.Calls()) {
+      if (!c.query.empty() && !c.dry_run) texts.push_back(c.query);
+    }
+    return texts;
+  }
+};
+
+// Each child is read at its own reference: with the fake refusing calls
+// outside a job's location, a read without it would fail. Listed newest
+// first (the service's order) the statements come in text order; listed
+// oldest first, from the last statement back.
+TEST_F(StatementsOverFakeTest, ScriptChildrenInBothListingOrders) {
+  fake_.StrictLocation(true);
+  const std::string script =
+      "SELECT 'a' AS v; SELECT 'b' AS v UNION ALL SELECT 'b2'; SELECT 'c' AS v";
+  struct Case {
+    bool oldest_first;
+    std::vector<std::vector<std::string>> results;
+  };
+  const Case cases[] = {
+      {false, {{"a"}, {"b", "b2"}, {"c"}}},
+      {true, {{"c"}, {"b", "b2"}, {"a"}}},
+  };
+  for (const Case& c : cases) {
+    fake_.ChildrenOldestFirst(c.oldest_first);
+    ASSERT_EQ(ExecDirect(script), SQL_SUCCESS) << MessageOf();
+    std::vector<std::vector<std::string>> seen = {FirstCells()};
+    EXPECT_EQ(statement().state, drv::STMT_CURSOR_OPEN);
+    SQLRETURN rc;
+    while ((rc = drv::SQLMoreResultsInternal(statement_handle())) == SQL_SUCCESS) {
+      seen.push_back(FirstCells());
+    }
+    EXPECT_EQ(rc, SQL_NO_DATA) << MessageOf();
+    EXPECT_EQ(seen, c.results) << c.oldest_first;
+  }
+}
+
+// A new execution drops the children an earlier script left.
+TEST_F(StatementsOverFakeTest, ANewExecutionDropsLeftoverChildren) {
+  ASSERT_EQ(ExecDirect("SELECT 1 AS n; SELECT 2 AS n; SELECT 3 AS n"), SQL_SUCCESS)
+      << MessageOf();
+  ASSERT_EQ(drv::SQLMoreResultsInternal(statement_handle()), SQL_SUCCESS);
+  // Closing the cursor keeps the children; the next execution drops them.
+  ASSERT_EQ(drv::SQLCloseCursorInternal(statement_handle()), SQL_SUCCESS);
+  EXPECT_EQ(statement().child_jobs.size(), 2U);
+  ASSERT_EQ(ExecDirect("SELECT 'ten' AS n"), SQL_SUCCESS) << MessageOf();
+  EXPECT_TRUE(statement().child_jobs.empty());
+  EXPECT_EQ(FirstCells(), std::vector<std::string>{"ten"});
+  EXPECT_EQ(drv::SQLMoreResultsInternal(statement_handle()), SQL_NO_DATA);
+}
+
+// In manual-commit mode a statement prepared before a COMMIT runs inside a
+// new transaction: executing it again sends BEGIN first.
+TEST_F(StatementsOverFakeTest, ExecuteAfterCommitBeginsAgain) {
+  ASSERT_TRUE(connection()
+                  .SetAttribute(SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(
+                                    static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)),
+                                0)
+                  .IsEmpty());
+  const std::string update =
+      "UPDATE `shop.customers` SET email = 'x@y' WHERE customer_id = 1";
+  ASSERT_EQ(drv::SQLPrepareInternal(
+                statement_handle(),
+                reinterpret_cast<SQLCHAR*>(const_cast<char*>(update.c_str())),
+                SQL_NTS),
+            SQL_SUCCESS)
+      << MessageOf();
+  ASSERT_EQ(drv::SQLExecuteInternal(statement_handle()), SQL_SUCCESS)
+      << MessageOf();
+  ASSERT_EQ(drv::SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(),
+                                    SQL_COMMIT),
+            SQL_SUCCESS);
+  EXPECT_FALSE(connection().transaction_open);
+  ASSERT_EQ(drv::SQLExecuteInternal(statement_handle()), SQL_SUCCESS)
+      << MessageOf();
+  EXPECT_TRUE(connection().transaction_open);
+  EXPECT_EQ(Queries(),
+            (std::vector<std::string>{"BEGIN TRANSACTION;", update,
+                                      "COMMIT TRANSACTION;",
+                                      "BEGIN TRANSACTION;", update}));
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ enum StatementState : int {
   STMT_PUT_DATA = 8,
 };
 
+// A child job of a script: where it ran (project, id, location) and the
+// kind of its statement.
+struct ChildJob {
+  tarnwell_v2_minimal_internal::JobReference job_reference;
+  std::string statement_type;
+};
+
 class StatementHandle : public HandleHeader {
  public:
   explicit StatementHandle(ConnectionHandle* connection_in);
@@ -187,9 +194,9 @@ class StatementHandle : public HandleHeader {
   // Set by SQLCancel, possibly from another thread while a call holds the
   // statement's lock; consumed by execution.
   std::atomic<bool> cancel_requested{false};
-  // Child jobs of a script still to be reached, as (job id, statement
-  // type); the next one is the last element.
-  std::vector<std::pair<std::string, std::string>> child_jobs;
+  // Child jobs of a script still to be reached; the one whose result is
+  // current is the last element.
+  std::vector<ChildJob> child_jobs;
   bool is_prepared = false;
   std::string page_token;
   // The job whose results are being paged.

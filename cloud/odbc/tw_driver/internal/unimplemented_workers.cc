@@ -60,14 +60,6 @@ SQLRETURN SQLUnsupportedStatementFunction(SQLHSTMT statement) {
                               SQL_HANDLE_STMT, statement);
 }
 
-// ---- connection set-up (connection_workers.h)
-// ---- statement execution (statement_workers.h, statement/execution.h)
-
-SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement) {
-  return ReportNotImplemented("SQLMoreResultsInternal", SQL_HANDLE_STMT,
-                              statement);
-}
-
 // ---- catalog functions and driver information (catalog_workers.h)
 
 SQLRETURN SQLForeignKeysInternal(

@@ -4,8 +4,8 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-odbc_internal::StatusRecordOr<std::pair<std::string, std::string>>
-GetNextJobData(const StatementHandle& statement) {
+odbc_internal::StatusRecordOr<ChildJob> GetNextJobData(
+    const StatementHandle& statement) {
   if (statement.child_jobs.empty()) {
     return odbc_internal::StatusRecord("HY000", "No job data available");
   }

@@ -2,9 +2,6 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_CHILD_JOBS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_CHILD_JOBS_H_
 
-#include <string>
-#include <utility>
-
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 
@@ -12,10 +9,10 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-// A copy of the last (job id, statement type) of `child_jobs`; "HY000" "No
-// job data available" when there is none.
-odbc_internal::StatusRecordOr<std::pair<std::string, std::string>>
-GetNextJobData(const StatementHandle& statement);
+// A copy of the last element of `child_jobs`; "HY000" "No job data
+// available" when there is none.
+odbc_internal::StatusRecordOr<ChildJob> GetNextJobData(
+    const StatementHandle& statement);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

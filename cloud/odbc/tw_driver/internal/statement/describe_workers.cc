@@ -275,7 +275,7 @@ SQLRETURN SQLRowCountInternal(SQLHSTMT statement_handle, SQLLEN* row_count) {
       return Refuse(statement, "SQLRowCount::GetNextJobData:: ",
                     *next.record());
     }
-    child_type = next->second;
+    child_type = next->statement_type;
   }
   *row_count = CountsRows(prepared_type) || CountsRows(child_type)
                    ? static_cast<SQLLEN>(statement->dml_affected_rows)

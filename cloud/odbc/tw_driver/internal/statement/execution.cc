@@ -93,6 +93,14 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
   statement->page_token.clear();
   statement->child_jobs.clear();
   const std::string query = statement->statement_text;
+  // A statement prepared before a COMMIT or ROLLBACK still runs inside a
+  // transaction in manual-commit mode.
+  StatusRecord begun = BeginTransactionIfNeeded(statement->connection);
+  if (!begun.IsEmpty()) {
+    statement->state = failure_state;
+    return Logged("ActuallyProcessExecute::BeginTransactionIfNeeded:: ",
+                  begun);
+  }
 
   auto timeout = statement->GetAttribute(SQL_ATTR_QUERY_TIMEOUT);
   if (!timeout.ok()) {
@@ -131,6 +139,7 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
   std::int64_t total = -1;
   QueryResultsHolder last_results;
   tw::PostQueryRequest request;
+  bool ran_as_script = false;
   for (SQLULEN i = 0; i < count; ++i) {
     request = ConstructPostQueryRequest(*statement->connection, query,
                                         *timeout, location);
@@ -156,8 +165,9 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
       request.query_request.request_id = MakeBatchRequestId(i);
     }
     statement->query_request = request;
-    auto outcome = statement_type == "SCRIPT"
-                       ? ExecuteScript(statement, request)
+    ran_as_script = statement_type == "SCRIPT";
+    auto outcome = ran_as_script
+                       ? ExecuteScript(statement, request, cancelled)
                        : FetchTWData(statement, request, cancelled);
     if (processed != nullptr) *processed = i + 1;
     if (!outcome.ok()) {
@@ -193,9 +203,11 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
   }
   std::string child_type;
   if (statement_type == "SCRIPT") {
-    if (statement->child_jobs.empty()) {
+    // A script known only from the answer (no dry run) was run as a plain
+    // query: its children are listed now. ExecuteScript lists them itself.
+    if (!ran_as_script) {
       StatusRecord children =
-          PopulateScriptChildJobs(statement, last_results, request);
+          PopulateScriptChildJobs(statement, last_results, request, cancelled);
       if (!children.IsEmpty()) {
         statement->state = failure_state;
         return Logged("ActuallyProcessExecute::PopulateScriptChildJobs:: ",
@@ -207,7 +219,7 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
       if (!next.ok()) {
         return Logged("ActuallyProcessExecute:: ", next.record_or_success());
       }
-      child_type = next->second;
+      child_type = next->statement_type;
     }
   }
   auto result_set = ProcessQueryResultsWithMaxRows(statement, last_results);

@@ -1,22 +1,188 @@
 #include "cloud/odbc/tw_driver/internal/statement/scripts.h"
 
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
+#include "cloud/odbc/tw_driver/internal/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/unimplemented_workers.h"
+#include "cloud/options.h"
+#include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
+#include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
+namespace {
 
-odbc_internal::StatusRecordOr<QueryResultsHolder> ExecuteScript(
-    StatementHandle* /*statement*/,
-    const tarnwell_v2_minimal_internal::PostQueryRequest& /*request*/) {
-  TW_LOG(ERROR) << "ExecuteScript:: Optional feature not implemented";
-  return MakeNotImplementedRecord();
+namespace ci = ::korvel::cloud::odbc_tarnwell_client_interface;
+namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
+using ::korvel::cloud::odbc_internal::StatusRecord;
+
+Options CallOptions(const ConnectionHandle& connection) {
+  return Options{}.set<ci::MaxRetriesOption>(
+      connection.dsn_configuration.MaxRetries);
 }
 
-odbc_internal::StatusRecord PopulateScriptChildJobs(
-    StatementHandle* /*statement*/, QueryResultsHolder& /*results*/,
-    const tarnwell_v2_minimal_internal::PostQueryRequest& /*request*/) {
+// Whether the job or the statement was asked to stop.
+std::function<bool()> CancelCheck(StatementHandle* statement,
+                                  const std::function<bool()>& cancelled) {
+  return [statement, cancelled] {
+    return statement->cancel_requested.load() || (cancelled && cancelled());
+  };
+}
+
+// A failed read of a job's results; a read that stopped on a cancel also
+// cancels the job on the service.
+StatusRecord ReadFailure(StatementHandle* statement, const char* prefix,
+                         const tw::JobReference& job, StatusRecord record) {
+  TW_LOG(ERROR) << prefix << record.message;
+  if (record.sql_state == "HY008") {
+    auto cancelled = CancelTWJob(statement->connection, job);
+    if (!cancelled.ok()) {
+      TW_LOG(ERROR) << prefix << "CancelTWJob:: " << cancelled.record()->message;
+    }
+  }
+  return record;
+}
+
+}  // namespace
+
+bool TakesChildRowCount(const std::string& statement_type) {
+  return statement_type == "INSERT" || statement_type == "UPDATE" ||
+         statement_type == "DELETE" || statement_type == "MERGE";
+}
+
+odbc_internal::StatusRecordOr<QueryResultsHolder> ExecuteScript(
+    StatementHandle* statement, const tw::PostQueryRequest& request,
+    const std::function<bool()>& cancelled) {
+  ConnectionHandle* connection = statement->connection;
+  if (connection == nullptr) {
+    TW_LOG(ERROR) << "ExecuteScript:: Invalid connection handle.";
+    return StatusRecord("HY009", "Invalid statement handle");
+  }
+  if (!connection->connected) {
+    TW_LOG(ERROR) << "ExecuteScript:: Connection to the data source is broken.";
+    return StatusRecord("08S01", "Connection to the data source is broken");
+  }
+  auto client = connection->client;
+  if (!client) {
+    TW_LOG(ERROR)
+        << "ExecuteScript:: Invalid or null TW Client within the connection "
+           "handle.";
+    return StatusRecord(
+        "HY000", "Invalid or null TW Client within the connection handle");
+  }
+  auto posted = client->PostQuery(request, CallOptions(*connection));
+  if (!posted.ok()) {
+    TW_LOG(ERROR) << "ExecuteScript::PostQuery:: " << posted.record()->message;
+    return *posted.record();
+  }
+  tw::PostQueryResults& response = *posted;
+  QueryResultsHolder holder;
+  holder.job_reference = response.job_reference;
+  // The script's job is the one a cancel stops.
+  statement->job_reference = response.job_reference;
+  statement->job_id = response.job_reference.job_id;
+  if (!response.job_complete || !response.page_token.empty()) {
+    auto all = client->GetAllQueryResults(
+        response.job_reference.project_id, response.job_reference.job_id,
+        response.job_reference.location, request.query_request.timeout.count(),
+        CallOptions(*connection), CancelCheck(statement, cancelled));
+    if (!all.ok()) {
+      return ReadFailure(statement, "ExecuteScript::GetAllQueryResults:: ",
+                         response.job_reference, *all.record());
+    }
+    holder.num_dml_affected_rows = all->num_dml_affected_rows;
+    holder.results = *std::move(all);
+  } else {
+    holder.num_dml_affected_rows = response.num_dml_affected_rows;
+  }
+  if (connection->session_id.empty() &&
+      !response.session_info.session_id.empty()) {
+    connection->session_id = response.session_info.session_id;
+  }
+  if (std::holds_alternative<std::monostate>(holder.results)) {
+    holder.results = std::move(response);
+  }
+  // The script's results are complete: there is no next page.
+  statement->page_token.clear();
+  StatusRecord children =
+      PopulateScriptChildJobs(statement, holder, request, cancelled);
+  if (!children.IsEmpty()) return children;
+  return holder;
+}
+
+StatusRecord PopulateScriptChildJobs(StatementHandle* statement,
+                                     QueryResultsHolder& holder,
+                                     const tw::PostQueryRequest& request,
+                                     const std::function<bool()>& cancelled) {
+  ConnectionHandle* connection = statement->connection;
+  if (connection == nullptr || !connection->connected || !connection->client ||
+      !holder.job_reference.has_value()) {
+    return odbc_internal::MakeSuccessStatusRecord();
+  }
+  auto client = connection->client;
+  const tw::JobReference& parent = *holder.job_reference;
+  auto listed =
+      client->ListAllJobs(parent.project_id, parent.job_id, CallOptions(*connection));
+  if (!listed.ok()) {
+    TW_LOG(ERROR) << "PopulateScriptChildJobs::ListAllJobs:: "
+                  << listed.record()->message;
+    return *listed.record();
+  }
+  int counted = 0;
+  for (const tw::ListFormatJob& job : *listed) {
+    const std::string& type = job.statistics.job_query_stats.statement_type;
+    if (type == "CREATE_PROCEDURE") continue;
+    if (job.statistics.script_statistics.evaluation_kind.value != "STATEMENT") {
+      continue;
+    }
+    // A child runs where its script runs: a listing that leaves the project
+    // or location out means the parent's.
+    ChildJob child{job.job_reference, type};
+    if (child.job_reference.project_id.empty()) {
+      child.job_reference.project_id = parent.project_id;
+    }
+    if (child.job_reference.location.empty()) {
+      child.job_reference.location = parent.location;
+    }
+    statement->child_jobs.push_back(std::move(child));
+    ++counted;
+  }
+  if (counted < 2) return odbc_internal::MakeSuccessStatusRecord();
+
+  auto next = GetNextJobData(*statement);
+  if (!next.ok()) {
+    TW_LOG(ERROR) << "PopulateScriptChildJobs::GetNextJobData:: "
+                  << next.record()->message;
+    return *next.record();
+  }
+  const ChildJob& child = *next;
+  auto all = client->GetAllQueryResults(
+      child.job_reference.project_id, child.job_reference.job_id,
+      child.job_reference.location, request.query_request.timeout.count(),
+      CallOptions(*connection), CancelCheck(statement, cancelled));
+  if (!all.ok()) {
+    return ReadFailure(statement,
+                       "PopulateScriptChildJobs::GetAllQueryResults:: ",
+                       child.job_reference, *all.record());
+  }
+  if (TakesChildRowCount(child.statement_type)) {
+    holder.num_dml_affected_rows = all->num_dml_affected_rows;
+  }
+  DescriptorHandle* ird =
+      statement->GetDescriptorHandle(kImplementationRowDescriptor);
+  ird->UnbindAllDescriptorRecordsFrom(0);
+  StatusRecord described =
+      StatementHandle::PopulateIrd(ird, all->schema.fields, {}, false);
+  if (!described.IsEmpty()) {
+    TW_LOG(WARNING) << "PopulateScriptChildJobs::PopulateIrd:: "
+                    << described.message;
+  }
+  holder.results = *std::move(all);
   return odbc_internal::MakeSuccessStatusRecord();
 }
 

@@ -1,7 +1,10 @@
-// Running a script (a text of several statements) and reaching its child
-// jobs' results.
+// Running a script (a text of several statements) and finding its child
+// jobs, whose results SQLMoreResults reaches one by one.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_SCRIPTS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_SCRIPTS_H_
+
+#include <functional>
+#include <string>
 
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
@@ -12,18 +15,36 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-// Posts the script and reads the parent job's complete results. Not built
-// yet: "HYC00".
+// Posts the script with the connection's MaxRetries and reads the parent
+// job's complete results (waiting up to the request's time-out); the
+// answer's job reference becomes the holder's and the statement's
+// `job_reference`, and a connection without a session adopts the one the
+// answer names. Then lists the child jobs (`PopulateScriptChildJobs`).
+// Fails with "HY009" without a connection, "08S01" when it is not
+// connected, "HY000" without a client, or the failing call's record. While
+// results are read, `cancelled` (or the statement's `cancel_requested`)
+// returning true ends the read with "HY008" and cancels the job being read.
 odbc_internal::StatusRecordOr<QueryResultsHolder> ExecuteScript(
     StatementHandle* statement,
-    const tarnwell_v2_minimal_internal::PostQueryRequest& request);
+    const tarnwell_v2_minimal_internal::PostQueryRequest& request,
+    const std::function<bool()>& cancelled = {});
 
-// Lists the script's child jobs into the statement's `child_jobs` and,
-// when there are several, replaces `results` by the last child's. Not
-// built yet: nothing listed, success.
+// Appends to `child_jobs`, in the order the service lists them, every child
+// of the holder's job whose evaluation kind is "STATEMENT" and whose
+// statement type is not "CREATE_PROCEDURE", with the child's own job
+// reference (the parent's project and location where the listing leaves
+// them out). With two or more, the holder's results become the complete
+// results of the last one (its count too for a statement that changes
+// rows) and the IRD describes its columns. Without a connected client or a
+// job reference in the holder nothing is done.
 odbc_internal::StatusRecord PopulateScriptChildJobs(
     StatementHandle* statement, QueryResultsHolder& results,
-    const tarnwell_v2_minimal_internal::PostQueryRequest& request);
+    const tarnwell_v2_minimal_internal::PostQueryRequest& request,
+    const std::function<bool()>& cancelled = {});
+
+// Whether a child of this statement type reports a count of affected rows
+// that the statement takes: INSERT, UPDATE, DELETE and MERGE.
+bool TakesChildRowCount(const std::string& statement_type);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -1,22 +1,83 @@
 #include "cloud/odbc/tw_driver/internal/statement/transactions.h"
 
-#include "cloud/odbc/tw_driver/internal/unimplemented_workers.h"
+#include <sqlext.h>
+
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
+#include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
+#include "cloud/odbc/tw_driver/internal/statement_handle.h"
 
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
+namespace {
 
-odbc_internal::StatusRecord BeginTransactionIfNeeded(
-    ConnectionHandle* /*connection*/) {
+using ::korvel::cloud::odbc_internal::StatusRecord;
+
+// Sends a transaction statement as a query whose rows are not read: no
+// time-out, the connection's own location.
+StatusRecord SendTransactionStatement(ConnectionHandle* connection,
+                                      const std::string& text) {
+  auto sent = PostQueryWithoutResults(
+      connection, ConstructPostQueryRequest(*connection, text, 0, ""));
+  if (!sent.ok()) return *sent.record();
   return odbc_internal::MakeSuccessStatusRecord();
 }
 
-odbc_internal::StatusRecord FinishTransactionIfNeeded(
-    ConnectionHandle* connection, SQLSMALLINT /*completion_type*/) {
+}  // namespace
+
+StatusRecord BeginTransactionIfNeeded(ConnectionHandle* connection) {
+  if (connection->transaction_open) {
+    return odbc_internal::MakeSuccessStatusRecord();
+  }
+  SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
+  StatusRecord read = connection->GetAttribute(SQL_ATTR_AUTOCOMMIT, &autocommit,
+                                               sizeof(autocommit), nullptr);
+  if (!read.IsEmpty()) {
+    TW_LOG(ERROR) << "BeginTransactionIfNeeded::GetAttribute:: "
+                  << read.message;
+    return read;
+  }
+  if (autocommit == SQL_AUTOCOMMIT_ON ||
+      connection->dsn_configuration.IgnoreTransactions) {
+    return odbc_internal::MakeSuccessStatusRecord();
+  }
+  StatusRecord sent =
+      SendTransactionStatement(connection, "BEGIN TRANSACTION;");
+  if (!sent.IsEmpty()) {
+    TW_LOG(ERROR) << "BeginTransactionIfNeeded::FetchTWData:: "
+                  << sent.message;
+    return sent;
+  }
+  connection->transaction_open = true;
+  return odbc_internal::MakeSuccessStatusRecord();
+}
+
+StatusRecord FinishTransactionIfNeeded(ConnectionHandle* connection,
+                                       SQLSMALLINT completion_type) {
   if (!connection->transaction_open) {
     return odbc_internal::MakeSuccessStatusRecord();
   }
-  return MakeNotImplementedRecord();
+  const char* text = nullptr;
+  if (completion_type == SQL_COMMIT) text = "COMMIT TRANSACTION;";
+  if (completion_type == SQL_ROLLBACK) text = "ROLLBACK TRANSACTION;";
+  if (text == nullptr) {
+    TW_LOG(ERROR) << "FinishTransactionIfNeeded::Invalid completion type: "
+                  << completion_type;
+    return StatusRecord("HY012", "Invalid transaction operation code");
+  }
+  StatusRecord sent = SendTransactionStatement(connection, text);
+  if (!sent.IsEmpty()) {
+    // The transaction stays open: the application may try again.
+    TW_LOG(ERROR) << "FinishTransactionIfNeeded::FetchTWData:: "
+                  << sent.message;
+    return sent;
+  }
+  connection->transaction_open = false;
+  for (StatementHandle* statement : connection->statements) {
+    statement->CloseCursor();
+  }
+  return odbc_internal::MakeSuccessStatusRecord();
 }
 
 }  // namespace odbc_tw_driver_internal

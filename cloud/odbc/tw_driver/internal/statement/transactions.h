@@ -11,16 +11,23 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-// Commits (completion type 0) or rolls back (1) the connection's open
-// transaction. Without an open transaction nothing is done and nothing is
-// sent. Transactions are opened only by execution, which is not built yet:
-// an open one gives "HYC00" and stays open.
-// Opens a transaction when the connection is in manual-commit mode and none
-// is open; execution and preparation call it before their work. Not built
-// yet: nothing is opened and the result is success.
+// The service has no transaction calls: manual-commit mode is emulated by
+// sending "BEGIN TRANSACTION;", "COMMIT TRANSACTION;" and "ROLLBACK
+// TRANSACTION;" as queries whose rows are not read.
+
+// Opens a transaction when the connection is in manual-commit mode
+// (SQL_ATTR_AUTOCOMMIT off), none is open and IGNORETRANSACTIONS is not
+// set; preparation and execution call it before their work. A failed BEGIN
+// leaves `transaction_open` clear and is returned.
 odbc_internal::StatusRecord BeginTransactionIfNeeded(
     ConnectionHandle* connection);
 
+// Commits (completion type SQL_COMMIT) or rolls back (SQL_ROLLBACK) the
+// connection's open transaction, then closes the cursor of every statement
+// of the connection. Without an open transaction nothing is done, whatever
+// the completion type; with one, another completion type gives "HY012"
+// "Invalid transaction operation code". A failed statement leaves the
+// transaction open (the application may try again) and no cursor closed.
 odbc_internal::StatusRecord FinishTransactionIfNeeded(
     ConnectionHandle* connection, SQLSMALLINT completion_type);
 
