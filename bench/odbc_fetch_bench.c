@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
     Report(SQL_HANDLE_STMT, stmt, "SQLExecDirect");
     goto disconnect;
   }
+  const double executed = Seconds();
   long long rows = 0;
   long long checksum = 0;
   SQLRETURN rc;
@@ -214,6 +215,10 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   printf("rows=%lld rows_per_s=%.0f peak_rss_kib=%ld\n", rows,
          elapsed > 0 ? (double)rows / elapsed : 0.0, usage.ru_maxrss);
+  /* Where the time went: SQLExecDirect (the service runs the query and
+   * answers the first page) and the fetches after it. */
+  fprintf(stderr, "execute_s=%.3f fetch_s=%.3f\n", executed - start,
+          elapsed - (executed - start));
   status = checksum > 0 ? 0 : 1;
 disconnect:
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
