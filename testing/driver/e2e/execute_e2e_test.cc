@@ -1,0 +1,328 @@
+// Executing through the unixODBC Driver Manager against the local service
+// fake: parameters described after a prepare, data at execution in pieces
+// and as NULL, the row count of an UPDATE, asynchronous polling, SQLCancel
+// from a second thread on a job the fake holds, and the query time-out.
+// Each case runs through the narrow and the wide entry points.
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/driver/e2e/odbc_e2e_harness.h"
+
+namespace {
+
+using ::korvel::cloud::odbc_e2e::FakeEndpoints;
+using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::RequestRecord;
+using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
+using ::korvel::cloud::odbc_e2e::ToUtf16;
+
+class FakeEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/tw_execute_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    const std::string pki = dir_ + "/pki";
+    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
+    fake_ = new TarnwellFakeProcess(pki);
+    std::string failure;
+    nlohmann::json line = fake_->ReadLine(&failure);
+    ASSERT_TRUE(line.is_object()) << failure;
+    endpoints_.http = line["http"];
+    endpoints_.https = line["https"];
+    endpoints_.ca = line["ca"];
+    endpoints_.sa_key = line["sa_key"];
+    endpoints_.user_key = line["user_key"];
+    config_.Write(dir_, endpoints_, "demo-project");
+    // No Driver Manager lock around calls: SQLCancel must reach the driver
+    // while another thread's call runs.
+    std::ofstream(dir_ + "/odbcinst.ini", std::ios::app) << "Threading=0\n";
+  }
+  void TearDown() override {
+    delete fake_;
+    fake_ = nullptr;
+    const std::string command = "rm -rf '" + dir_ + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+  }
+
+  static FakeEndpoints endpoints_;
+  static PrivateOdbcConfig config_;
+  static std::string dir_;
+
+ private:
+  TarnwellFakeProcess* fake_ = nullptr;
+};
+
+FakeEndpoints FakeEnvironment::endpoints_;
+PrivateOdbcConfig FakeEnvironment::config_;
+std::string FakeEnvironment::dir_;
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+
+// POSTs `body` to one of the fake's loopback control routes; the answer.
+std::string PostToFake(const std::string& route, const std::string& body) {
+  const std::string command = "curl -s -X POST -d '" + body + "' '" +
+                              FakeEnvironment::endpoints_.http + route + "'";
+  std::string answer;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return answer;
+  char buffer[1024];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    answer.append(buffer, n);
+  }
+  pclose(pipe);
+  return answer;
+}
+
+struct Form {
+  const char* name;
+  bool wide;
+
+  SQLRETURN Prepare(SQLHSTMT statement, const std::string& text) const {
+    if (!wide) {
+      std::string copy = text;
+      return SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(&copy[0]),
+                        SQL_NTS);
+    }
+    std::u16string wide_text = ToUtf16(text);
+    return SQLPrepareW(statement, reinterpret_cast<SQLWCHAR*>(&wide_text[0]),
+                       SQL_NTS);
+  }
+  SQLRETURN ExecDirect(SQLHSTMT statement, const std::string& text) const {
+    if (!wide) {
+      std::string copy = text;
+      return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&copy[0]),
+                           SQL_NTS);
+    }
+    std::u16string wide_text = ToUtf16(text);
+    return SQLExecDirectW(statement,
+                          reinterpret_cast<SQLWCHAR*>(&wide_text[0]), SQL_NTS);
+  }
+  std::string FirstState(SQLHSTMT statement) const {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLCHAR message[512];
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state,
+                                     &native, message, sizeof message,
+                                     &length))) {
+      return "";
+    }
+    return reinterpret_cast<char*>(state);
+  }
+};
+
+const Form kForms[] = {{"narrow", false}, {"wide", true}};
+
+class ExecuteE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
+                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+    SQLCHAR dsn[] = "DSN=TarnwellFake";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
+                                               nullptr, 0, nullptr,
+                                               SQL_DRIVER_NOPROMPT)));
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement_), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  // The first column of the only row, as text (empty for NULL, "<none>"
+  // without a row).
+  std::string OnlyValue(bool* is_null = nullptr) {
+    if (SQLFetch(statement_) != SQL_SUCCESS) return "<none>";
+    char value[256] = {};
+    SQLLEN length = 0;
+    EXPECT_TRUE(SQL_SUCCEEDED(
+        SQLGetData(statement_, 1, SQL_C_CHAR, value, sizeof value, &length)));
+    if (is_null != nullptr) *is_null = length == SQL_NULL_DATA;
+    EXPECT_EQ(SQLFetch(statement_), SQL_NO_DATA);
+    SQLCloseCursor(statement_);
+    return length == SQL_NULL_DATA ? "" : value;
+  }
+
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  SQLHSTMT statement_ = SQL_NULL_HSTMT;
+};
+
+TEST_F(ExecuteE2eTest, PreparedParametersAreDescribed) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    ASSERT_EQ(form.Prepare(statement_,
+                           "SELECT name FROM `shop.customers` WHERE "
+                           "customer_id = ?"),
+              SQL_SUCCESS)
+        << form.FirstState(statement_);
+    SQLSMALLINT count = 0;
+    ASSERT_EQ(SQLNumParams(statement_, &count), SQL_SUCCESS);
+    EXPECT_EQ(count, 1);
+    SQLSMALLINT type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    ASSERT_EQ(SQLDescribeParam(statement_, 1, &type, &size, &digits, &nullable),
+              SQL_SUCCESS);
+    EXPECT_EQ(type, SQL_BIGINT);
+    SQLBIGINT id = 2;
+    ASSERT_EQ(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT,
+                               SQL_BIGINT, 0, 0, &id, 0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(statement_)))
+        << form.FirstState(statement_);
+    EXPECT_EQ(OnlyValue(), "Grace Hopper");
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+  }
+}
+
+TEST_F(ExecuteE2eTest, DataAtExecutionInPiecesAndNull) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    ASSERT_EQ(form.Prepare(statement_,
+                           "SELECT customer_id FROM `shop.customers` WHERE "
+                           "name = ?"),
+              SQL_SUCCESS)
+        << form.FirstState(statement_);
+    SQLLEN at_exec = SQL_DATA_AT_EXEC;
+    char token[] = "name";
+    ASSERT_EQ(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR,
+                               SQL_VARCHAR, 64, 0, token, 0, &at_exec),
+              SQL_SUCCESS);
+    for (const bool null_piece : {false, true}) {
+      SCOPED_TRACE(null_piece ? "NULL piece" : "two pieces");
+      ASSERT_EQ(SQLExecute(statement_), SQL_NEED_DATA);
+      SQLPOINTER which = nullptr;
+      ASSERT_EQ(SQLParamData(statement_, &which), SQL_NEED_DATA);
+      EXPECT_EQ(which, token);
+      if (null_piece) {
+        ASSERT_EQ(SQLPutData(statement_, nullptr, SQL_NULL_DATA), SQL_SUCCESS);
+      } else {
+        char first[] = "Grace ";
+        char second[] = "Hopper";
+        ASSERT_EQ(SQLPutData(statement_, first, SQL_NTS), SQL_SUCCESS);
+        ASSERT_EQ(SQLPutData(statement_, second, 6), SQL_SUCCESS);
+      }
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLParamData(statement_, &which)))
+          << form.FirstState(statement_);
+      // NULL equals no name: no row.
+      EXPECT_EQ(OnlyValue(), null_piece ? "<none>" : "2");
+      SQLCloseCursor(statement_);
+    }
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+  }
+}
+
+TEST_F(ExecuteE2eTest, RowCountAfterAnUpdate) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    ASSERT_TRUE(SQL_SUCCEEDED(form.ExecDirect(
+        statement_,
+        "UPDATE `shop.orders` SET amount = amount WHERE customer_id = 1")))
+        << form.FirstState(statement_);
+    SQLLEN rows = -7;
+    ASSERT_EQ(SQLRowCount(statement_, &rows), SQL_SUCCESS);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(SQLFetch(statement_), SQL_ERROR);
+    EXPECT_EQ(form.FirstState(statement_), "24000");
+  }
+}
+
+TEST_F(ExecuteE2eTest, AsynchronousExecutionIsPolled) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_ASYNC_ENABLE,
+                             reinterpret_cast<SQLPOINTER>(SQL_ASYNC_ENABLE_ON),
+                             0),
+              SQL_SUCCESS);
+    const std::string text =
+        "SELECT name FROM `shop.customers` WHERE customer_id = 1";
+    SQLRETURN rc;
+    int polls = 0;
+    while ((rc = form.ExecDirect(statement_, text)) == SQL_STILL_EXECUTING) {
+      ++polls;
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << form.FirstState(statement_);
+    EXPECT_GE(polls, 1);  // the first call started the task and returned
+    EXPECT_EQ(OnlyValue(), "Ada Lovelace");
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_ASYNC_ENABLE,
+                             reinterpret_cast<SQLPOINTER>(SQL_ASYNC_ENABLE_OFF),
+                             0),
+              SQL_SUCCESS);
+  }
+}
+
+// A job the fake holds running: SQLCancel from a second thread ends the
+// blocked execution with "HY008" well within 2 seconds, and the fake saw
+// the job cancelled.
+TEST_F(ExecuteE2eTest, CancelFromAnotherThreadEndsAHeldJob) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    PostToFake("/_fake/reset", "{}");
+    PostToFake("/_fake/knobs", R"({"hold_jobs": true})");
+    std::atomic<SQLRETURN> rc{SQL_SUCCESS};
+    std::thread executing([&] {
+      rc = form.ExecDirect(statement_, "SELECT 1 AS one");
+    });
+    const std::string held =
+        PostToFake("/_fake/wait_held", R"({"count": 1, "timeout_ms": 30000})");
+    EXPECT_THAT(held, ::testing::HasSubstr("\"held\""));
+    const auto cancelled_at = std::chrono::steady_clock::now();
+    EXPECT_EQ(SQLCancel(statement_), SQL_SUCCESS);
+    executing.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at,
+              std::chrono::seconds(2));
+    EXPECT_EQ(rc.load(), SQL_ERROR);
+    EXPECT_EQ(form.FirstState(statement_), "HY008");
+    int cancels = 0;
+    const nlohmann::json record = RequestRecord(FakeEnvironment::endpoints_.http);
+    for (const auto& request : record["requests"]) {
+      const std::string target = request["target"];
+      cancels += target.find(":cancel") != std::string::npos ||
+                         target.find("/cancel") != std::string::npos
+                     ? 1
+                     : 0;
+    }
+    EXPECT_EQ(cancels, 1) << record.dump();
+    PostToFake("/_fake/reset", "{}");
+  }
+}
+
+TEST_F(ExecuteE2eTest, QueryTimeoutOnAHeldJob) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    PostToFake("/_fake/knobs", R"({"hold_jobs": true})");
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_QUERY_TIMEOUT,
+                             reinterpret_cast<SQLPOINTER>(1), 0),
+              SQL_SUCCESS);
+    EXPECT_EQ(form.ExecDirect(statement_, "SELECT 2 AS two"), SQL_ERROR);
+    EXPECT_EQ(form.FirstState(statement_), "HYT00");
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_QUERY_TIMEOUT,
+                             reinterpret_cast<SQLPOINTER>(0), 0),
+              SQL_SUCCESS);
+    PostToFake("/_fake/reset", "{}");
+  }
+}
+
+}  // namespace
