@@ -1,0 +1,118 @@
+// Ordinary ODBC clients through the unixODBC Driver Manager against the
+// local service fake: isql and iusql (narrow and wide) print the demo rows
+// and a bad query's message, and the pyodbc cases of pyodbc_cases.py pass
+// under /usr/bin/python3.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/driver/e2e/odbc_e2e_harness.h"
+
+namespace {
+
+using ::korvel::cloud::odbc_e2e::FakeEndpoints;
+using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
+using ::korvel::cloud::odbc_e2e::WriteFile;
+using ::testing::HasSubstr;
+
+class FakeEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/tw_clients_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    const std::string pki = dir_ + "/pki";
+    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
+    fake_ = new TarnwellFakeProcess(pki);
+    std::string failure;
+    nlohmann::json line = fake_->ReadLine(&failure);
+    ASSERT_TRUE(line.is_object()) << failure;
+    FakeEndpoints endpoints;
+    endpoints.http = line["http"];
+    endpoints.https = line["https"];
+    endpoints.ca = line["ca"];
+    endpoints.sa_key = line["sa_key"];
+    endpoints.user_key = line["user_key"];
+    config_.Write(dir_, endpoints, "demo-project");
+  }
+  void TearDown() override {
+    delete fake_;
+    fake_ = nullptr;
+    const std::string command = "rm -rf '" + dir_ + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+  }
+
+  static PrivateOdbcConfig config_;
+  static std::string dir_;
+
+ private:
+  TarnwellFakeProcess* fake_ = nullptr;
+};
+
+PrivateOdbcConfig FakeEnvironment::config_;
+std::string FakeEnvironment::dir_;
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+
+struct CommandRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs `command` through the shell with `input` on its standard input;
+// standard error joins the output.
+CommandRun RunCommand(const std::string& command, const std::string& input) {
+  const std::string input_file = FakeEnvironment::dir_ + "/input.txt";
+  WriteFile(input_file, input);
+  CommandRun run;
+  FILE* pipe =
+      popen((command + " <'" + input_file + "' 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    run.output.append(buffer, n);
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(ClientsE2eTest, IsqlAndIusqlPrintRowsAndErrors) {
+  for (const char* program : {"isql", "iusql"}) {
+    SCOPED_TRACE(program);
+    const std::string command = std::string(program) + " -v -b TarnwellFake";
+    CommandRun rows = RunCommand(
+        command,
+        "SELECT customer_id, name FROM `shop.customers` ORDER BY customer_id\n"
+        "SELECT c.name, o.order_id FROM `shop.customers` c JOIN `shop.orders` "
+        "o ON o.customer_id = c.customer_id ORDER BY o.order_id\n");
+    EXPECT_EQ(rows.status, 0) << rows.output;
+    EXPECT_THAT(rows.output, HasSubstr("Ada Lovelace"));
+    EXPECT_THAT(rows.output, HasSubstr("\xe6\x9d\x8e\xe5\xb0\x8f\xe9\xbe\x99"));
+    EXPECT_THAT(rows.output, HasSubstr("3 rows fetched"));
+    EXPECT_THAT(rows.output, HasSubstr("102"));
+    CommandRun bad = RunCommand(command, "SELECT nope FROM `shop.customers`\n");
+    EXPECT_THAT(bad.output, HasSubstr("no such column: nope"));
+    EXPECT_THAT(bad.output, HasSubstr("[Korvel][ODBC Tarnwell Driver]"));
+  }
+}
+
+TEST(ClientsE2eTest, PyodbcCases) {
+  const char* source = std::getenv("TW_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  CommandRun run = RunCommand("/usr/bin/python3 '" + std::string(source) +
+                           "/testing/driver/e2e/pyodbc_cases.py' TarnwellFake",
+                       "");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("ok parameterised query"));
+}
+
+}  // namespace
