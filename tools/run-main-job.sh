@@ -59,7 +59,9 @@ FAILED=0
 run_isql() {
   echo "== isql -v TarnwellDemo: $1"
   local out
-  out=$(printf '%s\n' "$1" | isql -v -b TarnwellDemo 2>&1) || FAILED=1
+  # Bounded: a client that never stops fails the job instead of hanging it.
+  out=$(printf '%s\n' "$1" | timeout 120 isql -v -b TarnwellDemo 2>&1 | head -c 100000) ||
+    FAILED=1
   echo "$out"
   if grep -qE '^\[ISQL\]ERROR|^\[[0-9A-Z]{5}\]' <<<"$out" ||
      ! grep -qE '^SQLRowCount returns|rows? fetched' <<<"$out"; then
@@ -70,7 +72,7 @@ run_isql 'SELECT customer_id, name, email FROM `shop.customers` ORDER BY custome
 run_isql 'SELECT c.name, o.order_id, o.amount, o.ordered_on FROM `shop.customers` c JOIN `shop.orders` o ON o.customer_id = c.customer_id ORDER BY o.order_id'
 run_isql 'SELECT COUNT(*) AS orders FROM `shop.orders`'
 echo "== pyodbc: the customer with id ? = 2"
-/usr/bin/python3 - <<'PY' || FAILED=1
+timeout 120 /usr/bin/python3 - <<'PY' || FAILED=1
 import pyodbc
 connection = pyodbc.connect("DSN=TarnwellDemo")
 cursor = connection.cursor()

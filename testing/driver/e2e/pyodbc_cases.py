@@ -23,21 +23,38 @@ def main():
     connection = pyodbc.connect("DSN=" + DSN, autocommit=True)
     cursor = connection.cursor()
 
-    # Every Python parameter kind, and None.
+    # Every Python parameter kind, and None: each finds row 1 of the
+    # types table through a comparison with its column.
+    kinds = [
+        ("int", "t_int64", -9223372036854775808),
+        ("float", "t_float64", 0.1),
+        ("str", "id", "1"),
+        ("bool", "t_bool", True),
+        ("decimal", "t_numeric", decimal.Decimal("12345678.91")),
+        ("date", "t_date", datetime.date(2024, 2, 29)),
+        ("bytes", "t_bytes", b"\x00\xff\x10"),
+    ]
+    for name, column, value in kinds:
+        cursor.execute(
+            "SELECT id FROM `types.all_types` WHERE %s = ? ORDER BY id" % column,
+            value)
+        check("parameter " + name, [r[0] for r in cursor.fetchall()], [1])
+    cursor.execute("SELECT COUNT(*) FROM `types.all_types` WHERE ? IS NULL", None)
+    check("parameter None", int(cursor.fetchone()[0]), 4)
+
+    # The values come back as their Python types.
     cursor.execute(
-        "SELECT ? AS i, ? AS f, ? AS s, ? AS b, ? AS n, ? AS d, ? AS day, "
-        "? AS raw",
-        42, 2.5, "text", True, None, decimal.Decimal("12.34"),
-        datetime.date(2024, 1, 5), b"\x00\x01\xff")
+        "SELECT t_int64, t_float64, t_bool, t_numeric, t_date, t_bytes, "
+        "t_string FROM `types.all_types` WHERE id = 1")
     row = cursor.fetchone()
-    check("int", row.i, 42)
-    check("float", row.f, 2.5)
-    check("str", row.s, "text")
-    check("bool", bool(row.b), True)
-    check("None", row.n, None)
-    check("decimal", decimal.Decimal(str(row.d)), decimal.Decimal("12.34"))
-    check("date", str(row.day), "2024-01-05")
-    check("bytes", bytes(row.raw), b"\x00\x01\xff")
+    check("int value", row[0], -9223372036854775808)
+    check("float value", row[1], 0.1)
+    check("bool value", row[2], True)
+    check("decimal value", decimal.Decimal(str(row[3])),
+          decimal.Decimal("12345678.91"))
+    check("date value", row[4], datetime.date(2024, 2, 29))
+    check("bytes value", bytes(row[5]), b"\x00\xff\x10")
+    check("str value", row[6], "héllo 数据 😀 e\u0301")
 
     # A long text with characters outside the BMP, read back in pieces.
     long_text = ("Grüße 😀 " * 1250)[:10000]
