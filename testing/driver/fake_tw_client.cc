@@ -79,6 +79,10 @@ ci::RecordOr<tw::PostQueryResults> FakeTWClient::PostQuery(
 ci::RecordOr<tw::Job> FakeTWClient::InsertJob(const std::string& project_id,
                                               const tw::Job& job,
                                               Options options) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    inserted_.push_back(job);
+  }
   return insert_job_.Next(Record(
       "InsertJob", {project_id, job.configuration.query.query}, options));
 }
@@ -118,6 +122,11 @@ ci::RecordOr<tw::GetQueryResults> FakeTWClient::GetAllQueryResults(
       Record("GetAllQueryResults",
              {project_id, job_id, location, std::to_string(timeout_ms)},
              options));
+}
+
+std::vector<tw::Job> FakeTWClient::inserted() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return inserted_;
 }
 
 std::vector<tw::PostQueryRequest> FakeTWClient::posted() const {

@@ -181,6 +181,8 @@ class FakeTWClient : public ci::ODBCTWClient {
   std::vector<FakeTWCall> calls() const;
   // The whole request of every PostQuery call, in call order.
   std::vector<tw::PostQueryRequest> posted() const;
+  // The whole job of every InsertJob call, in call order.
+  std::vector<tw::Job> inserted() const;
 
  private:
   FakeTWCall Record(std::string operation, std::vector<std::string> arguments,
@@ -206,6 +208,7 @@ class FakeTWClient : public ci::ODBCTWClient {
       "GetAllQueryResults"};
   std::function<bool()> last_cancelled_;  // guarded by mu_
   std::vector<tw::PostQueryRequest> posted_;  // guarded by mu_
+  std::vector<tw::Job> inserted_;             // guarded by mu_
 };
 
 }  // namespace testing
