@@ -21,7 +21,11 @@
   TW_DEFINE_EXPORT(SQLRETURN, Name, #Name, Init, Lock, Params, Body)   \
   TW_DEFINE_EXPORT(SQLRETURN, Name##A, #Name, Init, Lock, Params, Body)
 
-#define TW_STMT(h) LockPlan::On(SQL_HANDLE_STMT, h)
+// Statement functions wait for a canceled task and answer "HY010" while
+// asynchronous work is pending; the functions that start or poll that work
+// (and SQLSetStmtAttr, which may switch it off) lock with TW_STMT_POLL.
+#define TW_STMT(h) LockPlan::OnStatement(h)
+#define TW_STMT_POLL(h) LockPlan::On(SQL_HANDLE_STMT, h)
 #define TW_DBC(h) LockPlan::On(SQL_HANDLE_DBC, h)
 #define TW_DESC(h) LockPlan::On(SQL_HANDLE_DESC, h)
 
@@ -272,13 +276,13 @@ TW_FN(SQLDescribeParam, kInit, TW_STMT(StatementHandle),
        SQLSMALLINT* DecimalDigits, SQLSMALLINT* Nullable),
       W::SQLDescribeParamInternal(StatementHandle, ParameterNumber, DataType,
                                   ParameterSize, DecimalDigits, Nullable))
-TW_FN_A(SQLExecDirect, kInit, TW_STMT(hstmt),
+TW_FN_A(SQLExecDirect, kInit, TW_STMT_POLL(hstmt),
         (SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr),
         W::SQLExecDirectInternal(hstmt, szSqlStr, cbSqlStr))
-TW_FN(SQLExecDirectW, kInit, TW_STMT(hstmt),
+TW_FN(SQLExecDirectW, kInit, TW_STMT_POLL(hstmt),
       (SQLHSTMT hstmt, SQLWCHAR* szSqlStr, SQLINTEGER cbSqlStr),
       WideForms<W>::SQLExecDirectW(hstmt, szSqlStr, cbSqlStr))
-TW_FN(SQLExecute, kInit, TW_STMT(StatementHandle), (SQLHSTMT StatementHandle),
+TW_FN(SQLExecute, kInit, TW_STMT_POLL(StatementHandle), (SQLHSTMT StatementHandle),
       W::SQLExecuteInternal(StatementHandle))
 TW_FN(SQLFetch, kInit, TW_STMT(StatementHandle), (SQLHSTMT StatementHandle),
       W::SQLFetchInternal(StatementHandle))
@@ -314,12 +318,12 @@ TW_FN(SQLGetStmtAttrW, kNoInit, TW_STMT(hstmt),
        SQLINTEGER cbValueMax, SQLINTEGER* pcbValue),
       W::SQLGetStmtAttrInternal(hstmt, fAttribute, rgbValue, cbValueMax,
                                 pcbValue))
-TW_FN(SQLSetStmtAttr, kInit, TW_STMT(StatementHandle),
+TW_FN(SQLSetStmtAttr, kInit, TW_STMT_POLL(StatementHandle),
       (SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value,
        SQLINTEGER StringLength),
       W::SQLSetStmtAttrInternal(StatementHandle, Attribute, Value,
                                 StringLength))
-TW_FN(SQLSetStmtAttrW, kInit, TW_STMT(hstmt),
+TW_FN(SQLSetStmtAttrW, kInit, TW_STMT_POLL(hstmt),
       (SQLHSTMT hstmt, SQLINTEGER fAttribute, SQLPOINTER rgbValue,
        SQLINTEGER cbValueMax),
       W::SQLSetStmtAttrInternal(hstmt, fAttribute, rgbValue, cbValueMax))
@@ -329,7 +333,7 @@ TW_FN_A(SQLGetTypeInfo, kInit, TW_STMT(StatementHandle),
 TW_FN(SQLGetTypeInfoW, kInit, TW_STMT(StatementHandle),
       (SQLHSTMT StatementHandle, SQLSMALLINT DataType),
       W::SQLGetTypeInfoInternal(StatementHandle, DataType))
-TW_FN(SQLMoreResults, kInit, TW_STMT(StatementHandle),
+TW_FN(SQLMoreResults, kInit, TW_STMT_POLL(StatementHandle),
       (SQLHSTMT StatementHandle), W::SQLMoreResultsInternal(StatementHandle))
 TW_FN(SQLNumParams, kInit, TW_STMT(StatementHandle),
       (SQLHSTMT StatementHandle, SQLSMALLINT* ParameterCount),
@@ -340,10 +344,10 @@ TW_FN(SQLNumResultCols, kInit, TW_STMT(StatementHandle),
 TW_FN(SQLParamData, kInit, TW_STMT(StatementHandle),
       (SQLHSTMT StatementHandle, SQLPOINTER* Value),
       W::SQLParamDataInternal(StatementHandle, Value))
-TW_FN_A(SQLPrepare, kInit, TW_STMT(hstmt),
+TW_FN_A(SQLPrepare, kInit, TW_STMT_POLL(hstmt),
         (SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr),
         W::SQLPrepareInternal(hstmt, szSqlStr, cbSqlStr))
-TW_FN(SQLPrepareW, kInit, TW_STMT(hstmt),
+TW_FN(SQLPrepareW, kInit, TW_STMT_POLL(hstmt),
       (SQLHSTMT hstmt, SQLWCHAR* szSqlStr, SQLINTEGER cbSqlStr),
       WideForms<W>::SQLPrepareW(hstmt, szSqlStr, cbSqlStr))
 TW_FN(SQLPutData, kInit, TW_STMT(StatementHandle),

@@ -4,10 +4,17 @@
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/handle_header.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/statement_handle.h"
 
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
+
+LockPlan LockPlan::OnStatement(SQLHANDLE handle) {
+  LockPlan plan = On(SQL_HANDLE_STMT, handle);
+  plan.gate_statement_tasks = true;
+  return plan;
+}
 
 LockPlan LockPlan::On(SQLSMALLINT type, SQLHANDLE handle) {
   LockPlan plan;
@@ -85,6 +92,22 @@ bool CallLocks::Acquire(const LockPlan& plan) {
 }
 
 namespace frame_internal {
+
+bool StatementIsFree(const char* export_name, SQLHANDLE handle) {
+  auto* header = static_cast<HandleHeader*>(handle);
+  if (header == nullptr || header->type_tag != kStatementHandleTag) {
+    return true;  // the worker's validation reports it
+  }
+  auto* statement = static_cast<StatementHandle*>(handle);
+  statement->FinishAbandonedTask();
+  if (!statement->HasPendingTask()) return true;
+  odbc_internal::StatusRecord busy(
+      "HY010", "Function sequence error - statement is still executing");
+  TW_LOG(ERROR) << export_name << ":: " << busy.message;
+  statement->diagnostics.Clear();
+  statement->diagnostics.AddStatusRecord(busy);
+  return false;
+}
 
 // A failed start-up (which never throws) leaves the call without the log.
 void InitializeLogging() noexcept { InitializeDriverLogging(false); }

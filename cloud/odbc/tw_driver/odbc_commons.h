@@ -39,12 +39,17 @@ struct LockPlan {
   // Both descriptors of SQLCopyDesc.
   static LockPlan Descriptors(SQLHANDLE source, SQLHANDLE target);
   static LockPlan None();
+  // A statement, as `On`, for a function that must not run beside the
+  // statement's pending asynchronous work: it first waits for work a poll
+  // reported canceled, and while work is pending it answers "HY010".
+  static LockPlan OnStatement(SQLHANDLE handle);
 
   Kind kind = Kind::kNone;
   SQLSMALLINT type = 0;
   SQLHANDLE handle = nullptr;
   SQLHANDLE second = nullptr;
   bool report = true;
+  bool gate_statement_tasks = false;
   // The type passed to the failure report (SQLAllocHandle: the requested one).
   SQLSMALLINT report_type = 0;
 };
@@ -72,6 +77,9 @@ void ReportException(const char* export_name, const LockPlan& plan,
                      const char* what) noexcept;
 void ReportLockFailure(const char* export_name, const LockPlan& plan,
                        SQLHANDLE failed_handle) noexcept;
+// False, with "HY010" recorded on the statement, while asynchronous work
+// of the locked statement `handle` is pending.
+bool StatementIsFree(const char* export_name, SQLHANDLE handle);
 
 template <typename R>
 constexpr R ErrorResult() {
@@ -96,6 +104,10 @@ R RunExport(const char* export_name, bool init, const LockPlan& plan,
       return frame_internal::ErrorResult<R>();
     }
     try {
+      if (plan.gate_statement_tasks &&
+          !frame_internal::StatementIsFree(export_name, plan.handle)) {
+        return frame_internal::ErrorResult<R>();
+      }
       return body();
     } catch (const std::bad_alloc& e) {
       frame_internal::ReportException(export_name, plan, true, true, e.what());

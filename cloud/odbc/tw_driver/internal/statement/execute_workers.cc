@@ -314,6 +314,10 @@ void StatementHandle::FinishAbandonedTask() {
   if (!abandoned_task.valid()) return;
   abandoned_task.Wait();
   abandoned_task = AsyncTask<StatusRecord>();
+  // Nothing the canceled work produced stays visible.
+  DropPagePrefetch();
+  result_set = ResultSet();
+  page_token.clear();
   state = state_after_abandoned;
 }
 

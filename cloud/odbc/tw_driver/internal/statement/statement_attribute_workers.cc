@@ -189,6 +189,14 @@ SQLRETURN SQLSetStmtAttrInternal(SQLHSTMT statement_handle,
                              validated);
   }
   StatementHandle* statement = *validated;
+  statement->FinishAbandonedTask();
+  // Only switching asynchronous execution may happen beside pending work.
+  if (statement->HasPendingTask() && attribute != SQL_ATTR_ASYNC_ENABLE) {
+    StatusRecord record(
+        "HY010", "Function sequence error - statement is still executing");
+    TW_LOG(ERROR) << "SQLSetStmtAtt:: " << record.message;
+    return odbc_internal::ToSqlReturn(statement->diagnostics, record);
+  }
   if (attribute == SQL_ATTR_CURSOR_TYPE || attribute == SQL_ATTR_CONCURRENCY ||
       attribute == SQL_ATTR_SIMULATE_CURSOR ||
       attribute == SQL_ATTR_USE_BOOKMARKS) {
