@@ -3,8 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "cloud/internal/async_long_running_operation.h"
-#include "cloud/internal/extract_long_running_result.h"
 #include "cloud/internal/grpc_connection_helpers.h"
 #include "cloud/internal/long_running_stub_calls.h"
 #include "cloud/internal/grpc_retry_loop.h"
@@ -69,98 +67,68 @@ std::unique_ptr<PollingPolicy> PollingFrom(Options const& options) {
   return options.get<ProjectsPollingPolicyOption>()->clone();
 }
 
-// One long-running method of the service: its name (also the location of
-// its errors), the full name of its metadata type, its stub calls and its
-// idempotency question.
 template <typename Request>
-struct LongRunningMethod {
-  char const* name;
-  char const* metadata_type;
-  internal::AsyncStartCall<ProjectsStub, Request> async_start;
-  StatusOr<lro::Operation> (ProjectsStub::*start)(grpc::ClientContext&,
-                                                  Options, Request const&);
-  Idempotency (ProjectsConnectionIdempotencyPolicy::*idempotency)(
-      Request const&);
-};
+using ProjectsMethod =
+    internal::LongRunningMethod<ProjectsStub,
+                                ProjectsConnectionIdempotencyPolicy, Request>;
 
-LongRunningMethod<rm::CreateProjectRequest> const kCreateProject{
+ProjectsMethod<rm::CreateProjectRequest> const kCreateProject{
     "CreateProject", "korvel.cloud.resourcemanager.v3.CreateProjectMetadata",
     &ProjectsStub::AsyncCreateProject, &ProjectsStub::CreateProject,
     &ProjectsConnectionIdempotencyPolicy::CreateProject};
-LongRunningMethod<rm::UpdateProjectRequest> const kUpdateProject{
+ProjectsMethod<rm::UpdateProjectRequest> const kUpdateProject{
     "UpdateProject", "korvel.cloud.resourcemanager.v3.UpdateProjectMetadata",
     &ProjectsStub::AsyncUpdateProject, &ProjectsStub::UpdateProject,
     &ProjectsConnectionIdempotencyPolicy::UpdateProject};
-LongRunningMethod<rm::MoveProjectRequest> const kMoveProject{
+ProjectsMethod<rm::MoveProjectRequest> const kMoveProject{
     "MoveProject", "korvel.cloud.resourcemanager.v3.MoveProjectMetadata",
     &ProjectsStub::AsyncMoveProject, &ProjectsStub::MoveProject,
     &ProjectsConnectionIdempotencyPolicy::MoveProject};
-LongRunningMethod<rm::DeleteProjectRequest> const kDeleteProject{
+ProjectsMethod<rm::DeleteProjectRequest> const kDeleteProject{
     "DeleteProject", "korvel.cloud.resourcemanager.v3.DeleteProjectMetadata",
     &ProjectsStub::AsyncDeleteProject, &ProjectsStub::DeleteProject,
     &ProjectsConnectionIdempotencyPolicy::DeleteProject};
-LongRunningMethod<rm::UndeleteProjectRequest> const kUndeleteProject{
+ProjectsMethod<rm::UndeleteProjectRequest> const kUndeleteProject{
     "UndeleteProject",
     "korvel.cloud.resourcemanager.v3.UndeleteProjectMetadata",
     &ProjectsStub::AsyncUndeleteProject, &ProjectsStub::UndeleteProject,
     &ProjectsConnectionIdempotencyPolicy::UndeleteProject};
 
-template <typename Request>
-Idempotency IdempotencyOf(LongRunningMethod<Request> const& m,
-                          Options const& options, Request const& request) {
-  auto policy = IdempotencyFrom(options);
-  return ((*policy).*m.idempotency)(request);
-}
-
+// The three forms with the policies of the call's options.
 template <typename Request>
 future<StatusOr<rm::Project>> StartAndAwait(
-    LongRunningMethod<Request> const& m, std::shared_ptr<ProjectsStub> stub,
+    ProjectsMethod<Request> const& m, std::shared_ptr<ProjectsStub> stub,
     CompletionQueue cq, std::shared_ptr<Options const> options,
     Request const& request) {
-  auto const idempotency = IdempotencyOf(m, *options, request);
+  auto idempotency = IdempotencyFrom(*options);
   auto retry = RetryFrom(*options);
   auto backoff = BackoffFrom(*options);
   auto polling = PollingFrom(*options);
-  return internal::StartAndAwaitOperation<rm::Project>(
-      std::move(cq), options, Request(request),
-      internal::AsyncStartThrough(stub, m.async_start),
-      internal::PollThrough(stub), internal::CancelThrough(stub),
-      &internal::ExtractOperationResult<rm::Project>, std::move(retry),
-      std::move(backoff), idempotency, std::move(polling), m.name);
+  return internal::StartAndAwaitMethod<rm::Project>(
+      m, std::move(stub), std::move(cq), std::move(options), request,
+      *idempotency, std::move(retry), std::move(backoff), std::move(polling));
 }
 
 template <typename Request>
-StatusOr<lro::Operation> StartOnly(LongRunningMethod<Request> const& m,
+StatusOr<lro::Operation> StartOnly(ProjectsMethod<Request> const& m,
                                    std::shared_ptr<ProjectsStub> stub,
                                    Options const& options,
                                    Request const& request) {
-  auto start = m.start;
-  return Unary(
-      options, IdempotencyOf(m, options, request),
-      [stub = std::move(stub), start](grpc::ClientContext& context,
-                                      Options const& o, Request const& r) {
-        return ((*stub).*start)(context, o, r);
-      },
-      request, m.name);
+  return internal::StartOnlyMethod(m, std::move(stub), options, request,
+                                   *IdempotencyFrom(options),
+                                   RetryFrom(options), BackoffFrom(options));
 }
 
 template <typename Request>
-future<StatusOr<rm::Project>> Await(LongRunningMethod<Request> const& m,
+future<StatusOr<rm::Project>> Await(ProjectsMethod<Request> const& m,
                                     std::shared_ptr<ProjectsStub> stub,
                                     CompletionQueue cq,
                                     std::shared_ptr<Options const> options,
                                     lro::Operation const& operation) {
-  auto check = internal::CheckOperationMetadata(operation, m.metadata_type,
-                                                m.name, __FILE__, __LINE__);
-  if (!check.ok()) {
-    return make_ready_future(StatusOr<rm::Project>(std::move(check)));
-  }
   auto polling = PollingFrom(*options);
-  return internal::AwaitExistingOperation<rm::Project>(
-      std::move(cq), std::move(options), operation,
-      internal::PollThrough(stub), internal::CancelThrough(stub),
-      &internal::ExtractOperationResult<rm::Project>, std::move(polling),
-      m.name);
+  return internal::AwaitMethod<rm::Project>(m, std::move(stub), std::move(cq),
+                                            std::move(options), operation,
+                                            std::move(polling));
 }
 
 }  // namespace
