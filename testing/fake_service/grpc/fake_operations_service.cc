@@ -2,6 +2,7 @@
 
 #include <google/protobuf/empty.pb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -20,6 +21,10 @@ std::shared_ptr<FakeOperationsService> FakeOperationsService::Install(
   });
   server.SetHandler(o + "CancelOperation", [self](FakeGrpcCall const& call) {
     return self->Cancel(call.RequestAs<lro::CancelOperationRequest>().name());
+  });
+  server.SetHandler(o + "ListOperations", [self](FakeGrpcCall const& call) {
+    auto r = call.RequestAs<lro::ListOperationsRequest>();
+    return self->List(r.page_token(), r.page_size());
   });
   return self;
 }
@@ -101,6 +106,30 @@ FakeGrpcReply FakeOperationsService::Get(std::string const& name) {
   }
   return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
                               "no operation named " + name);
+}
+
+FakeGrpcReply FakeOperationsService::List(std::string const& page_token,
+                                          int page_size) const {
+  std::size_t start = 0;
+  if (!page_token.empty()) {
+    auto const digits = std::all_of(page_token.begin(), page_token.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || page_token.size() > 9) {
+      return FakeGrpcReply::Error(grpc::StatusCode::INVALID_ARGUMENT,
+                                  "invalid page token");
+    }
+    start = std::stoul(page_token);
+  }
+  lro::ListOperationsResponse response;
+  std::lock_guard<std::mutex> lk(mu_);
+  start = std::min(start, entries_.size());
+  auto const size = page_size > 0 ? static_cast<std::size_t>(page_size)
+                                  : entries_.size();
+  auto const end = std::min(entries_.size(), start + size);
+  for (auto i = start; i != end; ++i) *response.add_operations() = entries_[i].op;
+  response.set_next_page_token(end < entries_.size() ? std::to_string(end)
+                                                     : std::string());
+  return FakeGrpcReply::Response(response);
 }
 
 FakeGrpcReply FakeOperationsService::Cancel(std::string const& name) {

@@ -7,7 +7,8 @@
 // GetOperation calls; the call that uses up the count answers it done, with
 // its response (or error). CancelOperation records the name and ends a
 // pending operation with the error CANCELLED "operation cancelled"; unknown
-// names get NOT_FOUND.
+// names get NOT_FOUND. ListOperations answers the stored operations in
+// order, paged by `page_size` with the next index as the page token.
 #ifndef TW_TESTING_FAKE_SERVICE_GRPC_FAKE_OPERATIONS_SERVICE_H_
 #define TW_TESTING_FAKE_SERVICE_GRPC_FAKE_OPERATIONS_SERVICE_H_
 
@@ -72,6 +73,7 @@ class FakeOperationsService {
                                      korvel::longrunning::Operation end,
                                      int polls);
   FakeGrpcReply Get(std::string const& name);
+  FakeGrpcReply List(std::string const& page_token, int page_size) const;
   FakeGrpcReply Cancel(std::string const& name);
 
   mutable std::mutex mu_;

@@ -56,11 +56,13 @@ su::Service FakeServiceUsageService::MakeService(
 }
 
 std::shared_ptr<FakeServiceUsageService> FakeServiceUsageService::Install(
-    FakeGrpcServer& server, std::vector<su::Service> services) {
+    FakeGrpcServer& server, std::vector<su::Service> services,
+    std::shared_ptr<FakeOperationsService> operations) {
   auto self = std::make_shared<FakeServiceUsageService>();
   self->services_ = std::move(services);
+  self->operations_ = operations ? std::move(operations)
+                                 : FakeOperationsService::Install(server);
   std::string const s = kServiceUsageService;
-  std::string const o = "/korvel.longrunning.Operations/";
   server.SetHandler(s + "GetService", [self](FakeGrpcCall const& call) {
     return self->GetService(call.RequestAs<su::GetServiceRequest>().name());
   });
@@ -72,29 +74,78 @@ std::shared_ptr<FakeServiceUsageService> FakeServiceUsageService::Install(
     return self->BatchGetServices(
         call.RequestAs<su::BatchGetServicesRequest>());
   });
-  server.SetHandler(o + "ListOperations", [self](FakeGrpcCall const& call) {
-    auto r = call.RequestAs<lro::ListOperationsRequest>();
-    return self->ListOperations(r.page_token(), r.page_size());
+  server.SetHandler(s + "EnableService", [self](FakeGrpcCall const& call) {
+    return self->SetState(call.RequestAs<su::EnableServiceRequest>().name(),
+                          su::Service::ENABLED, true);
   });
-  server.SetHandler(o + "GetOperation", [self](FakeGrpcCall const& call) {
-    return self->GetOperation(call.RequestAs<lro::GetOperationRequest>().name());
+  server.SetHandler(s + "DisableService", [self](FakeGrpcCall const& call) {
+    return self->SetState(call.RequestAs<su::DisableServiceRequest>().name(),
+                          su::Service::DISABLED, false);
   });
-  server.SetHandler(o + "CancelOperation", [self](FakeGrpcCall const& call) {
-    return self->CancelOperation(
-        call.RequestAs<lro::CancelOperationRequest>().name());
-  });
+  server.SetHandler(s + "BatchEnableServices",
+                    [self](FakeGrpcCall const& call) {
+                      return self->BatchEnable(
+                          call.RequestAs<su::BatchEnableServicesRequest>());
+                    });
   return self;
 }
 
 void FakeServiceUsageService::PutOperation(lro::Operation op) {
-  std::lock_guard<std::mutex> lk(mu_);
-  for (auto& existing : operations_) {
-    if (existing.name() == op.name()) {
-      existing = std::move(op);
-      return;
+  operations_->PutOperation(std::move(op));
+}
+
+FakeGrpcReply FakeServiceUsageService::SetState(std::string const& name,
+                                                su::Service::State state,
+                                                bool enable) {
+  su::Service changed;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = std::find_if(services_.begin(), services_.end(),
+                           [&](su::Service const& s) { return s.name() == name; });
+    if (it == services_.end()) {
+      return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
+                                  "no service named " + name);
+    }
+    it->set_state(state);
+    changed = *it;
+  }
+  su::OperationMetadata metadata;
+  metadata.add_resource_names(name);
+  auto const polls = operations_->default_polls();
+  if (enable) {
+    su::EnableServiceResponse response;
+    *response.mutable_service() = changed;
+    return FakeGrpcReply::Response(operations_->Start(metadata, response, polls));
+  }
+  su::DisableServiceResponse response;
+  *response.mutable_service() = changed;
+  return FakeGrpcReply::Response(operations_->Start(metadata, response, polls));
+}
+
+FakeGrpcReply FakeServiceUsageService::BatchEnable(
+    su::BatchEnableServicesRequest const& r) {
+  su::OperationMetadata metadata;
+  su::BatchEnableServicesResponse response;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    for (auto const& id : r.service_ids()) {
+      auto const name = r.parent() + "/services/" + id;
+      metadata.add_resource_names(name);
+      auto it =
+          std::find_if(services_.begin(), services_.end(),
+                       [&](su::Service const& s) { return s.name() == name; });
+      if (it == services_.end()) {
+        auto* failure = response.add_failures();
+        failure->set_service_id(id);
+        failure->set_error_message("no service named " + name);
+        continue;
+      }
+      it->set_state(su::Service::ENABLED);
+      *response.add_services() = *it;
     }
   }
-  operations_.push_back(std::move(op));
+  return FakeGrpcReply::Response(
+      operations_->Start(metadata, response, operations_->default_polls()));
 }
 
 FakeGrpcReply FakeServiceUsageService::GetService(
@@ -139,45 +190,6 @@ FakeGrpcReply FakeServiceUsageService::BatchGetServices(
     *response.add_services() = *it;
   }
   return FakeGrpcReply::Response(response);
-}
-
-FakeGrpcReply FakeServiceUsageService::ListOperations(
-    std::string const& page_token, int page_size) const {
-  std::vector<lro::Operation> operations;
-  {
-    std::lock_guard<std::mutex> lk(mu_);
-    operations = operations_;
-  }
-  return Page<lro::ListOperationsResponse>(
-      operations, page_token, page_size,
-      [](lro::ListOperationsResponse& r) { return r.add_operations(); });
-}
-
-FakeGrpcReply FakeServiceUsageService::GetOperation(
-    std::string const& name) const {
-  std::lock_guard<std::mutex> lk(mu_);
-  for (auto const& op : operations_) {
-    if (op.name() == name) return FakeGrpcReply::Response(op);
-  }
-  return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
-                              "no operation named " + name);
-}
-
-FakeGrpcReply FakeServiceUsageService::CancelOperation(
-    std::string const& name) {
-  std::lock_guard<std::mutex> lk(mu_);
-  for (auto& op : operations_) {
-    if (op.name() != name) continue;
-    if (!op.done()) {
-      op.set_done(true);
-      op.mutable_error()->set_code(
-          static_cast<int>(grpc::StatusCode::CANCELLED));
-      op.mutable_error()->set_message("operation cancelled");
-    }
-    return FakeGrpcReply::Response(google::protobuf::Empty{});
-  }
-  return FakeGrpcReply::Error(grpc::StatusCode::NOT_FOUND,
-                              "no operation named " + name);
 }
 
 }  // namespace testing_util

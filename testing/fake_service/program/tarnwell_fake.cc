@@ -41,6 +41,7 @@
 
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 #include "testing/fake_service/grpc/fake_iam_credentials_service.h"
+#include "testing/fake_service/grpc/fake_operations_service.h"
 #include "testing/fake_service/grpc/fake_tarnwell_read_service.h"
 #include "testing/fake_service/grpc/fake_projects_service.h"
 #include "testing/fake_service/grpc/fake_service_usage_service.h"
@@ -53,6 +54,7 @@ using ::korvel::cloud::fake_service::FakeWarehouse;
 using ::korvel::cloud::testing_util::FakeGrpcServer;
 using ::korvel::cloud::testing_util::FakeIamCredentialsService;
 using ::korvel::cloud::testing_util::FakeTarnwellReadService;
+using ::korvel::cloud::testing_util::FakeOperationsService;
 using ::korvel::cloud::testing_util::FakeProjectsService;
 using ::korvel::cloud::testing_util::FakeServiceUsageService;
 using ::korvel::cloud::testing_util::TestPki;
@@ -148,10 +150,12 @@ int Run(int argc, char** argv) {
     project.set_state(korvel::cloud::resourcemanager::v3::Project::ACTIVE);
     projects.push_back(std::move(project));
   }
-  auto const projects_service =
-      FakeProjectsService::Install(*grpc_server, std::move(projects));
-  auto const service_usage_service =
-      FakeServiceUsageService::Install(*grpc_server, std::move(services));
+  // One operations store, so that every service's operations can be polled.
+  auto const operations_service = FakeOperationsService::Install(*grpc_server);
+  auto const projects_service = FakeProjectsService::Install(
+      *grpc_server, std::move(projects), operations_service);
+  auto const service_usage_service = FakeServiceUsageService::Install(
+      *grpc_server, std::move(services), operations_service);
   auto const iam_service = FakeIamCredentialsService::Install(
       *grpc_server, [](std::string const& token) { return !token.empty(); });
   auto const read_service = FakeTarnwellReadService::Install(*grpc_server);

@@ -4,6 +4,7 @@
 
 #include "cloud/internal/grpc_connection_helpers.h"
 #include "cloud/internal/grpc_retry_loop.h"
+#include "cloud/internal/long_running_stub_calls.h"
 #include "cloud/internal/opentelemetry.h"
 #include "cloud/serviceusage/v1/internal/service_usage_tracing_connection.h"
 #include "cloud/serviceusage/v1/service_usage_options.h"
@@ -40,6 +41,77 @@ auto Unary(Options const& options, Idempotency idempotency, Call call,
 
 }  // namespace
 
+namespace {
+using ::korvel::cloud::serviceusage_v1::ServiceUsageConnectionIdempotencyPolicy;
+using ::korvel::cloud::serviceusage_v1::ServiceUsagePollingPolicyOption;
+
+std::unique_ptr<PollingPolicy> PollingFrom(Options const& options) {
+  return options.get<ServiceUsagePollingPolicyOption>()->clone();
+}
+
+template <typename Request>
+using ServiceUsageMethod =
+    internal::LongRunningMethod<ServiceUsageStub,
+                                ServiceUsageConnectionIdempotencyPolicy,
+                                Request>;
+
+// Every long-running method of the service puts the same metadata type
+// into its operations.
+constexpr char kMetadataType[] = "korvel.api.serviceusage.v1.OperationMetadata";
+
+ServiceUsageMethod<su::EnableServiceRequest> const kEnableService{
+    "EnableService", kMetadataType, &ServiceUsageStub::AsyncEnableService,
+    &ServiceUsageStub::EnableService,
+    &ServiceUsageConnectionIdempotencyPolicy::EnableService};
+ServiceUsageMethod<su::DisableServiceRequest> const kDisableService{
+    "DisableService", kMetadataType, &ServiceUsageStub::AsyncDisableService,
+    &ServiceUsageStub::DisableService,
+    &ServiceUsageConnectionIdempotencyPolicy::DisableService};
+ServiceUsageMethod<su::BatchEnableServicesRequest> const kBatchEnableServices{
+    "BatchEnableServices", kMetadataType,
+    &ServiceUsageStub::AsyncBatchEnableServices,
+    &ServiceUsageStub::BatchEnableServices,
+    &ServiceUsageConnectionIdempotencyPolicy::BatchEnableServices};
+
+// The three forms with the policies of the call's options.
+template <typename Result, typename Request>
+future<StatusOr<Result>> StartAndAwait(
+    ServiceUsageMethod<Request> const& m,
+    std::shared_ptr<ServiceUsageStub> stub, CompletionQueue cq,
+    std::shared_ptr<Options const> options, Request const& request) {
+  auto idempotency = IdempotencyFrom(*options);
+  auto retry = RetryFrom(*options);
+  auto backoff = BackoffFrom(*options);
+  auto polling = PollingFrom(*options);
+  return internal::StartAndAwaitMethod<Result>(
+      m, std::move(stub), std::move(cq), std::move(options), request,
+      *idempotency, std::move(retry), std::move(backoff), std::move(polling));
+}
+
+template <typename Request>
+StatusOr<lro::Operation> StartOnly(ServiceUsageMethod<Request> const& m,
+                                   std::shared_ptr<ServiceUsageStub> stub,
+                                   Options const& options,
+                                   Request const& request) {
+  return internal::StartOnlyMethod(m, std::move(stub), options, request,
+                                   *IdempotencyFrom(options),
+                                   RetryFrom(options), BackoffFrom(options));
+}
+
+template <typename Result, typename Request>
+future<StatusOr<Result>> Await(ServiceUsageMethod<Request> const& m,
+                               std::shared_ptr<ServiceUsageStub> stub,
+                               CompletionQueue cq,
+                               std::shared_ptr<Options const> options,
+                               lro::Operation const& operation) {
+  auto polling = PollingFrom(*options);
+  return internal::AwaitMethod<Result>(m, std::move(stub), std::move(cq),
+                                       std::move(options), operation,
+                                       std::move(polling));
+}
+
+}  // namespace
+
 ServiceUsageConnectionImpl::ServiceUsageConnectionImpl(
     std::unique_ptr<BackgroundThreads> background,
     std::shared_ptr<ServiceUsageStub> stub, Options options)
@@ -56,7 +128,59 @@ ServiceUsageConnectionImpl::~ServiceUsageConnectionImpl() {
 std::shared_ptr<Options const> ServiceUsageConnectionImpl::CallOptions() const {
   return internal::CallOptionsOver<
       ServiceUsageRetryPolicyOption, ServiceUsageBackoffPolicyOption,
-      ServiceUsageConnectionIdempotencyPolicyOption>(options_);
+      ServiceUsageConnectionIdempotencyPolicyOption,
+      serviceusage_v1::ServiceUsagePollingPolicyOption>(options_);
+}
+
+future<StatusOr<su::EnableServiceResponse>> ServiceUsageConnectionImpl::EnableService(
+    lro::Operation const& operation) {
+  return Await<su::EnableServiceResponse>(kEnableService, stub_, background_->cq(), CallOptions(),
+                        operation);
+}
+
+StatusOr<lro::Operation> ServiceUsageConnectionImpl::EnableService(
+    StartOnlyTag, su::EnableServiceRequest const& request) {
+  return StartOnly(kEnableService, stub_, *CallOptions(), request);
+}
+
+future<StatusOr<su::EnableServiceResponse>> ServiceUsageConnectionImpl::EnableService(
+    su::EnableServiceRequest const& request) {
+  return StartAndAwait<su::EnableServiceResponse>(kEnableService, stub_, background_->cq(),
+                                CallOptions(), request);
+}
+
+future<StatusOr<su::DisableServiceResponse>> ServiceUsageConnectionImpl::DisableService(
+    lro::Operation const& operation) {
+  return Await<su::DisableServiceResponse>(kDisableService, stub_, background_->cq(), CallOptions(),
+                        operation);
+}
+
+StatusOr<lro::Operation> ServiceUsageConnectionImpl::DisableService(
+    StartOnlyTag, su::DisableServiceRequest const& request) {
+  return StartOnly(kDisableService, stub_, *CallOptions(), request);
+}
+
+future<StatusOr<su::DisableServiceResponse>> ServiceUsageConnectionImpl::DisableService(
+    su::DisableServiceRequest const& request) {
+  return StartAndAwait<su::DisableServiceResponse>(kDisableService, stub_, background_->cq(),
+                                CallOptions(), request);
+}
+
+future<StatusOr<su::BatchEnableServicesResponse>> ServiceUsageConnectionImpl::BatchEnableServices(
+    lro::Operation const& operation) {
+  return Await<su::BatchEnableServicesResponse>(kBatchEnableServices, stub_, background_->cq(), CallOptions(),
+                        operation);
+}
+
+StatusOr<lro::Operation> ServiceUsageConnectionImpl::BatchEnableServices(
+    StartOnlyTag, su::BatchEnableServicesRequest const& request) {
+  return StartOnly(kBatchEnableServices, stub_, *CallOptions(), request);
+}
+
+future<StatusOr<su::BatchEnableServicesResponse>> ServiceUsageConnectionImpl::BatchEnableServices(
+    su::BatchEnableServicesRequest const& request) {
+  return StartAndAwait<su::BatchEnableServicesResponse>(kBatchEnableServices, stub_, background_->cq(),
+                                CallOptions(), request);
 }
 
 StatusOr<su::Service> ServiceUsageConnectionImpl::GetService(

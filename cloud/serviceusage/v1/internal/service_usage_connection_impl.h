@@ -4,7 +4,9 @@
 // options merged over the connection's own (the current ones win), so a
 // call made without options installed still has every policy. Unary calls
 // run the gRPC retry loop; the paged calls return a range that loads one
-// page at a time, each page with its own retry budget.
+// page at a time, each page with its own retry budget. The long-running
+// methods (enable, disable, batch enable) run their three forms as the
+// Projects connection's do; all three share one metadata type.
 #ifndef KORVEL_CLOUD_SERVICEUSAGE_V1_INTERNAL_SERVICE_USAGE_CONNECTION_IMPL_H
 #define KORVEL_CLOUD_SERVICEUSAGE_V1_INTERNAL_SERVICE_USAGE_CONNECTION_IMPL_H
 
@@ -28,6 +30,24 @@ class ServiceUsageConnectionImpl
 
   Options options() override { return options_; }
 
+  future<StatusOr<su::EnableServiceResponse>> EnableService(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> EnableService(
+      StartOnlyTag, su::EnableServiceRequest const& request) override;
+  future<StatusOr<su::EnableServiceResponse>> EnableService(
+      su::EnableServiceRequest const& request) override;
+  future<StatusOr<su::DisableServiceResponse>> DisableService(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> DisableService(
+      StartOnlyTag, su::DisableServiceRequest const& request) override;
+  future<StatusOr<su::DisableServiceResponse>> DisableService(
+      su::DisableServiceRequest const& request) override;
+  future<StatusOr<su::BatchEnableServicesResponse>> BatchEnableServices(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> BatchEnableServices(
+      StartOnlyTag, su::BatchEnableServicesRequest const& request) override;
+  future<StatusOr<su::BatchEnableServicesResponse>> BatchEnableServices(
+      su::BatchEnableServicesRequest const& request) override;
   StatusOr<su::Service> GetService(
       su::GetServiceRequest const& request) override;
   StreamRange<su::Service> ListServices(

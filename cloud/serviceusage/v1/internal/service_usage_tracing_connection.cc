@@ -12,6 +12,69 @@ ServiceUsageTracingConnection::ServiceUsageTracingConnection(
     std::shared_ptr<serviceusage_v1::ServiceUsageConnection> child)
     : child_(std::move(child)) {}
 
+future<StatusOr<su::EnableServiceResponse>> ServiceUsageTracingConnection::EnableService(
+    lro::Operation const& operation) {
+  return internal::TracedFutureCall(
+      "serviceusage_v1::ServiceUsageConnection::EnableService",
+      [&] { return child_->EnableService(operation); });
+}
+
+StatusOr<lro::Operation> ServiceUsageTracingConnection::EnableService(
+    StartOnlyTag, su::EnableServiceRequest const& request) {
+  return internal::TracedUnaryCall(
+      "serviceusage_v1::ServiceUsageConnection::EnableService",
+      [&] { return child_->EnableService(StartOnlyTag{}, request); });
+}
+
+future<StatusOr<su::EnableServiceResponse>> ServiceUsageTracingConnection::EnableService(
+    su::EnableServiceRequest const& request) {
+  return internal::TracedFutureCall(
+      "serviceusage_v1::ServiceUsageConnection::EnableService",
+      [&] { return child_->EnableService(request); });
+}
+
+future<StatusOr<su::DisableServiceResponse>> ServiceUsageTracingConnection::DisableService(
+    lro::Operation const& operation) {
+  return internal::TracedFutureCall(
+      "serviceusage_v1::ServiceUsageConnection::DisableService",
+      [&] { return child_->DisableService(operation); });
+}
+
+StatusOr<lro::Operation> ServiceUsageTracingConnection::DisableService(
+    StartOnlyTag, su::DisableServiceRequest const& request) {
+  return internal::TracedUnaryCall(
+      "serviceusage_v1::ServiceUsageConnection::DisableService",
+      [&] { return child_->DisableService(StartOnlyTag{}, request); });
+}
+
+future<StatusOr<su::DisableServiceResponse>> ServiceUsageTracingConnection::DisableService(
+    su::DisableServiceRequest const& request) {
+  return internal::TracedFutureCall(
+      "serviceusage_v1::ServiceUsageConnection::DisableService",
+      [&] { return child_->DisableService(request); });
+}
+
+future<StatusOr<su::BatchEnableServicesResponse>> ServiceUsageTracingConnection::BatchEnableServices(
+    lro::Operation const& operation) {
+  return internal::TracedFutureCall(
+      "serviceusage_v1::ServiceUsageConnection::BatchEnableServices",
+      [&] { return child_->BatchEnableServices(operation); });
+}
+
+StatusOr<lro::Operation> ServiceUsageTracingConnection::BatchEnableServices(
+    StartOnlyTag, su::BatchEnableServicesRequest const& request) {
+  return internal::TracedUnaryCall(
+      "serviceusage_v1::ServiceUsageConnection::BatchEnableServices",
+      [&] { return child_->BatchEnableServices(StartOnlyTag{}, request); });
+}
+
+future<StatusOr<su::BatchEnableServicesResponse>> ServiceUsageTracingConnection::BatchEnableServices(
+    su::BatchEnableServicesRequest const& request) {
+  return internal::TracedFutureCall(
+      "serviceusage_v1::ServiceUsageConnection::BatchEnableServices",
+      [&] { return child_->BatchEnableServices(request); });
+}
+
 StatusOr<su::Service> ServiceUsageTracingConnection::GetService(
     su::GetServiceRequest const& request) {
   return internal::TracedUnaryCall(

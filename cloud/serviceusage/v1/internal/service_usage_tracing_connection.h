@@ -22,6 +22,24 @@ class ServiceUsageTracingConnection
 
   Options options() override { return child_->options(); }
 
+  future<StatusOr<su::EnableServiceResponse>> EnableService(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> EnableService(
+      StartOnlyTag, su::EnableServiceRequest const& request) override;
+  future<StatusOr<su::EnableServiceResponse>> EnableService(
+      su::EnableServiceRequest const& request) override;
+  future<StatusOr<su::DisableServiceResponse>> DisableService(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> DisableService(
+      StartOnlyTag, su::DisableServiceRequest const& request) override;
+  future<StatusOr<su::DisableServiceResponse>> DisableService(
+      su::DisableServiceRequest const& request) override;
+  future<StatusOr<su::BatchEnableServicesResponse>> BatchEnableServices(
+      lro::Operation const& operation) override;
+  StatusOr<lro::Operation> BatchEnableServices(
+      StartOnlyTag, su::BatchEnableServicesRequest const& request) override;
+  future<StatusOr<su::BatchEnableServicesResponse>> BatchEnableServices(
+      su::BatchEnableServicesRequest const& request) override;
   StatusOr<su::Service> GetService(
       su::GetServiceRequest const& request) override;
   StreamRange<su::Service> ListServices(
