@@ -1,7 +1,9 @@
 // Executing through the unixODBC Driver Manager against the local service
 // fake: parameters described after a prepare, data at execution in pieces
 // and as NULL, the row count of an UPDATE, asynchronous polling, SQLCancel
-// from a second thread on a job the fake holds, and the query time-out.
+// from a second thread on a job the fake holds, the query time-out,
+// parameter arrays with a failing set, a script's results one after the
+// other, and manual commit on a session.
 // Each case runs through the narrow and the wide entry points.
 #include <sql.h>
 #include <sqlext.h>
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -152,7 +155,9 @@ class ExecuteE2eTest : public ::testing::Test {
   }
   // The first column of the only row, as text (empty for NULL, "<none>"
   // without a row).
-  std::string OnlyValue(bool* is_null = nullptr) {
+  // With `close` the cursor is closed after it (which also drops the
+  // results still pending).
+  std::string OnlyValue(bool* is_null = nullptr, bool close = true) {
     if (SQLFetch(statement_) != SQL_SUCCESS) return "<none>";
     char value[256] = {};
     SQLLEN length = 0;
@@ -160,7 +165,7 @@ class ExecuteE2eTest : public ::testing::Test {
         SQLGetData(statement_, 1, SQL_C_CHAR, value, sizeof value, &length)));
     if (is_null != nullptr) *is_null = length == SQL_NULL_DATA;
     EXPECT_EQ(SQLFetch(statement_), SQL_NO_DATA);
-    SQLCloseCursor(statement_);
+    if (close) SQLCloseCursor(statement_);
     return length == SQL_NULL_DATA ? "" : value;
   }
 
@@ -322,6 +327,140 @@ TEST_F(ExecuteE2eTest, QueryTimeoutOnAHeldJob) {
                              reinterpret_cast<SQLPOINTER>(0), 0),
               SQL_SUCCESS);
     PostToFake("/_fake/reset", "{}");
+  }
+}
+
+// Three parameter sets, the second failing (its text is no number):
+// statuses success, error, success and "01S01" for the failed set.
+TEST_F(ExecuteE2eTest, ParameterArrayWithAFailingSet) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    const int base = form.wide ? 300 : 200;
+    SQLCHAR ids[3][8];
+    SQLLEN lengths[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
+    std::snprintf(reinterpret_cast<char*>(ids[0]), 8, "%d", base);
+    std::snprintf(reinterpret_cast<char*>(ids[1]), 8, "x%d", base);
+    std::snprintf(reinterpret_cast<char*>(ids[2]), 8, "%d", base + 1);
+    SQLUSMALLINT statuses[3] = {99, 99, 99};
+    SQLULEN processed = 0;
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE,
+                             reinterpret_cast<SQLPOINTER>(3), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_STATUS_PTR, statuses,
+                             0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMS_PROCESSED_PTR,
+                             &processed, 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR,
+                               SQL_BIGINT, 0, 0, ids, sizeof ids[0], lengths),
+              SQL_SUCCESS);
+    const SQLRETURN rc = form.ExecDirect(
+        statement_,
+        "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
+        "VALUES (?, 1, '1.00', '2024-01-01')");
+    EXPECT_EQ(rc, SQL_SUCCESS_WITH_INFO) << form.FirstState(statement_);
+    EXPECT_EQ(statuses[0], SQL_PARAM_SUCCESS);
+    EXPECT_EQ(statuses[1], SQL_PARAM_ERROR);
+    EXPECT_EQ(statuses[2], SQL_PARAM_SUCCESS);
+    EXPECT_EQ(processed, 3u);
+    bool found = false;
+    SQLCHAR state[6];
+    SQLINTEGER native = 0;
+    SQLCHAR message[512];
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT i = 1;
+         SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement_, i, state,
+                                     &native, message, sizeof message,
+                                     &length));
+         ++i) {
+      found = found || std::string(reinterpret_cast<char*>(state)) == "01S01";
+    }
+    EXPECT_TRUE(found);
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE,
+                             reinterpret_cast<SQLPOINTER>(1), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr,
+                             0),
+              SQL_SUCCESS);
+  }
+}
+
+// A script: a SELECT, an UPDATE and a SELECT, reached one after the other.
+TEST_F(ExecuteE2eTest, MoreResultsOverSelectUpdateSelect) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    ASSERT_TRUE(SQL_SUCCEEDED(form.ExecDirect(
+        statement_,
+        "SELECT 1 AS a; UPDATE `shop.orders` SET amount = amount WHERE "
+        "order_id = 100; SELECT 2 AS b")))
+        << form.FirstState(statement_);
+    EXPECT_EQ(OnlyValue(nullptr, /*close=*/false), "1");
+    ASSERT_EQ(SQLMoreResults(statement_), SQL_SUCCESS)
+        << form.FirstState(statement_);
+    SQLLEN rows = -7;
+    ASSERT_EQ(SQLRowCount(statement_, &rows), SQL_SUCCESS);
+    EXPECT_EQ(rows, 1);
+    ASSERT_EQ(SQLMoreResults(statement_), SQL_SUCCESS)
+        << form.FirstState(statement_);
+    EXPECT_EQ(OnlyValue(nullptr, /*close=*/false), "2");
+    EXPECT_EQ(SQLMoreResults(statement_), SQL_NO_DATA);
+  }
+}
+
+// Manual commit on a session: a ROLLBACK removes the inserted row, and
+// disconnecting with a transaction open is refused with "25000".
+TEST_F(ExecuteE2eTest, ManualCommitWithASession) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_SUCCESS);
+    SQLCHAR in[] = "DSN=TarnwellFake;EnableSession=1";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, in, SQL_NTS,
+                                               nullptr, 0, nullptr,
+                                               SQL_DRIVER_NOPROMPT)));
+    ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                0),
+              SQL_SUCCESS);
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQL_SUCCESS);
+    const std::string id = form.wide ? "9002" : "9001";
+    const std::string count_it =
+        "SELECT COUNT(*) FROM `shop.customers` WHERE customer_id = " + id;
+    const auto count = [&]() {
+      EXPECT_TRUE(SQL_SUCCEEDED(form.ExecDirect(statement, count_it)))
+          << form.FirstState(statement);
+      char value[32] = {};
+      SQLLEN length = 0;
+      EXPECT_EQ(SQLFetch(statement), SQL_SUCCESS);
+      SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof value, &length);
+      SQLCloseCursor(statement);
+      return std::string(value);
+    };
+    const std::string insert = "INSERT INTO `shop.customers` VALUES (" + id +
+                               ", 'Temporary', NULL, NULL)";
+    ASSERT_TRUE(SQL_SUCCEEDED(form.ExecDirect(statement, insert)))
+        << form.FirstState(statement);
+    EXPECT_EQ(count(), "1");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(count(), "0");
+    ASSERT_TRUE(SQL_SUCCEEDED(form.ExecDirect(statement, insert)));
+    EXPECT_EQ(SQLDisconnect(dbc), SQL_ERROR);
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR message[512];
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, message,
+                  sizeof message, &length);
+    EXPECT_STREQ(reinterpret_cast<char*>(state), "25000");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   }
 }
 
