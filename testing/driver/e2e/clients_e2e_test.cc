@@ -33,7 +33,7 @@ class FakeEnvironment : public ::testing::Environment {
     std::string failure;
     nlohmann::json line = fake_->ReadLine(&failure);
     ASSERT_TRUE(line.is_object()) << failure;
-    FakeEndpoints endpoints;
+    FakeEndpoints& endpoints = endpoints_;
     endpoints.http = line["http"];
     endpoints.https = line["https"];
     endpoints.ca = line["ca"];
@@ -48,6 +48,7 @@ class FakeEnvironment : public ::testing::Environment {
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
   }
 
+  static FakeEndpoints endpoints_;
   static PrivateOdbcConfig config_;
   static std::string dir_;
 
@@ -55,6 +56,7 @@ class FakeEnvironment : public ::testing::Environment {
   TarnwellFakeProcess* fake_ = nullptr;
 };
 
+FakeEndpoints FakeEnvironment::endpoints_;
 PrivateOdbcConfig FakeEnvironment::config_;
 std::string FakeEnvironment::dir_;
 
@@ -118,10 +120,11 @@ TEST(ClientsE2eTest, PyodbcCases) {
   const char* source = std::getenv("TW_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "run through ctest, which sets TW_SOURCE_DIR";
   CommandRun run = RunCommand("/usr/bin/python3 '" + std::string(source) +
-                           "/testing/driver/e2e/pyodbc_cases.py' TarnwellFake",
+                           "/testing/driver/e2e/pyodbc_cases.py' TarnwellFake '" +
+                           FakeEnvironment::endpoints_.http + "'",
                        "");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("ok parameterised query"));
+  EXPECT_THAT(run.output, HasSubstr("ok closing rolls back"));
 }
 
 }  // namespace

@@ -1,16 +1,37 @@
 """Cases run through pyodbc (/usr/bin/python3) against the local fake.
 
 Run by clients_e2e_test with the private Driver Manager configuration in
-the environment; the data source is the first argument. Prints "ok <case>"
-per case and exits non-zero at the first failure.
+the environment; the data source is the first argument, the fake's plain
+HTTP address the second. Prints "ok <case>" per case and exits non-zero at
+the first failure.
 """
 import datetime
 import decimal
+import json
 import sys
+import urllib.request
 
 import pyodbc
 
 DSN = sys.argv[1]
+FAKE = sys.argv[2]
+
+
+def fake_post(route, body):
+    request = urllib.request.Request(FAKE + route, data=json.dumps(body).encode(),
+                                     method="POST")
+    with urllib.request.urlopen(request, timeout=30) as answer:
+        answer.read()
+
+
+def transaction_queries():
+    """The BEGIN, COMMIT and ROLLBACK texts the fake received, in order."""
+    with urllib.request.urlopen(FAKE + "/_fake/requests", timeout=30) as answer:
+        record = json.load(answer)
+    words = ("BEGIN", "COMMIT", "ROLLBACK")
+    return [r["query"].split()[0].upper() for r in record["requests"]
+            if r.get("query", "").split()[:1]
+            and r["query"].split()[0].upper() in words]
 
 
 def check(name, got, expected):
@@ -70,9 +91,49 @@ def main():
           [(1, "Ada Lovelace"), (2, "Grace Hopper"), (3, "李小龙")])
     check("fetchmany at the end", cursor.fetchmany(2), [])
 
+    # rowcount of an UPDATE, and nextset() over a script's results.
+    cursor.execute("UPDATE `shop.orders` SET amount = amount WHERE customer_id = 1")
+    check("rowcount", cursor.rowcount, 2)
+    cursor.execute("SELECT 1 AS a; SELECT 2 AS b")
+    check("first set", cursor.fetchone()[0], 1)
+    check("nextset", cursor.nextset(), True)
+    check("second set", cursor.fetchone()[0], 2)
+    check("no further set", cursor.nextset(), False)
+
     cursor.execute("SELECT name FROM `shop.customers` WHERE customer_id = ?", 2)
     check("parameterised query", cursor.fetchall()[0][0], "Grace Hopper")
     connection.close()
+
+    # Autocommit on sends no transaction statement.
+    fake_post("/_fake/reset", {})
+    connection = pyodbc.connect("DSN=" + DSN, autocommit=True)
+    connection.cursor().execute("SELECT 1").fetchall()
+    connection.close()
+    check("autocommit on: no transaction", transaction_queries(), [])
+
+    # pyodbc's default is autocommit off: one BEGIN, commit() sends COMMIT.
+    fake_post("/_fake/reset", {})
+    connection = pyodbc.connect("DSN=" + DSN)
+    cursor = connection.cursor()
+    cursor.execute("SELECT 1").fetchall()
+    cursor.execute("SELECT 2").fetchall()
+    connection.commit()
+    connection.close()
+    check("autocommit off: BEGIN, COMMIT", transaction_queries(),
+          ["BEGIN", "COMMIT"])
+
+    # On a session, closing with work pending rolls it back: a second
+    # connection does not see the row.
+    connection = pyodbc.connect("DSN=" + DSN + ";EnableSession=1")
+    connection.cursor().execute(
+        "INSERT INTO `shop.customers` VALUES (8001, 'Pending', NULL, NULL)")
+    connection.close()
+    other = pyodbc.connect("DSN=" + DSN, autocommit=True)
+    count = other.cursor().execute(
+        "SELECT COUNT(*) FROM `shop.customers` WHERE customer_id = 8001"
+    ).fetchone()[0]
+    other.close()
+    check("closing rolls back", int(count), 0)
 
 
 if __name__ == "__main__":
