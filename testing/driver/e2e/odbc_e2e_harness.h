@@ -124,6 +124,24 @@ class TarnwellFakeProcess {
   int stderr_ = -1;
 };
 
+// Posts `body` to the fake's knob `path` (such as "/_fake/list_page_size")
+// through curl on its plain port; true when the fake answered 200.
+inline bool PostKnob(const std::string& http_url, const std::string& path,
+                     const std::string& body) {
+  std::string command = "curl -s -o /dev/null -w '%{http_code}' -X POST "
+                        "-H 'content-type: application/json' -d '" +
+                        body + "' '" + http_url + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string text;
+  if (pipe != nullptr) {
+    char buffer[64];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text == "200";
+}
+
 // The REST requests the fake has recorded, through curl on its plain port.
 inline nlohmann::json RequestRecord(const std::string& http_url) {
   std::string command = "curl -s '" + http_url + "/_fake/requests'";
@@ -257,12 +275,13 @@ struct FakeSetup {
   FakeEndpoints endpoints;
   PrivateOdbcConfig config;
 
-  std::string Start(std::string dir_pattern, const std::string& catalog) {
+  std::string Start(std::string dir_pattern, const std::string& catalog,
+                    const std::string& seed = "demo") {
     if (mkdtemp(&dir_pattern[0]) == nullptr) return "mkdtemp failed";
     dir = dir_pattern;
     const std::string pki = dir + "/pki";
     if (mkdir(pki.c_str(), 0700) != 0) return "cannot make " + pki;
-    fake = new TarnwellFakeProcess(pki);
+    fake = new TarnwellFakeProcess(pki, seed);
     std::string failure;
     nlohmann::json line = fake->ReadLine(&failure);
     if (!line.is_object()) return failure;
