@@ -54,12 +54,16 @@ def main():
         ("decimal", "t_numeric", decimal.Decimal("12345678.91")),
         ("date", "t_date", datetime.date(2024, 2, 29)),
         ("bytes", "t_bytes", b"\x00\xff\x10"),
+        ("datetime", "t_timestamp", datetime.datetime(2021, 1, 1, 0, 0, 0)),
     ]
     for name, column, value in kinds:
         cursor.execute(
             "SELECT id FROM `types.all_types` WHERE %s = ? ORDER BY id" % column,
             value)
         check("parameter " + name, [r[0] for r in cursor.fetchall()], [1])
+    # A time goes as its text (the fake compares texts, not times).
+    cursor.execute("SELECT ? AS t", datetime.time(23, 59, 59))
+    check("parameter time", str(cursor.fetchone()[0])[:8], "23:59:59")
     cursor.execute("SELECT COUNT(*) FROM `types.all_types` WHERE ? IS NULL", None)
     check("parameter None", int(cursor.fetchone()[0]), 4)
 
