@@ -245,35 +245,44 @@ TEST(CompletionQueueTest, RunAsyncLetsTimersThroughOnOneThread) {
 
 TEST(CompletionQueueTest, RunAsyncLeavesOneThreadForEvents) {
   RunningQueue q(4);
-  // Let all four threads enter Run().
-  std::this_thread::sleep_for(milliseconds(100));
-  std::atomic<int> active{0};
-  std::atomic<int> max_active{0};
+  // Deferred work is spread over the threads inside Run() when it arrives:
+  // wait until all four are there.
+  auto impl = std::dynamic_pointer_cast<internal::DefaultCompletionQueueImpl>(
+      internal::GetCompletionQueueImpl(q.cq()));
+  ASSERT_NE(impl, nullptr);
+  while (impl->running_thread_count() != 4) std::this_thread::yield();
   std::mutex mu;
   std::condition_variable cv;
+  int active = 0;
+  int max_active = 0;
   int finished = 0;
+  bool open = false;
+  // Each callback holds its thread until the gate opens.
   for (int i = 0; i != 12; ++i) {
     q.cq().RunAsync([&] {
-      auto now = ++active;
-      int seen = max_active.load();
-      while (now > seen && !max_active.compare_exchange_weak(seen, now)) {
-      }
-      std::this_thread::sleep_for(milliseconds(10));
+      std::unique_lock<std::mutex> lk(mu);
+      max_active = std::max(max_active, ++active);
+      cv.notify_all();
+      cv.wait(lk, [&] { return open; });
       --active;
-      std::lock_guard<std::mutex> lk(mu);
       ++finished;
       cv.notify_all();
     });
   }
-  // Timer events still get through while every drainer is busy.
-  auto timer = q.cq().MakeRelativeTimer(milliseconds(1));
-  EXPECT_TRUE(timer.get().ok());
   {
     std::unique_lock<std::mutex> lk(mu);
-    cv.wait(lk, [&] { return finished == 12; });
+    cv.wait(lk, [&] { return active >= 1; });
   }
-  EXPECT_LE(max_active.load(), 3);
-  EXPECT_GE(max_active.load(), 1);
+  // Timer events still get through while the drainers are held.
+  auto timer = q.cq().MakeRelativeTimer(milliseconds(1));
+  EXPECT_TRUE(timer.get().ok());
+  std::unique_lock<std::mutex> lk(mu);
+  EXPECT_LE(max_active, 3);
+  open = true;
+  cv.notify_all();
+  cv.wait(lk, [&] { return finished == 12; });
+  EXPECT_LE(max_active, 3);
+  EXPECT_GE(max_active, 1);
 }
 
 TEST(CompletionQueueTest, RunAsyncNeverRunsInlineAndNotAfterShutdown) {

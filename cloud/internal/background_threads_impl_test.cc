@@ -1,5 +1,6 @@
 // Concurrent; CI also runs this under ThreadSanitizer.
 #include "cloud/internal/background_threads_impl.h"
+#include "cloud/internal/default_completion_queue_impl.h"
 #include "cloud/internal/rest_completion_queue_impl.h"
 #include "cloud/log.h"
 #include <gmock/gmock.h>
@@ -116,9 +117,14 @@ TEST(BackgroundThreadsTest, FactoryChoosesTheKindFromOptions) {
 TEST(BackgroundThreadsTest, AllThreadsServeTheQueue) {
   AutomaticallyCreatedBackgroundThreadsImpl<> pool(4);
   EXPECT_EQ(pool.pool_size(), 4u);
-  // Give every thread time to enter Run(); the queue then drains deferred
-  // work on up to three of them.
-  std::this_thread::sleep_for(milliseconds(100));
+  // Deferred work is spread over the threads inside Run() when it arrives:
+  // wait until all four are there.
+  auto impl = std::dynamic_pointer_cast<DefaultCompletionQueueImpl>(
+      GetCompletionQueueImpl(pool.cq()));
+  ASSERT_NE(impl, nullptr);
+  while (impl->running_thread_count() != 4) std::this_thread::yield();
+  // Three callbacks meet inside the queue: only possible when at least
+  // three threads drain it.
   EXPECT_TRUE(RunConcurrently(pool.cq(), 3));
 }
 
@@ -184,8 +190,6 @@ TEST(BackgroundThreadsTest, ShutdownFromOwnThreadDetachesAndLogs) {
   auto lines = backend->lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_THAT(lines[0], HasSubstr("Shutdown error: "));
-  // The detached threads end once their Run() returns.
-  std::this_thread::sleep_for(milliseconds(100));
 }
 
 TEST(BackgroundThreadsTest, RestQueuePool) {

@@ -200,6 +200,11 @@ void DefaultCompletionQueueImpl::NotifyDuringDestruction(
   }
 }
 
+std::size_t DefaultCompletionQueueImpl::running_thread_count() {
+  std::lock_guard<std::mutex> lk(mu_);
+  return thread_pool_size_;
+}
+
 std::size_t DefaultCompletionQueueImpl::pending_operation_count() {
   std::lock_guard<std::mutex> lk(mu_);
   return pending_ops_.size();

@@ -50,6 +50,8 @@ class DefaultCompletionQueueImpl
   // How many operations are registered (for tests: a finished operation
   // must not stay registered).
   std::size_t pending_operation_count();
+  // How many threads are inside Run() (for tests that need them all).
+  std::size_t running_thread_count();
 
  private:
   void StartOperation(std::unique_lock<std::mutex> lk,

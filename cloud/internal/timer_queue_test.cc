@@ -89,7 +89,9 @@ TEST(TimerQueueTest, FiresInDeadlineThenSchedulingOrder) {
 TEST(TimerQueueTest, EarlierTimerWakesTheServicingThread) {
   ServedTimerQueue q(1);
   auto far = q.queue().Schedule(system_clock::now() + std::chrono::hours(48));
-  std::this_thread::sleep_for(milliseconds(20));  // servicing thread waits
+  // Once a due timer has fired, the servicing thread has gone back to
+  // waiting for the far one.
+  EXPECT_TRUE(q.queue().Schedule(system_clock::now()).get().ok());
   auto const start = std::chrono::steady_clock::now();
   auto soon = q.queue().Schedule(system_clock::now() + milliseconds(10));
   EXPECT_TRUE(soon.get().ok());
