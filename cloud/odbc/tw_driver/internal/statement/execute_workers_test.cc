@@ -498,6 +498,35 @@ TEST_F(RunningJobTest, ThreadSanitizerFreeDuringATaskCancelsAndWaits) {
   EXPECT_EQ(CallsOf("CancelJob").size(), 1U);
 }
 
+TEST_F(RunningJobTest, QueryTimeoutEndsThePollWithHYT00) {
+  ASSERT_EQ(SQLSetStmtAttrInternal(
+                statement_handle(), SQL_ATTR_ASYNC_ENABLE,
+                reinterpret_cast<SQLPOINTER>(SQL_ASYNC_ENABLE_OFF), 0),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtAttrInternal(statement_handle(), SQL_ATTR_QUERY_TIMEOUT,
+                                   reinterpret_cast<SQLPOINTER>(1), 0),
+            SQL_SUCCESS);
+  // The waits advance the fake clock until the second has passed.
+  EXPECT_EQ(ExecDirect("SELECT n FROM t"), SQL_ERROR);
+  EXPECT_EQ(StateOf(), "HYT00");
+  EXPECT_EQ(MessageOf(), "The query timeout period of 1000ms has expired");
+  EXPECT_EQ(statement().state, STMT_ALLOCATED);
+  ASSERT_EQ(running_->posted().size(), 1U);
+  EXPECT_EQ(running_->posted()[0].query_request.timeout.count(), 1000);
+}
+
+TEST_F(RunningJobTest, ThreadSanitizerFailedAsyncPrepareLeavesNothingPrepared) {
+  running_->insert_job().Queue(odbc_internal::StatusRecord("42000", "bad"));
+  ASSERT_EQ(Prepare("SELEC 1"), SQL_STILL_EXECUTING);
+  statement().prepare_task.Wait();
+  EXPECT_EQ(Prepare("SELEC 1"), SQL_ERROR);
+  EXPECT_EQ(StateOf(), "42000");
+  EXPECT_EQ(statement().state, STMT_ALLOCATED);
+  EXPECT_FALSE(statement().is_prepared);
+  EXPECT_EQ(Execute(), SQL_ERROR);
+  EXPECT_EQ(MessageOf(), "Function sequence error - statement is not prepared");
+}
+
 }  // namespace
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
