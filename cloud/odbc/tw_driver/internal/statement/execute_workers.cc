@@ -250,9 +250,9 @@ SQLRETURN SQLExecuteInternal(SQLHSTMT statement_handle) {
         });
     return SQL_STILL_EXECUTING;
   }
-  return ReportTaskRecord(
-      statement, ActuallyProcessExecute(statement, STMT_PREPARED, false),
-      statement->state);
+  // The execution sets the state itself; only "SQL_NEED_DATA" changes it.
+  StatusRecord record = ActuallyProcessExecute(statement, STMT_PREPARED, false);
+  return ReportTaskRecord(statement, std::move(record), statement->state);
 }
 
 SQLRETURN SQLExecDirectInternal(SQLHSTMT statement_handle, SQLCHAR* text,

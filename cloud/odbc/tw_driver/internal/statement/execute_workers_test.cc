@@ -287,6 +287,7 @@ TEST_F(ParameterArrayTest, OneRequestPerSetAndAFailedSetInTheMiddle) {
   EXPECT_EQ(status[1], SQL_PARAM_ERROR);
   EXPECT_EQ(status[2], SQL_PARAM_SUCCESS);
   EXPECT_EQ(processed, 3U);
+  EXPECT_EQ(statement().state, STMT_EXECUTED);
   const auto posted = fake().posted();
   ASSERT_EQ(posted.size(), 2U);
   EXPECT_THAT(posted[0].query_request.request_id,
@@ -311,6 +312,18 @@ TEST_F(ParameterArrayTest, OneRequestPerSetAndAFailedSetInTheMiddle) {
   EXPECT_EQ(RecordCount(), 1U);
   EXPECT_EQ(statement().state, STMT_PREPARED);
   EXPECT_EQ(fake().posted().size(), 2U);
+}
+
+TEST_F(ParameterArrayTest, PreparedUpdateMatchingNoRow) {
+  fake().insert_job().Queue(DryRun("UPDATE"));
+  ASSERT_EQ(Prepare("UPDATE t SET a = 1 WHERE FALSE"), SQL_SUCCESS);
+  fake().post_query().Queue(Answer("UPDATE", 0));
+  EXPECT_EQ(Execute(), SQL_NO_DATA);
+  EXPECT_EQ(RecordCount(), 0U);
+  EXPECT_EQ(statement().state, STMT_EXECUTED);
+  SQLLEN count = -5;
+  ASSERT_EQ(SQLRowCountInternal(statement_handle(), &count), SQL_SUCCESS);
+  EXPECT_EQ(count, 0);
 }
 
 TEST_F(ParameterArrayTest, SelectArrayCountStaysUnknown) {
