@@ -496,7 +496,12 @@ TEST_F(RunningJobTest, ThreadSanitizerSyncCancelFromAnotherThread) {
         }
         return tw::GetQueryResults();
       });
-  EXPECT_EQ(ExecDirect("SELECT n FROM t"), SQL_ERROR);
+  {
+    // As the export does, the call holds the statement's lock: SQLCancel
+    // then only raises the flag.
+    std::lock_guard<std::mutex> call(statement().mutex);
+    EXPECT_EQ(ExecDirect("SELECT n FROM t"), SQL_ERROR);
+  }
   canceller.join();
   EXPECT_EQ(StateOf(), "HY008");
   EXPECT_EQ(CallsOf("CancelJob").size(), 1U);
