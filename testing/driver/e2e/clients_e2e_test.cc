@@ -63,6 +63,22 @@ std::string FakeEnvironment::dir_;
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
 
+// isql, iusql and python3 are not built with the sanitizers: a driver built
+// with them cannot be loaded into those programs, so the sanitizer builds
+// skip these cases (the other end-to-end tests load it into their own,
+// instrumented binaries).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kInstrumentedDriver = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kInstrumentedDriver = true;
+#else
+constexpr bool kInstrumentedDriver = false;
+#endif
+#else
+constexpr bool kInstrumentedDriver = false;
+#endif
+
 struct CommandRun {
   int status = -1;
   std::string output;
@@ -93,6 +109,7 @@ CommandRun RunCommand(const std::string& command, const std::string& input) {
 }
 
 TEST(ClientsE2eTest, IsqlAndIusqlPrintRowsAndErrors) {
+  if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
   for (const char* program : {"isql", "iusql"}) {
     SCOPED_TRACE(program);
     const std::string command = std::string(program) + " -v -b TarnwellFake";
@@ -117,6 +134,7 @@ TEST(ClientsE2eTest, IsqlAndIusqlPrintRowsAndErrors) {
 }
 
 TEST(ClientsE2eTest, PyodbcCases) {
+  if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
   const char* source = std::getenv("TW_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "run through ctest, which sets TW_SOURCE_DIR";
   CommandRun run = RunCommand("/usr/bin/python3 '" + std::string(source) +
