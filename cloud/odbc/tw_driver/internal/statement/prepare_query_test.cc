@@ -49,7 +49,7 @@ TEST_F(PrepareQueryTest, ParameterModeFromRealMarkersOnly) {
     fake().insert_job().Queue(answer);
     ASSERT_TRUE(statement().PrepareQuery(c.text).IsEmpty());
     ASSERT_FALSE(fake().inserted().empty());
-    const tw::Job& sent = fake().inserted().back();
+    const tw::Job sent = fake().inserted().back();
     EXPECT_TRUE(sent.configuration.dry_run);
     EXPECT_EQ(sent.configuration.query.parameter_mode, c.mode);
     EXPECT_EQ(sent.configuration.query.use_legacy_sql, c.legacy);
@@ -77,7 +77,7 @@ TEST_F(PrepareQueryTest, DryRunCarriesTheSettingsAndFillsTheDescriptors) {
   answer.statistics.session_info.session_id = "s-9";
   fake().insert_job().Queue(answer);
   ASSERT_TRUE(statement().PrepareQuery("  Insert INTO t SELECT ?").IsEmpty());
-  const tw::Job& sent = fake().inserted().back();
+  const tw::Job sent = fake().inserted().back();
   const auto& query = sent.configuration.query;
   EXPECT_EQ(fake().calls().back().arguments[0], "proj");
   EXPECT_EQ(query.default_dataset.dataset_id, "shop");
@@ -102,7 +102,7 @@ TEST_F(PrepareQueryTest, DryRunCarriesTheSettingsAndFillsTheDescriptors) {
   // INSERT and SELECT.
   fake().insert_job().Queue(answer);
   ASSERT_TRUE(statement().PrepareQuery("UPDATE t SET a = 1").IsEmpty());
-  const tw::Job& again = fake().inserted().back();
+  const tw::Job again = fake().inserted().back();
   EXPECT_FALSE(again.configuration.query.create_session);
   EXPECT_TRUE(again.configuration.query.destination_encryption_configuration
                   .kms_key_name.empty());
