@@ -191,6 +191,8 @@ SQLRETURN CatalogFrame::Finish(ResultSet result,
       &described, *fields, tarnwell_v2_minimal_internal::TableReference{},
       true);
   if (!populated.IsEmpty()) return Fail("PopulateIrd", populated);
+  // A page read ahead for an earlier query result must not follow this one.
+  statement_->DropPagePrefetch();
   ird->records = std::move(described.records);
   ird->header.count = described.header.count;
   ird->connection = described.connection;

@@ -134,7 +134,8 @@ class CatalogFrame {
 
   // Cuts the rows to SQL_ATTR_MAX_ROWS, describes the columns of `columns`
   // in the implementation row descriptor and installs the result: the
-  // statement's result set, an empty page token and state 6. SQL_SUCCESS;
+  // statement's result set, an empty page token, no page prefetch of an
+  // earlier result, and state 6. SQL_SUCCESS;
   // a failing step ends the call with its record and changes nothing.
   SQLRETURN Finish(ResultSet result, const ColumnList& columns) const;
 

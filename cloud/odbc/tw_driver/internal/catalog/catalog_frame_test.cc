@@ -3,10 +3,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 #include "gmock/gmock.h"
@@ -102,6 +105,25 @@ TEST_F(CatalogFrameTest, FailedCallKeepsThePreviousResult) {
   ASSERT_EQ(TableTypes(), SQL_SUCCESS);
   EXPECT_EQ(DescribedColumns(), 5);
   EXPECT_THAT(statement().page_token, IsEmpty());
+}
+
+// A page read ahead for an earlier query ends with a failed catalog call
+// only when a later one succeeds.
+TEST_F(CatalogFrameTest, InstallingEndsAnEarlierPagePrefetch) {
+  statement().page_prefetch = std::make_unique<PagePrefetch>(
+      [](const std::string&, const std::function<bool()>&)
+          -> odbc_internal::StatusRecordOr<
+              tarnwell_v2_minimal_internal::GetQueryResults> {
+        return StatusRecord("HY000", "no page");
+      },
+      "job", "token", 10, 0);
+  fake().list_all_projects().Queue(StatusRecord("HY000", "broken", 500));
+  EXPECT_EQ(SQLTablesInternal(statement_handle(), Text("%"), SQL_NTS, Text(""),
+                              SQL_NTS, Text(""), SQL_NTS, nullptr, 0),
+            SQL_ERROR);
+  EXPECT_NE(statement().page_prefetch, nullptr);
+  ASSERT_EQ(TableTypes(), SQL_SUCCESS);
+  EXPECT_EQ(statement().page_prefetch, nullptr);
 }
 
 TEST_F(CatalogFrameTest, EmptyResultIsDescribed) {
