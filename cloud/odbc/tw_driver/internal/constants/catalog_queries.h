@@ -79,6 +79,12 @@ inline constexpr absl::string_view kPkTableFilter =
     " AND pk_references.pk_table LIKE @";
 inline constexpr absl::string_view kFkTableFilter =
     " AND key_column_usage.table_name LIKE @";
+// A table name without "%" names one table: it is compared with "=", so
+// that "_" in a name stays a literal character.
+inline constexpr absl::string_view kPkTableEqualsFilter =
+    " AND pk_references.pk_table = @";
+inline constexpr absl::string_view kFkTableEqualsFilter =
+    " AND key_column_usage.table_name = @";
 
 // Suffixes of the constraint names made up by the foreign-key path that
 // reads table metadata instead of querying.

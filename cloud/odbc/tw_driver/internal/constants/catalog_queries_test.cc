@@ -46,7 +46,8 @@ TEST(CatalogQueriesTest, PlaceholdersOnlyAtFragmentEnds) {
   EXPECT_EQ(CountOf(kForeignKeysOrderByClause, "@"), 0u);
   for (absl::string_view fragment :
        {kPkCatalogFilter, kPkDatasetFilter, kFkCatalogFilter,
-        kFkDatasetFilter, kPkTableFilter, kFkTableFilter}) {
+        kFkDatasetFilter, kPkTableFilter, kFkTableFilter,
+        kPkTableEqualsFilter, kFkTableEqualsFilter}) {
     EXPECT_TRUE(absl::StartsWith(fragment, " AND ")) << fragment;
     EXPECT_TRUE(absl::EndsWith(fragment, "@")) << fragment;
     EXPECT_EQ(CountOf(fragment, "@"), 1u) << fragment;
