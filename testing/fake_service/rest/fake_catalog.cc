@@ -27,6 +27,15 @@ CREATE TABLE IF NOT EXISTS _tw_object_status(
 CREATE TABLE IF NOT EXISTS _tw_service_states(
   project_id TEXT, service TEXT, state TEXT,
   PRIMARY KEY(project_id, service));
+CREATE TABLE IF NOT EXISTS _tw_routines(
+  project_id TEXT, dataset_id TEXT, routine_name TEXT, routine_type TEXT,
+  data_type TEXT, remarks TEXT,
+  PRIMARY KEY(project_id, dataset_id, routine_name));
+CREATE TABLE IF NOT EXISTS _tw_parameters(
+  project_id TEXT, dataset_id TEXT, routine_name TEXT,
+  ordinal_position INTEGER, parameter_mode TEXT, is_nullable TEXT,
+  parameter_name TEXT, data_type TEXT,
+  PRIMARY KEY(project_id, dataset_id, routine_name, ordinal_position));
 )sql";
 
 // A fixed instant for every creation and modification time (2024-01-02).
@@ -57,6 +66,8 @@ FakeCatalog::FakeCatalog(std::string path) : path_(std::move(path)) {
   // writer waits a while for it instead of failing at once.
   sqlite3_busy_timeout(db_, 2000);
   Exec("PRAGMA journal_mode=WAL");
+  // The service's LIKE tells letter case apart; SQLite's does not by default.
+  Exec("PRAGMA case_sensitive_like = ON");
   Exec(kCatalogSchema);
 }
 
@@ -163,6 +174,38 @@ void FakeCatalog::AddView(std::string const& project_id,
   s.Bind(1, project_id).Bind(2, dataset_id).Bind(3, view_id).Bind(4, name);
   s.Bind(5, fields.dump()).Bind(6, query);
   s.Step();
+}
+
+void FakeCatalog::AddRoutine(RoutineSpec const& routine) {
+  SqliteStatement r(db_,
+                    "INSERT OR REPLACE INTO _tw_routines VALUES(?1, ?2, ?3, ?4, "
+                    "?5, ?6)");
+  r.Bind(1, routine.project_id).Bind(2, routine.dataset_id);
+  r.Bind(3, routine.routine_name).Bind(4, routine.routine_type);
+  if (!routine.data_type.empty()) r.Bind(5, routine.data_type);
+  r.Bind(6, routine.remarks).Step();
+  SqliteStatement clear(db_,
+                        "DELETE FROM _tw_parameters WHERE project_id = ?1 AND "
+                        "dataset_id = ?2 AND routine_name = ?3");
+  clear.Bind(1, routine.project_id).Bind(2, routine.dataset_id);
+  clear.Bind(3, routine.routine_name).Step();
+  SqliteStatement p(db_,
+                    "INSERT INTO _tw_parameters VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
+                    "?7, ?8)");
+  auto add = [&](std::int64_t ordinal, RoutineParameterSpec const& parameter) {
+    p.Reset();
+    p.Bind(1, routine.project_id).Bind(2, routine.dataset_id);
+    p.Bind(3, routine.routine_name).Bind(4, ordinal);
+    if (!parameter.mode.empty()) p.Bind(5, parameter.mode);
+    if (parameter.nullable) p.Bind(6, std::string("YES"));
+    if (!parameter.name.empty()) p.Bind(7, parameter.name);
+    p.Bind(8, parameter.data_type).Step();
+  };
+  if (routine.routine_type == "FUNCTION" && !routine.data_type.empty()) {
+    add(0, RoutineParameterSpec{"", "", routine.data_type, true});
+  }
+  std::int64_t ordinal = 0;
+  for (auto const& parameter : routine.parameters) add(++ordinal, parameter);
 }
 
 bool FakeCatalog::HasProject(std::string const& project_id) const {

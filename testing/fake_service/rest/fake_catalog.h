@@ -44,6 +44,27 @@ struct TableSpec {
   std::string description;
 };
 
+// One parameter of a routine; an empty mode is stored as NULL.
+struct RoutineParameterSpec {
+  std::string name;
+  std::string mode;  // "IN", "OUT", "INOUT" or empty
+  std::string data_type;
+  bool nullable = true;
+};
+
+// A routine of a dataset, listed by its INFORMATION_SCHEMA views. A
+// FUNCTION with a return type gets the return row (ordinal 0, NULL mode
+// and name) before its parameters, which are numbered from 1.
+struct RoutineSpec {
+  std::string project_id;
+  std::string dataset_id;
+  std::string routine_name;
+  std::string routine_type;  // "PROCEDURE", "FUNCTION", "TABLE FUNCTION"
+  std::string data_type;     // the return type; empty for none
+  std::string remarks;
+  std::vector<RoutineParameterSpec> parameters;
+};
+
 class FakeCatalog {
  public:
   // Opens (or creates) the database file and the catalog tables.
@@ -74,6 +95,8 @@ class FakeCatalog {
   // "project", "project/dataset" or "project/dataset/table"; none clears.
   void SetObjectStatus(std::string const& path, std::optional<int> status);
   std::optional<int> ObjectStatus(std::string const& path) const;
+  // Adds (or replaces) a routine and its parameter rows.
+  void AddRoutine(RoutineSpec const& routine);
 
   bool HasProject(std::string const& project_id) const;
   bool HasDataset(std::string const& project_id,

@@ -26,6 +26,7 @@
 #include "cloud/internal/deployment_constants.h"
 #include "testing/fake_service/rest/cell_forms.h"
 #include "testing/fake_service/rest/fake_seeds.h"
+#include "testing/fake_service/rest/information_schema.h"
 #include "testing/fake_service/rest/sql_text.h"
 
 namespace korvel {
@@ -1058,6 +1059,15 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   sqlite3* db = recipe.session ? recipe.session->db : catalog_->db();
   std::vector<std::string> referenced;
   auto const sql = RewriteSql(recipe.sql, [&](std::string const& name) {
+    auto view = ResolveInformationSchema(*catalog_, name, recipe.default_project,
+                                         recipe.default_dataset);
+    if (view.matched) {
+      if (view.status != 0) {
+        throw ServiceError(view.status, view.status == 404 ? "notFound" : "invalidQuery",
+                           view.message);
+      }
+      return view.sql;
+    }
     return catalog_->ResolveName(name, recipe.default_project, recipe.default_dataset,
                                  &referenced);
   });
@@ -1276,6 +1286,8 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
       throw ServiceError(500, "backendError", "cannot open a session");
     }
     sqlite3_busy_timeout(created->db, kBusyTimeoutMs);
+    sqlite3_exec(created->db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr,
+                 nullptr);
     recipe.session = created.get();
   }
   auto& job = NewJob(p, "", TextMember(body, "location"));
@@ -1388,6 +1400,8 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
       throw ServiceError(500, "backendError", "cannot open a session");
     }
     sqlite3_busy_timeout(created->db, kBusyTimeoutMs);
+    sqlite3_exec(created->db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr,
+                 nullptr);
     recipe.session = created.get();
   }
   nlohmann::json ref = nlohmann::json::object();

@@ -483,6 +483,30 @@ TEST_P(FakeWarehouseTest, ParametersSqlErrorsAndScripts) {
   EXPECT_EQ(Query({{"query", 7}}).status, 400);
 }
 
+TEST_P(FakeWarehouseTest, InformationSchemaViewsOfTheDefaultDataset) {
+  auto keys = Query(
+      {{"query",
+        "SELECT constraint_name, column_name FROM "
+        "INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE table_name = @t"},
+       {"parameterMode", "NAMED"},
+       {"defaultDataset", {{"projectId", "demo-project"}, {"datasetId", "shop"}}},
+       {"queryParameters",
+        {{{"name", "t"},
+          {"parameterType", {{"type", "STRING"}}},
+          {"parameterValue", {{"value", "orders"}}}}}}});
+  ASSERT_EQ(keys.status, 200) << keys.body;
+  EXPECT_EQ(keys.body["rows"],
+            nlohmann::json::parse(
+                R"([{"f":[{"v":"orders.pk$"},{"v":"order_id"}]},)"
+                R"({"f":[{"v":"fk_orders_customer"},{"v":"customer_id"}]}])"));
+  auto missing = Query(
+      {{"query", "SELECT * FROM `demo-project.nope.INFORMATION_SCHEMA.ROUTINES`"}});
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.body["error"]["errors"][0]["reason"], "notFound");
+  auto unqualified = Query({{"query", "SELECT * FROM INFORMATION_SCHEMA.ROUTINES"}});
+  EXPECT_EQ(unqualified.status, 400);
+}
+
 TEST_P(FakeWarehouseTest, DryRunsPrepareOnly) {
   nlohmann::json job = {
       {"configuration",

@@ -117,6 +117,8 @@ std::string RewriteSql(
   static auto const* const kCast = new std::regex(
       R"(\bAS(\s+)(INT64|FLOAT64|STRING|BOOL|NUMERIC)(\s*\)))",
       std::regex::icase);
+  static auto const* const kInformationSchema = new std::regex(
+      R"(\bINFORMATION_SCHEMA\.[A-Za-z_]+\b)", std::regex::icase);
   std::string out;
   std::string code;  // text outside literals, rewritten in one go
   auto flush = [&] {
@@ -132,7 +134,23 @@ std::string RewriteSql(
       last = static_cast<std::size_t>(m.position() + m.length());
     }
     rewritten += code.substr(last);
-    out += rewritten;
+    // Unquoted INFORMATION_SCHEMA.<view> names resolve like quoted ones.
+    std::string resolved;
+    last = 0;
+    auto const views = std::sregex_iterator(rewritten.begin(), rewritten.end(),
+                                            *kInformationSchema);
+    for (auto it = views; it != std::sregex_iterator(); ++it) {
+      auto const& m = *it;
+      auto const at = static_cast<std::size_t>(m.position());
+      if (at > 0 && (IsWordChar(rewritten[at - 1]) || rewritten[at - 1] == '.')) {
+        continue;
+      }
+      resolved += rewritten.substr(last, at - last);
+      resolved += resolve(m.str());
+      last = at + static_cast<std::size_t>(m.length());
+    }
+    resolved += rewritten.substr(last);
+    out += resolved;
     code.clear();
   };
   std::size_t i = 0;

@@ -23,7 +23,8 @@ std::string StatementType(std::string const& sql);
 // Whether the statement type changes rows.
 bool IsDml(std::string const& statement_type);
 
-// The text with every back-quoted name replaced by `resolve(name)`, and the
+// The text with every back-quoted name, and every unquoted
+// INFORMATION_SCHEMA.<view> name, replaced by `resolve(name)`, and the
 // CAST target types INT64, FLOAT64, STRING, BOOL and NUMERIC by SQLite's.
 // Quoted literals and comments are copied unchanged.
 std::string RewriteSql(std::string const& sql,

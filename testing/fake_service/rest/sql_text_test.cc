@@ -52,6 +52,14 @@ TEST(SqlText, RewritesNamesAndCastsOutsideLiterals) {
        "SELECT CAST(a AS INTEGER), CAST(b AS TEXT)"},
       {"SELECT 'CAST(a AS INT64)'", "SELECT 'CAST(a AS INT64)'"},
       {"SELECT 'it''s', `t`", "SELECT 'it''s', <t>"},
+      {"SELECT * FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE k JOIN "
+       "information_schema.Routines r",
+       "SELECT * FROM <INFORMATION_SCHEMA.KEY_COLUMN_USAGE> k JOIN "
+       "<information_schema.Routines> r"},
+      {"SELECT 'INFORMATION_SCHEMA.X', x.INFORMATION_SCHEMA.Y, "
+       "MY_INFORMATION_SCHEMA.Z",
+       "SELECT 'INFORMATION_SCHEMA.X', x.INFORMATION_SCHEMA.Y, "
+       "MY_INFORMATION_SCHEMA.Z"},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(RewriteSql(c.sql, resolve), c.expected) << c.sql;
