@@ -10,9 +10,17 @@ namespace testing {
 
 FakeTWCall FakeTWClient::Record(std::string operation,
                                 std::vector<std::string> arguments,
-                                const Options& options) {
+                                const Options& options,
+                                const tw::QueryRequest* request) {
   FakeTWCall call{std::move(operation), std::move(arguments),
                   options.get<ci::MaxRetriesOption>()};
+  if (request != nullptr) {
+    call.parameter_mode = request->parameter_mode;
+    for (const auto& p : request->query_parameters) {
+      call.parameters.push_back(p.name + "=" + p.parameter_type.type + ":" +
+                                p.parameter_value.value);
+    }
+  }
   std::lock_guard<std::mutex> lock(mu_);
   calls_.push_back(call);
   return call;
@@ -63,7 +71,8 @@ ci::RecordOr<AccessToken> FakeTWClient::GetOAuth2Token() {
 ci::RecordOr<tw::PostQueryResults> FakeTWClient::Query(
     const std::string& project_id, const tw::QueryRequest& request,
     Options options) {
-  return query_.Next(Record("Query", {project_id, request.query}, options));
+  return query_.Next(
+      Record("Query", {project_id, request.query}, options, &request));
 }
 
 ci::RecordOr<tw::PostQueryResults> FakeTWClient::PostQuery(
@@ -72,8 +81,9 @@ ci::RecordOr<tw::PostQueryResults> FakeTWClient::PostQuery(
     std::lock_guard<std::mutex> lock(mu_);
     posted_.push_back(request);
   }
-  return post_query_.Next(Record(
-      "PostQuery", {request.project_id, request.query_request.query}, options));
+  return post_query_.Next(
+      Record("PostQuery", {request.project_id, request.query_request.query},
+             options, &request.query_request));
 }
 
 ci::RecordOr<tw::Job> FakeTWClient::InsertJob(const std::string& project_id,

@@ -37,6 +37,10 @@ struct FakeTWCall {
   std::string operation;
   std::vector<std::string> arguments;  // as texts, in call order
   std::int32_t max_retries = 0;        // the call's MaxRetriesOption
+  // Query and PostQuery: the request's parameter mode and its parameters as
+  // "name=TYPE:value" texts, in request order.
+  std::string parameter_mode;
+  std::vector<std::string> parameters;
 };
 
 namespace fake_tw_client_internal {
@@ -186,7 +190,8 @@ class FakeTWClient : public ci::ODBCTWClient {
 
  private:
   FakeTWCall Record(std::string operation, std::vector<std::string> arguments,
-                    const Options& options);
+                    const Options& options,
+                    const tw::QueryRequest* request = nullptr);
 
   mutable std::mutex mu_;
   std::vector<FakeTWCall> calls_;

@@ -102,6 +102,31 @@ TEST(FakeTWClientTest, JobOperations) {
   EXPECT_THAT(calls[3].arguments, ElementsAre("p", "j", "EU"));
 }
 
+TEST(FakeTWClientTest, QueriesRecordModeAndParameters) {
+  FakeTWClient fake;
+  tw::QueryRequest request;
+  request.query = "SELECT @a";
+  request.parameter_mode = "NAMED";
+  tw::QueryParameter a;
+  a.name = "a";
+  a.parameter_type.type = "STRING";
+  a.parameter_value.value = "x_y";
+  request.query_parameters = {a};
+  (void)fake.Query("p", request, Options{});
+  tw::PostQueryRequest post;
+  post.project_id = "q";
+  post.query_request = request;
+  (void)fake.PostQuery(post, Options{});
+  const auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls) {
+    EXPECT_EQ(call.parameter_mode, "NAMED");
+    EXPECT_THAT(call.parameters, ElementsAre("a=STRING:x_y"));
+  }
+  EXPECT_THAT(calls[0].arguments, ElementsAre("p", "SELECT @a"));
+  EXPECT_THAT(calls[1].arguments, ElementsAre("q", "SELECT @a"));
+}
+
 // Under ThreadSanitizer: a handler holds its call until released.
 TEST(FakeTWClientTest, HandlerMayHoldACallWhileOthersProceed) {
   FakeTWClient fake;
