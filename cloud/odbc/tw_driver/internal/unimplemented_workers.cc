@@ -62,36 +62,8 @@ SQLRETURN SQLUnsupportedStatementFunction(SQLHSTMT statement) {
 
 // ---- catalog functions and driver information (catalog_workers.h)
 
-SQLRETURN SQLForeignKeysInternal(
-    SQLHSTMT statement, SQLCHAR* /*pk_catalog*/,
-    SQLSMALLINT /*pk_catalog_length*/, SQLCHAR* /*pk_schema*/,
-    SQLSMALLINT /*pk_schema_length*/, SQLCHAR* /*pk_table*/,
-    SQLSMALLINT /*pk_table_length*/, SQLCHAR* /*fk_catalog*/,
-    SQLSMALLINT /*fk_catalog_length*/, SQLCHAR* /*fk_schema*/,
-    SQLSMALLINT /*fk_schema_length*/, SQLCHAR* /*fk_table*/,
-    SQLSMALLINT /*fk_table_length*/) {
-  return ReportNotImplemented("SQLForeignKeysInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLProcedureInternal(SQLHSTMT statement, SQLCHAR* /*catalog*/,
-                               SQLSMALLINT /*catalog_length*/,
-                               SQLCHAR* /*schema*/,
-                               SQLSMALLINT /*schema_length*/,
-                               SQLCHAR* /*procedure*/,
-                               SQLSMALLINT /*procedure_length*/) {
-  return ReportNotImplemented("SQLProcedureInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
-SQLRETURN SQLProcedureColumnsInternal(
-    SQLHSTMT statement, SQLCHAR* /*catalog*/, SQLSMALLINT /*catalog_length*/,
-    SQLCHAR* /*schema*/, SQLSMALLINT /*schema_length*/, SQLCHAR* /*procedure*/,
-    SQLSMALLINT /*procedure_length*/, SQLCHAR* /*column*/,
-    SQLSMALLINT /*column_length*/) {
-  return ReportNotImplemented("SQLProcedureColumnsInternal", SQL_HANDLE_STMT,
-                              statement);
-}
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -1,7 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/catalog/procedure_arguments.h"
 
-#include <cstring>
-
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_frame.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {
@@ -18,17 +17,6 @@ odbc_internal::StatusRecord Refuse(const std::string& state,
 bool BadLength(SQLSMALLINT length) { return length < 0 && length != SQL_NTS; }
 
 }  // namespace
-
-std::string NameArgumentText(const SQLCHAR* text, SQLSMALLINT length) {
-  if (text == nullptr || length == 0) return std::string();
-  const char* chars = reinterpret_cast<const char*>(text);
-  if (length < 0) return std::string(chars, std::strlen(chars));
-  return std::string(chars, static_cast<std::size_t>(length));
-}
-
-bool HasSearchPatternCharacters(absl::string_view text) {
-  return text.find_first_of("_%\\") != absl::string_view::npos;
-}
 
 odbc_internal::StatusRecordOr<Procedure> ValidateProcedureColumnParameters(
     const SQLCHAR* catalog, SQLSMALLINT catalog_length, const SQLCHAR* schema,
@@ -49,12 +37,12 @@ odbc_internal::StatusRecordOr<Procedure> ValidateProcedureColumnParameters(
       return Refuse(hy009, "Procedure name cannot be NULL");
     }
   }
-  const std::string catalog_text = NameArgumentText(catalog, catalog_length);
+  const std::string catalog_text = ReadNameArgument(catalog, catalog_length);
   if (catalog != nullptr && HasSearchPatternCharacters(catalog_text)) {
     return Refuse(hy090, "Catalog name cannot be a search pattern");
   }
-  std::string schema_text = NameArgumentText(schema, schema_length);
-  std::string procedure_text = NameArgumentText(procedure, procedure_length);
+  std::string schema_text = ReadNameArgument(schema, schema_length);
+  std::string procedure_text = ReadNameArgument(procedure, procedure_length);
   if (!identifiers) {
     if (schema == nullptr) schema_text = "%";
     if (procedure == nullptr) procedure_text = "%";

@@ -36,14 +36,6 @@ struct Procedure {
   std::vector<ProcedureParameter> parameters;
 };
 
-// The text of a name argument: empty for a null pointer or length 0, up to
-// the terminating zero byte for SQL_NTS, else exactly `length` bytes.
-// Negative lengths other than SQL_NTS must have been refused before.
-std::string NameArgumentText(const SQLCHAR* text, SQLSMALLINT length);
-
-// True when `text` holds "_", "%" or a backslash.
-bool HasSearchPatternCharacters(absl::string_view text);
-
 // Checks the catalog, schema and procedure arguments, the first failure
 // winning: a negative length other than SQL_NTS ("HY090" "Invalid catalog
 // length", "Invalid schema length", "Invalid procedure name length"); with

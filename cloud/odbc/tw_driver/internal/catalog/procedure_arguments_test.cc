@@ -100,24 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-TEST(NameArgumentTextTest, ReadsByLength) {
-  EXPECT_EQ(NameArgumentText(nullptr, SQL_NTS), "");
-  EXPECT_EQ(NameArgumentText(Text("abc"), 0), "");
-  EXPECT_EQ(NameArgumentText(Text("abc"), SQL_NTS), "abc");
-  // A positive length is never read past: no terminator needed.
-  const char unterminated[2] = {'x', 'y'};
-  EXPECT_EQ(NameArgumentText(reinterpret_cast<const SQLCHAR*>(unterminated), 2),
-            "xy");
-}
-
-TEST(HasSearchPatternCharactersTest, Characters) {
-  EXPECT_FALSE(HasSearchPatternCharacters(""));
-  EXPECT_FALSE(HasSearchPatternCharacters("cat-alpha.x:y"));
-  EXPECT_TRUE(HasSearchPatternCharacters("a_b"));
-  EXPECT_TRUE(HasSearchPatternCharacters("%"));
-  EXPECT_TRUE(HasSearchPatternCharacters("a\\b"));
-}
-
 }  // namespace
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
