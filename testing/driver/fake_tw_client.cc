@@ -12,8 +12,10 @@ FakeTWCall FakeTWClient::Record(std::string operation,
                                 std::vector<std::string> arguments,
                                 const Options& options,
                                 const tw::QueryRequest* request) {
-  FakeTWCall call{std::move(operation), std::move(arguments),
-                  options.get<ci::MaxRetriesOption>()};
+  FakeTWCall call;
+  call.operation = std::move(operation);
+  call.arguments = std::move(arguments);
+  call.max_retries = options.get<ci::MaxRetriesOption>();
   if (request != nullptr) {
     call.parameter_mode = request->parameter_mode;
     for (const auto& p : request->query_parameters) {

@@ -254,6 +254,7 @@ void SeedCatalog(FakeCatalog& catalog) {
   catalog.AddDataset("exampleXcom:corp", "lookalike_data", "US", "Other");
   catalog.AddTable(Spec("exampleXcom:corp", "lookalike_data",
                         "lookalike_table", {Field("id", "INT64")}));
+  SeedCatalogRoutines(catalog);
 }
 
 void SeedDemo(FakeCatalog& catalog) {
@@ -289,6 +290,37 @@ void SeedBench(FakeCatalog& catalog, std::int64_t rows) {
       "printf('%d.%02d', i / 100, i % 100), "
       "printf('%016x%016x', i * 2654435761, i * 40503 + 12345), 'x' FROM n; "
       "COMMIT;");
+}
+
+void SeedCatalogRoutines(FakeCatalog& catalog) {
+  if (!catalog.HasProject(kCatalogProject)) {
+    catalog.AddProject(kCatalogProject, "Catalog alpha");
+  }
+  for (auto const* dataset : {"sales", "sales_eu"}) {
+    if (!catalog.HasDataset(kCatalogProject, dataset)) {
+      catalog.AddDataset(kCatalogProject, dataset, "US", "");
+    }
+  }
+  auto routine = [&](std::string dataset, std::string name, std::string type,
+                     std::string data_type, std::string remarks,
+                     std::vector<RoutineParameterSpec> parameters) {
+    catalog.AddRoutine({kCatalogProject, std::move(dataset), std::move(name),
+                        std::move(type), std::move(data_type), std::move(remarks),
+                        std::move(parameters)});
+  };
+  routine("sales", "refresh_totals", "PROCEDURE", "", "Recomputes the totals",
+          {{"since", "IN", "DATE", true},
+           {"row_count", "OUT", "INT64", false},
+           {"cursor_text", "INOUT", "STRING", true}});
+  routine("sales", "net_price", "FUNCTION", "NUMERIC", "Price after tax",
+          {{"price", "IN", "NUMERIC", true}});
+  routine("sales", "top_items", "TABLE FUNCTION", "", "", {{"n", "IN", "INT64", true}});
+  routine("sales", "ping", "PROCEDURE", "", "", {});
+  routine("sales", "abc", "PROCEDURE", "", "", {{"p_abc", "IN", "STRING", true}});
+  routine("sales", "a_c", "PROCEDURE", "", "", {{"p_a_c", "IN", "STRING", true}});
+  routine("sales", "CamelProc", "PROCEDURE", "", "", {{"flag", "IN", "BOOL", true}});
+  routine("sales_eu", "eu_refresh", "PROCEDURE", "", "",
+          {{"day", "IN", "DATE", true}});
 }
 
 bool ApplySeeds(FakeCatalog& catalog, std::string const& names) {

@@ -9,7 +9,8 @@
 //          "exampleXcom:corp" for the catalog functions: in "cat-alpha" the
 //          datasets "sales" (keys, a view, one table per table type, a
 //          non-ASCII name), "sales_eu", "salesXeu", "locked" (403), "gone"
-//          (404) and "wide" (250 tables); "cat-beta.ref.currencies".
+//          (404) and "wide" (250 tables); "cat-beta.ref.currencies"; the
+//          routines of `SeedCatalogRoutines`.
 //   bench: "demo-project.bench.rows" with `kBenchRows` deterministic rows of
 //          ten columns; kept when a data file already holds all of them.
 #ifndef KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_SEEDS_H
@@ -30,6 +31,12 @@ inline constexpr std::int64_t kBenchRows = 1000000;
 
 void SeedDemo(FakeCatalog& catalog);
 void SeedCatalog(FakeCatalog& catalog);
+// The routines of the catalog seed, in "cat-alpha": in "sales" a PROCEDURE
+// with IN, OUT and INOUT parameters, a FUNCTION with one IN parameter (and
+// its return row), a TABLE FUNCTION, a procedure without parameters,
+// "abc", "a_c" and "CamelProc"; in "sales_eu" one procedure. Creates the
+// project and the two datasets when they are missing.
+void SeedCatalogRoutines(FakeCatalog& catalog);
 void SeedBench(FakeCatalog& catalog, std::int64_t rows = kBenchRows);
 // Applies each seed of a comma-separated list; false for an unknown name
 // (seeds before it stay applied).

@@ -1,0 +1,307 @@
+// SQLProcedures, SQLProcedureColumns and SQLForeignKeys through the
+// unixODBC Driver Manager against the local service fake (`tarnwell_fake
+// --seed demo,catalog` on 127.0.0.1), each through the narrow and the wide
+// entry points, the rows read with SQLFetch and SQLGetData.
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/driver/e2e/odbc_e2e_harness.h"
+
+namespace {
+
+using ::korvel::cloud::odbc_e2e::FakeEndpoints;
+using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::RequestRecord;
+using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
+using ::korvel::cloud::odbc_e2e::ToUtf16;
+using ::korvel::cloud::odbc_e2e::ToUtf8;
+using ::testing::ElementsAre;
+
+class FakeEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/tw_routines_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    const std::string pki = dir_ + "/pki";
+    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
+    fake_ = new TarnwellFakeProcess(pki, "demo,catalog");
+    std::string failure;
+    nlohmann::json line = fake_->ReadLine(&failure);
+    ASSERT_TRUE(line.is_object()) << failure;
+    endpoints_.http = line["http"];
+    endpoints_.https = line["https"];
+    endpoints_.ca = line["ca"];
+    endpoints_.sa_key = line["sa_key"];
+    endpoints_.user_key = line["user_key"];
+    config_.Write(dir_, endpoints_, "cat-alpha");
+  }
+  void TearDown() override {
+    delete fake_;
+    fake_ = nullptr;
+    const std::string command = "rm -rf '" + dir_ + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+  }
+
+  static FakeEndpoints endpoints_;
+  static PrivateOdbcConfig config_;
+  static std::string dir_;
+
+ private:
+  TarnwellFakeProcess* fake_ = nullptr;
+};
+
+FakeEndpoints FakeEnvironment::endpoints_;
+PrivateOdbcConfig FakeEnvironment::config_;
+std::string FakeEnvironment::dir_;
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+
+// Posts a knob setting to the fake's loopback JSON route.
+void Knobs(const std::string& json) {
+  const std::string command = "curl -s -o /dev/null -X POST -d '" + json +
+                              "' '" + FakeEnvironment::endpoints_.http +
+                              "/_fake/knobs'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Narrow or wide name arguments: null stays null.
+struct Form {
+  const char* name;
+  bool wide;
+};
+const Form kForms[] = {{"narrow", false}, {"wide", true}};
+
+class Names {
+ public:
+  Names(bool wide, std::vector<const char*> texts) : wide_(wide) {
+    for (const char* t : texts) {
+      present_.push_back(t != nullptr);
+      narrow_.push_back(t ? t : "");
+      wide_texts_.push_back(ToUtf16(t ? t : ""));
+    }
+  }
+  SQLCHAR* A(std::size_t i) {
+    return present_[i] ? reinterpret_cast<SQLCHAR*>(&narrow_[i][0]) : nullptr;
+  }
+  SQLWCHAR* W(std::size_t i) {
+    return present_[i] ? reinterpret_cast<SQLWCHAR*>(&wide_texts_[i][0])
+                       : nullptr;
+  }
+  SQLSMALLINT L(std::size_t i) const { return present_[i] ? SQL_NTS : 0; }
+  bool wide() const { return wide_; }
+
+ private:
+  bool wide_;
+  std::vector<bool> present_;
+  std::vector<std::string> narrow_;
+  std::vector<std::u16string> wide_texts_;
+};
+
+class CatalogRoutinesE2eTest : public ::testing::TestWithParam<Form> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
+                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+    SQLCHAR dsn[] = "DSN=TarnwellFake";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
+                                               nullptr, 0, nullptr,
+                                               SQL_DRIVER_NOPROMPT)));
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+
+  SQLRETURN Procedures(const char* catalog, const char* schema,
+                       const char* procedure) {
+    Names n(GetParam().wide, {catalog, schema, procedure});
+    return n.wide() ? SQLProceduresW(stmt_, n.W(0), n.L(0), n.W(1), n.L(1),
+                                     n.W(2), n.L(2))
+                    : SQLProcedures(stmt_, n.A(0), n.L(0), n.A(1), n.L(1),
+                                    n.A(2), n.L(2));
+  }
+  SQLRETURN ProcedureColumns(const char* catalog, const char* schema,
+                             const char* procedure, const char* column) {
+    Names n(GetParam().wide, {catalog, schema, procedure, column});
+    return n.wide()
+               ? SQLProcedureColumnsW(stmt_, n.W(0), n.L(0), n.W(1), n.L(1),
+                                      n.W(2), n.L(2), n.W(3), n.L(3))
+               : SQLProcedureColumns(stmt_, n.A(0), n.L(0), n.A(1), n.L(1),
+                                     n.A(2), n.L(2), n.A(3), n.L(3));
+  }
+  SQLRETURN ForeignKeys(const char* pk_catalog, const char* pk_schema,
+                        const char* pk_table, const char* fk_catalog,
+                        const char* fk_schema, const char* fk_table) {
+    Names n(GetParam().wide,
+            {pk_catalog, pk_schema, pk_table, fk_catalog, fk_schema, fk_table});
+    return n.wide()
+               ? SQLForeignKeysW(stmt_, n.W(0), n.L(0), n.W(1), n.L(1), n.W(2),
+                                 n.L(2), n.W(3), n.L(3), n.W(4), n.L(4),
+                                 n.W(5), n.L(5))
+               : SQLForeignKeys(stmt_, n.A(0), n.L(0), n.A(1), n.L(1), n.A(2),
+                                n.L(2), n.A(3), n.L(3), n.A(4), n.L(4), n.A(5),
+                                n.L(5));
+  }
+
+  // Every row, the given columns (1-based) as texts joined by "|"; NULL
+  // reads "<null>". Text comes through the form's character type.
+  std::vector<std::string> Fetch(std::vector<SQLUSMALLINT> columns) {
+    std::vector<std::string> rows;
+    for (;;) {
+      const SQLRETURN fetched = SQLFetch(stmt_);
+      if (fetched == SQL_NO_DATA) break;
+      EXPECT_TRUE(SQL_SUCCEEDED(fetched)) << State();
+      if (!SQL_SUCCEEDED(fetched)) break;
+      std::string row;
+      for (SQLUSMALLINT c : columns) {
+        if (!row.empty()) row += "|";
+        SQLLEN indicator = 0;
+        if (GetParam().wide) {
+          SQLWCHAR buffer[256] = {};
+          EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt_, c, SQL_C_WCHAR, buffer,
+                                               sizeof buffer, &indicator)));
+          row += indicator == SQL_NULL_DATA ? "<null>" : ToUtf8(buffer, 256);
+        } else {
+          char buffer[256] = {};
+          EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt_, c, SQL_C_CHAR, buffer,
+                                               sizeof buffer, &indicator)));
+          row += indicator == SQL_NULL_DATA ? "<null>" : buffer;
+        }
+      }
+      rows.push_back(row);
+    }
+    SQLCloseCursor(stmt_);
+    return rows;
+  }
+  std::string State() {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLCHAR message[512] = {};
+    SQLGetDiagRec(SQL_HANDLE_STMT, stmt_, 1, state, &native, message,
+                  sizeof message, &length);
+    return std::string(reinterpret_cast<char*>(state)) + " " +
+           reinterpret_cast<char*>(message);
+  }
+
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, CatalogRoutinesE2eTest,
+                         ::testing::ValuesIn(kForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(CatalogRoutinesE2eTest, ProceduresWithCountsAndTypes) {
+  ASSERT_EQ(Procedures("cat-alpha", "sales", "%"), SQL_SUCCESS) << State();
+  SQLSMALLINT columns = 0;
+  ASSERT_EQ(SQLNumResultCols(stmt_, &columns), SQL_SUCCESS);
+  EXPECT_EQ(columns, 8);
+  EXPECT_THAT(Fetch({2, 3, 4, 5, 6, 8}),
+              ElementsAre("sales|refresh_totals|2|2|-1|1",
+                          "sales|net_price|1|0|-1|2",
+                          "sales|top_items|1|0|-1|0", "sales|ping|0|0|-1|1",
+                          "sales|abc|1|0|-1|1", "sales|a_c|1|0|-1|1",
+                          "sales|CamelProc|1|0|-1|1"));
+  ASSERT_EQ(Procedures("cat-alpha", "sales", "a_c"), SQL_SUCCESS) << State();
+  EXPECT_THAT(Fetch({3}), ElementsAre("abc", "a_c"));
+}
+
+// Null pattern arguments list every routine of the catalog.
+TEST_P(CatalogRoutinesE2eTest, NullPatternsListEveryRoutine) {
+  ASSERT_EQ(Procedures("cat-alpha", nullptr, nullptr), SQL_SUCCESS) << State();
+  const auto rows = Fetch({2, 3});
+  EXPECT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows.back(), "sales_eu|eu_refresh");
+  ASSERT_EQ(ProcedureColumns("cat-alpha", nullptr, nullptr, nullptr),
+            SQL_SUCCESS)
+      << State();
+  EXPECT_EQ(Fetch({3, 4}).size(), 10u);
+}
+
+TEST_P(CatalogRoutinesE2eTest, ProcedureColumns) {
+  ASSERT_EQ(ProcedureColumns("cat-alpha", "sales", "%", "%"), SQL_SUCCESS)
+      << State();
+  SQLSMALLINT columns = 0;
+  ASSERT_EQ(SQLNumResultCols(stmt_, &columns), SQL_SUCCESS);
+  EXPECT_EQ(columns, 19);
+  // PROCEDURE_NAME, COLUMN_NAME, COLUMN_TYPE, TYPE_NAME, NULLABLE,
+  // ORDINAL_POSITION.
+  EXPECT_THAT(Fetch({3, 4, 5, 7, 12, 18}),
+              ElementsAre("refresh_totals|since|1|DATE|1|1",
+                          "refresh_totals|row_count|4|INT64|0|2",
+                          "refresh_totals|cursor_text|2|STRING|1|3",
+                          "net_price|<null>|1|NUMERIC|1|0",
+                          "net_price|price|1|NUMERIC|1|1",
+                          "top_items|n|1|INT64|1|1", "abc|p_abc|1|STRING|1|1",
+                          "a_c|p_a_c|1|STRING|1|1",
+                          "CamelProc|flag|1|BOOL|1|1"));
+  SQLULEN identifiers = SQL_TRUE;
+  ASSERT_EQ(SQLSetStmtAttr(stmt_, SQL_ATTR_METADATA_ID,
+                           reinterpret_cast<SQLPOINTER>(identifiers), 0),
+            SQL_SUCCESS);
+  ASSERT_EQ(ProcedureColumns("cat-alpha", "sales", "camelproc", "flag"),
+            SQL_SUCCESS)
+      << State();
+  EXPECT_THAT(Fetch({3, 4}), ElementsAre("CamelProc|flag"));
+}
+
+TEST_P(CatalogRoutinesE2eTest, ForeignKeysByQueryAndByTableMetadata) {
+  // Query path: the foreign keys that reference `customers`.
+  // An absent catalog would be the current one, "cat-alpha": both are given.
+  ASSERT_EQ(ForeignKeys("demo-project", "shop", "customers", "demo-project",
+                        nullptr, nullptr),
+            SQL_SUCCESS)
+      << State();
+  EXPECT_THAT(Fetch({1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 14}),
+              ElementsAre("demo-project|shop|customers|customer_id|shop|"
+                          "orders|customer_id|1|fk_orders_customer|"
+                          "customers.pk$|2"));
+  // Table-metadata path: the keys of `orders`, one table read.
+  ASSERT_EQ(ForeignKeys("demo-project", nullptr, nullptr, "demo-project", "shop",
+                        "orders"),
+            SQL_SUCCESS)
+      << State();
+  EXPECT_THAT(Fetch({3, 4, 7, 8, 9, 10, 11, 12, 13, 14}),
+              ElementsAre("customers|customer_id|orders|customer_id|1|<null>|"
+                          "<null>|orders.fk_orders_customer|customers.pk$|2"));
+}
+
+// Small pages and jobs that report running for two polls: every row still
+// arrives (three parameter rows in pages of two).
+TEST_P(CatalogRoutinesE2eTest, PagedAndRunningAnswersArriveWhole) {
+  Knobs(R"({"page_size": 2, "incomplete_polls": 2})");
+  const SQLRETURN listed = Procedures("cat-alpha", "sales", "refresh%");
+  const auto rows = Fetch({3, 4, 5});
+  const SQLRETURN described =
+      ProcedureColumns("cat-alpha", "sales", "refresh%", "%");
+  const auto parameters = Fetch({4, 18});
+  Knobs(R"({"page_size": 10000, "incomplete_polls": 0})");
+  ASSERT_EQ(listed, SQL_SUCCESS);
+  EXPECT_THAT(rows, ElementsAre("refresh_totals|2|2"));
+  ASSERT_EQ(described, SQL_SUCCESS);
+  EXPECT_THAT(parameters,
+              ElementsAre("since|1", "row_count|2", "cursor_text|3"));
+}
+
+}  // namespace
