@@ -227,6 +227,12 @@ TEST_P(CatalogRoutinesE2eTest, ProceduresWithCountsAndTypes) {
   EXPECT_THAT(Fetch({3}), ElementsAre("abc", "a_c"));
 }
 
+// "locked" answers 403 to its views too: skipped, the others listed.
+TEST_P(CatalogRoutinesE2eTest, InaccessibleDatasetIsSkipped) {
+  ASSERT_EQ(Procedures("cat-alpha", "%", "eu%"), SQL_SUCCESS) << State();
+  EXPECT_THAT(Fetch({2, 3}), ElementsAre("sales_eu|eu_refresh"));
+}
+
 // Null pattern arguments list every routine of the catalog.
 TEST_P(CatalogRoutinesE2eTest, NullPatternsListEveryRoutine) {
   ASSERT_EQ(Procedures("cat-alpha", nullptr, nullptr), SQL_SUCCESS) << State();

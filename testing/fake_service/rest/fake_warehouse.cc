@@ -1062,9 +1062,13 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     auto view = ResolveInformationSchema(*catalog_, name, recipe.default_project,
                                          recipe.default_dataset);
     if (view.matched) {
+      if (view.status == 400) throw ServiceError(400, "invalidQuery", view.message);
       if (view.status != 0) {
-        throw ServiceError(view.status, view.status == 404 ? "notFound" : "invalidQuery",
-                           view.message);
+        // A denied view is denied access, never a rate limit to retry.
+        std::string reason;
+        DefaultFailure(view.status, reason);
+        if (view.status == 403) reason = "accessDenied";
+        throw ServiceError(view.status, reason, view.message);
       }
       return view.sql;
     }

@@ -242,6 +242,15 @@ InformationSchemaView ResolveInformationSchema(
                   "dataset.INFORMATION_SCHEMA.VIEW).";
     return out;
   }
+  // A project or dataset given a persistent answer gives it to its views.
+  for (auto const& path :
+       {out.project_id, out.project_id + "/" + out.dataset_id}) {
+    if (auto const status = catalog.ObjectStatus(path)) {
+      out.status = *status;
+      out.message = "Object status " + std::to_string(*status) + " (" + path + ")";
+      return out;
+    }
+  }
   if (!catalog.HasDataset(out.project_id, out.dataset_id)) {
     out.status = 404;
     out.message = "Not found: Dataset " + out.project_id + ":" + out.dataset_id;

@@ -43,7 +43,9 @@ namespace fake_service {
 struct InformationSchemaView {
   bool matched = false;  // the name ends in INFORMATION_SCHEMA.<view>
   // For a matched name that cannot be served: 400 (unknown view, no
-  // dataset) or 404 (unknown project or dataset), and the message.
+  // dataset), 404 (unknown project or dataset) or the persistent status of
+  // the project or dataset (`FakeCatalog::SetObjectStatus`), and the
+  // message.
   int status = 0;
   std::string message;
   std::string project_id;

@@ -264,6 +264,11 @@ TEST_F(InformationSchemaTest, UnresolvablePaths) {
     EXPECT_TRUE(view.matched) << c.name;
     EXPECT_EQ(view.status, c.status) << c.name << ": " << view.message;
   }
+  catalog_.SetObjectStatus("example.com:corp/empty", 403);
+  EXPECT_EQ(ResolveInformationSchema(catalog_, "empty.INFORMATION_SCHEMA.ROUTINES",
+                                     "example.com:corp", "")
+                .status,
+            403);
   EXPECT_FALSE(ResolveInformationSchema(catalog_, "sales.orders",
                                         "example.com:corp", "")
                    .matched);
