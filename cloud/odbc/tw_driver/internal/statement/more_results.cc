@@ -1,4 +1,6 @@
 // SQLMoreResults: moving to the next child job of a script.
+#include "cloud/odbc/tw_driver/internal/statement/more_results.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -14,7 +16,6 @@
 #include "cloud/odbc/tw_driver/internal/statement/async_task.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
-#include "cloud/odbc/tw_driver/internal/statement/more_results.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/scripts.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
@@ -61,9 +62,9 @@ SQLRETURN HandleAsyncGetResults(StatementHandle* statement,
   }
   StatusRecord record = slot.get();
   if (!record.IsEmpty()) {
-    return Refuse(statement,
-                  "HandleAsyncGetResults::GetPossibleFutureMoreResults:: ",
-                  record);
+    return Refuse(
+        statement,
+        "HandleAsyncGetResults::GetPossibleFutureMoreResults:: ", record);
   }
   return SQL_SUCCESS;
 }
@@ -121,8 +122,9 @@ StatusRecord ActuallyGetMoreResults(StatementHandle* statement,
   holder.job_reference = child.job_reference;
   // Only statements that change rows have a count; an absent one (-1) is
   // unknown.
-  holder.num_dml_affected_rows =
-      TakesChildRowCount(child.statement_type) ? all->num_dml_affected_rows : -1;
+  holder.num_dml_affected_rows = TakesChildRowCount(child.statement_type)
+                                     ? all->num_dml_affected_rows
+                                     : -1;
   holder.results = *std::move(all);
   statement->query_results = std::move(holder);
   statement->dml_affected_rows = statement->query_results.num_dml_affected_rows;
@@ -158,8 +160,8 @@ SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement_handle) {
   statement->FinishAbandonedTask();
   auto async = statement->GetAttribute(SQL_ATTR_ASYNC_ENABLE);
   if (!async.ok()) {
-    return Refuse(statement, "SQLMoreResults::GetAttribute:: ",
-                  *async.record());
+    return Refuse(statement,
+                  "SQLMoreResults::GetAttribute:: ", *async.record());
   }
   if (statement->more_results_task.valid()) {
     return HandleAsyncGetResults(statement, *async);
@@ -183,8 +185,8 @@ SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement_handle) {
     statement->state = STMT_EXECUTING;
     statement->more_results_task = Task::Start(
         [statement](const CancelToken& token) {
-          return ActuallyGetMoreResults(
-              statement, [token] { return token.cancelled(); });
+          return ActuallyGetMoreResults(statement,
+                                        [token] { return token.cancelled(); });
         },
         [] {
           return StatusRecord(odbc_internal::SqlStateHY000(),
@@ -196,8 +198,8 @@ SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement_handle) {
   StatusRecord record = ActuallyGetMoreResults(statement);
   if (record.sql_state == "HY008") statement->state = STMT_ALLOCATED;
   if (!record.IsEmpty()) {
-    return Refuse(statement, "SQLMoreResults::ActuallyGetMoreResults:: ",
-                  record);
+    return Refuse(statement,
+                  "SQLMoreResults::ActuallyGetMoreResults:: ", record);
   }
   return SQL_SUCCESS;
 }

@@ -1,14 +1,13 @@
 #include "cloud/odbc/tw_driver/internal/statement/more_results.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <future>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 #include "testing/driver/result_builders.h"
@@ -22,9 +21,9 @@ namespace {
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
 using odbc_tw_driver_testing::MakeRows;
 using odbc_tw_driver_testing::MakeSchema;
+using ::testing::ElementsAre;
 using testing::FakeTWCall;
 using testing::StatementFixture;
-using ::testing::ElementsAre;
 
 tw::GetQueryResults Complete(const std::string& schema,
                              const std::vector<std::vector<std::string>>& rows,
@@ -72,14 +71,17 @@ class MoreResultsTest : public StatementFixture {
     return count;
   }
   SQLSMALLINT IrdCount() const {
-    return statement().GetDescriptorHandle(kImplementationRowDescriptor)->header.count;
+    return statement()
+        .GetDescriptorHandle(kImplementationRowDescriptor)
+        ->header.count;
   }
 };
 
 TEST_F(MoreResultsTest, ThreeSelectsThenNoData) {
   Children({{"a", "SELECT"}, {"b", "SELECT"}, {"c", "SELECT"}});
   fake().get_all_query_results().Queue(Complete("v:STRING", {{"from b"}}));
-  fake().get_all_query_results().Queue(Complete("w:STRING,x:INT64", {{"from c", "1"}}));
+  fake().get_all_query_results().Queue(
+      Complete("w:STRING,x:INT64", {{"from c", "1"}}));
   EXPECT_EQ(More(), SQL_SUCCESS);
   EXPECT_EQ(statement().state, STMT_CURSOR_OPEN);
   EXPECT_EQ(Cell(0), "from b");
@@ -97,8 +99,10 @@ TEST_F(MoreResultsTest, ThreeSelectsThenNoData) {
   auto const reads = Reads();
   ASSERT_EQ(reads.size(), 2U);
   // Each child is read where it ran, in one piece.
-  EXPECT_THAT(reads[0].arguments, ElementsAre("test-project", "b", "EU", "100000"));
-  EXPECT_THAT(reads[1].arguments, ElementsAre("test-project", "c", "EU", "100000"));
+  EXPECT_THAT(reads[0].arguments,
+              ElementsAre("test-project", "b", "EU", "100000"));
+  EXPECT_THAT(reads[1].arguments,
+              ElementsAre("test-project", "c", "EU", "100000"));
 }
 
 TEST_F(MoreResultsTest, ChildKindsSetStateRowCountAndColumns) {
@@ -109,9 +113,12 @@ TEST_F(MoreResultsTest, ChildKindsSetStateRowCountAndColumns) {
     SQLLEN row_count;
   };
   const Case cases[] = {
-      {"UPDATE", 4, STMT_EXECUTED, 4},  {"INSERT", 1, STMT_EXECUTED, 1},
-      {"DELETE", 0, STMT_EXECUTED, 0},  {"MERGE", 7, STMT_EXECUTED, 7},
-      {"UPDATE", -1, STMT_EXECUTED, -1}, {"SELECT", 9, STMT_CURSOR_OPEN, -1},
+      {"UPDATE", 4, STMT_EXECUTED, 4},
+      {"INSERT", 1, STMT_EXECUTED, 1},
+      {"DELETE", 0, STMT_EXECUTED, 0},
+      {"MERGE", 7, STMT_EXECUTED, 7},
+      {"UPDATE", -1, STMT_EXECUTED, -1},
+      {"SELECT", 9, STMT_CURSOR_OPEN, -1},
       {"CREATE_TABLE", -1, STMT_EXECUTED, -1},
   };
   for (const Case& c : cases) {
@@ -201,23 +208,24 @@ class AsyncMoreResultsTest : public MoreResultsTest {
  protected:
   void SetUp() override {
     MoreResultsTest::SetUp();
-    ASSERT_TRUE(
-        statement().SetAttribute(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON)
-            .IsEmpty());
+    ASSERT_TRUE(statement()
+                    .SetAttribute(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON)
+                    .IsEmpty());
     Children({{"a", "SELECT"}, {"b", "SELECT"}, {"c", "SELECT"}});
     // Each read waits until the test lets it go; a canceled one fails as
     // the client does.
-    fake().get_all_query_results().SetHandler(
-        [this, go = go_.get_future().share()](const FakeTWCall& call) {
-          go.wait();
-          auto cancelled = fake().last_cancelled();
-          if (cancelled && cancelled()) {
-            return odbc_tarnwell_client_interface::RecordOr<tw::GetQueryResults>(
-                odbc_internal::StatusRecord("HY008", "Operation canceled"));
-          }
-          return odbc_tarnwell_client_interface::RecordOr<tw::GetQueryResults>(
-              Complete("v:STRING", {{"from " + call.arguments[1]}}));
-        });
+    fake().get_all_query_results().SetHandler([this,
+                                               go = go_.get_future().share()](
+                                                  const FakeTWCall& call) {
+      go.wait();
+      auto cancelled = fake().last_cancelled();
+      if (cancelled && cancelled()) {
+        return odbc_tarnwell_client_interface::RecordOr<tw::GetQueryResults>(
+            odbc_internal::StatusRecord("HY008", "Operation canceled"));
+      }
+      return odbc_tarnwell_client_interface::RecordOr<tw::GetQueryResults>(
+          Complete("v:STRING", {{"from " + call.arguments[1]}}));
+    });
   }
   void TearDown() override {
     Release();
@@ -238,11 +246,11 @@ TEST_F(AsyncMoreResultsTest, PollsUntilTheChildIsRead) {
   EXPECT_EQ(statement().state, STMT_EXECUTING);
   EXPECT_EQ(More(), SQL_STILL_EXECUTING);
   // Other work waits for the task.
-  EXPECT_EQ(SQLPrepareInternal(statement_handle(),
-                               reinterpret_cast<SQLCHAR*>(
-                                   const_cast<char*>("SELECT 1")),
-                               SQL_NTS),
-            SQL_ERROR);
+  EXPECT_EQ(
+      SQLPrepareInternal(
+          statement_handle(),
+          reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT 1")), SQL_NTS),
+      SQL_ERROR);
   EXPECT_EQ(StateOf(), "HY010");
   Release();
   statement().more_results_task.Wait();

@@ -8,9 +8,9 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/options.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
+#include "cloud/options.h"
 
 namespace korvel {
 namespace cloud {
@@ -42,7 +42,8 @@ StatusRecord ReadFailure(StatementHandle* statement, const char* prefix,
   if (record.sql_state == "HY008") {
     auto cancelled = CancelTWJob(statement->connection, job);
     if (!cancelled.ok()) {
-      TW_LOG(ERROR) << prefix << "CancelTWJob:: " << cancelled.record()->message;
+      TW_LOG(ERROR) << prefix
+                    << "CancelTWJob:: " << cancelled.record()->message;
     }
   }
   return record;
@@ -126,8 +127,8 @@ StatusRecord PopulateScriptChildJobs(StatementHandle* statement,
   }
   auto client = connection->client;
   const tw::JobReference& parent = *holder.job_reference;
-  auto listed =
-      client->ListAllJobs(parent.project_id, parent.job_id, CallOptions(*connection));
+  auto listed = client->ListAllJobs(parent.project_id, parent.job_id,
+                                    CallOptions(*connection));
   if (!listed.ok()) {
     TW_LOG(ERROR) << "PopulateScriptChildJobs::ListAllJobs:: "
                   << listed.record()->message;

@@ -1,13 +1,12 @@
 #include "cloud/odbc/tw_driver/internal/statement/scripts.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "testing/driver/result_builders.h"
 #include "testing/driver/statement_fixture.h"
@@ -20,10 +19,10 @@ namespace {
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
 using odbc_tw_driver_testing::MakeRows;
 using odbc_tw_driver_testing::MakeSchema;
-using testing::FakeTWCall;
-using testing::StatementFixture;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using testing::FakeTWCall;
+using testing::StatementFixture;
 
 // A listed job of the script "script-1".
 tw::ListFormatJob Child(const std::string& id, const std::string& type,
@@ -82,13 +81,15 @@ class ScriptsTest : public StatementFixture {
   }
   std::vector<std::string> ChildIds() const {
     std::vector<std::string> ids;
-    for (auto const& c : statement().child_jobs) ids.push_back(c.job_reference.job_id);
+    for (auto const& c : statement().child_jobs)
+      ids.push_back(c.job_reference.job_id);
     return ids;
   }
   // The value of the one cell of the holder's get-query-results payload.
   static std::string FirstCell(const QueryResultsHolder& holder) {
     const auto* page = std::get_if<tw::GetQueryResults>(&holder.results);
-    if (page == nullptr || page->rows.empty() || page->rows[0].columns.empty()) {
+    if (page == nullptr || page->rows.empty() ||
+        page->rows[0].columns.empty()) {
       return "<none>";
     }
     return page->rows[0].columns[0].value;
@@ -112,7 +113,8 @@ TEST_F(ScriptsTest, TheLastListedChildIsServedFirstInEitherOrder) {
     fake().get_all_query_results().Queue(ResultsOf("v", "from " + c.first));
     QueryResultsHolder holder;
     holder.job_reference = ScriptAnswer().job_reference;
-    ASSERT_TRUE(PopulateScriptChildJobs(&statement(), holder, Request()).IsEmpty());
+    ASSERT_TRUE(
+        PopulateScriptChildJobs(&statement(), holder, Request()).IsEmpty());
     EXPECT_THAT(ChildIds(), ElementsAreArray(c.listed));
     EXPECT_EQ(FirstCell(holder), "from " + c.first);
   }
@@ -122,8 +124,10 @@ TEST_F(ScriptsTest, TheLastListedChildIsServedFirstInEitherOrder) {
   EXPECT_EQ(lists[0].max_retries, connection().dsn_configuration.MaxRetries);
   auto const reads = CallsOf("GetAllQueryResults");
   ASSERT_EQ(reads.size(), 2U);
-  EXPECT_THAT(reads[0].arguments, ElementsAre("test-project", "c", "EU", "7000"));
-  EXPECT_THAT(reads[1].arguments, ElementsAre("test-project", "a", "EU", "7000"));
+  EXPECT_THAT(reads[0].arguments,
+              ElementsAre("test-project", "c", "EU", "7000"));
+  EXPECT_THAT(reads[1].arguments,
+              ElementsAre("test-project", "a", "EU", "7000"));
   // The result columns are the served child's.
   const DescriptorHandle* ird =
       statement().GetDescriptorHandle(kImplementationRowDescriptor);
@@ -142,25 +146,41 @@ TEST_F(ScriptsTest, CountsOnlyStatementChildrenAndTakesDmlCounts) {
       {"procedure and expression skipped",
        {Child("p", "CREATE_PROCEDURE"), Child("e", "SELECT", "EXPRESSION"),
         Child("call", "CALL")},
-       {"call"}, 5, false},
+       {"call"},
+       5,
+       false},
       {"single statement keeps the script's results",
-       {Child("only", "SELECT")}, {"only"}, 5, false},
+       {Child("only", "SELECT")},
+       {"only"},
+       5,
+       false},
       {"an UPDATE served first gives its count",
-       {Child("s", "SELECT"), Child("u", "UPDATE")}, {"s", "u"}, 3, true},
+       {Child("s", "SELECT"), Child("u", "UPDATE")},
+       {"s", "u"},
+       3,
+       true},
       {"a MERGE served first gives its count",
-       {Child("s", "SELECT"), Child("m", "MERGE")}, {"s", "m"}, 3, true},
+       {Child("s", "SELECT"), Child("m", "MERGE")},
+       {"s", "m"},
+       3,
+       true},
       {"a SELECT served first keeps the script's count",
-       {Child("u", "UPDATE"), Child("s", "SELECT")}, {"u", "s"}, 5, true},
+       {Child("u", "UPDATE"), Child("s", "SELECT")},
+       {"u", "s"},
+       5,
+       true},
   };
   for (const Case& c : cases) {
     statement().child_jobs.clear();
     fake().list_all_jobs().Queue(c.listed);
-    if (c.reads_child) fake().get_all_query_results().Queue(ResultsOf("v", "x", 3));
+    if (c.reads_child)
+      fake().get_all_query_results().Queue(ResultsOf("v", "x", 3));
     QueryResultsHolder holder;
     holder.job_reference = ScriptAnswer().job_reference;
     holder.num_dml_affected_rows = 5;
     holder.results = ScriptAnswer();
-    ASSERT_TRUE(PopulateScriptChildJobs(&statement(), holder, Request()).IsEmpty())
+    ASSERT_TRUE(
+        PopulateScriptChildJobs(&statement(), holder, Request()).IsEmpty())
         << c.name;
     EXPECT_EQ(ChildIds(), c.children) << c.name;
     EXPECT_EQ(holder.num_dml_affected_rows, c.affected_rows) << c.name;
@@ -180,7 +200,8 @@ TEST_F(ScriptsTest, ChildResultsComeFromTheChildsOwnReference) {
   fake().get_all_query_results().Queue(ResultsOf("v", "b"));
   QueryResultsHolder holder;
   holder.job_reference = ScriptAnswer().job_reference;
-  ASSERT_TRUE(PopulateScriptChildJobs(&statement(), holder, Request()).IsEmpty());
+  ASSERT_TRUE(
+      PopulateScriptChildJobs(&statement(), holder, Request()).IsEmpty());
   ASSERT_EQ(statement().child_jobs.size(), 2U);
   EXPECT_EQ(statement().child_jobs[0].job_reference.location, "asia-east1");
   EXPECT_EQ(statement().child_jobs[1].job_reference.location, "EU");
@@ -193,7 +214,8 @@ TEST_F(ScriptsTest, ExecuteScriptReadsAnIncompleteParentThenItsChildren) {
   fake().post_query().Queue(ScriptAnswer(/*complete=*/false));
   tw::GetQueryResults parent = ResultsOf("s", "parent", -1);
   fake().get_all_query_results().Queue(parent);
-  fake().list_all_jobs().Queue(std::vector<tw::ListFormatJob>{Child("a", "SELECT")});
+  fake().list_all_jobs().Queue(
+      std::vector<tw::ListFormatJob>{Child("a", "SELECT")});
   statement().page_token = "stale";
   auto holder = ExecuteScript(&statement(), Request());
   ASSERT_TRUE(holder.ok()) << holder.record()->message;

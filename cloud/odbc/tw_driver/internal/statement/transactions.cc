@@ -45,8 +45,7 @@ StatusRecord BeginTransactionIfNeeded(ConnectionHandle* connection) {
   StatusRecord sent =
       SendTransactionStatement(connection, "BEGIN TRANSACTION;");
   if (!sent.IsEmpty()) {
-    TW_LOG(ERROR) << "BeginTransactionIfNeeded::FetchTWData:: "
-                  << sent.message;
+    TW_LOG(ERROR) << "BeginTransactionIfNeeded::FetchTWData:: " << sent.message;
     return sent;
   }
   connection->transaction_open = true;

@@ -1,13 +1,12 @@
 #include "cloud/odbc/tw_driver/internal/statement/transactions.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 #include "testing/driver/statement_fixture.h"
@@ -18,9 +17,9 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
-using testing::StatementFixture;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::StatementFixture;
 
 class TransactionsTest : public StatementFixture {
  protected:
@@ -110,9 +109,9 @@ TEST_F(TransactionsTest, EndingSendsTheStatementAndClosesEveryCursor) {
     other->result_set.rows.resize(2);
     connection().transaction_open = true;
     fake().post_query().Queue(Done());
-    EXPECT_EQ(SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(),
-                                 c.completion),
-              SQL_SUCCESS)
+    EXPECT_EQ(
+        SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(), c.completion),
+        SQL_SUCCESS)
         << c.text;
     EXPECT_THAT(Sent(), ElementsAre(c.text));
     EXPECT_FALSE(connection().transaction_open);
