@@ -318,6 +318,8 @@ void StatementHandle::FinishAbandonedTask() {
   DropPagePrefetch();
   result_set = ResultSet();
   page_token.clear();
+  // A canceled preparation leaves nothing prepared.
+  if (state_after_abandoned == STMT_ALLOCATED) is_prepared = false;
   state = state_after_abandoned;
 }
 

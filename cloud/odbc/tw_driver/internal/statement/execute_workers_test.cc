@@ -545,6 +545,36 @@ TEST_F(RunningJobTest, ThreadSanitizerFailedAsyncPrepareLeavesNothingPrepared) {
   EXPECT_EQ(MessageOf(), "Function sequence error - statement is not prepared");
 }
 
+TEST_F(RunningJobTest, ThreadSanitizerCanceledPrepareLeavesNothingPrepared) {
+  // The dry run is held until the test lets it answer.
+  bool asked = false;
+  bool answer = false;
+  running_->insert_job().SetHandler([&](const testing::FakeTWCall&) {
+    std::unique_lock<std::mutex> lock(mu_);
+    asked = true;
+    polled_.notify_all();
+    polled_.wait(lock, [&] { return answer; });
+    return DryRun("SELECT");
+  });
+  ASSERT_EQ(Prepare("SELECT n FROM t"), SQL_STILL_EXECUTING);
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    polled_.wait(lock, [&] { return asked; });
+  }
+  ASSERT_EQ(SQLCancelInternal(statement_handle()), SQL_SUCCESS);
+  EXPECT_EQ(Prepare("SELECT n FROM t"), SQL_ERROR);
+  EXPECT_EQ(StateOf(), "HY008");
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    answer = true;
+    polled_.notify_all();
+  }
+  // The next call waits for the dry run; the statement stays unprepared.
+  EXPECT_EQ(Execute(), SQL_ERROR);
+  EXPECT_EQ(MessageOf(), "Function sequence error - statement is not prepared");
+  EXPECT_FALSE(statement().is_prepared);
+}
+
 }  // namespace
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

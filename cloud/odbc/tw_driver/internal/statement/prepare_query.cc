@@ -119,7 +119,10 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text,
   tw::Job& job = *inserted;
   const tw::JobQueryStatistics& statistics = job.statistics.job_query_stats;
 
-  // A new preparation describes its own result only.
+  // A new preparation describes its own result only; pages of an earlier
+  // result are no longer read.
+  DropPagePrefetch();
+  page_token.clear();
   result_set = ResultSet();
   StatusRecord described = PopulateResultSet(statistics.schema.fields);
   if (!described.IsEmpty()) return Logged("PopulateResultSet", described);
