@@ -212,6 +212,45 @@ TEST_F(StatementsOverFakeTest, ExecuteAfterCommitBeginsAgain) {
                                       "BEGIN TRANSACTION;", update}));
 }
 
+// With sessions, the transaction is the session's: a ROLLBACK takes back
+// what ran inside it, and other connections never see it.
+TEST_F(StatementsOverFakeTest, RollbackInASessionTakesTheRowBack) {
+  connection().dsn_configuration.EnableSession = true;
+  ASSERT_TRUE(connection()
+                  .SetAttribute(SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(
+                                    static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)),
+                                0)
+                  .IsEmpty());
+  ASSERT_EQ(ExecDirect("DELETE FROM `shop.orders` WHERE order_id = 100"),
+            SQL_SUCCESS)
+      << MessageOf();
+  EXPECT_FALSE(connection().session_id.empty());
+  EXPECT_TRUE(connection().transaction_open);
+  auto count = [this] {
+    tw::PostQueryRequest outside;
+    outside.project_id = "demo-project";
+    outside.query_request.query = "SELECT COUNT(*) FROM `shop.orders`";
+    auto answer = ClientOver(fake_)->PostQuery(outside, Options{});
+    return answer.ok() && !answer->rows.empty()
+               ? answer->rows[0].columns[0].value
+               : std::string("<failed>");
+  };
+  // Another connection reads past the open transaction.
+  EXPECT_EQ(count(), "3");
+  ASSERT_EQ(drv::SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(),
+                                    SQL_ROLLBACK),
+            SQL_SUCCESS);
+  EXPECT_FALSE(connection().transaction_open);
+  EXPECT_EQ(count(), "3");
+  ASSERT_EQ(ExecDirect("DELETE FROM `shop.orders` WHERE order_id = 100"),
+            SQL_SUCCESS);
+  ASSERT_EQ(drv::SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(),
+                                    SQL_COMMIT),
+            SQL_SUCCESS);
+  EXPECT_EQ(count(), "2");
+}
+
 }  // namespace
 }  // namespace fake_service
 }  // namespace cloud
