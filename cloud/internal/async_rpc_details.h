@@ -19,6 +19,7 @@
 #include <grpcpp/support/async_unary_call.h>
 #include <grpcpp/support/status.h>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -46,14 +47,38 @@ class AsyncUnaryRpcFuture final : public AsyncGrpcOperation {
     auto reader =
         std::forward<AsyncCall>(async_call)(context.get(), request, cq);
     reader->Finish(&response_, &status_, tag);
+    bool cancel_now = false;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      context_ = context;
+      cancel_now = cancelled_by_queue_;
+    }
+    // The queue's cancel arrived while the call was being started.
+    if (cancel_now) context->TryCancel();
   }
 
-  // Cancelling goes through the future's cancellation callback instead.
-  void Cancel() override {}
+  // The queue cancels its pending calls when it shuts down: the call ends
+  // in the client, whatever the server would have answered.
+  void Cancel() override {
+    std::shared_ptr<grpc::ClientContext> context;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      cancelled_by_queue_ = true;
+      context = context_.lock();
+    }
+    if (context) context->TryCancel();
+  }
 
   bool Notify(bool ok) override {
     ScopedCallContext scope(call_context_);
-    if (!ok) {
+    bool cancelled_by_queue = false;
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      cancelled_by_queue = cancelled_by_queue_;
+    }
+    // A call the queue cancelled ends in the client, unless it had
+    // already succeeded.
+    if (!ok || (cancelled_by_queue && !status_.ok())) {
       promise_.set_value(CancelledError(
           "call cancelled",
           KV_ERROR_INFO().WithMetadata("kv-cpp.error.origin", "client")));
@@ -72,6 +97,10 @@ class AsyncUnaryRpcFuture final : public AsyncGrpcOperation {
   Response response_;
   promise<StatusOr<Response>> promise_;
   CallContext call_context_;
+  std::mutex mu_;
+  bool cancelled_by_queue_ = false;
+  // The promise's cancellation callback owns the context.
+  std::weak_ptr<grpc::ClientContext> context_;
 };
 
 // The response type of a stub's asynchronous method.

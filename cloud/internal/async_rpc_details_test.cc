@@ -161,6 +161,16 @@ TEST_F(AsyncUnaryRpcTest, CancelBeforeFinishCancelsTheCall) {
   EXPECT_EQ(r.status().code(), StatusCode::kCancelled);
 }
 
+TEST_F(AsyncUnaryRpcTest, QueueCancelEndsAPendingCallInTheClient) {
+  auto f = Slow(threads_.cq(), std::chrono::seconds(30));
+  threads_.cq().CancelAll();
+  auto r = f.get();
+  EXPECT_EQ(r.status().code(), StatusCode::kCancelled);
+  EXPECT_EQ(r.status().message(), "call cancelled");
+  EXPECT_EQ(r.status().error_info().metadata().at("kv-cpp.error.origin"),
+            "client");
+}
+
 TEST_F(AsyncUnaryRpcTest, CancelAfterFinishHasNoEffect) {
   auto f = Echo(threads_.cq(), "done");
   ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);

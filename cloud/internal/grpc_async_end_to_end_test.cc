@@ -193,9 +193,10 @@ TEST_F(GrpcAsyncEndToEndTest, FailedCallWhoseDetailsSayOkIsAnError) {
       GetPayload(result.status(), kStatusPayloadGrpcProto).has_value());
 }
 
-// A queue nobody serves is destroyed while its call is in flight: gRPC
-// finishes the call into the operation before the queue frees it, and the
-// future gets the call's outcome.
+// A queue nobody serves is destroyed while its call is in flight: the queue
+// cancels the call, gRPC finishes it into the operation before the queue
+// frees it, and the future is ready: the echo when it had already come
+// back, else the client's cancellation.
 TEST_F(GrpcAsyncEndToEndTest, DestroyingAQueueWithACallInFlight) {
   korvel::testing::EchoRequest request;
   request.set_message("in flight");
@@ -212,8 +213,12 @@ TEST_F(GrpcAsyncEndToEndTest, DestroyingAQueueWithACallInFlight) {
   }
   ASSERT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   auto result = f.get();
-  ASSERT_TRUE(result.ok()) << result.status();
-  EXPECT_EQ(result->message(), "in flight");
+  if (result.ok()) {
+    EXPECT_EQ(result->message(), "in flight");
+  } else {
+    EXPECT_EQ(result.status().code(), StatusCode::kCancelled);
+    EXPECT_EQ(result.status().message(), "call cancelled");
+  }
 }
 
 TEST_F(GrpcAsyncEndToEndTest, OperationIsPolledToCompletion) {
