@@ -31,9 +31,9 @@ class AsyncGateTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Frames::SQLAllocHandle(SQL_HANDLE_ENV, nullptr, &environment_),
               SQL_SUCCESS);
-    ASSERT_EQ(Frames::SQLAllocHandle(SQL_HANDLE_DBC, environment_,
-                                     &connection_),
-              SQL_SUCCESS);
+    ASSERT_EQ(
+        Frames::SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_),
+        SQL_SUCCESS);
     auto* connection = static_cast<ConnectionHandle*>(connection_);
     connection->connected = true;
     connection->dsn_configuration.Catalog = "p";
@@ -53,8 +53,7 @@ class AsyncGateTest : public ::testing::Test {
       answer.schema.fields = {field};
       return answer;
     });
-    ASSERT_EQ(Frames::SQLAllocHandle(SQL_HANDLE_STMT, connection_,
-                                     &statement_),
+    ASSERT_EQ(Frames::SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement_),
               SQL_SUCCESS);
   }
   void TearDown() override {
@@ -65,8 +64,7 @@ class AsyncGateTest : public ::testing::Test {
     }
     static_cast<ConnectionHandle*>(connection_)->connected = false;
     EXPECT_EQ(Frames::SQLFreeHandle(SQL_HANDLE_DBC, connection_), SQL_SUCCESS);
-    EXPECT_EQ(Frames::SQLFreeHandle(SQL_HANDLE_ENV, environment_),
-              SQL_SUCCESS);
+    EXPECT_EQ(Frames::SQLFreeHandle(SQL_HANDLE_ENV, environment_), SQL_SUCCESS);
   }
   SQLRETURN Async(bool on) {
     return Frames::SQLSetStmtAttr(
@@ -148,8 +146,8 @@ TEST_F(AsyncGateTest, ThreadSanitizerCanceledTaskIsAwaitedByTheNextCall) {
   EXPECT_EQ(FirstState(), "HY001");  // not prepared: nothing ran
   EXPECT_EQ(static_cast<StatementHandle*>(statement_)->state.load(),
             STMT_ALLOCATED);
-  EXPECT_TRUE(static_cast<StatementHandle*>(statement_)
-                  ->result_set.rows.empty());
+  EXPECT_TRUE(
+      static_cast<StatementHandle*>(statement_)->result_set.rows.empty());
 }
 
 TEST_F(AsyncGateTest, ThreadSanitizerFreeingCancelsAndWaits) {

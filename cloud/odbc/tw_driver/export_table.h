@@ -282,7 +282,8 @@ TW_FN_A(SQLExecDirect, kInit, TW_STMT_POLL(hstmt),
 TW_FN(SQLExecDirectW, kInit, TW_STMT_POLL(hstmt),
       (SQLHSTMT hstmt, SQLWCHAR* szSqlStr, SQLINTEGER cbSqlStr),
       WideForms<W>::SQLExecDirectW(hstmt, szSqlStr, cbSqlStr))
-TW_FN(SQLExecute, kInit, TW_STMT_POLL(StatementHandle), (SQLHSTMT StatementHandle),
+TW_FN(SQLExecute, kInit, TW_STMT_POLL(StatementHandle),
+      (SQLHSTMT StatementHandle),
       W::SQLExecuteInternal(StatementHandle))
 TW_FN(SQLFetch, kInit, TW_STMT(StatementHandle), (SQLHSTMT StatementHandle),
       W::SQLFetchInternal(StatementHandle))

@@ -79,16 +79,14 @@ struct Form {
   }
   SQLRETURN ColAttributeNumber(SQLHSTMT s, SQLUSMALLINT column,
                                SQLUSMALLINT field, SQLLEN* number) const {
-    return wide ? SQLColAttributeW(s, column, field, nullptr, 0, nullptr,
-                                   number)
-                : SQLColAttribute(s, column, field, nullptr, 0, nullptr,
-                                  number);
+    return wide
+               ? SQLColAttributeW(s, column, field, nullptr, 0, nullptr, number)
+               : SQLColAttribute(s, column, field, nullptr, 0, nullptr, number);
   }
   SQLRETURN SetCursorName(SQLHSTMT s, const std::string& name) const {
     if (!wide) {
       std::string copy = name;
-      return SQLSetCursorName(s, reinterpret_cast<SQLCHAR*>(&copy[0]),
-                              SQL_NTS);
+      return SQLSetCursorName(s, reinterpret_cast<SQLCHAR*>(&copy[0]), SQL_NTS);
     }
     std::u16string text = ToUtf16(name);
     return SQLSetCursorNameW(s, reinterpret_cast<SQLWCHAR*>(&text[0]),
@@ -154,9 +152,9 @@ class StatementE2eTest : public ::testing::Test {
               SQL_SUCCESS);
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
     SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT)));
   }
   void TearDown() override {
     SQLDisconnect(dbc_);
@@ -207,8 +205,8 @@ TEST_F(StatementE2eTest, AttributesRoundTripAtFullWidth) {
       SQLINTEGER length = -1;
       ASSERT_EQ(form.GetAttr(statement, c.attribute, &read.value, &length),
                 SQL_SUCCESS);
-      EXPECT_EQ(read.value,
-                static_cast<SQLULEN>(reinterpret_cast<std::uintptr_t>(c.value)));
+      EXPECT_EQ(read.value, static_cast<SQLULEN>(
+                                reinterpret_cast<std::uintptr_t>(c.value)));
       EXPECT_TRUE(read.Intact());
     }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -279,9 +277,9 @@ TEST_F(StatementE2eTest, WideParameterSizeThroughTheDescriptors) {
     Guarded<SQLHDESC> ipd;
     ipd.value = SQL_NULL_HDESC;
     SQLINTEGER length = 0;
-    ASSERT_EQ(form.GetAttr(statement, SQL_ATTR_IMP_PARAM_DESC, &ipd.value,
-                           &length),
-              SQL_SUCCESS);
+    ASSERT_EQ(
+        form.GetAttr(statement, SQL_ATTR_IMP_PARAM_DESC, &ipd.value, &length),
+        SQL_SUCCESS);
     EXPECT_TRUE(ipd.Intact());
     Guarded<SQLULEN> read;
     read.value = 0;
@@ -294,9 +292,9 @@ TEST_F(StatementE2eTest, WideParameterSizeThroughTheDescriptors) {
     EXPECT_TRUE(read.Intact());
     Guarded<SQLHDESC> apd;
     apd.value = SQL_NULL_HDESC;
-    ASSERT_EQ(form.GetAttr(statement, SQL_ATTR_APP_PARAM_DESC, &apd.value,
-                           &length),
-              SQL_SUCCESS);
+    ASSERT_EQ(
+        form.GetAttr(statement, SQL_ATTR_APP_PARAM_DESC, &apd.value, &length),
+        SQL_SUCCESS);
     Guarded<SQLPOINTER> pointer;
     pointer.value = nullptr;
     ASSERT_EQ(SQLGetDescField(apd.value, 1, SQL_DESC_DATA_PTR, &pointer.value,

@@ -2,10 +2,9 @@
 // driver's service client to the in-process fake service: a NULL and a
 // 64-bit integer beyond a double's precision arrive as themselves. Scripts
 // and transactions through the statement workers over the same fake.
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -47,9 +46,10 @@ class NoToken : public oauth2::AccessTokenGenerator {
 std::shared_ptr<ci::ODBCTWClient> ClientOver(FakeWarehouse const& fake) {
   auto options =
       tw::TarnwellJobDefaultOptions(FakeEndpointOptions(fake, false));
-  tw::TarnwellJobClient jobs(std::make_shared<tw::TarnwellJobRestConnectionImpl>(
-      tw::CreateTarnwellJobRestStub(options, FakeTransport(options)),
-      options));
+  tw::TarnwellJobClient jobs(
+      std::make_shared<tw::TarnwellJobRestConnectionImpl>(
+          tw::CreateTarnwellJobRestStub(options, FakeTransport(options)),
+          options));
   auto unused = std::make_shared<testing_util::FakeRestClient>();
   return std::make_shared<ci::ODBCTWClient>(
       MakeFakeDatasetClient(unused), std::move(jobs),
@@ -70,29 +70,26 @@ TEST_F(DriverRequestsOverFakeTest, NullAndExactInt64ArriveAsThemselves) {
   SQLLEN null_indicator = SQL_NULL_DATA;
   SQLBIGINT big = 9007199254740993LL;
   SQLLEN big_indicator = 0;
-  ASSERT_EQ(drv::SQLBindParameterInternal(statement_handle(), 1,
-                                          SQL_PARAM_INPUT, SQL_C_LONG,
-                                          SQL_INTEGER, 0, 0, &unused, 0,
-                                          &null_indicator),
+  ASSERT_EQ(drv::SQLBindParameterInternal(
+                statement_handle(), 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER,
+                0, 0, &unused, 0, &null_indicator),
             SQL_SUCCESS);
-  ASSERT_EQ(drv::SQLBindParameterInternal(statement_handle(), 2,
-                                          SQL_PARAM_INPUT, SQL_C_SBIGINT,
-                                          SQL_BIGINT, 0, 0, &big, 0,
-                                          &big_indicator),
+  ASSERT_EQ(drv::SQLBindParameterInternal(
+                statement_handle(), 2, SQL_PARAM_INPUT, SQL_C_SBIGINT,
+                SQL_BIGINT, 0, 0, &big, 0, &big_indicator),
             SQL_SUCCESS);
   std::vector<tw::QueryParameter> parameters(2);
   parameters[0].parameter_type.type = "INT64";
   parameters[1].parameter_type.type = "INT64";
-  ASSERT_TRUE(drv::ConstructPositionalQueryParams(
-                  *statement().GetDescriptorHandle(
-                      drv::kApplicationParamDescriptor),
-                  *statement().GetDescriptorHandle(
-                      drv::kImplementationParamDescriptor),
-                  parameters, false, 0)
-                  .IsEmpty());
+  ASSERT_TRUE(
+      drv::ConstructPositionalQueryParams(
+          *statement().GetDescriptorHandle(drv::kApplicationParamDescriptor),
+          *statement().GetDescriptorHandle(drv::kImplementationParamDescriptor),
+          parameters, false, 0)
+          .IsEmpty());
   connection().dsn_configuration.Catalog = "demo-project";
-  auto post = drv::ConstructPostQueryRequest(
-      connection(), "SELECT ? IS NULL, ?", 30, "");
+  auto post = drv::ConstructPostQueryRequest(connection(),
+                                             "SELECT ? IS NULL, ?", 30, "");
   post.query_request.parameter_mode = "POSITIONAL";
   post.query_request.query_parameters = parameters;
 
@@ -158,7 +155,8 @@ TEST_F(StatementsOverFakeTest, ScriptChildrenInBothListingOrders) {
     std::vector<std::vector<std::string>> seen = {FirstCells()};
     EXPECT_EQ(statement().state, drv::STMT_CURSOR_OPEN);
     SQLRETURN rc;
-    while ((rc = drv::SQLMoreResultsInternal(statement_handle())) == SQL_SUCCESS) {
+    while ((rc = drv::SQLMoreResultsInternal(statement_handle())) ==
+           SQL_SUCCESS) {
       seen.push_back(FirstCells());
     }
     EXPECT_EQ(rc, SQL_NO_DATA) << MessageOf();
@@ -168,7 +166,8 @@ TEST_F(StatementsOverFakeTest, ScriptChildrenInBothListingOrders) {
 
 // A new execution drops the children an earlier script left.
 TEST_F(StatementsOverFakeTest, ANewExecutionDropsLeftoverChildren) {
-  ASSERT_EQ(ExecDirect("SELECT 1 AS n; SELECT 2 AS n; SELECT 3 AS n"), SQL_SUCCESS)
+  ASSERT_EQ(ExecDirect("SELECT 1 AS n; SELECT 2 AS n; SELECT 3 AS n"),
+            SQL_SUCCESS)
       << MessageOf();
   ASSERT_EQ(drv::SQLMoreResultsInternal(statement_handle()), SQL_SUCCESS);
   // Closing the cursor keeps the children; the next execution drops them.
@@ -199,17 +198,16 @@ TEST_F(StatementsOverFakeTest, ExecuteAfterCommitBeginsAgain) {
       << MessageOf();
   ASSERT_EQ(drv::SQLExecuteInternal(statement_handle()), SQL_SUCCESS)
       << MessageOf();
-  ASSERT_EQ(drv::SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(),
-                                    SQL_COMMIT),
-            SQL_SUCCESS);
+  ASSERT_EQ(
+      drv::SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(), SQL_COMMIT),
+      SQL_SUCCESS);
   EXPECT_FALSE(connection().transaction_open);
   ASSERT_EQ(drv::SQLExecuteInternal(statement_handle()), SQL_SUCCESS)
       << MessageOf();
   EXPECT_TRUE(connection().transaction_open);
-  EXPECT_EQ(Queries(),
-            (std::vector<std::string>{"BEGIN TRANSACTION;", update,
-                                      "COMMIT TRANSACTION;",
-                                      "BEGIN TRANSACTION;", update}));
+  EXPECT_EQ(Queries(), (std::vector<std::string>{
+                           "BEGIN TRANSACTION;", update, "COMMIT TRANSACTION;",
+                           "BEGIN TRANSACTION;", update}));
 }
 
 // With sessions, the transaction is the session's: a ROLLBACK takes back

@@ -119,8 +119,7 @@ SQLRETURN HandleAsyncExecDirect(StatementHandle* statement,
                                "asynchronously"));
   }
   if (statement->cancel_requested) {
-    return AbandonTask(statement, slot, STMT_ALLOCATED,
-                       "SQLExecDirect:: ");
+    return AbandonTask(statement, slot, STMT_ALLOCATED, "SQLExecDirect:: ");
   }
   // Switched off while the task ran: wait for it.
   if (async_enable == SQL_ASYNC_ENABLE_ON && !slot.ready()) {
@@ -159,9 +158,9 @@ SQLRETURN SQLPrepareInternal(SQLHSTMT statement_handle, SQLCHAR* text,
   StatementHandle* statement = *validated;
   statement->FinishAbandonedTask();
   if (text_length <= 0 && text_length != SQL_NTS) {
-    return Refuse(statement, "SQLPrepare:: ",
-                  StatusRecord(odbc_internal::SqlStateHY090(),
-                               "Invalid query length"));
+    return Refuse(
+        statement, "SQLPrepare:: ",
+        StatusRecord(odbc_internal::SqlStateHY090(), "Invalid query length"));
   }
   std::string sql = ReadText(text, text_length);
   if (sql.empty()) {
@@ -183,13 +182,12 @@ SQLRETURN SQLPrepareInternal(SQLHSTMT statement_handle, SQLCHAR* text,
   if (entry.async_enable == SQL_ASYNC_ENABLE_ON) {
     // The running state first: the task may end before the start returns.
     statement->state = STMT_PREPARE_RUNNING;
-    statement->prepare_task = StartTask(
-        [statement, sql](const CancelToken&) {
-          StatusRecord record = statement->PrepareQuery(sql);
-          statement->is_prepared = record.IsEmpty();
-          statement->state = STMT_PREPARED;
-          return record;
-        });
+    statement->prepare_task = StartTask([statement, sql](const CancelToken&) {
+      StatusRecord record = statement->PrepareQuery(sql);
+      statement->is_prepared = record.IsEmpty();
+      statement->state = STMT_PREPARED;
+      return record;
+    });
     return SQL_STILL_EXECUTING;
   }
   StatusRecord record = statement->PrepareQuery(sql);
@@ -243,11 +241,9 @@ SQLRETURN SQLExecuteInternal(SQLHSTMT statement_handle) {
   statement->ResetDataAtExecution();
   if (entry.async_enable == SQL_ASYNC_ENABLE_ON) {
     statement->state = STMT_EXECUTE_RUNNING;
-    statement->execute_task =
-        StartTask([statement](const CancelToken& token) {
-          return ActuallyProcessExecute(statement, STMT_PREPARED, false,
-                                        &token);
-        });
+    statement->execute_task = StartTask([statement](const CancelToken& token) {
+      return ActuallyProcessExecute(statement, STMT_PREPARED, false, &token);
+    });
     return SQL_STILL_EXECUTING;
   }
   // The execution sets the state itself; only "SQL_NEED_DATA" changes it.
@@ -274,9 +270,9 @@ SQLRETURN SQLExecDirectInternal(SQLHSTMT statement_handle, SQLCHAR* text,
     return Refuse(statement, "SQLExecDirect:: ", StillExecuting());
   }
   if (text_length <= 0 && text_length != SQL_NTS) {
-    return Refuse(statement, "SQLExecDirect:: ",
-                  StatusRecord(odbc_internal::SqlStateHY090(),
-                               "Invalid query length"));
+    return Refuse(
+        statement, "SQLExecDirect:: ",
+        StatusRecord(odbc_internal::SqlStateHY090(), "Invalid query length"));
   }
   if (statement->state == STMT_CURSOR_OPEN) {
     return Refuse(statement, "SQLExecDirect:: ",

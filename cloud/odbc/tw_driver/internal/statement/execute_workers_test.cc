@@ -1,6 +1,8 @@
 // SQLPrepare, SQLExecute and SQLExecDirect over the fake service client:
 // requests, states, parameter arrays, the first page, cancels and
 // asynchronous tasks (also run under ThreadSanitizer).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -12,9 +14,6 @@
 #include <thread>
 #include <variant>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/handle_workers.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
@@ -28,12 +27,12 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
-using testing::FakeTWClient;
-using testing::StatementFixture;
 using ::testing::ElementsAre;
+using testing::FakeTWClient;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
+using testing::StatementFixture;
 
 SQLCHAR* Sql(const char* text) {
   return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
@@ -200,10 +199,10 @@ TEST_F(ExecuteTest, EscapesRewrittenUnlessNoScan) {
   fake().post_query().Queue(Answer("SELECT", -1)).Queue(Answer("SELECT", -1));
   ASSERT_EQ(ExecDirect("SELECT {fn UCASE('a')}"), SQL_SUCCESS);
   statement().CloseCursor();
-  ASSERT_EQ(SQLSetStmtAttrInternal(statement_handle(), SQL_ATTR_NOSCAN,
-                                   reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON),
-                                   0),
-            SQL_SUCCESS);
+  ASSERT_EQ(
+      SQLSetStmtAttrInternal(statement_handle(), SQL_ATTR_NOSCAN,
+                             reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0),
+      SQL_SUCCESS);
   ASSERT_EQ(ExecDirect("SELECT {fn UCASE('a')}"), SQL_SUCCESS);
   const auto posted = fake().posted();
   ASSERT_EQ(posted.size(), 2U);
@@ -238,7 +237,8 @@ TEST_F(ExecuteTest, PrepareThenExecuteAndFailures) {
   EXPECT_EQ(statement().state, STMT_PREPARED);
 
   // The service's error comes back; the statement stays prepared.
-  fake().post_query().Queue(odbc_internal::StatusRecord("HY000", "[Tarnwell] x"));
+  fake().post_query().Queue(
+      odbc_internal::StatusRecord("HY000", "[Tarnwell] x"));
   EXPECT_EQ(Execute(), SQL_ERROR);
   EXPECT_EQ(MessageOf(), "[Tarnwell] x");
   EXPECT_EQ(statement().state, STMT_PREPARED);
@@ -333,9 +333,13 @@ TEST_F(ParameterArrayTest, SelectArrayCountStaysUnknown) {
                                      SQL_C_LONG, SQL_INTEGER, 0, 0, values, 0,
                                      nullptr),
             SQL_SUCCESS);
-  statement().GetDescriptorHandle(kApplicationParamDescriptor)
+  statement()
+      .GetDescriptorHandle(kApplicationParamDescriptor)
       ->header.array_size = 2;
-  fake().post_query().Queue(Answer("SELECT", -1, 1)).Queue(Answer("SELECT", -1, 1));
+  fake()
+      .post_query()
+      .Queue(Answer("SELECT", -1, 1))
+      .Queue(Answer("SELECT", -1, 1));
   ASSERT_EQ(Execute(), SQL_SUCCESS);
   EXPECT_EQ(statement().dml_affected_rows, -1);
   EXPECT_EQ(statement().query_results.num_dml_affected_rows, -1);
@@ -345,12 +349,12 @@ TEST_F(ParameterArrayTest, DataAtExecutionRestartsAtParameterOne) {
   PrepareWith({"STRING", "STRING"}, "INSERT");
   SQLLEN at_exec[2] = {SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC};
   for (SQLUSMALLINT p = 1; p <= 2; ++p) {
-    ASSERT_EQ(SQLBindParameterInternal(
-                  statement_handle(), p, SQL_PARAM_INPUT, SQL_C_CHAR,
-                  SQL_VARCHAR, 10, 0,
-                  reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(p)),
-                  0, &at_exec[p - 1]),
-              SQL_SUCCESS);
+    ASSERT_EQ(
+        SQLBindParameterInternal(
+            statement_handle(), p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10,
+            0, reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(p)), 0,
+            &at_exec[p - 1]),
+        SQL_SUCCESS);
   }
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -362,7 +366,8 @@ TEST_F(ParameterArrayTest, DataAtExecutionRestartsAtParameterOne) {
     EXPECT_EQ(token, reinterpret_cast<SQLPOINTER>(1));
   }
   char piece[] = "abc";
-  ASSERT_EQ(SQLPutDataInternal(statement_handle(), piece, SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(SQLPutDataInternal(statement_handle(), piece, SQL_NTS),
+            SQL_SUCCESS);
   SQLPOINTER token = nullptr;
   ASSERT_EQ(SQLParamDataInternal(statement_handle(), &token), SQL_NEED_DATA);
   EXPECT_EQ(token, reinterpret_cast<SQLPOINTER>(2));
@@ -449,7 +454,8 @@ TEST_F(RunningJobTest, ThreadSanitizerAsyncExecDirectPollsUntilDone) {
   // The page was asked for where the job runs.
   auto polls = CallsOf("QueryResults");
   ASSERT_FALSE(polls.empty());
-  EXPECT_THAT(polls[0].arguments, ElementsAre("job-project", "job-1", "EU", ""));
+  EXPECT_THAT(polls[0].arguments,
+              ElementsAre("job-project", "job-1", "EU", ""));
 }
 
 TEST_F(RunningJobTest, ThreadSanitizerCancelEndsTheTaskAndTheJob) {
@@ -466,9 +472,8 @@ TEST_F(RunningJobTest, ThreadSanitizerCancelEndsTheTaskAndTheJob) {
   EXPECT_EQ(MessageOf(), "Operation canceled");
   EXPECT_EQ(statement().state, STMT_PREPARED);
   // The next call waits for the task, which cancelled its job.
-  running_->post_query().SetHandler([](const testing::FakeTWCall&) {
-    return Answer("SELECT", -1, 1);
-  });
+  running_->post_query().SetHandler(
+      [](const testing::FakeTWCall&) { return Answer("SELECT", -1, 1); });
   ASSERT_EQ(SQLSetStmtAttrInternal(
                 statement_handle(), SQL_ATTR_ASYNC_ENABLE,
                 reinterpret_cast<SQLPOINTER>(SQL_ASYNC_ENABLE_OFF), 0),
@@ -488,11 +493,11 @@ TEST_F(RunningJobTest, ThreadSanitizerSyncCancelFromAnotherThread) {
   // The cancel comes once the job is being polled.
   std::thread canceller;
   running_->query_results().SetHandler(
-      [this, &canceller](const testing::FakeTWCall&)
-          -> StatusOr<tw::GetQueryResults> {
+      [this, &canceller](
+          const testing::FakeTWCall&) -> StatusOr<tw::GetQueryResults> {
         if (!canceller.joinable()) {
-          canceller = std::thread(
-              [this] { SQLCancelInternal(statement_handle()); });
+          canceller =
+              std::thread([this] { SQLCancelInternal(statement_handle()); });
         }
         return tw::GetQueryResults();
       });

@@ -98,8 +98,7 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
   StatusRecord begun = BeginTransactionIfNeeded(statement->connection);
   if (!begun.IsEmpty()) {
     statement->state = failure_state;
-    return Logged("ActuallyProcessExecute::BeginTransactionIfNeeded:: ",
-                  begun);
+    return Logged("ActuallyProcessExecute::BeginTransactionIfNeeded:: ", begun);
   }
 
   auto timeout = statement->GetAttribute(SQL_ATTR_QUERY_TIMEOUT);
@@ -141,12 +140,12 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
   tw::PostQueryRequest request;
   bool ran_as_script = false;
   for (SQLULEN i = 0; i < count; ++i) {
-    request = ConstructPostQueryRequest(*statement->connection, query,
-                                        *timeout, location);
+    request = ConstructPostQueryRequest(*statement->connection, query, *timeout,
+                                        location);
     if (!parameters.empty()) {
       std::vector<tw::QueryParameter> filled = parameters;
-      StatusRecord built = ConstructPositionalQueryParams(
-          *apd, *ipd, filled, from_param_data, i);
+      StatusRecord built = ConstructPositionalQueryParams(*apd, *ipd, filled,
+                                                          from_param_data, i);
       if (built.sql_state == odbc_internal::kSqlNeedDataState) {
         return built;
       }
@@ -166,9 +165,8 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
     }
     statement->query_request = request;
     ran_as_script = statement_type == "SCRIPT";
-    auto outcome = ran_as_script
-                       ? ExecuteScript(statement, request, cancelled)
-                       : FetchTWData(statement, request, cancelled);
+    auto outcome = ran_as_script ? ExecuteScript(statement, request, cancelled)
+                                 : FetchTWData(statement, request, cancelled);
     if (processed != nullptr) *processed = i + 1;
     if (!outcome.ok()) {
       StatusRecord failure = outcome.record_or_success();

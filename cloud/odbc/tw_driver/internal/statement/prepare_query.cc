@@ -28,8 +28,7 @@ StatusRecord Logged(const char* step, StatusRecord record) {
   return record;
 }
 
-tw::Job DryRunJob(const ConnectionHandle& connection,
-                  const std::string& text) {
+tw::Job DryRunJob(const ConnectionHandle& connection, const std::string& text) {
   const DsnConfiguration& settings = connection.dsn_configuration;
   tw::Job job;
   job.configuration.dry_run = true;
@@ -86,8 +85,7 @@ StatusRecord StatementHandle::PopulateResultSet(
   return StatusRecord();
 }
 
-StatusRecord StatementHandle::PrepareQuery(const std::string& text,
-                                           bool scan) {
+StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
   StatusRecord begun = BeginTransactionIfNeeded(connection);
   if (!begun.IsEmpty()) return Logged("BeginTransactionIfNeeded", begun);
 
@@ -127,14 +125,14 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text,
   StatusRecord described = PopulateResultSet(statistics.schema.fields);
   if (!described.IsEmpty()) return Logged("PopulateResultSet", described);
   parameters = statistics.undeclared_query_parameters;
-  const tw::TableReference table = statistics.referenced_tables.empty()
-                                       ? job.configuration.query.destination_table
-                                       : statistics.referenced_tables.front();
+  const tw::TableReference table =
+      statistics.referenced_tables.empty()
+          ? job.configuration.query.destination_table
+          : statistics.referenced_tables.front();
   DescriptorHandle* ird = GetDescriptorHandle(kImplementationRowDescriptor);
   ird->connection = connection;
   ird->UnbindAllDescriptorRecordsFrom(0);
-  StatusRecord rows =
-      PopulateIrd(ird, statistics.schema.fields, table, false);
+  StatusRecord rows = PopulateIrd(ird, statistics.schema.fields, table, false);
   if (!rows.IsEmpty()) return Logged("PopulateIrd", rows);
   DescriptorHandle* ipd = GetDescriptorHandle(kImplementationParamDescriptor);
   ipd->UnbindAllDescriptorRecordsFrom(0);

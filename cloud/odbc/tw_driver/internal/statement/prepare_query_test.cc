@@ -1,13 +1,12 @@
 // Preparing through a dry run, and the first query of an execution, over
 // the fake service client.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
@@ -20,8 +19,8 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
-using testing::StatementFixture;
 using ::testing::ElementsAre;
+using testing::StatementFixture;
 
 class PrepareQueryTest : public StatementFixture {
  protected:
@@ -127,8 +126,7 @@ TEST_F(FetchTWDataTest, TheAnswersJobIsUsedWhereverItRuns) {
   tw::GetQueryResults page;
   page.job_complete = true;
   fake().query_results().Queue(page);
-  auto request =
-      ConstructPostQueryRequest(connection(), "SELECT 1", 0, "EU");
+  auto request = ConstructPostQueryRequest(connection(), "SELECT 1", 0, "EU");
   auto holder = FetchTWData(&statement(), request);
   ASSERT_TRUE(holder.ok()) << holder.record()->message;
   const auto calls = fake().calls();
@@ -145,7 +143,8 @@ TEST_F(FetchTWDataTest, TheAnswersJobIsUsedWhereverItRuns) {
   ASSERT_TRUE(CancelTWJob(&connection(), *statement().job_reference).ok());
   ASSERT_TRUE(CancelTWJob(&connection(), {"", "job-8", ""}).ok());
   auto cancels = fake().calls();
-  EXPECT_THAT(cancels[2].arguments, ElementsAre("other-project", "job-7", "US"));
+  EXPECT_THAT(cancels[2].arguments,
+              ElementsAre("other-project", "job-7", "US"));
   EXPECT_THAT(cancels[3].arguments, ElementsAre("test-project", "job-8", ""));
   auto empty = CancelTWJob(&connection(), {});
   ASSERT_FALSE(empty.ok());

@@ -36,8 +36,7 @@ PostQueryWithoutResults(
 // The same through `client` with `options` (no session adoption).
 odbc_internal::StatusRecordOr<tarnwell_v2_minimal_internal::PostQueryResults>
 PostQueryWithoutResults(
-    const std::shared_ptr<odbc_tarnwell_client_interface::ODBCTWClient>&
-        client,
+    const std::shared_ptr<odbc_tarnwell_client_interface::ODBCTWClient>& client,
     const tarnwell_v2_minimal_internal::PostQueryRequest& request,
     Options options);
 

@@ -104,9 +104,9 @@ StatusRecord ConstructPositionalQueryParams(
     }
     const DescriptorRecord& record = apd.RecordOrDefault(number);
     const SQLLEN element_stride =
-        row_wise ? static_cast<SQLLEN>(apd.header.bind_type)
-                 : GetCTypeOctetLength(record.concise_type,
-                                       record.octet_length);
+        row_wise
+            ? static_cast<SQLLEN>(apd.header.bind_type)
+            : GetCTypeOctetLength(record.concise_type, record.octet_length);
     const SQLLEN indicator_stride =
         row_wise ? static_cast<SQLLEN>(apd.header.bind_type)
                  : static_cast<SQLLEN>(sizeof(SQLLEN));
@@ -149,12 +149,10 @@ StatusRecord ConstructPositionalQueryParams(
         TW_LOG(ERROR) << "ConstructPositionalQueryParams:: Parameter " << i
                       << " received " << collected_length << " of " << fixed
                       << " bytes.";
-        return StatusRecord("HY000",
-                            "Data-at-execution value is incomplete");
+        return StatusRecord("HY000", "Data-at-execution value is incomplete");
       }
-      source.target = bytes.empty()
-                          ? static_cast<void*>(empty_value)
-                          : const_cast<std::uint8_t*>(bytes.data());
+      source.target = bytes.empty() ? static_cast<void*>(empty_value)
+                                    : const_cast<std::uint8_t*>(bytes.data());
       source.buffer_length = collected_length;
       source.length_indicator = &collected_length;
     } else {
@@ -204,9 +202,8 @@ StatusRecordOr<tw::PostQueryRequest> ConstructNamedParametersPostQueryRequest(
                   << what << " is required.";
     return StatusRecord(
         odbc_internal::SqlStateHY090(),
-        std::string(
-            "Cannot construct named parameter query request: ") +
-            what + " is required");
+        std::string("Cannot construct named parameter query request: ") + what +
+            " is required");
   };
   if (catalog.empty()) return refuse("catalog name");
   if (dataset.empty()) return refuse("dataset name");

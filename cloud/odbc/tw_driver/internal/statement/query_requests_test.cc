@@ -1,5 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
 
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -9,8 +10,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 #include "testing/driver/statement_fixture.h"
@@ -45,8 +44,8 @@ TEST_F(PostQueryRequestTest, TimeoutIsWholeSecondsTimesAThousandSaturating) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
-    auto post = ConstructPostQueryRequest(connection(), "SELECT 1", c.seconds,
-                                          "EU");
+    auto post =
+        ConstructPostQueryRequest(connection(), "SELECT 1", c.seconds, "EU");
     EXPECT_EQ(post.query_request.timeout.count(), c.milliseconds);
   }
 }
@@ -129,8 +128,7 @@ class PositionalParametersTest : public StatementFixture {
                                        value, buffer_length, indicator),
               SQL_SUCCESS);
   }
-  static std::vector<tw::QueryParameter> Typed(
-      std::vector<std::string> types) {
+  static std::vector<tw::QueryParameter> Typed(std::vector<std::string> types) {
     std::vector<tw::QueryParameter> parameters;
     for (auto& t : types) {
       tw::QueryParameter p;
@@ -325,8 +323,8 @@ TEST(NamedParameterRequestTest, ChecksInOrderAndBuildsAStandardQuery) {
   EXPECT_EQ((*parameters)[0].name, "a");
   EXPECT_EQ((*parameters)[0].parameter_type.type, "STRING");
   EXPECT_EQ((*parameters)[1].parameter_value.value, "1");
-  auto post = ConstructNamedParametersPostQueryRequest(
-      "c", "d", "SELECT @a", *parameters);
+  auto post = ConstructNamedParametersPostQueryRequest("c", "d", "SELECT @a",
+                                                       *parameters);
   ASSERT_TRUE(post.ok());
   EXPECT_EQ(post->project_id, "c");
   EXPECT_EQ(post->query_request.parameter_mode, "NAMED");
