@@ -11,6 +11,8 @@
 
 #include "cloud/odbc/tw_driver/internal/connection_string.h"
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/setup/project_dataset_lists.h"
+#include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/driver/driver_log_capture.h"
@@ -171,6 +173,25 @@ TEST_F(TestConnectionOverFakeTest, ARefusedKeyFileShowsTheDriversDiagnostic) {
   EXPECT_FALSE(record.IsEmpty());
   EXPECT_FALSE(record.sql_state.empty());
   EXPECT_THAT(record.message, HasSubstr("[Korvel]"));
+}
+
+// The setup window's lists through the real service client.
+TEST_F(TestConnectionOverFakeTest, ProjectAndDatasetListsFromTheFake) {
+  ResetSetupValues();
+  const auto& fake = setup_->endpoints;
+  SetupValues().advanced.PrivateEndpointLinkUris = "TARNWELL=" + fake.https;
+  const ListContext context{fake.ca, false};
+  auto projects = FetchProjectOrDatasetNames(
+      "Catalog", fake.sa_key, "Service Authentication", "", context);
+  ASSERT_TRUE(projects.ok()) << projects.record()->message;
+  EXPECT_THAT(*projects, HasSubstr("demo-project;"));
+  auto datasets = FetchProjectOrDatasetNames(
+      "DefaultDataset", fake.sa_key, "Service Authentication", "demo-project",
+      context);
+  ASSERT_TRUE(datasets.ok()) << datasets.record()->message;
+  EXPECT_THAT(*datasets, HasSubstr("shop;"));
+  EXPECT_THAT(*datasets, ::testing::Not(HasSubstr("demo-project")));
+  ResetSetupValues();
 }
 
 }  // namespace
