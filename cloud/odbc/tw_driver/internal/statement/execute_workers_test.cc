@@ -112,6 +112,9 @@ class ExecuteTest : public StatementFixture {
 
 TEST_F(ExecuteTest, SelectPutsTheFirstPageIntoTheStatement) {
   fake().post_query().Queue(Answer("SELECT", -1, 3));
+  // Without parameters one request goes, whatever the parameter array size.
+  statement().GetDescriptorHandle(kApplicationParamDescriptor)
+      ->header.array_size = 3;
   ASSERT_EQ(ExecDirect("SELECT n FROM t"), SQL_SUCCESS);
   EXPECT_EQ(statement().state, STMT_CURSOR_OPEN);
   EXPECT_EQ(statement().result_set.rows.size(), 3U);
