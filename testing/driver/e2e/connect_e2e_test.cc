@@ -33,10 +33,9 @@
 namespace {
 
 using ::korvel::cloud::odbc_e2e::FakeEndpoints;
-using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::FakeSetup;
 using ::korvel::cloud::odbc_e2e::ReadFile;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
-using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 using ::korvel::cloud::odbc_e2e::ToUtf8;
 using ::korvel::cloud::odbc_e2e::WriteFile;
@@ -52,40 +51,14 @@ constexpr char kCatalog[] = "pr\xc3\xb8ject-demo";
 class FakeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_connect_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::string pki = dir_ + "/pki";
-    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
-    fake_ = new TarnwellFakeProcess(pki);
-    std::string failure;
-    nlohmann::json line = fake_->ReadLine(&failure);
-    ASSERT_TRUE(line.is_object()) << failure;
-    endpoints_.http = line["http"];
-    endpoints_.https = line["https"];
-    endpoints_.ca = line["ca"];
-    endpoints_.sa_key = line["sa_key"];
-    endpoints_.user_key = line["user_key"];
-    config_.Write(dir_, endpoints_, kCatalog);
+    ASSERT_EQ(setup_.Start("/tmp/tw_connect_e2e_XXXXXX", kCatalog), "");
   }
-  void TearDown() override {
-    delete fake_;
-    fake_ = nullptr;
-    std::string command = "rm -rf '" + dir_ + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-  }
+  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
 
-  static FakeEndpoints endpoints_;
-  static PrivateOdbcConfig config_;
-  static std::string dir_;
-
- private:
-  TarnwellFakeProcess* fake_ = nullptr;
+  static FakeSetup setup_;
 };
 
-FakeEndpoints FakeEnvironment::endpoints_;
-PrivateOdbcConfig FakeEnvironment::config_;
-std::string FakeEnvironment::dir_;
+FakeSetup FakeEnvironment::setup_;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
@@ -192,7 +165,7 @@ class ConnectE2eTest : public ::testing::Test {
     Release();
     ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_)));
   }
-  const FakeEndpoints& fake() const { return FakeEnvironment::endpoints_; }
+  const FakeEndpoints& fake() const { return FakeEnvironment::setup_.endpoints; }
   std::string Common() const {
     return "PrivateEndpointLinkUris=TARNWELL=" + fake().https +
            ";TrustedCerts=" + fake().ca + ";";
@@ -202,7 +175,7 @@ class ConnectE2eTest : public ::testing::Test {
                       const std::string& member, const std::string& value) {
     nlohmann::json key = nlohmann::json::parse(ReadFile(source));
     key[member] = value;
-    std::string path = FakeEnvironment::dir_ + "/" + name;
+    std::string path = FakeEnvironment::setup_.dir + "/" + name;
     WriteFile(path, key.dump());
     return path;
   }
@@ -351,9 +324,9 @@ TEST_F(ConnectE2eTest, AttributesAndDisconnect) {
 }
 
 TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
-  const std::string empty_key = FakeEnvironment::dir_ + "/empty.json";
+  const std::string empty_key = FakeEnvironment::setup_.dir + "/empty.json";
   WriteFile(empty_key, "");
-  const std::string not_json = FakeEnvironment::dir_ + "/not-json.json";
+  const std::string not_json = FakeEnvironment::setup_.dir + "/not-json.json";
   WriteFile(not_json, "this is not JSON");
   const std::string closed_port =
       KeyCopy(fake().sa_key, "closed-port.json", "token_uri",
@@ -373,7 +346,7 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
   const Case cases[] = {
       {"missing key file",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" +
-           FakeEnvironment::dir_ + "/missing.json;" + Common(),
+           FakeEnvironment::setup_.dir + "/missing.json;" + Common(),
        "HY000", 0},
       {"empty key file",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + empty_key + ";" +
@@ -471,7 +444,7 @@ TEST_F(ConnectE2eTest, InformationAfterConnecting) {
 
 // Runs last in this binary (gtest keeps the order of definition).
 TEST_F(ConnectE2eTest, ZzNoSecretReachesTheLog) {
-  std::string logs = FakeEnvironment::config_.AllLogs();
+  std::string logs = FakeEnvironment::setup_.config.AllLogs();
   ASSERT_FALSE(logs.empty());
   nlohmann::json sa = nlohmann::json::parse(ReadFile(fake().sa_key));
   nlohmann::json user = nlohmann::json::parse(ReadFile(fake().user_key));

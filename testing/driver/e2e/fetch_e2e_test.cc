@@ -19,10 +19,8 @@
 
 namespace {
 
-using ::korvel::cloud::odbc_e2e::FakeEndpoints;
-using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::FakeSetup;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
-using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 using ::korvel::cloud::odbc_e2e::ToUtf8;
 
@@ -31,40 +29,14 @@ constexpr SQLUINTEGER kGuard = 0xDEADBEEF;
 class FakeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_fetch_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const std::string pki = dir_ + "/pki";
-    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
-    fake_ = new TarnwellFakeProcess(pki);
-    std::string failure;
-    nlohmann::json line = fake_->ReadLine(&failure);
-    ASSERT_TRUE(line.is_object()) << failure;
-    endpoints_.http = line["http"];
-    endpoints_.https = line["https"];
-    endpoints_.ca = line["ca"];
-    endpoints_.sa_key = line["sa_key"];
-    endpoints_.user_key = line["user_key"];
-    config_.Write(dir_, endpoints_, "demo-project");
+    ASSERT_EQ(setup_.Start("/tmp/tw_fetch_e2e_XXXXXX", "demo-project"), "");
   }
-  void TearDown() override {
-    delete fake_;
-    fake_ = nullptr;
-    const std::string command = "rm -rf '" + dir_ + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-  }
+  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
 
-  static FakeEndpoints endpoints_;
-  static PrivateOdbcConfig config_;
-  static std::string dir_;
-
- private:
-  TarnwellFakeProcess* fake_ = nullptr;
+  static FakeSetup setup_;
 };
 
-FakeEndpoints FakeEnvironment::endpoints_;
-PrivateOdbcConfig FakeEnvironment::config_;
-std::string FakeEnvironment::dir_;
+FakeSetup FakeEnvironment::setup_;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
@@ -333,7 +305,7 @@ TEST_F(FetchE2eTest, GetDataInPieces) {
 // POSTs `body` to one of the fake's loopback control routes.
 void PostToFake(const std::string& route, const std::string& body) {
   const std::string command = "curl -s -o /dev/null -X POST -d '" + body +
-                              "' '" + FakeEnvironment::endpoints_.http +
+                              "' '" + FakeEnvironment::setup_.endpoints.http +
                               route + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
@@ -387,7 +359,7 @@ TEST_F(FetchE2eTest, QueryRowsetsAcrossPages) {
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     int page_reads = 0;
     const nlohmann::json record =
-        RequestRecord(FakeEnvironment::endpoints_.http);
+        RequestRecord(FakeEnvironment::setup_.endpoints.http);
     for (const auto& request : record["requests"]) {
       const std::string target = request["target"];
       page_reads += target.find("pageToken=") != std::string::npos ? 1 : 0;
