@@ -1,6 +1,6 @@
 // SQLProcedures, SQLProcedureColumns and SQLForeignKeys through the
 // unixODBC Driver Manager against the local service fake (`tarnwell_fake
-// --seed demo,catalog` on 127.0.0.1), each through the narrow and the wide
+// --seed catalog` on 127.0.0.1, data source catalog "cat-alpha"), each through the narrow and the wide
 // entry points, the rows read with SQLFetch and SQLGetData.
 #include <sql.h>
 #include <sqlext.h>
@@ -35,7 +35,7 @@ class FakeEnvironment : public ::testing::Environment {
     dir_ = pattern;
     const std::string pki = dir_ + "/pki";
     ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
-    fake_ = new TarnwellFakeProcess(pki, "demo,catalog");
+    fake_ = new TarnwellFakeProcess(pki, "catalog");
     std::string failure;
     nlohmann::json line = fake_->ReadLine(&failure);
     ASSERT_TRUE(line.is_object()) << failure;
@@ -273,24 +273,28 @@ TEST_P(CatalogRoutinesE2eTest, ProcedureColumns) {
 }
 
 TEST_P(CatalogRoutinesE2eTest, ForeignKeysByQueryAndByTableMetadata) {
-  // Query path: the foreign keys that reference `customers`.
-  // An absent catalog would be the current one, "cat-alpha": both are given.
-  ASSERT_EQ(ForeignKeys("demo-project", "shop", "customers", "demo-project",
-                        nullptr, nullptr),
+  // Query path: the foreign keys that reference `orders`; absent catalogs
+  // are the current one.
+  ASSERT_EQ(ForeignKeys(nullptr, "sales", "orders", nullptr, nullptr, nullptr),
             SQL_SUCCESS)
       << State();
   EXPECT_THAT(Fetch({1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 14}),
-              ElementsAre("demo-project|shop|customers|customer_id|shop|"
-                          "orders|customer_id|1|fk_orders_customer|"
-                          "customers.pk$|2"));
-  // Table-metadata path: the keys of `orders`, one table read.
-  ASSERT_EQ(ForeignKeys("demo-project", nullptr, nullptr, "demo-project", "shop",
-                        "orders"),
+              ElementsAre("cat-alpha|sales|orders|id|sales|order_items|"
+                          "order_id|1|fk_items_order|orders.pk$|2"));
+  // Table-metadata path: the keys of `order_items`, one table read; the
+  // unnamed third key is "order_items.fk$3".
+  ASSERT_EQ(ForeignKeys(nullptr, nullptr, nullptr, nullptr, "sales",
+                        "order_items"),
             SQL_SUCCESS)
       << State();
-  EXPECT_THAT(Fetch({3, 4, 7, 8, 9, 10, 11, 12, 13, 14}),
-              ElementsAre("customers|customer_id|orders|customer_id|1|<null>|"
-                          "<null>|orders.fk_orders_customer|customers.pk$|2"));
+  EXPECT_THAT(Fetch({1, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14}),
+              ElementsAre("cat-beta|currencies|code|order_items|currency|1|"
+                          "<null>|<null>|order_items.fk_items_currency|"
+                          "currencies.pk$|2",
+                          "cat-alpha|orders|id|order_items|order_id|1|<null>|"
+                          "<null>|order_items.fk_items_order|orders.pk$|2",
+                          "cat-alpha|products|sku|order_items|sku|1|<null>|"
+                          "<null>|order_items.fk$3|products.pk$|2"));
 }
 
 // Small pages and jobs that report running for two polls: every row still
