@@ -6,6 +6,7 @@
 
 #include "absl/strings/ascii.h"
 #include "absl/strings/escaping.h"
+#include "absl/strings/string_view.h"
 
 namespace korvel {
 namespace cloud {
@@ -35,6 +36,31 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 
 bool IsType(std::string const& type, char const* a, char const* b = nullptr) {
   return type == a || (b != nullptr && type == b);
+}
+
+void AppendInteger(std::int64_t value, std::string& out) {
+  char buffer[24];
+  auto r = std::to_chars(buffer, buffer + sizeof(buffer), value);
+  out.append(buffer, r.ptr);
+}
+
+void AppendText(StoredValue const& v, std::string& out) {
+  switch (v.kind) {
+    case StoredValue::Kind::kInteger:
+      AppendInteger(v.integer, out);
+      return;
+    case StoredValue::Kind::kReal:
+      out += ShortestDouble(v.real);
+      return;
+    default:
+      out += v.bytes;
+  }
+}
+
+// Two decimal digits at `p`, or -1.
+int TwoDigits(char const* p) {
+  if (!absl::ascii_isdigit(p[0]) || !absl::ascii_isdigit(p[1])) return -1;
+  return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
 std::string Text(StoredValue const& v) {
@@ -101,34 +127,85 @@ std::string ShortestDouble(double value) {
   return ToChars(value, std::chars_format::general);
 }
 
-std::string EpochSecondsText(std::int64_t micros) {
-  std::string sign;
+namespace {
+
+// EpochSecondsText appended to `out`.
+void AppendEpochSeconds(std::int64_t micros, std::string& out) {
   std::uint64_t magnitude = static_cast<std::uint64_t>(micros);
   if (micros < 0) {
-    sign = "-";
+    out += '-';
     magnitude = 0 - magnitude;
   }
-  if (magnitude == 0) return "0.0E0";
-  auto digits = std::to_string(magnitude);
-  auto const exponent = static_cast<int>(digits.size()) - 1 - 6;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  auto fraction = digits.size() > 1 ? digits.substr(1) : std::string("0");
-  return sign + digits.substr(0, 1) + "." + fraction + "E" +
-         std::to_string(exponent);
+  if (magnitude == 0) {
+    out += "0.0E0";
+    return;
+  }
+  char digits[24];
+  auto const end = std::to_chars(digits, digits + sizeof(digits), magnitude).ptr;
+  auto const count = static_cast<int>(end - digits);
+  auto const exponent = count - 1 - 6;
+  auto last = end;
+  while (last - digits > 1 && last[-1] == '0') --last;
+  out += digits[0];
+  out += '.';
+  if (last - digits > 1) {
+    out.append(digits + 1, last);
+  } else {
+    out += '0';
+  }
+  out += 'E';
+  AppendInteger(exponent, out);
+}
+
+// The scanf form below for the common case of a text with every field in
+// full digits ("2020-01-01 00:00:00"); false otherwise.
+bool ParseFullDigitsTimestamp(std::string const& text, int& y, int& mo, int& d,
+                              char& sep, int& h, int& mi, int& s,
+                              int& consumed) {
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' ||
+      text[13] != ':' || text[16] != ':') {
+    return false;
+  }
+  auto const* p = text.data();
+  int const century = TwoDigits(p);
+  int const year = TwoDigits(p + 2);
+  mo = TwoDigits(p + 5);
+  d = TwoDigits(p + 8);
+  h = TwoDigits(p + 11);
+  mi = TwoDigits(p + 14);
+  s = TwoDigits(p + 17);
+  if (century < 0 || year < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0) {
+    return false;
+  }
+  y = century * 100 + year;
+  sep = text[10];
+  consumed = 19;
+  return true;
+}
+
+}  // namespace
+
+std::string EpochSecondsText(std::int64_t micros) {
+  std::string out;
+  AppendEpochSeconds(micros, out);
+  return out;
 }
 
 bool ParseTimestampText(std::string const& text, std::int64_t& micros) {
   int y, mo, d, h, mi, s, consumed = 0;
   char sep;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d,
-                  &sep, &h, &mi, &s, &consumed) != 7 ||
-      (sep != ' ' && sep != 'T')) {
+  if (!ParseFullDigitsTimestamp(text, y, mo, d, sep, h, mi, s, consumed) &&
+      std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d,
+                  &sep, &h, &mi, &s, &consumed) != 7) {
     return false;
   }
+  if (sep != ' ' && sep != 'T') return false;
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) {
     return false;
   }
-  auto rest = text.substr(static_cast<std::size_t>(consumed));
+  auto const rest_at = static_cast<std::size_t>(consumed);
+  absl::string_view rest(text);
+  rest.remove_prefix(rest_at);
   std::int64_t fraction = 0;
   if (!rest.empty() && rest[0] == '.') {
     std::size_t i = 1;
@@ -141,7 +218,7 @@ bool ParseTimestampText(std::string const& text, std::int64_t& micros) {
     }
     if (i == 1) return false;
     for (; kept < 6; ++kept) fraction *= 10;
-    rest = rest.substr(i);
+    rest.remove_prefix(i);
   }
   if (!rest.empty() && rest != "Z" && rest != "+00:00" && rest != " UTC" &&
       rest != "+00") {
@@ -153,69 +230,118 @@ bool ParseTimestampText(std::string const& text, std::int64_t& micros) {
   return true;
 }
 
-nlohmann::json ScalarCell(std::string const& type, StoredValue const& value) {
-  using Kind = StoredValue::Kind;
-  if (value.kind == Kind::kNull) return nullptr;
-  if (IsType(type, "INT64", "INTEGER")) {
-    if (value.kind == Kind::kReal) {
-      return std::to_string(static_cast<std::int64_t>(value.real));
-    }
-    return Text(value);
-  }
-  if (IsType(type, "FLOAT64", "FLOAT")) {
-    if (value.kind == Kind::kInteger) {
-      return ShortestDouble(static_cast<double>(value.integer));
-    }
-    return Text(value);
-  }
+ScalarType ScalarTypeOf(std::string const& type) {
+  if (IsType(type, "INT64", "INTEGER")) return ScalarType::kInt64;
+  if (IsType(type, "FLOAT64", "FLOAT")) return ScalarType::kFloat64;
   if (IsType(type, "NUMERIC", "BIGNUMERIC") ||
       IsType(type, "DECIMAL", "BIGDECIMAL")) {
-    if (value.kind == Kind::kReal) return PlainDecimal(value.real);
-    return Text(value);
+    return ScalarType::kNumeric;
   }
-  if (IsType(type, "BOOL", "BOOLEAN")) {
-    switch (value.kind) {
-      case Kind::kInteger:
-        return value.integer != 0 ? "true" : "false";
-      case Kind::kReal:
-        return value.real != 0 ? "true" : "false";
-      default: {
-        auto const lower = absl::AsciiStrToLower(value.bytes);
-        return lower == "true" || lower == "1" ? "true" : "false";
+  if (IsType(type, "BOOL", "BOOLEAN")) return ScalarType::kBool;
+  if (type == "TIMESTAMP") return ScalarType::kTimestamp;
+  if (type == "DATETIME") return ScalarType::kDatetime;
+  if (type == "BYTES") return ScalarType::kBytes;
+  return ScalarType::kOther;
+}
+
+bool ScalarText(ScalarType type, StoredValue const& value, std::string& text) {
+  using Kind = StoredValue::Kind;
+  text.clear();
+  if (value.kind == Kind::kNull) return false;
+  switch (type) {
+    case ScalarType::kInt64:
+      if (value.kind == Kind::kReal) {
+        AppendInteger(static_cast<std::int64_t>(value.real), text);
+      } else {
+        AppendText(value, text);
       }
-    }
-  }
-  if (type == "TIMESTAMP") {
-    std::int64_t micros = 0;
-    switch (value.kind) {
-      case Kind::kInteger:
-        return EpochSecondsText(value.integer * 1000000);
-      case Kind::kReal:
-        return EpochSecondsText(std::llround(value.real * 1e6));
-      default:
-        if (ParseTimestampText(value.bytes, micros)) {
-          return EpochSecondsText(micros);
+      return true;
+    case ScalarType::kFloat64:
+      if (value.kind == Kind::kInteger) {
+        text = ShortestDouble(static_cast<double>(value.integer));
+      } else {
+        AppendText(value, text);
+      }
+      return true;
+    case ScalarType::kNumeric:
+      if (value.kind == Kind::kReal) {
+        text = PlainDecimal(value.real);
+      } else {
+        AppendText(value, text);
+      }
+      return true;
+    case ScalarType::kBool: {
+      bool truth = false;
+      switch (value.kind) {
+        case Kind::kInteger:
+          truth = value.integer != 0;
+          break;
+        case Kind::kReal:
+          truth = value.real != 0;
+          break;
+        default: {
+          auto const lower = absl::AsciiStrToLower(value.bytes);
+          truth = lower == "true" || lower == "1";
         }
-        return value.bytes;
+      }
+      text = truth ? "true" : "false";
+      return true;
     }
+    case ScalarType::kTimestamp: {
+      std::int64_t micros = 0;
+      switch (value.kind) {
+        case Kind::kInteger:
+          AppendEpochSeconds(value.integer * 1000000, text);
+          break;
+        case Kind::kReal:
+          AppendEpochSeconds(std::llround(value.real * 1e6), text);
+          break;
+        default:
+          if (ParseTimestampText(value.bytes, micros)) {
+            AppendEpochSeconds(micros, text);
+          } else {
+            text = value.bytes;
+          }
+      }
+      return true;
+    }
+    case ScalarType::kDatetime:
+      AppendText(value, text);
+      if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
+      return true;
+    case ScalarType::kBytes: {
+      std::string raw;
+      AppendText(value, raw);
+      text = absl::Base64Escape(raw);
+      return true;
+    }
+    case ScalarType::kOther:
+      AppendText(value, text);
+      return true;
   }
-  if (type == "DATETIME") {
-    auto text = Text(value);
-    if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
-    return text;
-  }
-  if (type == "BYTES") return absl::Base64Escape(Text(value));
-  return Text(value);
+  return true;
+}
+
+nlohmann::json ScalarCell(std::string const& type, StoredValue const& value) {
+  std::string text;
+  if (!ScalarText(ScalarTypeOf(type), value, text)) return nullptr;
+  return text;
 }
 
 void AppendScalarCell(std::string const& type, StoredValue const& value,
                       std::string& out) {
-  auto const cell = ScalarCell(type, value);
-  if (cell.is_null()) {
+  AppendScalarCell(ScalarTypeOf(type), value, out);
+}
+
+void AppendScalarCell(ScalarType type, StoredValue const& value,
+                      std::string& out) {
+  // One text buffer per thread: the cells of a result are written one after
+  // the other, so this allocates only while the longest cell grows.
+  thread_local std::string text;
+  if (!ScalarText(type, value, text)) {
     out += "null";
     return;
   }
-  auto const& text = cell.get_ref<std::string const&>();
   bool ascii = true;
   for (unsigned char c : text) {
     if (c >= 0x80) {
@@ -224,12 +350,17 @@ void AppendScalarCell(std::string const& type, StoredValue const& value,
     }
   }
   if (!ascii) {
-    out += cell.dump();
+    out += nlohmann::json(text).dump();
     return;
   }
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (unsigned char c : text) {
+  std::size_t plain = 0;  // start of the run not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto const c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
@@ -243,14 +374,13 @@ void AppendScalarCell(std::string const& type, StoredValue const& value,
       out += "\\b";
     } else if (c == '\f') {
       out += "\\f";
-    } else if (c < 0x20) {
+    } else {
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 0xf];
-    } else {
-      out += static_cast<char>(c);
     }
   }
+  out.append(text, plain, std::string::npos);
   out += '"';
 }
 

@@ -39,6 +39,23 @@ std::string EpochSecondsText(std::int64_t micros);
 // optional "Z", "+00:00" or " UTC"; false when the text is not of that form.
 bool ParseTimestampText(std::string const& text, std::int64_t& micros);
 
+// The scalar service types by the form their cells take.
+enum class ScalarType {
+  kInt64,      // INT64, INTEGER
+  kFloat64,    // FLOAT64, FLOAT
+  kNumeric,    // NUMERIC, BIGNUMERIC, DECIMAL, BIGDECIMAL
+  kBool,       // BOOL, BOOLEAN
+  kTimestamp,  // TIMESTAMP
+  kDatetime,   // DATETIME
+  kBytes,      // BYTES
+  kOther,      // the rest: the stored text as it is
+};
+ScalarType ScalarTypeOf(std::string const& type);
+
+// The cell text of a stored scalar into `text`; false (and `text` empty)
+// for NULL.
+bool ScalarText(ScalarType type, StoredValue const& value, std::string& text);
+
 // The cell value ("v") of a stored scalar of the given service type: a JSON
 // string, or null for NULL.
 nlohmann::json ScalarCell(std::string const& type, StoredValue const& value);
@@ -47,6 +64,9 @@ nlohmann::json ScalarCell(std::string const& type, StoredValue const& value);
 // without building a JSON value. Throws nlohmann's type error on text that
 // is not valid UTF-8, like `ScalarCell(...).dump()`.
 void AppendScalarCell(std::string const& type, StoredValue const& value,
+                      std::string& out);
+// The same with the type resolved once (per column) by ScalarTypeOf.
+void AppendScalarCell(ScalarType type, StoredValue const& value,
                       std::string& out);
 
 // The cell value of a column described by `field` (a schema entry with

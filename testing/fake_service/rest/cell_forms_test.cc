@@ -70,6 +70,8 @@ TEST(CellForms, AppendedTextMatchesTheJsonValue) {
       {"STRING", Text("\x01\n\t\x1f")}, {"STRING", Text("数据 😀")},
       {"STRING", Null()},              {"INT64", Int(-5)},
       {"BYTES", Blob("\xff")},         {"TIMESTAMP", Text("2021-01-01 00:00:00")},
+      {"STRING", Text("ab\x01" "cd\"ef\\")}, {"NUMERIC", Real(0.25)},
+      {"BOOL", Text("1")},             {"TIMESTAMP", Int(-1)},
   };
   for (auto const& c : cases) {
     std::string out;
@@ -111,6 +113,11 @@ TEST(CellForms, TimestampTextsParseOrRefuse) {
       {"2000-13-01 00:00:00", false, 0},
       {"2000-02-29 00:00:00+05:00", false, 0},
       {"2000-02-29 00:00:00.", false, 0},
+      // Fields of fewer digits are read as well.
+      {"2000-2-29 0:00:00", true, 951782400000000},
+      {"2000-02-29 00:00:5", true, 951782405000000},
+      {"2000-02-29X00:00:00", false, 0},
+      {"2000-02-29 00:00:001", false, 0},
   };
   for (auto const& c : cases) {
     std::int64_t micros = 0;

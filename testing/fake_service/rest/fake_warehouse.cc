@@ -211,8 +211,12 @@ std::string PublicKeyPem(EVP_PKEY* key) {
   return std::string(data, static_cast<std::size_t>(n));
 }
 
-StoredValue ColumnValue(sqlite3_stmt* stmt, int i) {
-  StoredValue v;
+// Column `i` of the current row into `v`, reusing its text buffer.
+void ReadColumnValue(sqlite3_stmt* stmt, int i, StoredValue& v) {
+  v.kind = StoredValue::Kind::kNull;
+  v.integer = 0;
+  v.real = 0;
+  v.bytes.clear();
   switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER:
       v.kind = StoredValue::Kind::kInteger;
@@ -237,8 +241,8 @@ StoredValue ColumnValue(sqlite3_stmt* stmt, int i) {
     default:
       break;
   }
-  return v;
 }
+
 
 std::string StorageType(StoredValue const& v) {
   switch (v.kind) {
@@ -1150,22 +1154,32 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   }
   std::vector<bool> typed(static_cast<std::size_t>(columns), false);
   // Scalar columns are written straight to text, the rest through JSON.
-  std::vector<std::string> scalar_type(static_cast<std::size_t>(columns));
+  std::vector<bool> scalar(static_cast<std::size_t>(columns), false);
+  std::vector<ScalarType> scalar_type(static_cast<std::size_t>(columns),
+                                      ScalarType::kOther);
   for (int i = 0; i < columns; ++i) {
     auto const& f = fields[i];
     auto const type = f.value("type", std::string("STRING"));
     if (f.value("mode", std::string()) != "REPEATED" && type != "RECORD" &&
         type != "STRUCT") {
-      scalar_type[i] = type;
+      scalar[i] = true;
+      scalar_type[i] = ScalarTypeOf(type);
     }
   }
+  // One value per column, reused row after row; each row is reserved at
+  // the size of the one before.
+  std::vector<StoredValue> values(static_cast<std::size_t>(columns));
+  std::size_t row_size = 0;
   for (;;) {
     auto const rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throw ServiceError(400, "invalidQuery", sqlite3_errmsg(db));
-    std::string row = "{\"f\":[";
+    std::string row;
+    row.reserve(row_size + 16);
+    row += "{\"f\":[";
     for (int i = 0; i < columns; ++i) {
-      auto const value = ColumnValue(stmt.get(), i);
+      auto& value = values[i];
+      ReadColumnValue(stmt.get(), i, value);
       if (by_storage[i] && !typed[i] && value.kind != StoredValue::Kind::kNull) {
         fields[i]["type"] = StorageType(value);
         typed[i] = true;
@@ -1174,7 +1188,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
       row += "{\"v\":";
       if (by_storage[i] && value.kind != StoredValue::Kind::kNull) {
         AppendScalarCell(StorageType(value), value, row);
-      } else if (!scalar_type[i].empty()) {
+      } else if (scalar[i]) {
         AppendScalarCell(scalar_type[i], value, row);
       } else {
         row += FieldCell(fields[i], value).dump();
@@ -1182,6 +1196,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
       row += '}';
     }
     row += "]}";
+    row_size = row.size();
     job.rows.push_back(std::move(row));
   }
   job.schema = FakeCatalog::SchemaNames(std::move(fields));
