@@ -133,7 +133,7 @@ INSERT INTO "demo-project.types.all_types" VALUES
 )sql");
 }
 
-TableSpec Spec(std::string const& project, std::string const& dataset,
+TableSpec TableOf(std::string const& project, std::string const& dataset,
                std::string const& table, nlohmann::json fields,
                std::string type = "TABLE") {
   TableSpec t;
@@ -167,19 +167,19 @@ void SeedSales(FakeCatalog& catalog) {
   amount["scale"] = "2";
   auto ordered_at = Field("ordered_at", "TIMESTAMP");
   ordered_at["defaultValueExpression"] = "CURRENT_TIMESTAMP()";
-  auto orders = Spec(kCatalogProject, "sales", "orders",
+  auto orders = TableOf(kCatalogProject, "sales", "orders",
                      {Field("id", "INT64", "REQUIRED"), customer, amount,
                       ordered_at, Field("tags", "STRING", "REPEATED")});
   orders.primary_key = {"id"};
   catalog.AddTable(orders);
 
-  auto products = Spec(kCatalogProject, "sales", "products",
+  auto products = TableOf(kCatalogProject, "sales", "products",
                        {Field("sku", "STRING", "REQUIRED"),
                         Field("title", "STRING")});
   products.primary_key = {"sku"};
   catalog.AddTable(products);
 
-  auto items = Spec(kCatalogProject, "sales", "order_items",
+  auto items = TableOf(kCatalogProject, "sales", "order_items",
                     {Field("order_id", "INT64", "REQUIRED"),
                      Field("line", "INT64", "REQUIRED"),
                      Field("sku", "STRING"), Field("currency", "STRING"),
@@ -198,10 +198,10 @@ void SeedSales(FakeCatalog& catalog) {
                                    {"orders_snapshot", "SNAPSHOT"},
                                    {"orders_clone", "CLONE"}};
   for (auto const& type : kTypes) {
-    catalog.AddTable(Spec(kCatalogProject, "sales", type[0],
+    catalog.AddTable(TableOf(kCatalogProject, "sales", type[0],
                           {Field("id", "INT64")}, type[1]));
   }
-  catalog.AddTable(Spec(kCatalogProject, "sales", "commandes_été",
+  catalog.AddTable(TableOf(kCatalogProject, "sales", "commandes_été",
                         {Field("numéro", "INT64"), Field("client", "STRING")}));
   if (RowCount(catalog, "cat-alpha.sales.orders") == 0) {
     catalog.Exec(R"sql(
@@ -225,13 +225,13 @@ void SeedCatalog(FakeCatalog& catalog) {
   SeedSales(catalog);
   catalog.AddDataset(kCatalogProject, "sales_eu", "EU", "European sales");
   catalog.AddTable(
-      Spec(kCatalogProject, "sales_eu", "eu_orders", {Field("id", "INT64")}));
+      TableOf(kCatalogProject, "sales_eu", "eu_orders", {Field("id", "INT64")}));
   catalog.AddDataset(kCatalogProject, "salesXeu", "US", "Look-alike dataset");
   catalog.AddTable(
-      Spec(kCatalogProject, "salesXeu", "x_orders", {Field("id", "INT64")}));
+      TableOf(kCatalogProject, "salesXeu", "x_orders", {Field("id", "INT64")}));
   catalog.AddDataset(kCatalogProject, "locked", "US", "Access denied");
   catalog.AddTable(
-      Spec(kCatalogProject, "locked", "secret", {Field("id", "INT64")}));
+      TableOf(kCatalogProject, "locked", "secret", {Field("id", "INT64")}));
   catalog.SetObjectStatus(std::string(kCatalogProject) + "/locked", 403);
   catalog.AddDataset(kCatalogProject, "gone", "US", "Deleted meanwhile");
   catalog.SetObjectStatus(std::string(kCatalogProject) + "/gone", 404);
@@ -240,19 +240,19 @@ void SeedCatalog(FakeCatalog& catalog) {
     char name[16];
     std::snprintf(name, sizeof(name), "w%03d", i);
     catalog.AddTable(
-        Spec(kCatalogProject, "wide", name, {Field("id", "INT64")}));
+        TableOf(kCatalogProject, "wide", name, {Field("id", "INT64")}));
   }
   catalog.AddDataset("cat-beta", "ref", "US", "Reference data");
-  auto currencies = Spec("cat-beta", "ref", "currencies",
+  auto currencies = TableOf("cat-beta", "ref", "currencies",
                          {Field("code", "STRING", "REQUIRED"),
                           Field("name", "STRING")});
   currencies.primary_key = {"code"};
   catalog.AddTable(currencies);
   catalog.AddDataset("example.com:corp", "corp_data", "US", "Corp data");
-  catalog.AddTable(Spec("example.com:corp", "corp_data", "corp_table",
+  catalog.AddTable(TableOf("example.com:corp", "corp_data", "corp_table",
                         {Field("id", "INT64")}));
   catalog.AddDataset("exampleXcom:corp", "lookalike_data", "US", "Other");
-  catalog.AddTable(Spec("exampleXcom:corp", "lookalike_data",
+  catalog.AddTable(TableOf("exampleXcom:corp", "lookalike_data",
                         "lookalike_table", {Field("id", "INT64")}));
   SeedCatalogRoutines(catalog);
 }

@@ -539,9 +539,9 @@ void FakeWarehouse::ReleaseLocked() {
   for (std::size_t i = 0, n = job_order_.size(); i < n; ++i) {
     auto& job = *jobs_.at(std::string(job_order_[i]));
     if (!job.held) continue;
-    auto const spec = std::move(job.held);
+    auto const held = std::move(job.held);
     try {
-      Execute(*spec, job, /*may_hold=*/false);
+      Execute(*held, job, /*may_hold=*/false);
     } catch (ServiceError const& e) {
       job.error = JobError{e.code, e.reason, e.what()};
     } catch (SqliteError const& e) {
