@@ -9,7 +9,7 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 template <typename Build>
-odbc_internal::StatusRecordOr<std::string> OverView(absl::string_view catalog,
+odbc_internal::StatusRecordOr<std::string> QueryOfView(absl::string_view catalog,
                                                     absl::string_view dataset,
                                                     absl::string_view view,
                                                     Build build) {
@@ -23,7 +23,7 @@ odbc_internal::StatusRecordOr<std::string> OverView(absl::string_view catalog,
 odbc_internal::StatusRecordOr<std::string> RoutineSearchQuery(
     absl::string_view catalog, absl::string_view dataset,
     bool case_insensitive) {
-  return OverView(catalog, dataset, "ROUTINES", [&](const std::string& path) {
+  return QueryOfView(catalog, dataset, "ROUTINES", [&](const std::string& path) {
     return absl::StrCat(
         "SELECT routine_name, routine_schema, routine_type FROM ", path,
         " WHERE ",
@@ -35,7 +35,7 @@ odbc_internal::StatusRecordOr<std::string> RoutineSearchQuery(
 
 odbc_internal::StatusRecordOr<std::string> RoutineQuery(
     absl::string_view catalog, absl::string_view dataset) {
-  return OverView(catalog, dataset, "ROUTINES", [](const std::string& path) {
+  return QueryOfView(catalog, dataset, "ROUTINES", [](const std::string& path) {
     return absl::StrCat("SELECT * FROM ", path,
                         " WHERE routine_name = @procedure_name");
   });
@@ -43,7 +43,7 @@ odbc_internal::StatusRecordOr<std::string> RoutineQuery(
 
 odbc_internal::StatusRecordOr<std::string> ParameterCountQuery(
     absl::string_view catalog, absl::string_view dataset) {
-  return OverView(catalog, dataset, "PARAMETERS", [](const std::string& path) {
+  return QueryOfView(catalog, dataset, "PARAMETERS", [](const std::string& path) {
     return absl::StrCat(
         "SELECT SUM(CASE WHEN parameter_mode = 'IN' OR parameter_mode = "
         "'INOUT' OR parameter_mode IS NULL THEN 1 ELSE 0 END) AS "
@@ -56,7 +56,7 @@ odbc_internal::StatusRecordOr<std::string> ParameterCountQuery(
 
 odbc_internal::StatusRecordOr<std::string> ParameterQuery(
     absl::string_view catalog, absl::string_view dataset) {
-  return OverView(catalog, dataset, "PARAMETERS", [](const std::string& path) {
+  return QueryOfView(catalog, dataset, "PARAMETERS", [](const std::string& path) {
     return absl::StrCat("SELECT * FROM ", path,
                         " WHERE specific_name = @procedure_name");
   });
