@@ -18,7 +18,9 @@
 #include <grpcpp/grpcpp.h>
 #include <nlohmann/json.hpp>
 
+#include "korvel/api/serviceusage/v1/service_usage.grpc.pb.h"
 #include "korvel/cloud/resourcemanager/v3/projects.grpc.pb.h"
+#include "korvel/longrunning/operations.grpc.pb.h"
 #include "korvel/cloud/tarnwell/storage/v1/storage.grpc.pb.h"
 #include "korvel/iam/credentials/v1/iam_credentials.grpc.pb.h"
 
@@ -221,6 +223,49 @@ void CheckIamAndStorageRead(std::string const& address, std::string const& ca) {
   EXPECT_GT(rows, 0);
 }
 
+// Long-running operations of both services finish in one operations store:
+// each is polled through the same Operations service until it is done.
+void CheckOperations(std::string const& address, std::string const& ca) {
+  auto channel = TlsChannel(address, ca);
+  auto operations = korvel::longrunning::Operations::NewStub(channel);
+  auto poll_until_done = [&](korvel::longrunning::Operation op) {
+    for (int i = 0; i != 10 && !op.done(); ++i) {
+      grpc::ClientContext context;
+      korvel::longrunning::GetOperationRequest get;
+      get.set_name(op.name());
+      auto status = operations->GetOperation(&context, get, &op);
+      EXPECT_TRUE(status.ok()) << status.error_message();
+      if (!status.ok()) break;
+    }
+    EXPECT_TRUE(op.done());
+    return op;
+  };
+
+  namespace rm = ::korvel::cloud::resourcemanager::v3;
+  auto projects = rm::Projects::NewStub(channel);
+  grpc::ClientContext create_context;
+  rm::CreateProjectRequest create;
+  create.mutable_project()->set_project_id("made-by-operation");
+  korvel::longrunning::Operation started;
+  auto status = projects->CreateProject(&create_context, create, &started);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  rm::Project project;
+  EXPECT_TRUE(poll_until_done(started).response().UnpackTo(&project));
+  EXPECT_EQ(project.name(), "projects/made-by-operation");
+
+  namespace su = ::korvel::api::serviceusage::v1;
+  auto usage = su::ServiceUsage::NewStub(channel);
+  grpc::ClientContext enable_context;
+  su::EnableServiceRequest enable;
+  enable.set_name(std::string("projects/demo-project/services/") +
+                  korvel::cloud::internal::kTarnwellServiceName);
+  status = usage->EnableService(&enable_context, enable, &started);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  su::EnableServiceResponse enabled;
+  EXPECT_TRUE(poll_until_done(started).response().UnpackTo(&enabled));
+  EXPECT_EQ(enabled.service().state(), su::Service::ENABLED);
+}
+
 TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
   struct Case {
     std::string name;
@@ -260,6 +305,7 @@ TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
       EXPECT_THAT(ids, ::testing::Contains("demo-project"));
     }
     CheckIamAndStorageRead(line.value("grpcs", ""), line.value("ca", ""));
+    CheckOperations(line.value("grpcs", ""), line.value("ca", ""));
 
     if (c.signal == 0) {
       fake.CloseStdin();
