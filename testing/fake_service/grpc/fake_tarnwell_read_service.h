@@ -34,6 +34,12 @@ class FakeTarnwellReadService {
  public:
   // One opening of a stream.
   struct Opening {
+    Opening() = default;
+    Opening(std::vector<std::int64_t> rows,
+            grpc::StatusCode c = grpc::StatusCode::OK, std::string m = {},
+            bool h = false)
+        : row_counts(std::move(rows)), code(c), message(std::move(m)), hang(h) {}
+
     std::vector<std::int64_t> row_counts;
     grpc::StatusCode code = grpc::StatusCode::OK;
     std::string message;
