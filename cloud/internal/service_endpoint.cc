@@ -42,6 +42,24 @@ std::string GrpcTargetFromEndpoint(std::string const& endpoint) {
   return std::string(rest) + ":443";
 }
 
+std::string EndpointHost(std::string const& endpoint) {
+  auto const target = GrpcTargetFromEndpoint(endpoint);
+  absl::string_view host(target);
+  if (!host.empty() && host.front() == '[') {
+    auto const close = host.find(']');
+    if (close != absl::string_view::npos) {
+      return std::string(host.substr(1, close - 1));
+    }
+    return std::string(host);
+  }
+  // One ':' separates the port; more mean a bare IPv6 address.
+  auto const colon = host.find(':');
+  if (colon != absl::string_view::npos && host.rfind(':') == colon) {
+    host = host.substr(0, colon);
+  }
+  return std::string(host);
+}
+
 }  // namespace internal
 }  // namespace cloud
 }  // namespace korvel

@@ -24,6 +24,11 @@ std::string UniverseDomainEndpoint(std::string default_endpoint,
 // returned as it is.
 std::string GrpcTargetFromEndpoint(std::string const& endpoint);
 
+// The host of an endpoint written as a URI or as "host[:port]", without
+// user, port or path ("https://u@h:8443/x" gives "h"); an IPv6 address
+// loses its brackets.
+std::string EndpointHost(std::string const& endpoint);
+
 }  // namespace internal
 }  // namespace cloud
 }  // namespace korvel

@@ -59,6 +59,25 @@ TEST(GrpcTargetFromEndpointTest, Forms) {
   }
 }
 
+TEST(EndpointHostTest, Forms) {
+  struct Case {
+    std::string endpoint;
+    std::string host;
+  } const cases[] = {
+      {"https://h", "h"},
+      {"https://u@read.example:8443/x", "read.example"},
+      {"https://[::1]:9/x", "::1"},
+      {"[::1]:9", "::1"},
+      {"127.0.0.1:5", "127.0.0.1"},
+      {"read.example", "read.example"},
+      {"", ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    EXPECT_EQ(EndpointHost(c.endpoint), c.host);
+  }
+}
+
 }  // namespace
 }  // namespace internal
 }  // namespace cloud

@@ -223,6 +223,26 @@ TEST_F(ConnectExportsTest, AFailedTokenFetchKeepsTheNewClientUnconnected) {
   }
 }
 
+TEST_F(ConnectExportsTest, TheListProjectsParentReachesTheClient) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    Fresh();
+    auto without = QueueClient(true);
+    ASSERT_EQ(form.DriverConnect(connection_, kFullString, SQL_DRIVER_NOPROMPT,
+                                 -1, nullptr, nullptr),
+              SQL_SUCCESS);
+    EXPECT_EQ(without->ListProjectsParent(), "");
+    Fresh();
+    auto with = QueueClient(true);
+    ASSERT_EQ(form.DriverConnect(
+                  connection_,
+                  std::string(kFullString) + ";ListProjectsParent=folders/42",
+                  SQL_DRIVER_NOPROMPT, -1, nullptr, nullptr),
+              SQL_SUCCESS);
+    EXPECT_EQ(with->ListProjectsParent(), "folders/42");
+  }
+}
+
 TEST_F(ConnectExportsTest, AReconnectReplacesTheClientAndKeepsTheCatalog) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);

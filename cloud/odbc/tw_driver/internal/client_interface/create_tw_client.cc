@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "cloud/common_options.h"
+#include "cloud/grpc_options.h"
+#include "cloud/internal/service_endpoint.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/oauth2_service_account_options.h"
 #include "cloud/internal/universe_domain_options.h"
@@ -103,6 +105,24 @@ odbc_internal::StatusRecordOr<Options> MakeCommonOptions(
   return options;
 }
 
+Options MakeGrpcOptions(Options common, const std::string& read_api_uri) {
+  grpc::ChannelArguments arguments;
+  auto const& products = common.get<UserAgentProductsOption>();
+  if (!products.empty()) arguments.SetUserAgentPrefix(products.front());
+  arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 30000);
+  arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 10000);
+  arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+  arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+  if (!read_api_uri.empty()) {
+    common.set<EndpointOption>(read_api_uri);
+    common.set<AuthorityOption>(read_api_uri);
+    // The certificate names the host, not the whole URI.
+    arguments.SetSslTargetNameOverride(internal::EndpointHost(read_api_uri));
+  }
+  common.set<GrpcChannelArgumentsNativeOption>(std::move(arguments));
+  return common;
+}
+
 odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
     const AuthenticationSettings& settings,
     ServiceConnectionFactories factories) {
@@ -141,11 +161,26 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
   auto generator =
       factories.make_access_token_generator(*std::move(proving_credentials));
 
+  // The resource-manager connections take the REST set; a stalled call
+  // gives up after a minute instead of holding the catalog call for the
+  // retry loop's ten minutes.
+  Options resource_manager = rest;
+  resource_manager.set<internal::GrpcSetupOption>(
+      [](grpc::ClientContext& context) {
+        context.set_deadline(std::chrono::system_clock::now() +
+                             kResourceManagerAttemptTimeout);
+      });
+  auto projects = factories.make_projects_connection(resource_manager);
+  auto service_usage =
+      factories.make_service_usage_connection(resource_manager);
+
   return std::make_shared<ODBCTWClient>(
       tw::DatasetClient(std::move(dataset)),
       tw::TarnwellJobClient(std::move(job)),
-      tw::ProjectClient(std::move(project)), tw::TableClient(std::move(table)),
-      std::move(generator));
+      tw::ProjectClient(std::move(project)),
+      resourcemanager_v3::ProjectsClient(std::move(projects)),
+      serviceusage_v1::ServiceUsageClient(std::move(service_usage)),
+      tw::TableClient(std::move(table)), std::move(generator));
 }
 
 }  // namespace odbc_tarnwell_client_interface

@@ -6,6 +6,7 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_CREATE_TW_CLIENT_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_CREATE_TW_CLIENT_H_
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/options.h"
+#include "cloud/resourcemanager/v3/projects_connection.h"
+#include "cloud/serviceusage/v1/service_usage_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_connection.h"
@@ -49,6 +52,16 @@ struct ServiceConnectionFactories {
       make_table_connection = [](Options options) {
         return tw::MakeTableConnection(std::move(options));
       };
+  std::function<std::shared_ptr<resourcemanager_v3::ProjectsConnection>(
+      Options)>
+      make_projects_connection = [](Options options) {
+        return resourcemanager_v3::MakeProjectsConnection(std::move(options));
+      };
+  std::function<std::shared_ptr<serviceusage_v1::ServiceUsageConnection>(
+      Options)>
+      make_service_usage_connection = [](Options options) {
+        return serviceusage_v1::MakeServiceUsageConnection(std::move(options));
+      };
   // Over the credentials of the proving token fetch.
   std::function<std::shared_ptr<oauth2::AccessTokenGenerator>(
       std::shared_ptr<Credentials>)>
@@ -68,6 +81,17 @@ struct ServiceConnectionFactories {
 odbc_internal::StatusRecordOr<Options> MakeCommonOptions(
     const AuthenticationSettings& settings,
     const ServiceConnectionFactories& factories);
+
+// The options of the gRPC storage read connection: `common` plus the
+// channel arguments (user agent, keepalive every 30 s with a 10 s time-out,
+// pings without calls) and, for a "READ_API" private endpoint, that
+// endpoint, its authority and the TLS target-name override (the URI's
+// host).
+Options MakeGrpcOptions(Options common, const std::string& read_api_uri);
+
+// What the resource-manager and service-usage connections add to the REST
+// set: each attempt of their calls gets a 60 s deadline.
+inline constexpr std::chrono::seconds kResourceManagerAttemptTimeout{60};
 
 // The client, or the first failure met (nothing built is kept).
 odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(

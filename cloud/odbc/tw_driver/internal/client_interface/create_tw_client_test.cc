@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "cloud/common_options.h"
+#include "cloud/grpc_options.h"
 #include "cloud/internal/credentials_impl.h"
 #include "cloud/internal/oauth2_service_account_options.h"
 #include "cloud/internal/universe_domain_options.h"
@@ -37,7 +40,8 @@ class UnusedGenerator : public oauth2::AccessTokenGenerator {
 
 // Records the options of each connection and the proving credentials.
 struct Recorder {
-  std::optional<Options> dataset, job, project, table;
+  std::optional<Options> dataset, job, project, table, projects,
+      service_usage;
   std::shared_ptr<Credentials> proving;
 
   ServiceConnectionFactories Factories() {
@@ -57,6 +61,14 @@ struct Recorder {
     f.make_table_connection = [this](Options o) {
       table = o;
       return tw::MakeTableConnection(std::move(o));
+    };
+    f.make_projects_connection = [this](Options o) {
+      projects = o;
+      return resourcemanager_v3::MakeProjectsConnection(std::move(o));
+    };
+    f.make_service_usage_connection = [this](Options o) {
+      service_usage = o;
+      return serviceusage_v1::MakeServiceUsageConnection(std::move(o));
     };
     f.make_access_token_generator = [this](std::shared_ptr<Credentials> c) {
       proving = std::move(c);
@@ -81,15 +93,17 @@ class CreateTWClientTest : public ::testing::Test {
     s.KeyFilePath = key_;
     return s;
   }
-  // Every REST connection's options; the client is built.
+  // Every connection's options (job, dataset, project, table, then the
+  // resource-manager projects and service usage); the client is built.
   std::vector<Options> Build(const AuthenticationSettings& s) {
     recorder_ = Recorder{};
     auto client = CreateTWClient(s, recorder_.Factories());
     EXPECT_TRUE(client.ok()) << client.record()->message;
     if (!client.ok()) return {};
     EXPECT_NE(*client, nullptr);
-    return {*recorder_.job, *recorder_.dataset, *recorder_.project,
-            *recorder_.table};
+    return {*recorder_.job,      *recorder_.dataset,
+            *recorder_.project,  *recorder_.table,
+            *recorder_.projects, *recorder_.service_usage};
   }
 
   ScopedTempDir dir_{"create_tw_client_"};
@@ -97,7 +111,7 @@ class CreateTWClientTest : public ::testing::Test {
   Recorder recorder_;
 };
 
-TEST_F(CreateTWClientTest, CommonOptionsReachEveryRestConnection) {
+TEST_F(CreateTWClientTest, CommonOptionsReachEveryConnection) {
   auto s = Settings();
   s.TrustedCerts = "/no/such/roots.pem";
   s.Proxy = {"proxy.example", "3128", "user", "secret"};
@@ -198,15 +212,71 @@ TEST_F(CreateTWClientTest, EndpointAndQuotaProject) {
       "READ_API=r.example:443,TARNWELL=https://127.0.0.1:1";
   s.QuotaProjectId = "quota";
   const auto all = Build(s);
-  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(all.size(), 6u);
   for (const auto& o : all) {
     EXPECT_EQ(o.get<EndpointOption>(), "https://127.0.0.1:1");
   }
-  // Only the job connection bills the quota project.
-  EXPECT_EQ(all[0].get<UserProjectOption>(), "quota");
-  for (std::size_t i = 1; i < all.size(); ++i) {
+  // The job and the resource-manager connections bill the quota project.
+  for (std::size_t i : {0, 4, 5}) {
+    EXPECT_EQ(all[i].get<UserProjectOption>(), "quota") << i;
+  }
+  for (std::size_t i : {1, 2, 3}) {
     EXPECT_FALSE(all[i].has<UserProjectOption>()) << i;
   }
+}
+
+TEST_F(CreateTWClientTest, ResourceManagerAttemptsHaveAMinute) {
+  const auto all = Build(Settings());
+  ASSERT_EQ(all.size(), 6u);
+  for (std::size_t i : {0, 1, 2, 3}) {
+    EXPECT_FALSE(all[i].has<internal::GrpcSetupOption>()) << i;
+  }
+  for (std::size_t i : {4, 5}) {
+    ASSERT_TRUE(all[i].has<internal::GrpcSetupOption>()) << i;
+    grpc::ClientContext context;
+    const auto before = std::chrono::system_clock::now();
+    all[i].get<internal::GrpcSetupOption>()(context);
+    const auto after = std::chrono::system_clock::now();
+    EXPECT_GE(context.deadline(), before + std::chrono::seconds(60));
+    EXPECT_LE(context.deadline(), after + std::chrono::seconds(60));
+  }
+}
+
+// The channel arguments as (key, text) pairs.
+std::map<std::string, std::string> ChannelArgs(const Options& o) {
+  std::map<std::string, std::string> out;
+  auto native = o.get<GrpcChannelArgumentsNativeOption>();
+  auto args = native.c_channel_args();
+  for (std::size_t i = 0; i < args.num_args; ++i) {
+    const auto& a = args.args[i];
+    out[a.key] = a.type == GRPC_ARG_STRING ? std::string(a.value.string)
+                                           : std::to_string(a.value.integer);
+  }
+  return out;
+}
+
+TEST(MakeGrpcOptionsTest, ChannelArgumentsAndReadEndpoint) {
+  Options common;
+  common.set<UserAgentProductsOption>({"Korvel-Tarnwell-ODBC/1.4.1"});
+  common.set<UserProjectOption>("quota");
+  auto plain = MakeGrpcOptions(common, "");
+  EXPECT_FALSE(plain.has<EndpointOption>());
+  EXPECT_FALSE(plain.has<AuthorityOption>());
+  EXPECT_EQ(plain.get<UserProjectOption>(), "quota");
+  auto args = ChannelArgs(plain);
+  EXPECT_THAT(args[GRPC_ARG_PRIMARY_USER_AGENT_STRING],
+              ::testing::StartsWith("Korvel-Tarnwell-ODBC/1.4.1"));
+  EXPECT_EQ(args[GRPC_ARG_KEEPALIVE_TIME_MS], "30000");
+  EXPECT_EQ(args[GRPC_ARG_KEEPALIVE_TIMEOUT_MS], "10000");
+  EXPECT_EQ(args[GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS], "1");
+  EXPECT_EQ(args[GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA], "0");
+  EXPECT_EQ(args.count(GRPC_SSL_TARGET_NAME_OVERRIDE_ARG), 0u);
+
+  auto read = MakeGrpcOptions(common, "https://read.example:8443/v1");
+  EXPECT_EQ(read.get<EndpointOption>(), "https://read.example:8443/v1");
+  EXPECT_EQ(read.get<AuthorityOption>(), "https://read.example:8443/v1");
+  EXPECT_EQ(ChannelArgs(read)[GRPC_SSL_TARGET_NAME_OVERRIDE_ARG],
+            "read.example");
 }
 
 TEST_F(CreateTWClientTest, ImpersonationAndProvingCredentials) {

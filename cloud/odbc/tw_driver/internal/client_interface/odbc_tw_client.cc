@@ -1,8 +1,10 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 
+#include <optional>
 #include <thread>
 #include <utility>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/project_operations.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
 
 namespace korvel {
@@ -26,6 +28,11 @@ odbc_internal::StatusRecord NoClients() {
                                      "The service client holds no clients");
 }
 
+odbc_internal::StatusRecord NoResourceManagerClients() {
+  return odbc_internal::StatusRecord(
+      "HY000", "The service client holds no resource-manager clients");
+}
+
 }  // namespace
 
 struct ODBCTWClient::Clients {
@@ -33,6 +40,8 @@ struct ODBCTWClient::Clients {
   tw::TarnwellJobClient job;
   tw::ProjectClient project;
   tw::TableClient table;
+  std::optional<resourcemanager_v3::ProjectsClient> projects;
+  std::optional<serviceusage_v1::ServiceUsageClient> service_usage;
 };
 
 ODBCTWClient::ODBCTWClient(
@@ -41,10 +50,27 @@ ODBCTWClient::ODBCTWClient(
     std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
     Sleeper sleeper, std::shared_ptr<internal::SteadyClock> clock)
     : clients_(new Clients{std::move(dataset_client), std::move(job_client),
-                           std::move(project_client), std::move(table_client)}),
+                           std::move(project_client), std::move(table_client),
+                           std::nullopt, std::nullopt}),
       token_generator_(std::move(token_generator)),
       sleeper_(RealSleeperUnlessGiven(std::move(sleeper))),
       clock_(RealClockUnlessGiven(std::move(clock))) {}
+
+ODBCTWClient::ODBCTWClient(
+    tw::DatasetClient dataset_client, tw::TarnwellJobClient job_client,
+    tw::ProjectClient project_client,
+    resourcemanager_v3::ProjectsClient projects_client,
+    serviceusage_v1::ServiceUsageClient service_usage_client,
+    tw::TableClient table_client,
+    std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
+    Sleeper sleeper, std::shared_ptr<internal::SteadyClock> clock)
+    : ODBCTWClient(std::move(dataset_client), std::move(job_client),
+                   std::move(project_client), std::move(table_client),
+                   std::move(token_generator), std::move(sleeper),
+                   std::move(clock)) {
+  clients_->projects = std::move(projects_client);
+  clients_->service_usage = std::move(service_usage_client);
+}
 
 ODBCTWClient::ODBCTWClient(Sleeper sleeper,
                            std::shared_ptr<internal::SteadyClock> clock)
@@ -82,9 +108,32 @@ RecordOr<std::vector<tw::ListFormatTable>> ODBCTWClient::ListAllTables(
 
 RecordOr<std::vector<tw::Project>> ODBCTWClient::ListAllProjects(
     Options options) {
+  if (!list_projects_parent_.empty()) {
+    return ListAllProjects(std::move(options), list_projects_parent_, "",
+                           true);
+  }
   if (!clients_) return NoClients();
   return odbc_tarnwell_client_interface::ListAllProjects(clients_->project,
                                                          std::move(options));
+}
+
+RecordOr<std::vector<tw::Project>> ODBCTWClient::ListAllProjects(
+    Options options, const std::string& parent, const std::string& query,
+    bool use_resource_manager) {
+  if (!clients_) return NoClients();
+  if (!use_resource_manager) {
+    return odbc_tarnwell_client_interface::ListAllProjects(clients_->project,
+                                                           std::move(options));
+  }
+  if (!clients_->projects || !clients_->service_usage) {
+    return NoResourceManagerClients();
+  }
+  if (!parent.empty()) {
+    return ListAllProjectsRM(*clients_->projects, *clients_->service_usage,
+                             parent, std::move(options));
+  }
+  return SearchProjectsRM(*clients_->projects, *clients_->service_usage, query,
+                          std::move(options));
 }
 
 RecordOr<AccessToken> ODBCTWClient::GetOAuth2Token() {

@@ -23,6 +23,8 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/options.h"
+#include "cloud/resourcemanager/v3/projects_client.h"
+#include "cloud/serviceusage/v1/service_usage_client.h"
 
 namespace korvel {
 namespace cloud {
@@ -37,6 +39,16 @@ class ODBCTWClient {
   // steady clock.
   ODBCTWClient(tw::DatasetClient dataset_client, tw::TarnwellJobClient job_client,
                tw::ProjectClient project_client, tw::TableClient table_client,
+               std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
+               Sleeper sleeper = {},
+               std::shared_ptr<internal::SteadyClock> clock = {});
+  // With the resource-manager projects and service-usage clients that the
+  // listings under a parent and the searches use.
+  ODBCTWClient(tw::DatasetClient dataset_client, tw::TarnwellJobClient job_client,
+               tw::ProjectClient project_client,
+               resourcemanager_v3::ProjectsClient projects_client,
+               serviceusage_v1::ServiceUsageClient service_usage_client,
+               tw::TableClient table_client,
                std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
                Sleeper sleeper = {},
                std::shared_ptr<internal::SteadyClock> clock = {});
@@ -59,8 +71,21 @@ class ODBCTWClient {
   virtual RecordOr<std::vector<tw::ListFormatTable>> ListAllTables(
       const std::string& project_id, const std::string& dataset_id,
       Options options);
-  // The projects the credentials can see, through the REST listing.
+  // The projects the credentials can see: with a list-projects parent set,
+  // the enabled projects under it (resource manager), else the REST listing.
   virtual RecordOr<std::vector<tw::Project>> ListAllProjects(Options options);
+  // Without `use_resource_manager` the REST listing; with it, the enabled
+  // projects under `parent`, or (no parent) those `query` finds.
+  virtual RecordOr<std::vector<tw::Project>> ListAllProjects(
+      Options options, const std::string& parent, const std::string& query,
+      bool use_resource_manager);
+  // Set while the connection is being made, read afterwards.
+  void SetListProjectsParent(std::string parent) {
+    list_projects_parent_ = std::move(parent);
+  }
+  const std::string& ListProjectsParent() const {
+    return list_projects_parent_;
+  }
   // Fetches an access token, proving the credentials against the service.
   virtual RecordOr<AccessToken> GetOAuth2Token();
 
@@ -107,6 +132,7 @@ class ODBCTWClient {
   std::shared_ptr<oauth2::AccessTokenGenerator> token_generator_;
   Sleeper sleeper_;
   std::shared_ptr<internal::SteadyClock> clock_;
+  std::string list_projects_parent_;
 };
 
 }  // namespace odbc_tarnwell_client_interface

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
@@ -158,6 +159,97 @@ TEST(ODBCTWClientTest, SharedByManyThreads) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), 3 * kThreads);
+}
+
+// Resource-manager connections answering from fixed data: the listing and
+// the search give their own project, and every project's warehouse API is
+// enabled.
+class FixedProjects : public resourcemanager_v3::ProjectsConnection {
+ public:
+  StreamRange<korvel::cloud::resourcemanager::v3::Project> ListProjects(
+      korvel::cloud::resourcemanager::v3::ListProjectsRequest r) override {
+    parents.push_back(r.parent());
+    return One("listed", 1);
+  }
+  StreamRange<korvel::cloud::resourcemanager::v3::Project> SearchProjects(
+      korvel::cloud::resourcemanager::v3::SearchProjectsRequest r) override {
+    queries.push_back(r.query());
+    return One("found", 2);
+  }
+  std::vector<std::string> parents, queries;
+
+ private:
+  static StreamRange<korvel::cloud::resourcemanager::v3::Project> One(
+      std::string id, int number) {
+    korvel::cloud::resourcemanager::v3::Project p;
+    p.set_project_id(id);
+    p.set_name("projects/" + std::to_string(number));
+    bool done = false;
+    return internal::MakeStreamRange<korvel::cloud::resourcemanager::v3::Project>(
+        [p, done]() mutable
+        -> std::variant<Status, korvel::cloud::resourcemanager::v3::Project> {
+          if (done) return Status();
+          done = true;
+          return p;
+        });
+  }
+};
+
+class EnabledEverywhere : public serviceusage_v1::ServiceUsageConnection {
+ public:
+  StatusOr<korvel::api::serviceusage::v1::Service> GetService(
+      korvel::api::serviceusage::v1::GetServiceRequest const&) override {
+    korvel::api::serviceusage::v1::Service s;
+    s.set_state(korvel::api::serviceusage::v1::Service::ENABLED);
+    return s;
+  }
+};
+
+TEST(ODBCTWClientTest, ListAllProjectsChoosesItsListing) {
+  auto rest = std::make_shared<FakeRestClient>();
+  auto rm = std::make_shared<FixedProjects>();
+  ODBCTWClient client(
+      MakeFakeDatasetClient(std::make_shared<FakeRestClient>()),
+      MakeFakeJobClient(std::make_shared<FakeRestClient>()),
+      MakeFakeProjectClient(rest), resourcemanager_v3::ProjectsClient(rm),
+      serviceusage_v1::ServiceUsageClient(std::make_shared<EnabledEverywhere>()),
+      MakeFakeTableClient(std::make_shared<FakeRestClient>()),
+      std::make_shared<FixedGenerator>(AccessToken{"t", {}}));
+  auto ids = [](RecordOr<std::vector<tw::Project>> const& r) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(r.ok()) << r.record()->message;
+    if (r.ok()) {
+      for (auto const& p : *r) out.push_back(p.id);
+    }
+    return out;
+  };
+  rest->Answer(200, R"({"kind": "k", "etag": "e", "totalItems": 1, "projects": [
+      {"kind": "k", "id": "rest", "numericId": "7",
+       "projectReference": {"projectId": "rest"}}]})");
+  EXPECT_THAT(ids(client.ListAllProjects(Options{})), ElementsAre("rest"));
+  rest->Answer(200, R"({"kind": "k", "etag": "e", "totalItems": 1, "projects": [
+      {"kind": "k", "id": "rest", "numericId": "7",
+       "projectReference": {"projectId": "rest"}}]})");
+  EXPECT_THAT(ids(client.ListAllProjects(Options{}, "folders/1", "q", false)),
+              ElementsAre("rest"));
+  EXPECT_THAT(ids(client.ListAllProjects(Options{}, "folders/1", "q", true)),
+              ElementsAre("listed"));
+  EXPECT_THAT(ids(client.ListAllProjects(Options{}, "", "", true)),
+              ElementsAre("found"));
+
+  EXPECT_EQ(client.ListProjectsParent(), "");
+  client.SetListProjectsParent("organizations/9");
+  EXPECT_THAT(ids(client.ListAllProjects(Options{})), ElementsAre("listed"));
+  EXPECT_THAT(rm->parents, ElementsAre("folders/1", "organizations/9"));
+  EXPECT_THAT(rm->queries, ElementsAre("state:ACTIVE"));
+  EXPECT_EQ(rest->requests().size(), 2u);
+}
+
+TEST(ODBCTWClientTest, ResourceManagerListingNeedsItsClients) {
+  Fixture f;
+  auto result = f.client.ListAllProjects(Options{}, "folders/1", "", true);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.record()->sql_state, "HY000");
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ StatusRecord ConnectionHandle::Connect(
                         "Invalid or null TW Client within the connection handle");
   }
   client = *std::move(created);
+  if (!dsn_configuration.ListProjectsParent.empty()) {
+    client->SetListProjectsParent(dsn_configuration.ListProjectsParent);
+  }
   auto token = client->GetOAuth2Token();
   if (!token.ok()) {
     TW_LOG(ERROR) << "ConnectionHandle::Connect::GetOAuth2Token:: "
