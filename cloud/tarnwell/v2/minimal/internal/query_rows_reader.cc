@@ -52,7 +52,9 @@ class PayloadHandler {
   bool string(Json::string_t& v) {
     return Scalar([&v](DomParser& d) { return d.string(v); },
                   Json::value_t::string,
-                  [&v](ColumnData& c) { c.value = std::move(v); });
+                  // A copy, not a move: the lexer keeps its grown buffer
+                  // for the next string instead of growing a new one.
+                  [&v](ColumnData& c) { c.value.assign(v); });
   }
   bool binary(Json::binary_t& v) {
     return Scalar([&v](DomParser& d) { return d.binary(v); },
