@@ -19,10 +19,8 @@
 
 namespace {
 
-using ::korvel::cloud::odbc_e2e::FakeEndpoints;
-using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::FakeSetup;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
-using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 using ::korvel::cloud::odbc_e2e::ToUtf8;
 using ::testing::ElementsAre;
@@ -30,40 +28,16 @@ using ::testing::ElementsAre;
 class FakeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_routines_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const std::string pki = dir_ + "/pki";
-    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
-    fake_ = new TarnwellFakeProcess(pki, "catalog");
-    std::string failure;
-    nlohmann::json line = fake_->ReadLine(&failure);
-    ASSERT_TRUE(line.is_object()) << failure;
-    endpoints_.http = line["http"];
-    endpoints_.https = line["https"];
-    endpoints_.ca = line["ca"];
-    endpoints_.sa_key = line["sa_key"];
-    endpoints_.user_key = line["user_key"];
-    config_.Write(dir_, endpoints_, "cat-alpha");
+    ASSERT_EQ(
+        setup_.Start("/tmp/tw_routines_e2e_XXXXXX", "cat-alpha", "catalog"),
+        "");
   }
-  void TearDown() override {
-    delete fake_;
-    fake_ = nullptr;
-    const std::string command = "rm -rf '" + dir_ + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-  }
+  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
 
-  static FakeEndpoints endpoints_;
-  static PrivateOdbcConfig config_;
-  static std::string dir_;
-
- private:
-  TarnwellFakeProcess* fake_ = nullptr;
+  static FakeSetup setup_;
 };
 
-FakeEndpoints FakeEnvironment::endpoints_;
-PrivateOdbcConfig FakeEnvironment::config_;
-std::string FakeEnvironment::dir_;
+FakeSetup FakeEnvironment::setup_;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
@@ -71,7 +45,7 @@ const auto* const kEnvironment =
 // Posts a knob setting to the fake's loopback JSON route.
 void Knobs(const std::string& json) {
   const std::string command = "curl -s -o /dev/null -X POST -d '" + json +
-                              "' '" + FakeEnvironment::endpoints_.http +
+                              "' '" + FakeEnvironment::setup_.endpoints.http +
                               "/_fake/knobs'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }

@@ -15,50 +15,21 @@
 
 namespace {
 
-using ::korvel::cloud::odbc_e2e::FakeEndpoints;
-using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
-using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
+using ::korvel::cloud::odbc_e2e::FakeSetup;
 using ::korvel::cloud::odbc_e2e::WriteFile;
 using ::testing::HasSubstr;
 
 class FakeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_clients_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const std::string pki = dir_ + "/pki";
-    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
-    fake_ = new TarnwellFakeProcess(pki);
-    std::string failure;
-    nlohmann::json line = fake_->ReadLine(&failure);
-    ASSERT_TRUE(line.is_object()) << failure;
-    FakeEndpoints& endpoints = endpoints_;
-    endpoints.http = line["http"];
-    endpoints.https = line["https"];
-    endpoints.ca = line["ca"];
-    endpoints.sa_key = line["sa_key"];
-    endpoints.user_key = line["user_key"];
-    config_.Write(dir_, endpoints, "demo-project");
+    ASSERT_EQ(setup_.Start("/tmp/tw_clients_e2e_XXXXXX", "demo-project"), "");
   }
-  void TearDown() override {
-    delete fake_;
-    fake_ = nullptr;
-    const std::string command = "rm -rf '" + dir_ + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-  }
+  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
 
-  static FakeEndpoints endpoints_;
-  static PrivateOdbcConfig config_;
-  static std::string dir_;
-
- private:
-  TarnwellFakeProcess* fake_ = nullptr;
+  static FakeSetup setup_;
 };
 
-FakeEndpoints FakeEnvironment::endpoints_;
-PrivateOdbcConfig FakeEnvironment::config_;
-std::string FakeEnvironment::dir_;
+FakeSetup FakeEnvironment::setup_;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
@@ -88,7 +59,7 @@ struct CommandRun {
 // standard error joins the output. The status is the pipeline's (head's),
 // so a failing command shows in its output, not in the status.
 CommandRun RunCommand(const std::string& command, const std::string& input) {
-  const std::string input_file = FakeEnvironment::dir_ + "/input.txt";
+  const std::string input_file = FakeEnvironment::setup_.dir + "/input.txt";
   WriteFile(input_file, input);
   CommandRun run;
   // A client that never stops (printing forever) fails the case instead of
@@ -137,10 +108,11 @@ TEST(ClientsE2eTest, PyodbcCases) {
   if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
   const char* source = std::getenv("TW_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "run through ctest, which sets TW_SOURCE_DIR";
-  CommandRun run = RunCommand("/usr/bin/python3 '" + std::string(source) +
-                           "/testing/driver/e2e/pyodbc_cases.py' TarnwellFake '" +
-                           FakeEnvironment::endpoints_.http + "'",
-                       "");
+  CommandRun run =
+      RunCommand("/usr/bin/python3 '" + std::string(source) +
+                     "/testing/driver/e2e/pyodbc_cases.py' TarnwellFake '" +
+                     FakeEnvironment::setup_.endpoints.http + "'",
+                 "");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("ok closing rolls back"));
 }

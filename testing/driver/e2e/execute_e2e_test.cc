@@ -26,52 +26,25 @@
 
 namespace {
 
-using ::korvel::cloud::odbc_e2e::FakeEndpoints;
-using ::korvel::cloud::odbc_e2e::PrivateOdbcConfig;
+using ::korvel::cloud::odbc_e2e::FakeSetup;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
-using ::korvel::cloud::odbc_e2e::TarnwellFakeProcess;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 
 class FakeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/tw_execute_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const std::string pki = dir_ + "/pki";
-    ASSERT_EQ(mkdir(pki.c_str(), 0700), 0);
-    fake_ = new TarnwellFakeProcess(pki);
-    std::string failure;
-    nlohmann::json line = fake_->ReadLine(&failure);
-    ASSERT_TRUE(line.is_object()) << failure;
-    endpoints_.http = line["http"];
-    endpoints_.https = line["https"];
-    endpoints_.ca = line["ca"];
-    endpoints_.sa_key = line["sa_key"];
-    endpoints_.user_key = line["user_key"];
-    config_.Write(dir_, endpoints_, "demo-project");
+    ASSERT_EQ(setup_.Start("/tmp/tw_execute_e2e_XXXXXX", "demo-project"), "");
     // No Driver Manager lock around calls: SQLCancel must reach the driver
     // while another thread's call runs.
-    std::ofstream(dir_ + "/odbcinst.ini", std::ios::app) << "Threading=0\n";
+    std::ofstream(setup_.dir + "/odbcinst.ini", std::ios::app)
+        << "Threading=0\n";
   }
-  void TearDown() override {
-    delete fake_;
-    fake_ = nullptr;
-    const std::string command = "rm -rf '" + dir_ + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
-  }
+  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
 
-  static FakeEndpoints endpoints_;
-  static PrivateOdbcConfig config_;
-  static std::string dir_;
-
- private:
-  TarnwellFakeProcess* fake_ = nullptr;
+  static FakeSetup setup_;
 };
 
-FakeEndpoints FakeEnvironment::endpoints_;
-PrivateOdbcConfig FakeEnvironment::config_;
-std::string FakeEnvironment::dir_;
+FakeSetup FakeEnvironment::setup_;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
@@ -79,7 +52,8 @@ const auto* const kEnvironment =
 // POSTs `body` to one of the fake's loopback control routes; the answer.
 std::string PostToFake(const std::string& route, const std::string& body) {
   const std::string command = "curl -s -X POST -d '" + body + "' '" +
-                              FakeEnvironment::endpoints_.http + route + "'";
+                              FakeEnvironment::setup_.endpoints.http + route +
+                              "'";
   std::string answer;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return answer;
@@ -301,7 +275,8 @@ TEST_F(ExecuteE2eTest, CancelFromAnotherThreadEndsAHeldJob) {
     EXPECT_EQ(rc.load(), SQL_ERROR);
     EXPECT_EQ(form.FirstState(statement_), "HY008");
     int cancels = 0;
-    const nlohmann::json record = RequestRecord(FakeEnvironment::endpoints_.http);
+    const nlohmann::json record =
+        RequestRecord(FakeEnvironment::setup_.endpoints.http);
     for (const auto& request : record["requests"]) {
       const std::string target = request["target"];
       cancels += target.find(":cancel") != std::string::npos ||
