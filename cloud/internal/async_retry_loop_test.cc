@@ -5,6 +5,7 @@
 
 #include "cloud/grpc_options.h"
 #include "testing/client/manual_completion_queue.h"
+#include "testing/client/counting_retry_policy.h"
 
 #include <gmock/gmock.h>
 
@@ -33,34 +34,8 @@ struct TestTraits {
   }
 };
 
-// Exhausted once it has seen `limit` transient failures.
-class CountingRetryPolicy : public TraitBasedRetryPolicy<TestTraits> {
- public:
-  explicit CountingRetryPolicy(int limit) : limit_(limit) {}
-  bool IsExhausted() const override { return failures_ >= limit_; }
-  std::unique_ptr<RetryPolicy> clone() const override {
-    return std::make_unique<CountingRetryPolicy>(limit_);
-  }
-
- protected:
-  void OnFailureImpl() override { ++failures_; }
-
- private:
-  int limit_;
-  int failures_ = 0;
-};
-
-// Hands out 10 ms, 20 ms, ...
-class SteppingBackoff : public BackoffPolicy {
- public:
-  std::unique_ptr<BackoffPolicy> clone() const override {
-    return std::make_unique<SteppingBackoff>();
-  }
-  ms OnCompletion() override { return ms(10 * ++n_); }
-
- private:
-  int n_ = 0;
-};
+using CountingRetryPolicy = testing_util::TraitCountingRetryPolicy<TestTraits>;
+using testing_util::SteppingBackoff;
 
 Status Unavailable() { return Status(StatusCode::kUnavailable, "try later"); }
 Status Denied() { return Status(StatusCode::kPermissionDenied, "go away"); }
