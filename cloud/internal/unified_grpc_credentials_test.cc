@@ -4,6 +4,10 @@
 #include "cloud/internal/credentials_impl.h"
 #include "korvel/cloud/resourcemanager/v3/projects.grpc.pb.h"
 #include "testing/client/mock_credentials.h"
+#include "testing/client/scoped_environment.h"
+#include "testing/fake_service/auth/metadata_server.h"
+#include "testing/fake_service/auth/token_endpoint.h"
+#include "testing/fake_service/auth/token_exchange.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 #include "testing/fake_service/grpc/fake_projects_service.h"
 #include "testing/pki/test_pki.h"
@@ -20,7 +24,12 @@ namespace {
 
 namespace rm = ::korvel::cloud::resourcemanager::v3;
 using ::korvel::cloud::testing_util::FakeGrpcServer;
+using ::korvel::cloud::testing_util::FakeMetadataServer;
 using ::korvel::cloud::testing_util::FakeProjectsService;
+using ::korvel::cloud::testing_util::FakeTokenEndpoint;
+using ::korvel::cloud::testing_util::FakeTokenExchange;
+using ::korvel::cloud::testing_util::HttpTestServer;
+using ::korvel::cloud::testing_util::ScopedEnvironment;
 using ::korvel::cloud::testing_util::MockCredentials;
 using ::korvel::cloud::testing_util::TestPki;
 using ::testing::Return;
@@ -304,6 +313,14 @@ TEST_F(UnifiedGrpcCredentialsTest, TokenCredentialsPerCall) {
 // The default-credentials and metadata-server kinds map their
 // configuration without fetching anything and answer per call.
 TEST_F(UnifiedGrpcCredentialsTest, MappedKindsFetchNothingAtConstruction) {
+  // Discovery must not reach past the loopback: a metadata root that knows
+  // nothing, and no credentials file.
+  HttpTestServer empty;
+  ScopedEnvironment root("KVX_METADATA_ROOT",
+                         "127.0.0.1:" + std::to_string(empty.plain_port()));
+  ScopedEnvironment adc("KORVEL_APPLICATION_CREDENTIALS", std::nullopt);
+  ScopedEnvironment over("KORVEL_KVTOOL_ADC_PATH_OVERRIDE", std::nullopt);
+  ScopedEnvironment home("HOME", TestPki::Default().directory());
   for (std::shared_ptr<Credentials> credentials :
        {std::shared_ptr<Credentials>(
             std::make_shared<KorvelDefaultCredentialsConfig>(Options{})),
@@ -314,11 +331,126 @@ TEST_F(UnifiedGrpcCredentialsTest, MappedKindsFetchNothingAtConstruction) {
     EXPECT_TRUE(strategy->RequiresConfigureContext());
     EXPECT_TRUE(server_->Calls().empty());
     auto outcome = Call(*strategy);
-    // Until these kinds can fetch tokens, every call reports why, unsent.
-    if (outcome.code != StatusCode::kOk) {
-      EXPECT_EQ(outcome.calls, 0U);
-    }
+    // No token to be had: every call reports why, unsent.
+    EXPECT_NE(outcome.code, StatusCode::kOk);
+    EXPECT_EQ(outcome.calls, 0U);
   }
+}
+
+// The metadata-server kind against the metadata fake: the call carries the
+// token the fake minted for the default account; a failed lookup is the
+// call's status and nothing is sent.
+TEST_F(UnifiedGrpcCredentialsTest, MetadataServerTokenEndToEnd) {
+  HttpTestServer http;
+  FakeMetadataServer metadata;
+  metadata.SetDefaultAccount("vm@p.test", {"s1"});
+  metadata.Mount(http);
+  ScopedEnvironment root("KVX_METADATA_ROOT",
+                         "127.0.0.1:" + std::to_string(http.plain_port()));
+  auto strategy = CreateAuthenticationStrategy(
+      CompletionQueue{},
+      WithRoots(std::make_shared<HaldenCredentialsConfig>(Options{})));
+  EXPECT_TRUE(strategy->RequiresConfigureContext());
+  EXPECT_TRUE(metadata.Requests().empty());
+  auto outcome = Call(*strategy);
+  EXPECT_EQ(outcome.code, StatusCode::kOk) << outcome.message;
+  EXPECT_EQ(outcome.calls, 1U);
+  EXPECT_EQ(outcome.authorization,
+            "Bearer " + FakeMetadataServer::TokenText("vm@p.test"));
+
+  // Async configuration of a second call reuses the cached token.
+  auto f =
+      strategy->AsyncConfigureContext(std::make_shared<grpc::ClientContext>());
+  ASSERT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_TRUE(f.get().ok());
+
+  // A fresh strategy whose metadata root answers nothing: no call.
+  HttpTestServer empty;
+  ScopedEnvironment dead("KVX_METADATA_ROOT",
+                         "127.0.0.1:" + std::to_string(empty.plain_port()));
+  auto failing = CreateAuthenticationStrategy(
+      CompletionQueue{},
+      WithRoots(std::make_shared<HaldenCredentialsConfig>(Options{})));
+  outcome = Call(*failing);
+  EXPECT_NE(outcome.code, StatusCode::kOk);
+  EXPECT_EQ(outcome.calls, 0U);
+}
+
+// The default-credentials kind with KORVEL_APPLICATION_CREDENTIALS naming a
+// user-account file whose token endpoint is the loopback token fake.
+TEST_F(UnifiedGrpcCredentialsTest, DefaultCredentialsTokenEndToEnd) {
+  HttpTestServer http;
+  FakeTokenEndpoint endpoint;
+  endpoint.AddUserAccount({"client-1", "secret-1", "refresh-1"});
+  endpoint.Mount(http);
+  auto const& pki = TestPki::Default();
+  auto const write = [&](std::string const& name, std::string const& refresh) {
+    return pki.WriteFile(name, nlohmann::json{{"type", "authorized_user"},
+                                              {"client_id", "client-1"},
+                                              {"client_secret", "secret-1"},
+                                              {"refresh_token", refresh},
+                                              {"token_uri",
+                                               http.plain_url() + "/token"}}
+                                   .dump());
+  };
+  auto const good = write("grpc-adc-good.json", "refresh-1");
+  auto const bad = write("grpc-adc-bad.json", "unknown-refresh");
+
+  {
+    ScopedEnvironment adc("KORVEL_APPLICATION_CREDENTIALS", good);
+    auto strategy = CreateAuthenticationStrategy(
+        CompletionQueue{},
+        WithRoots(std::make_shared<KorvelDefaultCredentialsConfig>(Options{})));
+    EXPECT_TRUE(strategy->RequiresConfigureContext());
+    EXPECT_TRUE(endpoint.Requests().empty());
+    auto outcome = Call(*strategy);
+    EXPECT_EQ(outcome.code, StatusCode::kOk) << outcome.message;
+    EXPECT_EQ(outcome.calls, 1U);
+    EXPECT_EQ(outcome.authorization, "Bearer " + FakeTokenEndpoint::TokenText(1));
+    // The token is cached: a second call asks the endpoint nothing.
+    EXPECT_EQ(Call(*strategy).authorization,
+              "Bearer " + FakeTokenEndpoint::TokenText(1));
+    EXPECT_EQ(endpoint.Requests().size(), 1U);
+  }
+  {
+    ScopedEnvironment adc("KORVEL_APPLICATION_CREDENTIALS", bad);
+    auto strategy = CreateAuthenticationStrategy(
+        CompletionQueue{},
+        WithRoots(std::make_shared<KorvelDefaultCredentialsConfig>(Options{})));
+    auto outcome = Call(*strategy);
+    EXPECT_NE(outcome.code, StatusCode::kOk);
+    EXPECT_EQ(outcome.calls, 0U);
+    ASSERT_EQ(endpoint.Requests().size(), 2U);
+    EXPECT_NE(endpoint.Requests().back().rejection, "");
+  }
+}
+
+// An external account with a file subject token and a loopback token URL,
+// exchanged at the token-exchange fake by gRPC's own credentials.
+TEST_F(UnifiedGrpcCredentialsTest, ExternalAccountFileSubjectToken) {
+  HttpTestServer http;
+  FakeTokenExchange sts;
+  auto const& pki = TestPki::Default();
+  auto const subject = pki.WriteFile("grpc-subject-token.txt", "subject-1");
+  std::string const audience = "//iam.korvel.cloud/pools/p/providers/x";
+  std::string const type = "urn:ietf:params:oauth:token-type:jwt";
+  // gRPC's exchange names an empty user project in its options.
+  sts.Expect(audience, type, "subject-1", R"({"userProject":""})");
+  sts.Mount(http);
+  auto const json = nlohmann::json{{"type", "external_account"},
+                                   {"audience", audience},
+                                   {"subject_token_type", type},
+                                   {"token_url", http.plain_url() + "/v1/token"},
+                                   {"credential_source", {{"file", subject}}}}
+                        .dump();
+  auto strategy = CreateAuthenticationStrategy(
+      CompletionQueue{},
+      WithRoots(std::make_shared<ExternalAccountConfig>(json, Options{})));
+  auto outcome = Call(*strategy);
+  ASSERT_EQ(sts.Requests().size(), 1U);
+  EXPECT_EQ(sts.Requests()[0].rejection, "");
+  EXPECT_EQ(outcome.code, StatusCode::kOk) << outcome.message;
+  EXPECT_EQ(outcome.authorization, "Bearer " + FakeTokenExchange::TokenText(1));
 }
 
 }  // namespace

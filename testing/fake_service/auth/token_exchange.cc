@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "testing/fake_service/auth/token_endpoint.h"
 
 namespace korvel {
@@ -68,8 +70,11 @@ HttpTestResponse FakeTokenExchange::Handle(HttpTestRequest const& request) {
     r.rejection = "bad content type";
   } else if (request.HasHeader("authorization")) {
     r.rejection = "unexpected client authentication";
-  } else if (form != expected) {
-    r.rejection = "unexpected form";
+  } else {
+    // A form's field order carries no meaning: clients differ in it.
+    std::sort(form.begin(), form.end());
+    std::sort(expected.begin(), expected.end());
+    if (form != expected) r.rejection = "unexpected form";
   }
   requests_.push_back(r);
   if (!r.rejection.empty() || answer_ == Answer::kDenied) {
