@@ -34,6 +34,7 @@ namespace {
 
 using ::korvel::cloud::odbc_e2e::FakeEndpoints;
 using ::korvel::cloud::odbc_e2e::FakeSetup;
+using ::korvel::cloud::odbc_e2e::PostKnob;
 using ::korvel::cloud::odbc_e2e::ReadFile;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
@@ -228,10 +229,33 @@ TEST_F(ConnectE2eTest, ConnectsAndEchoesTheString) {
       EXPECT_EQ(form.InfoText(dbc_, SQL_DATABASE_NAME), c.database);
     }
   }
-  // Proving the credentials needs no warehouse call.
+  // Proving the credentials needs no warehouse call: token grants only.
   nlohmann::json record = RequestRecord(fake().http);
   ASSERT_TRUE(record.is_object());
-  EXPECT_TRUE(record["requests"].empty()) << record.dump();
+  for (const auto& request : record["requests"]) {
+    EXPECT_EQ(request.value("endpoint", ""), "token") << request.dump();
+  }
+}
+
+// The data source's service-account key: connecting is one accepted grant
+// at the token endpoint and nothing else.
+TEST_F(ConnectE2eTest, DsnConnectIsOneTokenGrant) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    Fresh();
+    ASSERT_TRUE(PostKnob(fake().http, "/_fake/reset", "{}"));
+    ASSERT_EQ(form.DriverConnect(dbc_, "DSN=TarnwellFake;", SQL_DRIVER_NOPROMPT,
+                                 1024, nullptr, nullptr),
+              SQL_SUCCESS);
+    nlohmann::json record = RequestRecord(fake().http);
+    ASSERT_TRUE(record.is_object());
+    ASSERT_EQ(record["requests"].size(), 1U) << record.dump();
+    const auto& grant = record["requests"][0];
+    EXPECT_EQ(grant["endpoint"], "token");
+    EXPECT_EQ(grant["method"], "POST");
+    EXPECT_EQ(grant["target"], "/token");
+    EXPECT_EQ(grant["status"], 200);
+  }
 }
 
 TEST_F(ConnectE2eTest, OutputBuffersAndDsnLessConnect) {

@@ -446,7 +446,19 @@ FakeWarehouse::FakeWarehouse(Config config)
       {"tarnwell-fake-client", "tarnwell-fake-secret", refresh_token_});
   tokens_.AddServiceAccount({sa_email_, sa_public_pem_, token_uri(),
                              internal::kCloudPlatformScope});
-  tokens_.Mount(*server_, "/token");
+  // Grants join the request record, so that a test can count them beside
+  // the warehouse calls.
+  server_->Route("POST", "/token", [this](HttpTestRequest const& r) {
+    auto response = tokens_.Handle(r);
+    RecordedCall call;
+    call.endpoint = kToken;
+    call.method = r.method;
+    call.target = r.target;
+    call.status = response.status;
+    std::lock_guard<std::mutex> lk(mu_);
+    calls_.push_back(std::move(call));
+    return response;
+  });
   server_->Route("", "/tarnwell/v2/*",
                  [this](HttpTestRequest const& r) { return Handle(r); });
   server_->Route("", "/_fake/*",

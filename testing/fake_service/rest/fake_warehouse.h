@@ -64,6 +64,8 @@ inline constexpr char kJobsInsert[] = "jobs.insert";
 inline constexpr char kJobsGet[] = "jobs.get";
 inline constexpr char kJobsList[] = "jobs.list";
 inline constexpr char kJobsCancel[] = "jobs.cancel";
+// Grants at the token endpoint ("POST /token").
+inline constexpr char kToken[] = "token";
 
 enum class MalformedBody { kNotJson, kTopLevelArray, kWrongMemberType, kEmpty };
 
@@ -178,7 +180,8 @@ class FakeWarehouse {
   //        -> 200 {"held": n}, or 408 when fewer were held in time
   //   GET /_fake/requests -> {"requests": [{"endpoint", "method", "target",
   //                           "status", "requestId", "jobCreationMode",
-  //                           "query", "dryRun"}]}
+  //                           "query", "dryRun"}]}, grants at "/token"
+  //        among them with the endpoint "token"
   //   POST /_fake/reset    (knobs and record)
   //   POST /_fake/list_page_size {"size": 100}  (project, dataset and table
   //        listings page at most that many entries; 0 as asked)
