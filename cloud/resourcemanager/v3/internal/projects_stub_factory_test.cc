@@ -1,6 +1,6 @@
 // The Projects stub stack end to end: CreateDefaultProjectsStub against the
 // fake gRPC server's TLS port, with asynchronous calls completed on
-// background threads.
+// background threads (CI also runs this under ThreadSanitizer).
 #include "cloud/resourcemanager/v3/internal/projects_stub_factory.h"
 
 #include <gmock/gmock.h>
