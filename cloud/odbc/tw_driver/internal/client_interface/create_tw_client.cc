@@ -161,6 +161,11 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
   auto generator =
       factories.make_access_token_generator(*std::move(proving_credentials));
 
+  // The storage read connection is held, never called: it takes the gRPC
+  // set, with the "READ_API" endpoint when one is given.
+  auto read = factories.make_read_connection(
+      MakeGrpcOptions(options, endpoints.read_api_uri));
+
   // The resource-manager connections take the REST set; a stalled call
   // gives up after a minute instead of holding the catalog call for the
   // retry loop's ten minutes.
@@ -180,7 +185,9 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
       tw::ProjectClient(std::move(project)),
       resourcemanager_v3::ProjectsClient(std::move(projects)),
       serviceusage_v1::ServiceUsageClient(std::move(service_usage)),
-      tw::TableClient(std::move(table)), std::move(generator));
+      tw::TableClient(std::move(table)),
+      tarnwell_storage_v1::TarnwellReadClient(std::move(read)),
+      std::move(generator));
 }
 
 }  // namespace odbc_tarnwell_client_interface

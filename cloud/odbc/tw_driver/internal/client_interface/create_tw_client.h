@@ -19,6 +19,7 @@
 #include "cloud/options.h"
 #include "cloud/resourcemanager/v3/projects_connection.h"
 #include "cloud/serviceusage/v1/service_usage_connection.h"
+#include "cloud/tarnwell/storage/v1/tarnwell_read_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_connection.h"
@@ -51,6 +52,12 @@ struct ServiceConnectionFactories {
   std::function<std::shared_ptr<tw::TableConnection>(Options)>
       make_table_connection = [](Options options) {
         return tw::MakeTableConnection(std::move(options));
+      };
+  std::function<std::shared_ptr<tarnwell_storage_v1::TarnwellReadConnection>(
+      Options)>
+      make_read_connection = [](Options options) {
+        return tarnwell_storage_v1::MakeTarnwellReadConnection(
+            std::move(options));
       };
   std::function<std::shared_ptr<resourcemanager_v3::ProjectsConnection>(
       Options)>

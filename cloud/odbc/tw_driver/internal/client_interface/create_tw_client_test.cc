@@ -38,10 +38,12 @@ class UnusedGenerator : public oauth2::AccessTokenGenerator {
   }
 };
 
+std::map<std::string, std::string> ChannelArgs(const Options& o);
+
 // Records the options of each connection and the proving credentials.
 struct Recorder {
   std::optional<Options> dataset, job, project, table, projects,
-      service_usage;
+      service_usage, read;
   std::shared_ptr<Credentials> proving;
 
   ServiceConnectionFactories Factories() {
@@ -61,6 +63,10 @@ struct Recorder {
     f.make_table_connection = [this](Options o) {
       table = o;
       return tw::MakeTableConnection(std::move(o));
+    };
+    f.make_read_connection = [this](Options o) {
+      read = o;
+      return tarnwell_storage_v1::MakeTarnwellReadConnection(std::move(o));
     };
     f.make_projects_connection = [this](Options o) {
       projects = o;
@@ -223,6 +229,27 @@ TEST_F(CreateTWClientTest, EndpointAndQuotaProject) {
   for (std::size_t i : {1, 2, 3}) {
     EXPECT_FALSE(all[i].has<UserProjectOption>()) << i;
   }
+}
+
+TEST_F(CreateTWClientTest, TheReadConnectionTakesTheGrpcSet) {
+  auto s = Settings();
+  s.QuotaProjectId = "quota";
+  Build(s);
+  ASSERT_TRUE(recorder_.read.has_value());
+  EXPECT_FALSE(recorder_.read->has<EndpointOption>());
+  EXPECT_TRUE(recorder_.read->has<GrpcChannelArgumentsNativeOption>());
+  EXPECT_EQ(recorder_.read->get<UserProjectOption>(), "quota");
+  EXPECT_NE(recorder_.read->get<UnifiedCredentialsOption>(), nullptr);
+
+  // "READ_API" reaches the read connection only; "TARNWELL" does not.
+  s.PrivateEndpointLinkUris =
+      "READ_API=read.example:443,TARNWELL=https://127.0.0.1:1";
+  Build(s);
+  ASSERT_TRUE(recorder_.read.has_value());
+  EXPECT_EQ(recorder_.read->get<EndpointOption>(), "read.example:443");
+  EXPECT_EQ(recorder_.read->get<AuthorityOption>(), "read.example:443");
+  EXPECT_EQ(ChannelArgs(*recorder_.read)[GRPC_SSL_TARGET_NAME_OVERRIDE_ARG],
+            "read.example");
 }
 
 TEST_F(CreateTWClientTest, ResourceManagerAttemptsHaveAMinute) {

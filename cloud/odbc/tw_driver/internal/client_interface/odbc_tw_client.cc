@@ -42,6 +42,7 @@ struct ODBCTWClient::Clients {
   tw::TableClient table;
   std::optional<resourcemanager_v3::ProjectsClient> projects;
   std::optional<serviceusage_v1::ServiceUsageClient> service_usage;
+  std::optional<tarnwell_storage_v1::TarnwellReadClient> read;
 };
 
 ODBCTWClient::ODBCTWClient(
@@ -51,7 +52,7 @@ ODBCTWClient::ODBCTWClient(
     Sleeper sleeper, std::shared_ptr<internal::SteadyClock> clock)
     : clients_(new Clients{std::move(dataset_client), std::move(job_client),
                            std::move(project_client), std::move(table_client),
-                           std::nullopt, std::nullopt}),
+                           std::nullopt, std::nullopt, std::nullopt}),
       token_generator_(std::move(token_generator)),
       sleeper_(RealSleeperUnlessGiven(std::move(sleeper))),
       clock_(RealClockUnlessGiven(std::move(clock))) {}
@@ -62,6 +63,7 @@ ODBCTWClient::ODBCTWClient(
     resourcemanager_v3::ProjectsClient projects_client,
     serviceusage_v1::ServiceUsageClient service_usage_client,
     tw::TableClient table_client,
+    tarnwell_storage_v1::TarnwellReadClient read_client,
     std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
     Sleeper sleeper, std::shared_ptr<internal::SteadyClock> clock)
     : ODBCTWClient(std::move(dataset_client), std::move(job_client),
@@ -70,6 +72,7 @@ ODBCTWClient::ODBCTWClient(
                    std::move(clock)) {
   clients_->projects = std::move(projects_client);
   clients_->service_usage = std::move(service_usage_client);
+  clients_->read = std::move(read_client);
 }
 
 ODBCTWClient::ODBCTWClient(Sleeper sleeper,

@@ -25,6 +25,7 @@
 #include "cloud/options.h"
 #include "cloud/resourcemanager/v3/projects_client.h"
 #include "cloud/serviceusage/v1/service_usage_client.h"
+#include "cloud/tarnwell/storage/v1/tarnwell_read_client.h"
 
 namespace korvel {
 namespace cloud {
@@ -43,12 +44,14 @@ class ODBCTWClient {
                Sleeper sleeper = {},
                std::shared_ptr<internal::SteadyClock> clock = {});
   // With the resource-manager projects and service-usage clients that the
-  // listings under a parent and the searches use.
+  // listings under a parent and the searches use, and the storage read
+  // client, which is held and not called.
   ODBCTWClient(tw::DatasetClient dataset_client, tw::TarnwellJobClient job_client,
                tw::ProjectClient project_client,
                resourcemanager_v3::ProjectsClient projects_client,
                serviceusage_v1::ServiceUsageClient service_usage_client,
                tw::TableClient table_client,
+               tarnwell_storage_v1::TarnwellReadClient read_client,
                std::shared_ptr<oauth2::AccessTokenGenerator> token_generator,
                Sleeper sleeper = {},
                std::shared_ptr<internal::SteadyClock> clock = {});

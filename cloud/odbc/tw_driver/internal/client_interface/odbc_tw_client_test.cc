@@ -205,6 +205,9 @@ class EnabledEverywhere : public serviceusage_v1::ServiceUsageConnection {
   }
 };
 
+// Held by the client, never called.
+class UnusedReadConnection : public tarnwell_storage_v1::TarnwellReadConnection {};
+
 TEST(ODBCTWClientTest, ListAllProjectsChoosesItsListing) {
   auto rest = std::make_shared<FakeRestClient>();
   auto rm = std::make_shared<FixedProjects>();
@@ -214,6 +217,8 @@ TEST(ODBCTWClientTest, ListAllProjectsChoosesItsListing) {
       MakeFakeProjectClient(rest), resourcemanager_v3::ProjectsClient(rm),
       serviceusage_v1::ServiceUsageClient(std::make_shared<EnabledEverywhere>()),
       MakeFakeTableClient(std::make_shared<FakeRestClient>()),
+      tarnwell_storage_v1::TarnwellReadClient(
+          std::make_shared<UnusedReadConnection>()),
       std::make_shared<FixedGenerator>(AccessToken{"t", {}}));
   auto ids = [](RecordOr<std::vector<tw::Project>> const& r) {
     std::vector<std::string> out;
