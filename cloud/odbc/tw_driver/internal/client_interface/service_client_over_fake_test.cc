@@ -17,6 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/internal/curl_rest_client.h"
+#include "cloud/internal/rest_context.h"
+#include "cloud/internal/rest_response.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
 #include "testing/driver/scoped_temp_dir.h"
 
@@ -109,6 +112,29 @@ class ServiceClientOverFakeTest : public ::testing::Test {
 ScopedTempDir* ServiceClientOverFakeTest::dir_ = nullptr;
 FakeProgram* ServiceClientOverFakeTest::fake_ = nullptr;
 
+// The accepted grants at the fake's token endpoint so far, from its
+// request record.
+int TokenGrants(const std::string& http_url) {
+  auto rest = rest_internal::MakeDefaultRestClient(http_url, Options{});
+  rest_internal::RestContext context;
+  auto response =
+      rest->Get(context, rest_internal::RestRequest("/_fake/requests"));
+  if (!response) return -1;
+  auto body = rest_internal::ReadAll(std::move(**response).ExtractPayload());
+  if (!body) return -1;
+  auto record = nlohmann::json::parse(*body, nullptr, false);
+  if (!record.is_object()) return -1;
+  int grants = 0;
+  for (const auto& request : record["requests"]) {
+    if (request.value("endpoint", "") == "token" &&
+        request.value("method", "") == "POST" &&
+        request.value("status", 0) == 200) {
+      ++grants;
+    }
+  }
+  return grants;
+}
+
 void ServesTheDemoData(ODBCTWClient& client) {
   tw::QueryRequest query;
   query.query =
@@ -157,10 +183,13 @@ void ServesTheDemoData(ODBCTWClient& client) {
 }
 
 TEST_F(ServiceClientOverFakeTest, ServiceAccountKey) {
+  const int before = TokenGrants(fake_->Get("http"));
   const auto client = CreateTWClient(Settings(0, "sa_key"));
   ASSERT_TRUE(client.ok()) << client.record()->message;
   const auto token = (*client)->GetOAuth2Token();
   ASSERT_TRUE(token.ok()) << token.record()->message;
+  // Exactly one grant: the proving fetch, nothing at construction.
+  EXPECT_EQ(TokenGrants(fake_->Get("http")), before + 1);
   // A token the fake's token endpoint minted: the key was sent as a
   // JWT-bearer grant, not used to sign a token locally.
   EXPECT_THAT(token->token, ::testing::StartsWith("fake-access-token-"));
