@@ -16,6 +16,7 @@
 namespace {
 
 using ::korvel::cloud::odbc_e2e::FakeSetup;
+using ::korvel::cloud::odbc_e2e::kInstrumentedDriver;
 using ::korvel::cloud::odbc_e2e::WriteFile;
 using ::testing::HasSubstr;
 
@@ -33,22 +34,6 @@ FakeSetup FakeEnvironment::setup_;
 
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
-
-// isql, iusql and python3 are not built with the sanitizers: a driver built
-// with them cannot be loaded into those programs, so the sanitizer builds
-// skip these cases (the other end-to-end tests load it into their own,
-// instrumented binaries).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kInstrumentedDriver = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kInstrumentedDriver = true;
-#else
-constexpr bool kInstrumentedDriver = false;
-#endif
-#else
-constexpr bool kInstrumentedDriver = false;
-#endif
 
 struct CommandRun {
   int status = -1;

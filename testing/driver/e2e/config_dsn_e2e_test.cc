@@ -18,6 +18,7 @@
 namespace {
 
 using ::korvel::cloud::odbc_e2e::FakeSetup;
+using ::korvel::cloud::odbc_e2e::kInstrumentedDriver;
 using ::korvel::cloud::odbc_e2e::ReadFile;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 using ::korvel::cloud::odbc_e2e::WriteFile;
@@ -120,7 +121,9 @@ TEST(ConfigDsnE2eTest, AddConfigureConnectAndRemove) {
     EXPECT_THAT(configured, HasSubstr("Description=changed by configure"));
     EXPECT_THAT(configured, HasSubstr("KeyFilePath=" + fake.endpoints.sa_key));
     EXPECT_EQ(ConnectTo(dsn), SQL_SUCCESS);
-    EXPECT_THAT(RunIsql(dsn), HasSubstr("Connected!"));
+    if (!kInstrumentedDriver) {
+      EXPECT_THAT(RunIsql(dsn), HasSubstr("Connected!"));
+    }
 
     ASSERT_TRUE(Configure(wide, ODBC_REMOVE_DSN, {"DSN=" + dsn}));
     EXPECT_THAT(ReadFile(odbc_ini), Not(HasSubstr("[" + dsn + "]")));

@@ -303,6 +303,21 @@ struct FakeSetup {
   }
 };
 
+// isql, iusql and python3 are not built with the sanitizers: a driver built
+// with them cannot be loaded into those programs, so the sanitizer builds
+// skip these cases (the other end-to-end tests load it into their own,
+// instrumented binaries).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kInstrumentedDriver = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kInstrumentedDriver = true;
+#else
+inline constexpr bool kInstrumentedDriver = false;
+#endif
+#else
+inline constexpr bool kInstrumentedDriver = false;
+#endif
 
 }  // namespace odbc_e2e
 }  // namespace cloud
