@@ -81,6 +81,11 @@ Status AsStatus(std::unique_ptr<RestResponse> response) {
   if (!response) return AsStatus(0, std::string());
   auto const code = response->StatusCode();
   auto body = ReadAll(std::move(*response).ExtractPayload());
+  // An error body past the transport's limit is not kept for the message;
+  // the call fails with the limit instead of a status that may be retried.
+  if (!body && IsResponseTooLarge(body.status())) {
+    return std::move(body).status();
+  }
   return AsStatus(code, body ? *std::move(body) : std::string());
 }
 
