@@ -363,6 +363,29 @@ Status CurlImpl::MakeRequest(HttpMethod method, RestContext& context,
 }
 
 Status CurlImpl::MergeAndWriteHeaders() {
+  // A CR or LF would end the header line and start another one of the
+  // value's choosing; a NUL would cut it. The value is never shown: it may
+  // hold a credential.
+  static constexpr char kBreaks[] = {'\r', '\n', '\0'};
+  auto splits = [](std::string const& text) {
+    return text.find_first_of(kBreaks, 0, sizeof kBreaks) != std::string::npos;
+  };
+  for (auto const& h : request_headers_) {
+    if (splits(h.name().name())) {
+      return internal::InvalidArgumentError(
+          "a request header name holds a CR, LF or NUL character; the "
+          "request was not sent",
+          KV_ERROR_INFO());
+    }
+    for (auto const& v : h.values()) {
+      if (!splits(v)) continue;
+      return internal::InvalidArgumentError(
+          absl::StrCat("the value of the request header \"", h.name().name(),
+                       "\" holds a CR, LF or NUL character; the request was "
+                       "not sent"),
+          KV_ERROR_INFO().WithMetadata("header", h.name().name()));
+    }
+  }
   std::stable_sort(request_headers_.begin(), request_headers_.end());
   std::vector<HttpHeader> merged;
   for (auto& h : request_headers_) {

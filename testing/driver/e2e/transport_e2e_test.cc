@@ -1,11 +1,16 @@
-// The transport's limits through the unixODBC Driver Manager against the
-// local service fake: an answer whose body never ends fails the statement
-// with a message naming the limit, once, without a retry, and the process
-// does not grow past the limit.
+// The transport's limits and what a user sees, through the unixODBC Driver
+// Manager against the local service fake: an answer whose body never ends
+// fails the statement with a message naming the limit, once, without a
+// retry, and the process does not grow past the limit; isql given a bad key
+// file writes nothing on its standard error (the libraries' own messages go
+// to the driver's log); a connection without a project fails its first
+// statement naming the keys that give one; a word where a number belongs
+// refuses the connect.
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <string>
 
 #include "gmock/gmock.h"
@@ -15,8 +20,11 @@
 namespace {
 
 using ::korvel::cloud::odbc_e2e::FakeSetup;
+using ::korvel::cloud::odbc_e2e::kInstrumentedDriver;
 using ::korvel::cloud::odbc_e2e::PostKnob;
+using ::korvel::cloud::odbc_e2e::ReadFile;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
+using ::korvel::cloud::odbc_e2e::WriteFile;
 using ::testing::HasSubstr;
 
 class FakeEnvironment : public ::testing::Environment {
@@ -24,6 +32,24 @@ class FakeEnvironment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_EQ(setup_.Start("/tmp/tw_transport_e2e_XXXXXX", "demo-project"),
               "");
+    // Data sources whose key files are broken in different ways.
+    const std::string& d = setup_.dir;
+    WriteFile(d + "/not_json.json", "{\"type\": \"service_account\",");
+    WriteFile(d + "/no_key.json",
+              R"({"type": "service_account", "client_email": "a@b.test"})");
+    WriteFile(d + "/bad_key.json",
+              R"({"type": "service_account", "client_email": "a@b.test",)"
+              R"( "private_key": "not a key", "private_key_id": "k",)"
+              R"( "token_uri": ")" + setup_.endpoints.http + R"(/token"})");
+    std::string sections;
+    for (const char* name : {"not_json", "no_key", "bad_key"}) {
+      sections += std::string("\n[BadKey_") + name +
+                  "]\nDriver=Tarnwell\nOAuthMechanism=0\nKeyFilePath=" + d +
+                  "/" + name + ".json\nPrivateEndpointLinkUris=TARNWELL=" +
+                  setup_.endpoints.https + "\nTrustedCerts=" +
+                  setup_.endpoints.ca + "\nCatalog=demo-project\n";
+    }
+    WriteFile(d + "/odbc.ini", ReadFile(d + "/odbc.ini") + sections);
   }
   void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
 
@@ -126,6 +152,72 @@ TEST_F(TransportE2eTest, EndlessAnswerFailsOnceAtTheLimit) {
                        R"({"endpoint": "jobs.query", "endless_body": false})"));
   SQLFreeStmt(statement_, SQL_CLOSE);
   EXPECT_TRUE(SQL_SUCCEEDED(Execute("SELECT 1")));
+}
+
+std::string WithoutCatalog() {
+  const auto& e = FakeEnvironment::setup_.endpoints;
+  return "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + e.sa_key +
+         ";PrivateEndpointLinkUris=TARNWELL=" + e.https +
+         ";TrustedCerts=" + e.ca + ";";
+}
+
+TEST_F(TransportE2eTest, WithoutCatalogTheFirstStatementNamesTheKeys) {
+  ASSERT_TRUE(SQL_SUCCEEDED(Connect(WithoutCatalog())));
+  EXPECT_EQ(Execute("SELECT id FROM shop.customers"), SQL_ERROR);
+  auto diagnostic = FirstDiagnostic(SQL_HANDLE_STMT, statement_);
+  EXPECT_THAT(diagnostic.message, HasSubstr("Catalog"));
+  EXPECT_THAT(diagnostic.message, HasSubstr("SQL_ATTR_CURRENT_CATALOG"));
+  EXPECT_EQ(CallsTo("jobs.query"), 0);
+  // The project given later is the one statements run in.
+  SQLCHAR project[] = "demo-project";
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_CURRENT_CATALOG,
+                                              project, SQL_NTS)));
+  SQLFreeStmt(statement_, SQL_CLOSE);
+  EXPECT_TRUE(SQL_SUCCEEDED(Execute("SELECT id FROM shop.customers")));
+}
+
+TEST_F(TransportE2eTest, IntegerKeysThatAreNotNumbersAreRefused) {
+  struct Case {
+    std::string keys;
+    std::string start;
+  } const cases[] = {
+      {"OAuthMechanism=abc;", "OAuthMechanism must be a number"},
+      {"MaxRetries=several;", "MaxRetries must be a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    // The later value of a key wins over the DSN-less string's own.
+    EXPECT_EQ(Connect("DSN=TarnwellFake;" + c.keys), SQL_ERROR);
+    auto diagnostic = FirstDiagnostic(SQL_HANDLE_DBC, dbc_);
+    EXPECT_EQ(diagnostic.state, "HY024");
+    EXPECT_THAT(diagnostic.message, HasSubstr(c.start));
+  }
+  EXPECT_EQ(CallsTo("token"), 0);
+}
+
+TEST_F(TransportE2eTest, BadKeyFilesLeaveTheHostsStderrEmpty) {
+  if (kInstrumentedDriver) GTEST_SKIP() << "isql cannot load this driver";
+  const std::string& d = FakeEnvironment::setup_.dir;
+  for (const char* name : {"not_json", "no_key", "bad_key"}) {
+    SCOPED_TRACE(name);
+    const std::string out = d + "/isql.out";
+    const std::string err = d + "/isql.err";
+    const std::string command = "timeout 120 isql -v BadKey_" +
+                                std::string(name) + " </dev/null >'" + out +
+                                "' 2>'" + err + "'";
+    (void)std::system(command.c_str());
+    // The connect fails with the driver's diagnostic naming the file on
+    // isql's output; standard error holds isql's own line and nothing from
+    // the driver or the libraries it uses.
+    const std::string output = ReadFile(out);
+    EXPECT_THAT(output, HasSubstr("[Korvel][ODBC Tarnwell Driver]"));
+    if (std::string(name) != "bad_key") {
+      EXPECT_THAT(output, HasSubstr(d + "/" + name + ".json"));
+    }
+    EXPECT_EQ(ReadFile(err), "[ISQL]ERROR: Could not SQLConnect\n");
+  }
+  // What gRPC had to say about the last key went to the driver's log.
+  EXPECT_THAT(FakeEnvironment::setup_.config.AllLogs(), HasSubstr("gRPC: "));
 }
 
 }  // namespace
