@@ -181,20 +181,32 @@ SQLRETURN RunText(SQLHSTMT statement, Road road, const std::string& text,
 }
 
 TEST_F(ParametersE2eTest, AnExplicitLengthSendsTheWholeTextZeroBytesIncluded) {
-  const std::string text =
-      std::string("DELETE FROM `demo-project.shop.orders`") + '\0' +
-      " WHERE order_id = 102";
+  const std::string nul(1, '\0');
+  const struct {
+    std::string text;
+    std::string sent;  // after the escape clauses are rewritten
+  } texts[] = {
+      {"DELETE FROM `demo-project.shop.orders`" + nul + " WHERE order_id = 102",
+       "DELETE FROM `demo-project.shop.orders`" + nul +
+           " WHERE order_id = 102"},
+      {"DELETE FROM `shop.orders` WHERE ordered_on < {d '2025-01-01'}" + nul +
+           " AND order_id = 102",
+       "DELETE FROM `shop.orders` WHERE ordered_on < DATE '2025-01-01'" + nul +
+           " AND order_id = 102"},
+  };
   const std::string before = CountOrders();
-  for (const RoadCase& c : kRoads) {
-    SCOPED_TRACE(c.name);
-    CurlPost("/_fake/reset");
-    EXPECT_EQ(RunText(statement_, c.road, text, true), SQL_ERROR);
-    EXPECT_EQ(FirstState(), "42000");
-    SQLFreeStmt(statement_, SQL_CLOSE);
-    const std::vector<ReceivedQuery> received = ReceivedQueries();
-    ASSERT_FALSE(received.empty());
-    for (const ReceivedQuery& query : received) {
-      EXPECT_EQ(query.text, text);
+  for (const auto& t : texts) {
+    for (const RoadCase& c : kRoads) {
+      SCOPED_TRACE(c.name);
+      CurlPost("/_fake/reset");
+      EXPECT_EQ(RunText(statement_, c.road, t.text, true), SQL_ERROR);
+      EXPECT_EQ(FirstState(), "42000");
+      SQLFreeStmt(statement_, SQL_CLOSE);
+      const std::vector<ReceivedQuery> received = ReceivedQueries();
+      ASSERT_FALSE(received.empty());
+      for (const ReceivedQuery& query : received) {
+        EXPECT_EQ(query.text, t.sent);
+      }
     }
   }
   EXPECT_EQ(CountOrders(), before);
