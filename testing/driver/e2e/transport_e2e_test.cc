@@ -132,7 +132,7 @@ TEST_F(TransportE2eTest, EndlessAnswerFailsOnceAtTheLimit) {
   ASSERT_TRUE(SQL_SUCCEEDED(Connect("DSN=TarnwellFake")));
   ASSERT_TRUE(PostKnob(FakeHttp(), "/_fake/knobs",
                        R"({"endpoint": "jobs.query", "endless_body": true})"));
-  EXPECT_EQ(Execute("SELECT id FROM `demo-project.shop.customers`"),
+  EXPECT_EQ(Execute("SELECT COUNT(*) FROM `demo-project.shop.customers`"),
             SQL_ERROR);
   auto diagnostic = FirstDiagnostic(SQL_HANDLE_STMT, statement_);
   EXPECT_EQ(diagnostic.state, "HY000");
@@ -163,7 +163,9 @@ std::string WithoutCatalog() {
 
 TEST_F(TransportE2eTest, WithoutCatalogTheFirstStatementNamesTheKeys) {
   ASSERT_TRUE(SQL_SUCCEEDED(Connect(WithoutCatalog())));
-  EXPECT_EQ(Execute("SELECT id FROM shop.customers"), SQL_ERROR);
+  const std::string query =
+      "SELECT COUNT(*) FROM `demo-project.shop.customers`";
+  EXPECT_EQ(Execute(query), SQL_ERROR);
   auto diagnostic = FirstDiagnostic(SQL_HANDLE_STMT, statement_);
   EXPECT_THAT(diagnostic.message, HasSubstr("Catalog"));
   EXPECT_THAT(diagnostic.message, HasSubstr("SQL_ATTR_CURRENT_CATALOG"));
@@ -173,7 +175,8 @@ TEST_F(TransportE2eTest, WithoutCatalogTheFirstStatementNamesTheKeys) {
   ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_CURRENT_CATALOG,
                                               project, SQL_NTS)));
   SQLFreeStmt(statement_, SQL_CLOSE);
-  EXPECT_TRUE(SQL_SUCCEEDED(Execute("SELECT id FROM shop.customers")));
+  EXPECT_TRUE(SQL_SUCCEEDED(Execute(query)))
+      << FirstDiagnostic(SQL_HANDLE_STMT, statement_).message;
 }
 
 TEST_F(TransportE2eTest, IntegerKeysThatAreNotNumbersAreRefused) {

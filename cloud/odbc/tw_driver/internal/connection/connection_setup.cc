@@ -41,13 +41,14 @@ std::optional<std::int64_t> LeadingNumberSetting(const std::string& key,
 // number at all, naming the key and what it accepts; empty otherwise.
 std::string NotANumberRefusal(const char* key, const std::string& value,
                               const char* valid) {
+  if (value.empty()) return std::string();
   // As the numbers are read: white space, an optional sign, then digits.
   std::size_t i = value.find_first_not_of(" \t\n\v\f\r");
   if (i != std::string::npos && (value[i] == '+' || value[i] == '-')) ++i;
-  if (value.empty() ||
-      (i < value.size() && absl::ascii_isdigit(static_cast<unsigned char>(value[i])))) {
-    return std::string();
-  }
+  const bool digit =
+      i < value.size() &&
+      absl::ascii_isdigit(static_cast<unsigned char>(value[i]));
+  if (digit) return std::string();
   return std::string(key) + " must be a number, but its value is \"" + value +
          "\"; valid values: " + valid;
 }
