@@ -169,6 +169,27 @@ odbc_internal::StatusRecordOr<tw::Job> InsertJob(tw::TarnwellJobClient& client,
   return *std::move(result);
 }
 
+odbc_internal::StatusRecordOr<tw::Job> GetJob(
+    tw::TarnwellJobClient& client, const std::string& project_id,
+    const std::string& job_id, const std::string& location, Options options,
+    Sleeper sleeper) {
+  tw::GetJobRequest request;
+  request.project_id = project_id;
+  request.job_id = job_id;
+  request.location = location;
+  TW_LOG(INFO) << "GetJob:: Request body: " << DebugText(request);
+  auto result = CallWithRetry(
+      [&] { return client.GetJob(request, options); }, "GetJob",
+      options.get<MaxRetriesOption>(), kRetryInitialDelayMs,
+      kRetryMaximumDelayMs, kRetryScaling, std::move(sleeper));
+  if (!result.ok()) {
+    TW_LOG(WARNING) << "GetJob:: Request failed: " << result.status();
+    return ConvertStatusToStatusRecord(result.status());
+  }
+  TW_LOG(INFO) << "GetJob:: Response body: " << RedactedModelJson(*result);
+  return *std::move(result);
+}
+
 odbc_internal::StatusRecordOr<tw::Job> CancelJob(
     tw::TarnwellJobClient& client, const std::string& project_id,
     const std::string& job_id, const std::string& location, Options options,

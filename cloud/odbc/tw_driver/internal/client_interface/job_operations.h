@@ -54,6 +54,11 @@ odbc_internal::StatusRecordOr<tw::Job> InsertJob(tw::TarnwellJobClient& client,
                                                  Options options,
                                                  Sleeper sleeper = {});
 
+odbc_internal::StatusRecordOr<tw::Job> GetJob(
+    tw::TarnwellJobClient& client, const std::string& project_id,
+    const std::string& job_id, const std::string& location, Options options,
+    Sleeper sleeper = {});
+
 odbc_internal::StatusRecordOr<tw::Job> CancelJob(
     tw::TarnwellJobClient& client, const std::string& project_id,
     const std::string& job_id, const std::string& location, Options options,
