@@ -2,7 +2,9 @@
 // Driver Manager against the local service fake: whatever the number of
 // polls before the job completes, and however many pages its rows span,
 // every kind of statement gives exactly the result it gives when the first
-// answer is complete (columns, rows, row count, further results).
+// answer is complete (columns, rows, row count, further results). And a
+// service that repeats a page token ends the fetch with an error instead
+// of delivering the same rows again and again.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -265,6 +267,34 @@ TEST_F(JobCompletionE2eTest, TheCompleteAnswersAreTheExpectedOnes) {
   const Outcome parameterised = Run(kCases[4], 0, 2);
   ASSERT_EQ(parameterised.results.size(), 1U) << parameterised;
   EXPECT_EQ(parameterised.results[0].rows.size(), 3U);
+}
+
+TEST_F(JobCompletionE2eTest, ARepeatedPageTokenEndsTheFetchWithoutDuplicates) {
+  ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+  ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/knobs",
+                       R"({"page_size": 1, "endpoint": "jobs.getQueryResults",
+                           "repeat_token": true})"));
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement), SQL_SUCCESS);
+  SQLCHAR sql[] = "SELECT order_id FROM `shop.orders` ORDER BY order_id";
+  ASSERT_EQ(SQLExecDirect(statement, sql, SQL_NTS), SQL_SUCCESS)
+      << State(statement);
+  std::vector<std::string> ids;
+  SQLRETURN fetched;
+  // The bound guards only against the fault this test is about.
+  while ((fetched = SQLFetch(statement)) == SQL_SUCCESS && ids.size() < 50) {
+    char value[32] = {};
+    SQLLEN length = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof value, &length)));
+    ids.push_back(value);
+  }
+  EXPECT_EQ(fetched, SQL_ERROR);
+  EXPECT_THAT(State(statement), ::testing::HasSubstr("HY000"));
+  EXPECT_THAT(State(statement), ::testing::HasSubstr("repeated a page token"));
+  // Each row once: the first page, then the page the token first named.
+  EXPECT_THAT(ids, ::testing::ElementsAre("100", "101"));
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
 
 #include <random>
+#include <set>
 #include <utility>
 
 #include "absl/strings/str_cat.h"
@@ -257,6 +258,7 @@ odbc_internal::StatusRecordOr<tw::GetQueryResults> GetAllQueryResults(
   request.location = location;
   request.timeout = std::chrono::milliseconds(timeout_ms);
   tw::GetQueryResults merged;
+  std::set<std::string> followed;
   internal::ExponentialBackoffPolicy backoff(kQueryResultsInitialBackoff,
                                              kQueryResultsMaximumBackoff, 2.0);
   const auto start = clock->Now();
@@ -299,7 +301,8 @@ odbc_internal::StatusRecordOr<tw::GetQueryResults> GetAllQueryResults(
                    << DebugText(request);
       return merged;
     }
-    if (token == request.page_token) {
+    // A token followed before would merge the same rows again, forever.
+    if (!followed.insert(token).second || token == request.page_token) {
       const Status repeated(StatusCode::kInternal,
                             "Repeated page token in GetAllQueryResults");
       TW_LOG(ERROR) << "GetAllQueryResults:: " << repeated.message();

@@ -28,6 +28,7 @@ CompletedJob FromPost(tw::PostQueryResults answer,
   done.schema = answer.schema;
   done.num_dml_affected_rows = answer.num_dml_affected_rows;
   done.page_token = answer.page_token;
+  done.total_rows = answer.total_rows;
   done.first_page = std::move(answer);
   return done;
 }
@@ -119,6 +120,7 @@ StatusRecordOr<CompletedJob> WaitForJobCompletion(
   done.schema = page->schema;
   done.num_dml_affected_rows = page->num_dml_affected_rows;
   done.page_token = page->page_token;
+  done.total_rows = page->total_rows;
   done.first_page = *std::move(page);
   if (done.statement_type.empty()) {
     // A page of results names no statement type: the job does.

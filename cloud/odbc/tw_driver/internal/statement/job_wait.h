@@ -75,6 +75,8 @@ struct CompletedJob {
   QueryResultsHolder::Results first_page;
   // The token of the page after the first one (empty: none).
   std::string page_token;
+  // The rows the service announced for the whole result (0: none).
+  std::uint64_t total_rows = 0;
 };
 
 // The completed job of `posted`. `known_statement_type` (the dry run's, or

@@ -1,6 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 
 #include <utility>
+#include <variant>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
@@ -117,6 +118,15 @@ QueryResultsHolder InstallCompletedJob(StatementHandle* statement,
     StatementHandle::PopulateIrd(ird, completed.schema.fields, {}, false);
   }
   statement->page_token = completed.page_token;
+  std::size_t first_rows = 0;
+  if (const auto* post =
+          std::get_if<tw::PostQueryResults>(&completed.first_page)) {
+    first_rows = post->rows.size();
+  } else if (const auto* page =
+                 std::get_if<tw::GetQueryResults>(&completed.first_page)) {
+    first_rows = page->rows.size();
+  }
+  statement->page_trail = PageTrail(completed.total_rows, first_rows);
   QueryResultsHolder holder;
   holder.num_dml_affected_rows = completed.num_dml_affected_rows;
   holder.job_reference = completed.job_reference;
