@@ -95,6 +95,13 @@ struct ExecutionPlan {
   SQLULEN set_count = 1;
   SQLUSMALLINT* status = nullptr;
   SQLULEN* processed = nullptr;
+  // The application's SQL_PARAM_PROCEED / SQL_PARAM_IGNORE per set; may be
+  // null (every set proceeds).
+  const SQLUSMALLINT* operations = nullptr;
+
+  bool Ignored(SQLULEN index) const {
+    return operations != nullptr && operations[index] == SQL_PARAM_IGNORE;
+  }
 };
 
 // What the parameter sets added up to.
@@ -139,6 +146,7 @@ StatusRecordOr<ExecutionPlan> PlanExecution(StatementHandle* statement) {
   }
   plan.status = ipd->header.array_status_ptr;
   plan.processed = ipd->header.rows_processed_ptr;
+  if (!plan.parameters.empty()) plan.operations = plan.apd->header.array_status_ptr;
   return plan;
 }
 
@@ -221,6 +229,28 @@ StatusRecord InstallExecutionResult(StatementHandle* statement,
   return StatusRecord();
 }
 
+// No set ran (the application marked every one SQL_PARAM_IGNORE): the
+// statement is executed without a result, and nothing was sent.
+void InstallNothingRun(StatementHandle* statement) {
+  statement->query_results = QueryResultsHolder();
+  statement->dml_affected_rows = 0;
+  statement->GetDescriptorHandle(kImplementationRowDescriptor)
+      ->UnbindAllDescriptorRecordsFrom(0);
+  statement->state = STMT_EXECUTED;
+}
+
+// Whether the application marked every parameter set of the APD
+// SQL_PARAM_IGNORE.
+bool EverySetIgnored(const DescriptorHandle& apd) {
+  const SQLUSMALLINT* operations = apd.header.array_status_ptr;
+  if (operations == nullptr) return false;
+  const SQLULEN count = apd.header.array_size > 1 ? apd.header.array_size : 1;
+  for (SQLULEN i = 0; i < count; ++i) {
+    if (operations[i] != SQL_PARAM_IGNORE) return false;
+  }
+  return true;
+}
+
 // Starts reading the pages after the first one while the application
 // fetches from it.
 void StartReadAhead(StatementHandle* statement) {
@@ -253,7 +283,13 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
   };
 
   ExecutionTally tally;
+  // Sets sent or refused; ignored sets do not count.
+  SQLULEN done = 0;
   for (SQLULEN i = 0; i < plan.set_count; ++i) {
+    if (plan.Ignored(i)) {
+      if (plan.status != nullptr) plan.status[i] = SQL_PARAM_UNUSED;
+      continue;
+    }
     auto request = BuildSetRequest(*statement, plan, i, from_param_data);
     if (!request.ok()) {
       StatusRecord failure = request.record_or_success();
@@ -263,7 +299,8 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
       TW_LOG(ERROR) << "ActuallyProcessExecute::"
                        "ConstructPositionalQueryParams::"
                     << failure.message;
-      if (plan.processed != nullptr) *plan.processed = i + 1;
+      ++done;
+      if (plan.processed != nullptr) *plan.processed = done;
       RecordSetFailure(plan, i, std::move(failure), tally);
       continue;
     }
@@ -271,7 +308,8 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
     const JobWaitLimits limits = MakeStatementWaitLimits(
         *statement, request->query_request.timeout, cancelled);
     auto outcome = RunQuery(statement, *request, plan.statement_type, limits);
-    if (plan.processed != nullptr) *plan.processed = i + 1;
+    ++done;
+    if (plan.processed != nullptr) *plan.processed = done;
     if (!outcome.ok()) {
       StatusRecord failure = outcome.record_or_success();
       TW_LOG(ERROR) << "ActuallyProcessExecute::RunQuery:: "
@@ -287,6 +325,10 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
   if (!tally.any_success && tally.any_error) {
     statement->state = failure_state;
     return tally.last_error;
+  }
+  if (!tally.any_success) {
+    InstallNothingRun(statement);
+    return StatusRecord();
   }
   StatusRecord installed =
       InstallExecutionResult(statement, failure_state, tally);
@@ -309,6 +351,26 @@ StatusRecord ActuallyProcessExecDirect(StatementHandle* statement,
   statement->is_prepared = false;
   DescriptorHandle* apd =
       statement->GetDescriptorHandle(kApplicationParamDescriptor);
+  if (apd->HasRecord(1) && EverySetIgnored(*apd)) {
+    // Nothing to run: not even the dry run is sent.
+    statement->prepared_job.reset();
+    statement->parameters.clear();
+    DescriptorHandle* ipd =
+        statement->GetDescriptorHandle(kImplementationParamDescriptor);
+    if (ipd->header.array_status_ptr != nullptr) {
+      const SQLULEN count =
+          apd->header.array_size > 1 ? apd->header.array_size : 1;
+      for (SQLULEN i = 0; i < count; ++i) {
+        ipd->header.array_status_ptr[i] = SQL_PARAM_UNUSED;
+      }
+    }
+    if (ipd->header.rows_processed_ptr != nullptr) {
+      *ipd->header.rows_processed_ptr = 0;
+    }
+    ResetForExecution(statement);
+    InstallNothingRun(statement);
+    return StatusRecord();
+  }
   if (apd->HasRecord(1)) {
     // Bound parameters need the dry run's parameter list; the text is
     // already rewritten.
