@@ -4,7 +4,9 @@
 // every kind of statement gives exactly the result it gives when the first
 // answer is complete (columns, rows, row count, further results). And a
 // service that repeats a page token ends the fetch with an error instead
-// of delivering the same rows again and again.
+// of delivering the same rows again and again. After a prepared statement
+// runs, its columns are described as the result returned describes them,
+// not as its dry run did.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -267,6 +269,55 @@ TEST_F(JobCompletionE2eTest, TheCompleteAnswersAreTheExpectedOnes) {
   const Outcome parameterised = Run(kCases[4], 0, 2);
   ASSERT_EQ(parameterised.results.size(), 1U) << parameterised;
   EXPECT_EQ(parameterised.results[0].rows.size(), 3U);
+}
+
+TEST_F(JobCompletionE2eTest, AfterExecutionTheColumnsAreThoseOfTheResult) {
+  for (const int polls : {0, 2}) {
+    SCOPED_TRACE("polls " + std::to_string(polls));
+    ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+    // The dry run describes the count as text on purpose.
+    ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/knobs",
+                         "{\"dry_run_column_type\": \"STRING\", "
+                         "\"incomplete_polls\": " +
+                             std::to_string(polls) + "}"));
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement), SQL_SUCCESS);
+    SQLCHAR sql[] =
+        "SELECT COUNT(*) AS n FROM `shop.orders` WHERE customer_id >= ?";
+    ASSERT_EQ(SQLPrepare(statement, sql, SQL_NTS), SQL_SUCCESS)
+        << State(statement);
+    const auto type_of_column_1 = [statement] {
+      SQLCHAR name[32] = {};
+      SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      EXPECT_EQ(SQLDescribeCol(statement, 1, name, sizeof name, &length, &type,
+                               &size, &digits, &nullable),
+                SQL_SUCCESS);
+      SQLLEN attribute = 0;
+      EXPECT_EQ(SQLColAttribute(statement, 1, SQL_DESC_TYPE, nullptr, 0,
+                                nullptr, &attribute),
+                SQL_SUCCESS);
+      EXPECT_EQ(attribute, type);
+      return type;
+    };
+    EXPECT_EQ(type_of_column_1(), SQL_VARCHAR);
+    SQLBIGINT floor = 0;
+    ASSERT_EQ(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT,
+                               SQL_BIGINT, 0, 0, &floor, 0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(statement), SQL_SUCCESS) << State(statement);
+    SQLSMALLINT count = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLNumResultCols(statement, &count)));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(type_of_column_1(), SQL_BIGINT);
+    ASSERT_EQ(SQLFetch(statement), SQL_SUCCESS);
+    SQLBIGINT value = 0;
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLGetData(statement, 1, SQL_C_SBIGINT, &value, 0, &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(value, 3);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  }
 }
 
 TEST_F(JobCompletionE2eTest, ARepeatedPageTokenEndsTheFetchWithoutDuplicates) {
