@@ -34,6 +34,9 @@ inline constexpr char kDataTruncated[] = "Data truncated";
 inline constexpr char kFractionalTruncation[] = "Fractional truncation";
 inline constexpr char kInvalidCharacterValue[] =
     "Invalid character value for cast";
+inline constexpr char kIntervalFieldOverflow[] = "Interval field overflow";
+inline constexpr char kNotSingleField[] =
+    "Interval precision was not a single field";
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
