@@ -43,8 +43,8 @@ const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
 
 std::string TypesColumn(const char* column, int id) {
-  return std::string("SELECT ") + column + " FROM `types.all_types` WHERE id = " +
-         std::to_string(id);
+  return std::string("SELECT ") + column +
+         " FROM `types.all_types` WHERE id = " + std::to_string(id);
 }
 
 // What one SQLGetData call gave.
@@ -102,8 +102,8 @@ class ValuesE2eTest : public ::testing::Test {
   // One SQLGetData call on the current row.
   static Read Get(SQLHSTMT statement, SQLSMALLINT c_type, SQLLEN buffer_length,
                   SQLUSMALLINT column = 1) {
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(buffer_length) + 2,
-                                      0);
+    std::vector<unsigned char> buffer(
+        static_cast<std::size_t>(buffer_length) + 2, 0);
     Read read;
     read.rc = SQLGetData(statement, column, c_type, buffer.data(),
                          buffer_length, &read.length);

@@ -43,8 +43,10 @@ std::string PlainDecimalText(std::string const& text) {
       exponent > 1000 || exponent < -1000) {
     return text;
   }
-  std::string const sign = !mantissa.empty() && mantissa.front() == '-' ? "-" : "";
-  if (!mantissa.empty() && (mantissa.front() == '-' || mantissa.front() == '+')) {
+  std::string sign;
+  if (!mantissa.empty() &&
+      (mantissa.front() == '-' || mantissa.front() == '+')) {
+    if (mantissa.front() == '-') sign = "-";
     mantissa.erase(0, 1);
   }
   auto const point = mantissa.find('.');
@@ -60,13 +62,16 @@ std::string PlainDecimalText(std::string const& text) {
   }
   integer_digits += exponent;
   if (integer_digits <= 0) {
-    digits.insert(0, std::string(static_cast<std::size_t>(-integer_digits), '0'));
+    digits.insert(0,
+                  std::string(static_cast<std::size_t>(-integer_digits), '0'));
     integer_digits = 0;
   } else if (integer_digits > static_cast<int>(digits.size())) {
-    digits.append(static_cast<std::size_t>(integer_digits) - digits.size(), '0');
+    digits.append(static_cast<std::size_t>(integer_digits) - digits.size(),
+                  '0');
   }
-  std::string whole = digits.substr(0, static_cast<std::size_t>(integer_digits));
-  std::string fraction = digits.substr(static_cast<std::size_t>(integer_digits));
+  auto const split = static_cast<std::size_t>(integer_digits);
+  std::string whole = digits.substr(0, split);
+  std::string fraction = digits.substr(split);
   whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
   fraction.erase(std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
   if (whole.empty()) whole = "0";

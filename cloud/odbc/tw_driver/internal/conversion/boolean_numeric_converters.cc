@@ -142,7 +142,8 @@ StatusRecord NumberDoesNotFit(const char* c_type) {
 // A number's text as char or wide text: whole when it fits with its
 // terminator, cut in its fraction with "01004" and the full length, or
 // "22003" with nothing written when not even its whole part fits.
-StatusRecord NumberText(absl::string_view text, const ApplicationBuffer& buffer) {
+StatusRecord NumberText(absl::string_view text,
+                        const ApplicationBuffer& buffer) {
   const auto whole = static_cast<SQLLEN>(WholePartLength(text));
   if (static_cast<SQLLEN>(text.size()) >= buffer.buffer_length &&
       whole >= buffer.buffer_length) {
@@ -151,7 +152,8 @@ StatusRecord NumberText(absl::string_view text, const ApplicationBuffer& buffer)
   return WriteTextToApplicationBuffer(text, buffer);
 }
 
-StatusRecord NumberWide(absl::string_view text, const ApplicationBuffer& buffer) {
+StatusRecord NumberWide(absl::string_view text,
+                        const ApplicationBuffer& buffer) {
   auto wide = Utf8ToUtf16(text);
   if (!wide.ok()) {
     TW_LOG(ERROR) << kNumericName << "::Utf8ToUtf16:: "

@@ -173,9 +173,10 @@ SQLRETURN SQLColAttributeInternal(SQLHSTMT statement_handle,
       statement->GetDescriptorHandle(kImplementationRowDescriptor);
   // Every field but the count belongs to a column, which must exist (the
   // IRD of a statement without result is refused below, by the read).
+  const auto columns =
+      static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(ird->header.count, 0));
   if (field != SQL_DESC_COUNT && statement->state != STMT_ALLOCATED &&
-      (column == 0 || column > static_cast<SQLUSMALLINT>(
-                                   std::max<SQLSMALLINT>(ird->header.count, 0)))) {
+      (column == 0 || column > columns)) {
     auto bookmarks = statement->GetAttribute(SQL_ATTR_USE_BOOKMARKS);
     if (!bookmarks.ok()) {
       return Refuse(statement, "SQLColAttribute::GetAttribute:: ",
