@@ -6,6 +6,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,10 +64,19 @@ const auto* const kEnvironment =
 
 TEST(InstallE2eTest, RegisterFromTheInstalledTemplateAndConnect) {
   const std::string& prefix = FakeEnvironment::prefix_;
-  const std::string library = prefix + "/lib/libtarnwellodbc.so";
   const std::string templ = prefix + "/share/tarnwell-odbc/odbcinst.ini";
-  EXPECT_EQ(ReadFile(templ), "[Tarnwell]\nDescription=ODBC driver for Tarnwell\n"
-                             "Driver=" + library + "\nSetup=" + library + "\n");
+  // The library under the prefix's library directory ("lib", or the
+  // multiarch one for a /usr prefix), named by Driver= and Setup=.
+  const std::string text = ReadFile(templ);
+  const std::size_t driver = text.find("\nDriver=");
+  ASSERT_NE(driver, std::string::npos) << text;
+  const std::size_t begin = driver + 8;
+  const std::string library = text.substr(begin, text.find('\n', begin) - begin);
+  EXPECT_EQ(library.rfind(prefix + "/lib", 0), 0u) << library;
+  EXPECT_THAT(library, ::testing::EndsWith("/libtarnwellodbc.so"));
+  EXPECT_EQ(text, "[Tarnwell]\nDescription=ODBC driver for Tarnwell\n"
+                  "Driver=" + library + "\nSetup=" + library + "\n");
+  ASSERT_EQ(access(library.c_str(), R_OK), 0) << library;
 
   std::string output;
   ASSERT_EQ(RunShell("odbcinst -i -d -f '" + templ + "'", &output), 0) << output;
