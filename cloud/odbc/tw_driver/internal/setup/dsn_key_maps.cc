@@ -195,9 +195,14 @@ odbc_internal::StatusRecordOr<DsnValueSet> ReadDsnValueSet(
     if (value.empty()) continue;
     std::optional<std::string> number = mapped.map(value);
     if (!number) {
+      // The message shows the start of the value only.
+      constexpr std::size_t kShown = 40;
+      const std::string shown = value.size() > kShown
+                                    ? value.substr(0, kShown) + "..."
+                                    : value;
       return odbc_internal::StatusRecord(
           odbc_internal::SqlStateHY024(),
-          std::string("Invalid value for ") + mapped.key + ": \"" + value +
+          std::string("Invalid value for ") + mapped.key + ": \"" + shown +
               "\" is neither one of its numbers nor one of its names");
     }
     value = std::move(*number);
