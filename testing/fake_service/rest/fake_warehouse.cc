@@ -938,6 +938,12 @@ FakeWarehouse::Job& FakeWarehouse::NewJob(std::string const& project_id,
 }
 
 void FakeWarehouse::Execute(RunSpec const& recipe, Job& job, bool may_hold) {
+  // SQLite would stop reading at the zero character and run only the text
+  // before it; the service refuses such a text whole.
+  if (recipe.sql.find('\0') != std::string::npos) {
+    throw ServiceError(400, "invalidQuery",
+                       "Syntax error: Illegal input character \"\\000\"");
+  }
   if (may_hold && knobs_->hold_jobs && !recipe.dry_run) {
     job.held = std::make_unique<RunSpec>(recipe);
     job.state = "RUNNING";
