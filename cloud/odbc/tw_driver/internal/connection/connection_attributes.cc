@@ -195,11 +195,17 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
       TW_LOG(ERROR) << "ConnectionHandle::SetAttribute:: " << message;
       return StatusRecord("HY024", message);
     }
-    // The service runs every transaction serializable.
-    integer_attributes[attribute] =
-        attribute == SQL_ATTR_TXN_ISOLATION
-            ? SQL_TXN_SERIALIZABLE
-            : static_cast<std::uint32_t>(number);
+    if (attribute == SQL_ATTR_TXN_ISOLATION && number != SQL_TXN_SERIALIZABLE) {
+      // The service runs every transaction serializable: that level is the
+      // one kept, and the application is told so.
+      integer_attributes[attribute] = SQL_TXN_SERIALIZABLE;
+      TW_LOG(WARNING) << "ConnectionHandle::SetAttribute:: " << info.name
+                      << " " << number << " changed to SQL_TXN_SERIALIZABLE";
+      return StatusRecord("01S02",
+                          "Option value changed - " + info.name +
+                              " is SQL_TXN_SERIALIZABLE");
+    }
+    integer_attributes[attribute] = static_cast<std::uint32_t>(number);
     return odbc_internal::MakeSuccessStatusRecord();
   }
   if (info.kind == kTextAttribute) {
@@ -253,7 +259,9 @@ SQLRETURN SQLSetConnectAttrInternal(SQLHDBC connection, SQLINTEGER attribute,
   ConnectionHandle* handle = *validated;
   StatusRecord result = handle->SetAttribute(attribute, value, string_length);
   if (!result.sql_state.empty()) {
-    TW_LOG(ERROR) << "SQLSetConnectAttr: " << result.message;
+    if (odbc_internal::GetSqlReturnCode(result) == SQL_ERROR) {
+      TW_LOG(ERROR) << "SQLSetConnectAttr: " << result.message;
+    }
     return odbc_internal::ToSqlReturn(handle, result);
   }
   if (attribute == SQL_ATTR_METADATA_ID || attribute == SQL_ATTR_ASYNC_ENABLE) {
