@@ -170,8 +170,11 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
   ConnectionAttributeInfo info = LookUpConnectionAttribute(attribute);
   std::string message = "Failed to set attribute [" + info.name + "]: ";
   if (info.requirement == kUnknownAttribute || info.access == kReadOnly) {
+    // Clients probe attributes of other drivers as a matter of course: the
+    // refusal is their answer, not a fault of this driver.
     message += "Attribute not supported by the driver";
-    TW_LOG(ERROR) << "ConnectionHandle::SetAttribute:: " << message;
+    TW_LOG(WARNING) << "ConnectionHandle::SetAttribute:: " << attribute
+                    << ": " << message;
     return StatusRecord("HY092", message);
   }
   StatusRecord checked =
@@ -259,7 +262,10 @@ SQLRETURN SQLSetConnectAttrInternal(SQLHDBC connection, SQLINTEGER attribute,
   ConnectionHandle* handle = *validated;
   StatusRecord result = handle->SetAttribute(attribute, value, string_length);
   if (!result.sql_state.empty()) {
-    if (odbc_internal::GetSqlReturnCode(result) == SQL_ERROR) {
+    // A changed value (01S02) and an attribute the driver does not know
+    // (HY092) are ordinary answers; SetAttribute logged them as warnings.
+    if (odbc_internal::GetSqlReturnCode(result) == SQL_ERROR &&
+        result.sql_state != "HY092") {
       TW_LOG(ERROR) << "SQLSetConnectAttr: " << result.message;
     }
     return odbc_internal::ToSqlReturn(handle, result);
