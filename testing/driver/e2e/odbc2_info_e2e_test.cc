@@ -33,9 +33,7 @@ class FakeEnvironment : public ::testing::Environment {
     ASSERT_EQ(setup_.Start("/tmp/tw_odbc2_info_e2e_XXXXXX", "demo-project"),
               "");
   }
-  void TearDown() override {
-    if (getenv("TW_KEEP_E2E_DIR") == nullptr) EXPECT_TRUE(setup_.Stop());
-  }
+  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
 
   static FakeSetup setup_;
 };
