@@ -7,6 +7,7 @@
 #include "absl/strings/ascii.h"
 #include "absl/strings/escaping.h"
 #include "absl/strings/string_view.h"
+#include "testing/fake_service/rest/sql_dialect.h"
 
 namespace korvel {
 namespace cloud {
@@ -268,6 +269,12 @@ bool ScalarText(ScalarType type, StoredValue const& value, std::string& text) {
         text = PlainDecimal(value.real);
       } else {
         AppendText(value, text);
+        // The service writes numerics without an exponent.
+        std::string plain;
+        if (text.find_first_of("eE") != std::string::npos &&
+            PlainDecimalText(text, plain)) {
+          text = std::move(plain);
+        }
       }
       return true;
     case ScalarType::kBool: {

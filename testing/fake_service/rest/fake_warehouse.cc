@@ -27,6 +27,7 @@
 #include "testing/fake_service/rest/cell_forms.h"
 #include "testing/fake_service/rest/fake_seeds.h"
 #include "testing/fake_service/rest/information_schema.h"
+#include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
 
 namespace korvel {
@@ -323,7 +324,10 @@ void BindParameter(sqlite3_stmt* stmt, int index, nlohmann::json const& p) {
     sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()),
                       SQLITE_TRANSIENT);
   } else {
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+    // Dates, times and numerics compare as the stored text of their type.
+    std::string stored;
+    if (!StoredParameterText(type, text, stored)) stored = text;
+    sqlite3_bind_text(stmt, index, stored.data(), static_cast<int>(stored.size()),
                       SQLITE_TRANSIENT);
   }
 }
@@ -1074,7 +1078,16 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   }
   sqlite3* db = recipe.session ? recipe.session->db : catalog_->db();
   std::vector<std::string> referenced;
-  auto const sql = RewriteSql(recipe.sql, [&](std::string const& name) {
+  std::string service_sql;
+  try {
+    service_sql = TranslateDialect(recipe.sql, [&](std::string const& name) {
+      return catalog_->HasTable(
+          FakeCatalog::FullId(name, recipe.default_project, recipe.default_dataset));
+    });
+  } catch (DialectError const& e) {
+    throw ServiceError(400, "invalidQuery", e.what());
+  }
+  auto const sql = RewriteSql(service_sql, [&](std::string const& name) {
     auto view = ResolveInformationSchema(*catalog_, name, recipe.default_project,
                                          recipe.default_dataset);
     if (view.matched) {
@@ -1116,7 +1129,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   }
   if (recipe.dry_run) {
     job.schema = FakeCatalog::SchemaNames(
-        catalog_->ResultFields(stmt.get(), recipe.sql, {}));
+        catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced));
     job.undeclared_parameters = DryRunParameters(recipe.sql, referenced);
     return {};
   }
@@ -1151,12 +1164,15 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     BindParameter(stmt.get(), i, *value);
   }
 
-  auto fields = catalog_->ResultFields(stmt.get(), recipe.sql, {});
+  auto fields = catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced);
   auto const columns = sqlite3_column_count(stmt.get());
-  // Columns without a catalog entry or a CAST (expressions, temporary
-  // tables) are typed by the first stored class they hold.
+  // Columns without a catalog entry or a type the text shows (other
+  // expressions, temporary tables) are typed by the first stored class
+  // they hold.
   std::vector<bool> by_storage(static_cast<std::size_t>(columns), false);
-  auto const casts = CastColumnTypes(recipe.sql);
+  auto const casts = ComputedColumnTypes(recipe.sql, [&](std::string const& name) {
+    return catalog_->ColumnType(referenced, name);
+  });
   for (int i = 0; i < columns; ++i) {
     auto const* table = sqlite3_column_table_name(stmt.get(), i);
     auto const* origin = sqlite3_column_origin_name(stmt.get(), i);
@@ -1319,6 +1335,7 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
     sqlite3_busy_timeout(created->db, kBusyTimeoutMs);
     sqlite3_exec(created->db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr,
                  nullptr);
+    RegisterDialectFunctions(created->db);
     recipe.session = created.get();
   }
   auto& job = NewJob(p, "", TextMember(body, "location"));
@@ -1433,6 +1450,7 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
     sqlite3_busy_timeout(created->db, kBusyTimeoutMs);
     sqlite3_exec(created->db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr,
                  nullptr);
+    RegisterDialectFunctions(created->db);
     recipe.session = created.get();
   }
   nlohmann::json ref = nlohmann::json::object();
