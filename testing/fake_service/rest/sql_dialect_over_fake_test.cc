@@ -50,7 +50,7 @@ class SqlDialectOverFakeTest : public ::testing::Test {
     return Query(body);
   }
 
-  FakeWarehouse fake_{FakeWarehouse::Config{"", "demo", nullptr, ""}};
+  FakeWarehouse fake_{FakeWarehouse::Config{}};
 };
 
 // The first row's cells ("NULL" for null) and the schema's types.
@@ -166,6 +166,59 @@ TEST_F(SqlDialectOverFakeTest, ParametersCompareWithTheirDeclaredType) {
     ASSERT_EQ(r.status, 200) << c.sql << r.body.dump();
     EXPECT_EQ(Cells(r.body), std::vector<std::string>{c.count}) << c.sql;
   }
+}
+
+TEST_F(SqlDialectOverFakeTest, TransactionsCommitAndRollBack) {
+  auto count = [this](nlohmann::json props = nullptr) {
+    nlohmann::json body = {{"query", "SELECT COUNT(*) FROM shop.orders"},
+                           {"defaultDataset",
+                            {{"projectId", "demo-project"}, {"datasetId", "shop"}}}};
+    if (!props.is_null()) body["connectionProperties"] = props;
+    return Cells(Query(body).body);
+  };
+  using V = std::vector<std::string>;
+  // Scripts outside a session.
+  auto rolled_back = Sql("BEGIN TRANSACTION; DELETE FROM shop.orders WHERE TRUE; "
+                         "ROLLBACK TRANSACTION;");
+  ASSERT_EQ(rolled_back.status, 200) << rolled_back.body.dump();
+  EXPECT_EQ(count(), V{"3"});
+  auto left_open = Sql("BEGIN TRANSACTION; DELETE FROM shop.orders WHERE TRUE;");
+  EXPECT_EQ(left_open.status, 400);
+  EXPECT_EQ(count(), V{"3"});
+  auto failed = Sql("BEGIN TRANSACTION; DELETE FROM shop.orders WHERE TRUE; "
+                    "SELECT 1 / 0; COMMIT TRANSACTION;");
+  EXPECT_EQ(failed.status, 400);
+  EXPECT_EQ(count(), V{"3"});
+  ASSERT_EQ(Sql("BEGIN TRANSACTION; DELETE FROM shop.orders WHERE order_id = 100; "
+                "COMMIT TRANSACTION;")
+                .status,
+            200);
+  EXPECT_EQ(count(), V{"2"});
+
+  // A session's transaction spans its queries; nobody else sees it open.
+  auto start = Query({{"query", "SELECT 1"}, {"createSession", true}});
+  auto const session = start.body["sessionInfo"].value("sessionId", std::string());
+  ASSERT_FALSE(session.empty());
+  nlohmann::json props = {{{"key", "session_id"}, {"value", session}}};
+  auto in_session = [&](std::string const& sql) {
+    return Query({{"query", sql},
+                  {"connectionProperties", props},
+                  {"defaultDataset",
+                   {{"projectId", "demo-project"}, {"datasetId", "shop"}}}})
+        .status;
+  };
+  ASSERT_EQ(in_session("BEGIN TRANSACTION;"), 200);
+  ASSERT_EQ(in_session("INSERT INTO shop.orders VALUES (200, 1, '1.00', '2024-01-01')"),
+            200);
+  EXPECT_EQ(count(props), V{"3"});
+  EXPECT_EQ(count(), V{"2"});
+  ASSERT_EQ(in_session("ROLLBACK TRANSACTION;"), 200);
+  EXPECT_EQ(count(props), V{"2"});
+  ASSERT_EQ(in_session("BEGIN TRANSACTION;"), 200);
+  ASSERT_EQ(in_session("INSERT INTO shop.orders VALUES (201, 1, '1.00', '2024-01-01')"),
+            200);
+  ASSERT_EQ(in_session("COMMIT TRANSACTION;"), 200);
+  EXPECT_EQ(count(), V{"3"});
 }
 
 }  // namespace
