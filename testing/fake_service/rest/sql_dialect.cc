@@ -268,11 +268,8 @@ bool ParseCivil(std::string const& raw, Civil& c) {
     c.day = static_cast<unsigned>(d);
     c.has_date = true;
     if (in.Done()) return true;
-    if (!(in.Take(' ') || in.Take('T') || in.Take('t'))) {
-      // A zone straight after the date.
-    } else {
-      in.Blanks();
-    }
+    // A time follows a blank or "T"; a zone may follow the date at once.
+    if (in.Take(' ') || in.Take('T') || in.Take('t')) in.Blanks();
   }
   if (!in.Done() && !in.Peek('Z') && !in.Peek('z') && !in.Peek('+') &&
       !in.Peek('U') && !in.Peek('u') && !(c.has_date && in.Peek('-'))) {
@@ -641,7 +638,7 @@ class Rewriter {
 
   void Current(std::size_t word, std::size_t prev, std::size_t next) {
     auto const part = t_[word].upper.substr(sizeof("CURRENT_") - 1);
-    if (At(next, "(") && match_[next] == Next(next)) {
+    if (At(next, "(") && match_[next] < t_.size() && match_[next] == Next(next)) {
       out_[word] = "tw_current('" + part + "')";
       for (auto k = word + 1; k <= match_[next]; ++k) {
         out_[k].clear();
@@ -724,8 +721,7 @@ class Rewriter {
 
   // "a / b" divides as reals and fails on a zero divisor.
   void Division(std::size_t slash) {
-    auto start = Next(slash);
-    auto j = start;
+    auto j = Next(slash);
     if (At(j, "-") || At(j, "+")) j = Next(j);
     if (j >= t_.size()) return;
     std::size_t end = t_.size();
@@ -758,7 +754,6 @@ class Rewriter {
     if (end >= t_.size()) return;
     out_[slash] = "/tw_divisor(";
     after_[end] = ")" + after_[end];
-    (void)start;
   }
 
   std::vector<Tok> t_;
