@@ -13,7 +13,8 @@
 //
 // Queries run to completion when posted; their rows are written as JSON
 // once per job and each page is a copy of a slice of them. Knobs make
-// endpoints fail, wait, answer malformed bodies, repeat page tokens, report
+// endpoints fail (before or after running the call), wait, answer malformed,
+// cut or reset bodies, repeat page tokens, report
 // jobs as running for a number of polls or hold them running until
 // released, refuse job calls without the job's location, list a script's
 // children oldest first, or reject transaction statements outside sessions.
