@@ -409,6 +409,7 @@ struct FakeWarehouse::Knobs {
     std::size_t truncate_after_bytes = 0;
     int reset_count = 0;
     std::size_t reset_after_bytes = 0;
+    bool endless_body = false;
   };
   std::map<std::string, PerEndpoint> endpoints;
   int incomplete_polls = 0;
@@ -587,6 +588,11 @@ void FakeWarehouse::MalformNext(std::string const& endpoint, int count,
   auto& k = knobs_->endpoints[endpoint];
   k.malformed_count = count;
   k.malformed_kind = kind;
+}
+
+void FakeWarehouse::EndlessBody(std::string const& endpoint, bool endless) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->endpoints[endpoint].endless_body = endless;
 }
 
 void FakeWarehouse::RepeatPageToken(std::string const& endpoint, bool repeat) {
@@ -778,11 +784,13 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncate_after;
   std::optional<std::size_t> reset_after;
+  bool endless = false;
   {
     std::lock_guard<std::mutex> lk(mu_);
     Knobs::PerEndpoint* knob = nullptr;
     if (!endpoint.empty()) knob = &knobs_->endpoints[endpoint];
     if (knob != nullptr) delay = knob->delay;
+    if (knob != nullptr) endless = knob->endless_body;
     try {
       if (endpoint.empty()) {
         throw ServiceError(404, "notFound", "Not found: " + r.method + " " + r.path);
@@ -850,6 +858,10 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
   response.delay = delay;
   response.drop_after_body_bytes = truncate_after;
   response.reset_after_bytes = reset_after;
+  if (endless) {
+    response.chunked = true;
+    response.endless_body = true;
+  }
   return response;
 }
 
@@ -1842,6 +1854,9 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       }
       if (j.contains("repeat_token")) {
         RepeatPageToken(endpoint, j["repeat_token"].get<bool>());
+      }
+      if (j.contains("endless_body")) {
+        EndlessBody(endpoint, j["endless_body"].get<bool>());
       }
       if (j.contains("incomplete_polls")) {
         SetIncompletePolls(j["incomplete_polls"].get<int>());
