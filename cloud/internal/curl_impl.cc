@@ -607,7 +607,14 @@ Status CurlImpl::PerformWorkUntil(Stop stop) {
     }
     handle_.FlushDebug("PerformWorkUntil");
     auto running = PerformWork();
-    if (!running) return std::move(running).status();
+    if (!running) {
+      // A connect cut short by the call's deadline failed because of it.
+      if (control_) {
+        auto stopped = control_->Check();
+        if (!stopped.ok()) return stopped;
+      }
+      return std::move(running).status();
+    }
     if (*running == 0 || stop()) return Status();
     CURLMcode w;
     do {
