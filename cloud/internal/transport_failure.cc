@@ -29,6 +29,7 @@ bool IsUnreachableCurlCode(CURLcode code) {
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_OPERATION_TIMEDOUT:  // the connect or stall limit
     case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:

@@ -1,7 +1,8 @@
 // Failures of a transfer that never reached the service: the connection
-// was refused, the name did not resolve, the TLS handshake failed, the peer
-// answered with something that is not HTTP, or the transfer stalled past
-// its limit. Their status names the endpoint (scheme, host and port only)
+// was refused, the name did not resolve, the TLS handshake failed (the
+// peer's certificate refused included), the peer answered with something
+// that is not HTTP or closed the connection without an answer, or the
+// transfer stalled past its limit. Their status names the endpoint (scheme, host and port only)
 // and the transport's own words, and carries a mark the retry loop reads:
 // a call whose attempts all fail this way is given up after a bounded time
 // instead of the whole retry time of the policy.
