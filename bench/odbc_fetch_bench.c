@@ -24,23 +24,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "odbc_bench_util.h"
+
 extern char** environ;
-
-enum { kArray = 1000, kLabel = 32, kAmount = 32, kHash = 40, kFiller = 8 };
-
-struct Columns {
-  SQLBIGINT id[kArray];
-  SQLBIGINT group_id[kArray];
-  SQLDOUBLE value[kArray];
-  SQLCHAR label[kArray][kLabel];
-  SQL_DATE_STRUCT day[kArray];
-  SQL_TIMESTAMP_STRUCT at[kArray];
-  SQLCHAR flag[kArray];
-  SQLCHAR amount[kArray][kAmount];
-  SQLCHAR hash[kArray][kHash];
-  SQLCHAR filler[kArray][kFiller];
-  SQLLEN lengths[10][kArray];
-};
 
 /* The text value of "key" in the fake's one-line JSON object. */
 static int JsonField(const char* json, const char* key, char* out,
@@ -60,25 +46,6 @@ static int JsonField(const char* json, const char* key, char* out,
   }
   out[n] = '\0';
   return *at == '"';
-}
-
-static void Report(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
-  SQLCHAR state[6], message[1024];
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  fprintf(stderr, "odbc_fetch_bench: %s failed\n", what);
-  for (SQLSMALLINT i = 1;
-       SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message,
-                     &length) == SQL_SUCCESS;
-       ++i) {
-    fprintf(stderr, "  %s %s\n", state, message);
-  }
-}
-
-static double Seconds(void) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
 }
 
 int main(int argc, char** argv) {
@@ -159,43 +126,20 @@ int main(int argc, char** argv) {
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
   if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)connection, SQL_NTS,
                                       NULL, 0, NULL, SQL_DRIVER_NOPROMPT))) {
-    Report(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
+    ReportFailure("odbc_fetch_bench", SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
     goto free_env;
   }
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   static struct Columns columns;
-  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)kArray, 0);
   SQLULEN fetched = 0;
-  SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-  struct {
-    SQLSMALLINT type;
-    SQLPOINTER target;
-    SQLLEN length;
-  } binds[10] = {
-      {SQL_C_SBIGINT, columns.id, 0},
-      {SQL_C_SBIGINT, columns.group_id, 0},
-      {SQL_C_DOUBLE, columns.value, 0},
-      {SQL_C_CHAR, columns.label, kLabel},
-      {SQL_C_TYPE_DATE, columns.day, 0},
-      {SQL_C_TYPE_TIMESTAMP, columns.at, 0},
-      {SQL_C_BIT, columns.flag, 0},
-      {SQL_C_CHAR, columns.amount, kAmount},
-      {SQL_C_CHAR, columns.hash, kHash},
-      {SQL_C_CHAR, columns.filler, kFiller},
-  };
-  for (SQLUSMALLINT i = 0; i < 10; ++i) {
-    if (!SQL_SUCCEEDED(SQLBindCol(stmt, (SQLUSMALLINT)(i + 1), binds[i].type,
-                                  binds[i].target, binds[i].length,
-                                  columns.lengths[i]))) {
-      Report(SQL_HANDLE_STMT, stmt, "SQLBindCol");
-      goto disconnect;
-    }
+  if (BindBenchColumns("odbc_fetch_bench", stmt, &columns, &fetched) != 0) {
+    goto disconnect;
   }
   const double start = Seconds();
   if (!SQL_SUCCEEDED(SQLExecDirect(
           stmt, (SQLCHAR*)"SELECT * FROM `demo-project.bench.rows`",
           SQL_NTS))) {
-    Report(SQL_HANDLE_STMT, stmt, "SQLExecDirect");
+    ReportFailure("odbc_fetch_bench", SQL_HANDLE_STMT, stmt, "SQLExecDirect");
     goto disconnect;
   }
   const double executed = Seconds();
@@ -208,13 +152,11 @@ int main(int argc, char** argv) {
   }
   const double elapsed = Seconds() - start;
   if (rc != SQL_NO_DATA) {
-    Report(SQL_HANDLE_STMT, stmt, "SQLFetch");
+    ReportFailure("odbc_fetch_bench", SQL_HANDLE_STMT, stmt, "SQLFetch");
     goto disconnect;
   }
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
   printf("rows=%lld rows_per_s=%.0f peak_rss_kib=%ld\n", rows,
-         elapsed > 0 ? (double)rows / elapsed : 0.0, usage.ru_maxrss);
+         elapsed > 0 ? (double)rows / elapsed : 0.0, PeakRssKib());
   /* Where the time went: SQLExecDirect (the service runs the query and
    * answers the first page) and the fetches after it. */
   fprintf(stderr, "execute_s=%.3f fetch_s=%.3f\n", executed - start,

@@ -139,6 +139,31 @@ def main():
     other.close()
     check("closing rolls back", int(count), 0)
 
+    executed_columns()
+
+
+def executed_columns():
+    """A parameterised query is prepared, then executed: its values come as
+    the type of the result returned, not the type the dry run described
+    (the fake describes every column as STRING in its dry runs here)."""
+    fake_post("/_fake/knobs", {"dry_run_column_type": "STRING"})
+    try:
+        connection = pyodbc.connect("DSN=" + DSN, autocommit=True)
+        cursor = connection.cursor()
+        for polls in (0, 2):
+            fake_post("/_fake/knobs", {"incomplete_polls": polls})
+            row = cursor.execute(
+                "SELECT COUNT(*) AS n FROM `shop.orders` WHERE customer_id >= ?",
+                0).fetchone()
+            check("parameterised COUNT(*) as int, %d polls" % polls,
+                  (type(row[0]), row[0]), (int, 3))
+            check("its description, %d polls" % polls,
+                  cursor.description[0][1], int)
+        connection.close()
+    finally:
+        fake_post("/_fake/knobs", {"dry_run_column_type": "",
+                                   "incomplete_polls": 0})
+
 
 if __name__ == "__main__":
     main()

@@ -407,6 +407,8 @@ struct FakeWarehouse::Knobs {
   // Entries per page of the project, dataset and table listings (0: as
   // the request asks).
   int list_page_size = 0;
+  // Set: the type of every result column a dry run describes.
+  std::string dry_run_column_type;
 };
 
 struct FakeWarehouse::Answer {
@@ -534,6 +536,11 @@ void FakeWarehouse::SetIncompletePolls(int polls) {
 void FakeWarehouse::SetPageSize(int rows) {
   std::lock_guard<std::mutex> lk(mu_);
   knobs_->page_size = std::max(1, rows);
+}
+
+void FakeWarehouse::SetDryRunColumnType(std::string type) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->dry_run_column_type = std::move(type);
 }
 
 void FakeWarehouse::HoldJobs(bool hold) {
@@ -938,6 +945,12 @@ FakeWarehouse::Job& FakeWarehouse::NewJob(std::string const& project_id,
 }
 
 void FakeWarehouse::Execute(RunSpec const& recipe, Job& job, bool may_hold) {
+  // SQLite would stop reading at the zero character and run only the text
+  // before it; the service refuses such a text whole.
+  if (recipe.sql.find('\0') != std::string::npos) {
+    throw ServiceError(400, "invalidQuery",
+                       "Syntax error: Illegal input character \"\\000\"");
+  }
   if (may_hold && knobs_->hold_jobs && !recipe.dry_run) {
     job.held = std::make_unique<RunSpec>(recipe);
     job.state = "RUNNING";
@@ -1117,6 +1130,9 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   if (recipe.dry_run) {
     job.schema = FakeCatalog::SchemaNames(
         catalog_->ResultFields(stmt.get(), recipe.sql, {}));
+    if (!knobs_->dry_run_column_type.empty()) {
+      for (auto& field : job.schema) field["type"] = knobs_->dry_run_column_type;
+    }
     job.undeclared_parameters = DryRunParameters(recipe.sql, referenced);
     return {};
   }
@@ -1695,6 +1711,9 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       }
       if (j.contains("children_oldest_first")) {
         ChildrenOldestFirst(j["children_oldest_first"].get<bool>());
+      }
+      if (j.contains("dry_run_column_type")) {
+        SetDryRunColumnType(j["dry_run_column_type"].get<std::string>());
       }
       if (j.contains("reject_transactions")) {
         RejectTransactionsWithoutSession(j["reject_transactions"].get<bool>());

@@ -473,6 +473,9 @@ TEST_P(FakeWarehouseTest, ParametersSqlErrorsAndScripts) {
       {"SELECT nope FROM `shop.customers`", "no such column: nope"},
       {"SELEC 1", "syntax error"},
       {"SELECT @missing", "'missing' not found"},
+      // Refused whole, never run up to the zero character.
+      {std::string("DELETE FROM `shop.orders`\0 WHERE order_id = 102", 47),
+       "Illegal input character"},
   };
   for (auto const& e : errors) {
     auto r = Query({{"query", e.sql}});

@@ -128,17 +128,16 @@ odbc_internal::StatusRecordOr<std::string> Utf16ToUtf8(const SQLWCHAR* text,
     return StatusRecord(odbc_internal::SqlStateHY000(),
                         "in_str string is empty/Null");
   }
-  if (text[0] == 0) return std::string();
   if (length < 0 && length != SQL_NTS) {
     return odbc_internal::MakeInvalidLengthRecord();
   }
+  // An explicit length is the whole text, zero characters included: the
+  // caller must never act on a shorter text than the application passed.
   std::size_t count = 0;
-  if (length == SQL_NTS || length == 0) {
+  if (length == SQL_NTS) {
     while (text[count] != 0) ++count;
   } else {
-    // An explicit length still ends at the first zero character.
-    const auto limit = static_cast<std::size_t>(length);
-    while (count < limit && text[count] != 0) ++count;
+    count = static_cast<std::size_t>(length);
   }
   return TranscodeUtf16ToUtf8(std::u16string_view(AsChar16(text), count));
 }

@@ -50,8 +50,8 @@ inline const SQLWCHAR* AsSqlWchar(const char16_t* text) {
 }
 
 // UTF-16 argument of a wide entry point to UTF-8. `length` counts 16-bit
-// characters; SQL_NTS or 0 means "up to the terminator", and the text also
-// ends at the first zero character within `length`. A null text gives "HY000"
+// characters and exactly that many are read, zero characters included (0:
+// the empty text); SQL_NTS means "up to the terminator". A null text gives "HY000"
 // "in_str string is empty/Null"; a negative length other than SQL_NTS gives
 // "HY090" "Invalid string or buffer length".
 odbc_internal::StatusRecordOr<std::string> Utf16ToUtf8(const SQLWCHAR* text,

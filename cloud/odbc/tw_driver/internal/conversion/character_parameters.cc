@@ -29,7 +29,7 @@ StatusRecord InvalidCharacterValue() {
 
 // How much of a text to read: the length/indicator's value when there is
 // one; a missing one, or SQL_NTS, means "to the terminator", never past a
-// positive buffer length.
+// positive buffer length. Length 0 is the empty text.
 struct TextExtent {
   bool to_terminator = false;
   SQLLEN length = 0;  // bytes; for `to_terminator` the bound, or -1
@@ -47,48 +47,60 @@ TextExtent ExtentOf(const ApplicationBuffer& buffer) {
   return extent;
 }
 
-std::string NarrowText(const ApplicationBuffer& buffer) {
+// A counted length that is negative, or for UTF-16 text an odd number of
+// bytes, names no text: reading it would drop or invent characters.
+StatusRecord CheckCountedLength(const TextExtent& extent, bool wide) {
+  if (extent.to_terminator) return StatusRecord();
+  if (extent.length < 0 || (wide && extent.length % 2 != 0)) {
+    TW_LOG(ERROR) << "ConvertFromCharBuffer:: Invalid string or buffer length: "
+                  << extent.length;
+    return odbc_internal::MakeInvalidLengthRecord();
+  }
+  return StatusRecord();
+}
+
+std::string NarrowText(const ApplicationBuffer& buffer,
+                       const TextExtent& extent) {
   if (buffer.target == nullptr) return std::string();
   const char* chars = static_cast<const char*>(buffer.target);
-  const TextExtent extent = ExtentOf(buffer);
   if (extent.to_terminator) {
     return extent.length < 0
                ? std::string(chars)
                : std::string(chars, strnlen(chars, static_cast<std::size_t>(
                                                         extent.length)));
   }
-  if (extent.length <= 0) return std::string();
   return std::string(chars, static_cast<std::size_t>(extent.length));
 }
 
-// UTF-16 units from `units` up to the first zero unit, at most `limit`
-// (-1 for no limit); read one unit at a time whatever the alignment.
-std::u16string WideUnits(const unsigned char* units, SQLLEN limit) {
+// UTF-16 units from `units`: up to the first zero unit, at most `limit`
+// (-1 for no limit), when `to_terminator`; else exactly `limit`. Read one
+// unit at a time whatever the alignment.
+std::u16string WideUnits(const unsigned char* units, SQLLEN limit,
+                         bool to_terminator) {
   std::u16string text;
   for (SQLLEN i = 0; limit < 0 || i < limit; ++i) {
     char16_t unit;
     std::memcpy(&unit, units + 2 * i, sizeof(unit));
-    if (unit == 0) break;
+    if (unit == 0 && to_terminator) break;
     text.push_back(unit);
   }
   return text;
 }
 
-StatusRecord WideText(const ApplicationBuffer& buffer, std::string* text) {
-  const TextExtent extent = ExtentOf(buffer);
-  if (!extent.to_terminator && extent.length <= 0) {
-    TW_LOG(WARNING) << "ConvertFromCharBuffer:: Invalid buffer length: "
-                    << extent.length;
-    return Hy000("Invalid buffer length");
+StatusRecord WideText(const ApplicationBuffer& buffer,
+                      const TextExtent& extent, std::string* text) {
+  if (!extent.to_terminator && extent.length == 0) {
+    text->clear();
+    return StatusRecord();
   }
   if (buffer.target == nullptr) {
     TW_LOG(ERROR) << "ConvertFromCharBuffer:: UTF-8 conversion failed";
     return Hy000("UTF-8 conversion failed");
   }
-  // An odd last byte holds no whole character and is not read.
   const SQLLEN limit = extent.length < 0 ? -1 : extent.length / 2;
   *text = TranscodeUtf16ToUtf8(
-      WideUnits(static_cast<const unsigned char*>(buffer.target), limit));
+      WideUnits(static_cast<const unsigned char*>(buffer.target), limit,
+                extent.to_terminator));
   return StatusRecord();
 }
 
@@ -118,13 +130,8 @@ bool IsDateText(absl::string_view text) {
     return false;
   }
   const int year = TwoDigits(text, 0) * 100 + TwoDigits(text, 2);
-  const int month = TwoDigits(text, 5);
-  const int day = TwoDigits(text, 8);
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
-                                  31, 31, 30, 31, 30, 31};
-  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-  const int last = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-  return day <= last;
+  return year >= 1 &&
+         IsCalendarDate(year, TwoDigits(text, 5), TwoDigits(text, 8));
 }
 
 // "HH:MM:SS" with an optional "." and 1 to 9 fraction digits.
@@ -202,11 +209,17 @@ ParameterText NumberFromText(absl::string_view text, SQLSMALLINT sql_type) {
 ParameterText ConvertFromCharBuffer(const ApplicationBuffer& buffer,
                                     SQLSMALLINT sql_type) {
   std::string text;
+  const TextExtent extent = ExtentOf(buffer);
+  if (buffer.c_type == SQL_C_WCHAR || buffer.c_type == SQL_C_CHAR) {
+    StatusRecord length =
+        CheckCountedLength(extent, buffer.c_type == SQL_C_WCHAR);
+    if (!length.IsEmpty()) return length;
+  }
   if (buffer.c_type == SQL_C_WCHAR) {
-    StatusRecord record = WideText(buffer, &text);
+    StatusRecord record = WideText(buffer, extent, &text);
     if (!record.IsEmpty()) return record;
   } else if (buffer.c_type == SQL_C_CHAR) {
-    text = NarrowText(buffer);
+    text = NarrowText(buffer, extent);
   } else {
     TW_LOG(WARNING)
         << "ConvertFromCharBuffer:: Conversion is unsupported for C-type: "
@@ -237,8 +250,8 @@ ParameterText ConvertFromCharBuffer(const ApplicationBuffer& buffer,
     case SQL_TYPE_TIMESTAMP: {
       std::string sent = DateTimeText(TrimBlanks(text), sql_type);
       if (sent.empty()) {
-        TW_LOG(ERROR) << "ConvertFromCharBuffer:: " << kInvalidCharacterValue;
-        return InvalidCharacterValue();
+        TW_LOG(ERROR) << "ConvertFromCharBuffer:: " << kInvalidDatetimeFormat;
+        return StatusRecord(kSqlState22007, kInvalidDatetimeFormat);
       }
       return sent;
     }

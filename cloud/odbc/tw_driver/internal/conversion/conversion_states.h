@@ -15,6 +15,8 @@ inline constexpr char kSqlState07006[] = "07006";
 inline constexpr char kSqlState22002[] = "22002";
 // Invalid datetime format.
 inline constexpr char kSqlState22007[] = "22007";
+// Datetime field overflow: a date or time structure naming no real moment.
+inline constexpr char kSqlState22008[] = "22008";
 // Interval field overflow.
 inline constexpr char kSqlState22015[] = "22015";
 // Invalid character value for cast.
@@ -34,6 +36,8 @@ inline constexpr char kDataTruncated[] = "Data truncated";
 inline constexpr char kFractionalTruncation[] = "Fractional truncation";
 inline constexpr char kInvalidCharacterValue[] =
     "Invalid character value for cast";
+inline constexpr char kInvalidDatetimeFormat[] = "Invalid datetime format";
+inline constexpr char kDatetimeFieldOverflow[] = "Datetime field overflow";
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

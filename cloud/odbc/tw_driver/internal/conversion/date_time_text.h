@@ -49,6 +49,10 @@ odbc_internal::StatusRecordOr<std::string> FormatDateString(
 // Gregorian leap years: divisible by 4 and not by 100, or by 400.
 bool IsLeapYear(int year);
 
+// Whether the day exists: a month 1 to 12 and a day within that month's
+// length (February 29 in leap years only) of a year from 0 on.
+bool IsCalendarDate(int year, int month, int day);
+
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
 }  // namespace korvel

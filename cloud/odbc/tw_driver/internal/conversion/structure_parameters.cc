@@ -31,6 +31,12 @@ StatusRecord Unsupported(const char* converter, SQLSMALLINT sql_type) {
   return Hy000(kConversionUnsupported);
 }
 
+// A date or timestamp structure whose fields name no real day or time.
+StatusRecord DatetimeOverflow(const char* converter) {
+  TW_LOG(ERROR) << converter << ":: " << kDatetimeFieldOverflow;
+  return StatusRecord(kSqlState22008, kDatetimeFieldOverflow);
+}
+
 // Copies the structure at the target, whatever its alignment.
 template <typename T>
 bool ReadStructure(const ApplicationBuffer& buffer, T* value) {
@@ -179,6 +185,12 @@ ParameterText ConvertFromNumericBuffer(const ApplicationBuffer& buffer,
   if (!ReadStructure(buffer, &numeric)) {
     return odbc_internal::MakeNullPointerRecord();
   }
+  // 1 is positive and 0 negative; any other sign names no number.
+  if (numeric.sign > 1) {
+    TW_LOG(ERROR) << "ConvertFromNumericBuffer:: Invalid sign: "
+                  << static_cast<int>(numeric.sign);
+    return StatusRecord(kSqlState22018, kInvalidCharacterValue);
+  }
   std::string text = ConvertNumericStructToString(numeric);
   if (IsCharacterSqlType(sql_type) || sql_type == SQL_NUMERIC ||
       sql_type == SQL_DECIMAL) {
@@ -222,9 +234,8 @@ ParameterText ConvertFromDateBuffer(const ApplicationBuffer& buffer,
   if (!ReadStructure(buffer, &date)) {
     return odbc_internal::MakeNullPointerRecord();
   }
-  if (date.year < 0 || date.month < 1 || date.month > 12 || date.day < 1 ||
-      date.day > 31) {
-    return Hy000("Invalid Date data");
+  if (!IsCalendarDate(date.year, date.month, date.day)) {
+    return DatetimeOverflow("ConvertFromDateBuffer");
   }
   if (IsCharacterSqlType(sql_type) || sql_type == SQL_TYPE_DATE) {
     return FormatDateString(date);
@@ -258,6 +269,10 @@ ParameterText ConvertFromTimestampBuffer(const ApplicationBuffer& buffer,
   // application's fraction counts nanoseconds, the driver's microseconds.
   if (!ReadStructure(buffer, &timestamp) || timestamp.fraction > 999999999) {
     return Hy000("Data value is not a valid timestamp");
+  }
+  if (!IsCalendarDate(timestamp.year, timestamp.month, timestamp.day) ||
+      timestamp.hour > 23 || timestamp.minute > 59 || timestamp.second > 59) {
+    return DatetimeOverflow("ConvertFromTimestampBuffer");
   }
   timestamp.fraction /= 1000;
   if (IsCharacterSqlType(sql_type) || sql_type == SQL_TYPE_TIMESTAMP ||

@@ -393,9 +393,6 @@ SQLRETURN SQLPutDataInternal(SQLHSTMT statement_handle, SQLPOINTER data,
                                         "for parameter."));
   }
   DescriptorRecord& record = apd->GetOrCreateRecord(number);
-  DescriptorRecord& ipd_record =
-      statement->GetDescriptorHandle(kImplementationParamDescriptor)
-          ->GetOrCreateRecord(number);
   const SQLSMALLINT c_type = record.concise_type;
   const bool character_or_binary = IsCharacterOrBinary(c_type);
   if (data == nullptr && length != SQL_NULL_DATA &&
@@ -440,26 +437,9 @@ SQLRETURN SQLPutDataInternal(SQLHSTMT statement_handle, SQLPOINTER data,
   } else if (data != nullptr) {
     size = static_cast<std::size_t>(length);
   }
-  // The total the binding declared, if any.
-  SQLLEN declared = -1;
-  if (record.indicator_ptr != nullptr) {
-    const SQLLEN indicator = *record.indicator_ptr;
-    if (indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET) {
-      declared = SQL_LEN_DATA_AT_EXEC_OFFSET - indicator;
-    } else if (indicator == SQL_DATA_AT_EXEC && ipd_record.length != 0) {
-      declared = static_cast<SQLLEN>(ipd_record.length);
-    }
-  }
-  if (declared >= 0) {
-    const std::size_t total = record.put_data_buffer.size() + size;
-    if (total > static_cast<std::size_t>(declared)) {
-      return Refuse(statement, "SQLPutData:: ",
-                    StatusRecord("22001", "String data, length mismatch."));
-    }
-    if (total == static_cast<std::size_t>(declared)) {
-      statement->state = STMT_NEED_DATA;
-    }
-  }
+  // The driver asks for no length in advance (SQL_NEED_LONG_DATA_LEN is
+  // "N"): a length inside SQL_LEN_DATA_AT_EXEC is not a total to check,
+  // and the value is what the pieces add up to when SQLParamData ends it.
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (size > 0) {
     record.put_data_buffer.insert(record.put_data_buffer.end(), bytes,

@@ -189,11 +189,16 @@ TEST_F(ParameterTest, PutDataPieces) {
        {{{1, 2, 3, 4}, 2, false, SQL_SUCCESS, ""},
         {{5, 6, 7, 8}, 4, false, SQL_ERROR, "HY019"}},
        {1, 2, 3, 4}, false},
-      {"declared total", SQL_C_BINARY, SQL_LEN_DATA_AT_EXEC(5),
+      {"the length in the indicator is no total", SQL_C_BINARY,
+       SQL_LEN_DATA_AT_EXEC(5),
        {{{1, 2}, 2, false, SQL_SUCCESS, ""},
-        {{3, 4, 5, 6}, 4, false, SQL_ERROR, "22001"},
-        {{3, 4, 5}, 3, false, SQL_SUCCESS, ""}},
-       {1, 2, 3, 4, 5}, false},
+        {{3, 4, 5, 6}, 4, false, SQL_SUCCESS, ""},
+        {{7}, 1, false, SQL_SUCCESS, ""}},
+       {1, 2, 3, 4, 5, 6, 7}, false},
+      {"a length of 0 in the indicator", SQL_C_CHAR, SQL_LEN_DATA_AT_EXEC(0),
+       {{{'a', 'b'}, 2, false, SQL_SUCCESS, ""},
+        {{'c'}, 1, false, SQL_SUCCESS, ""}},
+       {'a', 'b', 'c'}, false},
       {"null pointer", SQL_C_LONG, SQL_DATA_AT_EXEC,
        {{{}, 0, true, SQL_ERROR, "HY009"},
         {{}, 4, true, SQL_ERROR, "HY009"}},
@@ -258,7 +263,8 @@ TEST_F(ParameterTest, ParamDataNamesEachParameterThenExecutes) {
     ASSERT_EQ(SQLParamDataInternal(statement_handle(), &named), SQL_NEED_DATA);
     EXPECT_EQ(statement().data_at_exec_param, 3);
     EXPECT_EQ(Put("wxyz", 4), SQL_SUCCESS);
-    EXPECT_EQ(statement().state, STMT_NEED_DATA);
+    // More pieces may follow until SQLParamData ends the parameter.
+    EXPECT_EQ(statement().state, STMT_PUT_DATA);
     // The last step executes with the collected bytes.
     tw::PostQueryResults done;
     done.job_complete = true;

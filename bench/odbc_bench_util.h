@@ -1,0 +1,97 @@
+/* What the ODBC benches share: diagnostics on failure, a monotonic clock,
+ * the client's CPU time, and the column-wise binding of the bench table's
+ * ten columns in arrays of kArray rows, the way a bulk-reading application
+ * binds them. */
+#ifndef TW_BENCH_ODBC_BENCH_UTIL_H_
+#define TW_BENCH_ODBC_BENCH_UTIL_H_
+
+#include <sql.h>
+#include <sqlext.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <time.h>
+
+enum { kArray = 1000, kLabel = 32, kAmount = 32, kHash = 40, kFiller = 8 };
+
+struct Columns {
+  SQLBIGINT id[kArray];
+  SQLBIGINT group_id[kArray];
+  SQLDOUBLE value[kArray];
+  SQLCHAR label[kArray][kLabel];
+  SQL_DATE_STRUCT day[kArray];
+  SQL_TIMESTAMP_STRUCT at[kArray];
+  SQLCHAR flag[kArray];
+  SQLCHAR amount[kArray][kAmount];
+  SQLCHAR hash[kArray][kHash];
+  SQLCHAR filler[kArray][kFiller];
+  SQLLEN lengths[10][kArray];
+};
+
+static inline void ReportFailure(const char* program, SQLSMALLINT type,
+                          SQLHANDLE handle, const char* what) {
+  SQLCHAR state[6], message[1024];
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  fprintf(stderr, "%s: %s failed\n", program, what);
+  for (SQLSMALLINT i = 1;
+       SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message,
+                     &length) == SQL_SUCCESS;
+       ++i) {
+    fprintf(stderr, "  %s %s\n", state, message);
+  }
+}
+
+static inline double Seconds(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
+/* User plus system CPU seconds of this process, every thread included. */
+static inline double CpuSeconds(void) {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6 +
+         (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6;
+}
+
+static inline long PeakRssKib(void) {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+/* Binds the bench table's columns, in table order, to `columns`; 0 on
+ * success. Sets the row-array size and the rows-fetched pointer too. */
+static inline int BindBenchColumns(const char* program, SQLHSTMT stmt,
+                            struct Columns* columns, SQLULEN* fetched) {
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)kArray, 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, fetched, 0);
+  struct {
+    SQLSMALLINT type;
+    SQLPOINTER target;
+    SQLLEN length;
+  } binds[10] = {
+      {SQL_C_SBIGINT, columns->id, 0},
+      {SQL_C_SBIGINT, columns->group_id, 0},
+      {SQL_C_DOUBLE, columns->value, 0},
+      {SQL_C_CHAR, columns->label, kLabel},
+      {SQL_C_TYPE_DATE, columns->day, 0},
+      {SQL_C_TYPE_TIMESTAMP, columns->at, 0},
+      {SQL_C_BIT, columns->flag, 0},
+      {SQL_C_CHAR, columns->amount, kAmount},
+      {SQL_C_CHAR, columns->hash, kHash},
+      {SQL_C_CHAR, columns->filler, kFiller},
+  };
+  for (SQLUSMALLINT i = 0; i < 10; ++i) {
+    if (!SQL_SUCCEEDED(SQLBindCol(stmt, (SQLUSMALLINT)(i + 1), binds[i].type,
+                                  binds[i].target, binds[i].length,
+                                  columns->lengths[i]))) {
+      ReportFailure(program, SQL_HANDLE_STMT, stmt, "SQLBindCol");
+      return 1;
+    }
+  }
+  return 0;
+}
+
+#endif /* TW_BENCH_ODBC_BENCH_UTIL_H_ */

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Compares two builds of the driver side by side against one fake.
+
+    bench/side_by_side.py --fake build/testing/tarnwell_fake \\
+        --figures build/bench/odbc_figures_bench \\
+        [--data /var/tmp/bench.sqlite] [--runs 5] [--connects 50] \\
+        BASELINE.so CANDIDATE.so
+
+Starts `tarnwell_fake --seed bench,demo` once, then alternates the two
+libraries over the runs (A B, then B A, ...) so drift of the machine falls on
+both alike. Each run measures, per library:
+  - the 1M-row fetch (column-wise arrays of 1,000 rows): rows/s after
+    SQLExecDirect returns, rows/s end to end, client CPU per row, peak RSS,
+    SQLExecDirect time and the first SQLFetch after it;
+  - connect + disconnect, `--connects` times (the median is the figure);
+  - SQLExecDirect of a one-row SELECT (median of 10);
+  - pyodbc fetchmany(10000) over the 1M rows (with /usr/bin/python3).
+Prints min/median/max per library and the ratio of the medians
+(candidate / baseline). The SQLite file of --data keeps the seeded rows
+between invocations; seeding a million rows takes a while the first time.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+PYODBC_FETCH = r"""
+import sys, time, pyodbc
+conn = pyodbc.connect(sys.argv[1], autocommit=True)
+cur = conn.cursor()
+start = time.monotonic()
+cur.execute("SELECT * FROM `demo-project.bench.rows`")
+rows = 0
+while True:
+    chunk = cur.fetchmany(10000)
+    if not chunk:
+        break
+    rows += len(chunk)
+print(rows / (time.monotonic() - start))
+"""
+
+
+def start_fake(fake, data, pki_dir):
+    args = [fake, "--seed", "bench,demo", "--pki-dir", pki_dir]
+    if data:
+        args += ["--data", data]
+    proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            text=True)
+    line = proc.stdout.readline()
+    if not line:
+        sys.exit("side_by_side: the fake printed nothing")
+    return proc, json.loads(line)
+
+
+def figures_line(figures, library, endpoints, mode, *extra):
+    args = [figures, "--driver", library, "--https", endpoints["https"],
+            "--ca", endpoints["ca"], "--key", endpoints["sa_key"],
+            "--mode", mode, *extra]
+    out = subprocess.run(args, check=True, capture_output=True, text=True)
+    return dict(pair.split("=", 1) for pair in out.stdout.split())
+
+
+def measure(figures, library, endpoints, connects):
+    result = {}
+    fetch = figures_line(figures, library, endpoints, "fetch")
+    for key in ("fetch_rows_per_s", "e2e_rows_per_s", "cpu_us_per_row",
+                "peak_rss_kib", "execute_s", "first_fetch_s"):
+        result[key] = float(fetch[key])
+    connect = figures_line(figures, library, endpoints, "connect", "--count",
+                           str(connects))
+    result["connect_ms"] = statistics.median(
+        float(v) for v in connect["connect_ms"].split(","))
+    first = figures_line(figures, library, endpoints, "first_row", "--count",
+                         "10")
+    result["limit1_execute_ms"] = statistics.median(
+        float(v) for v in first["execute_ms"].split(","))
+    connection = ("Driver={};OAuthMechanism=0;KeyFilePath={};"
+                  "PrivateEndpointLinkUris=TARNWELL={};TrustedCerts={};"
+                  "Catalog=demo-project;").format(
+                      library, endpoints["sa_key"], endpoints["https"],
+                      endpoints["ca"])
+    out = subprocess.run(["/usr/bin/python3", "-c", PYODBC_FETCH, connection],
+                         check=True, capture_output=True, text=True)
+    result["pyodbc_fetchmany_rows_per_s"] = float(out.stdout.strip())
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--fake", required=True)
+    parser.add_argument("--figures", required=True)
+    parser.add_argument("--data")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--connects", type=int, default=50)
+    parser.add_argument("baseline")
+    parser.add_argument("candidate")
+    args = parser.parse_args()
+    libraries = [os.path.abspath(args.baseline),
+                 os.path.abspath(args.candidate)]
+    samples = {lib: [] for lib in libraries}
+    with tempfile.TemporaryDirectory() as pki_dir:
+        proc, endpoints = start_fake(args.fake, args.data, pki_dir)
+        try:
+            for run in range(args.runs):
+                order = libraries if run % 2 == 0 else libraries[::-1]
+                for lib in order:
+                    samples[lib].append(
+                        measure(args.figures, lib, endpoints, args.connects))
+                print("run {} of {} done".format(run + 1, args.runs),
+                      file=sys.stderr)
+        finally:
+            proc.stdin.close()
+            proc.wait()
+    keys = list(samples[libraries[0]][0].keys())
+    print("{:30} {:>32} {:>32} {:>8}".format(
+        "figure", "baseline min/median/max", "candidate min/median/max",
+        "ratio"))
+    for key in keys:
+        cells = []
+        medians = []
+        for lib in libraries:
+            values = [s[key] for s in samples[lib]]
+            medians.append(statistics.median(values))
+            cells.append("{:.4g}/{:.4g}/{:.4g}".format(
+                min(values), medians[-1], max(values)))
+        ratio = medians[1] / medians[0] if medians[0] else float("nan")
+        print("{:30} {:>32} {:>32} {:>8.3f}".format(key, cells[0], cells[1],
+                                                     ratio))
+
+
+if __name__ == "__main__":
+    main()
