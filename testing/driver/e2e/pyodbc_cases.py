@@ -106,6 +106,20 @@ def main():
 
     cursor.execute("SELECT name FROM `shop.customers` WHERE customer_id = ?", 2)
     check("parameterised query", cursor.fetchall()[0][0], "Grace Hopper")
+
+    # The schema list and the table types, though the data source names a
+    # catalog: pyodbc passes the empty strings as given.
+    rows = cursor.tables(catalog="", schema="%", table="").fetchall()
+    check("schema list", sorted(r.table_schem for r in rows), ["shop", "types"])
+    check("schema list has no catalog", {r.table_cat for r in rows}, {None})
+    rows = cursor.tables(catalog="", schema="", table="", tableType="%").fetchall()
+    check("table types", [r.table_type for r in rows],
+          ["TABLE", "VIEW", "EXTERNAL", "MATERIALIZED VIEW", "SNAPSHOT"])
+    # An absent catalog is the data source's.
+    rows = cursor.tables(schema="shop", table="customers").fetchall()
+    check("tables of the current catalog",
+          [(r.table_cat, r.table_name) for r in rows],
+          [("demo-project", "customers")])
     connection.close()
 
     # Autocommit on sends no transaction statement.

@@ -89,7 +89,7 @@ TEST_F(FetchTest, BindColChecks) {
     const char* state;
   };
   const Case cases[] = {
-      {0, SQL_C_CHAR, text, 8, SQL_ERROR, "07006"},
+      {0, SQL_C_CHAR, text, 8, SQL_ERROR, "07009"},
       {1, SQL_C_CHAR, text, 0, SQL_ERROR, "HY090"},
       {1, SQL_C_WCHAR, text, -1, SQL_ERROR, "HY090"},
       {1, SQL_C_SLONG, &number, 0, SQL_SUCCESS, ""},
