@@ -26,8 +26,7 @@ using ::korvel::cloud::odbc_e2e::RequestRecord;
 class FakeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_job_completion_e2e_XXXXXX",
-                           "demo-project"),
+    ASSERT_EQ(setup_.Start("/tmp/tw_job_completion_e2e_XXXXXX", "demo-project"),
               "");
   }
   void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
@@ -114,9 +113,9 @@ class JobCompletionE2eTest : public ::testing::Test {
               SQL_SUCCESS);
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
     SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT)));
   }
   void TearDown() override {
     PostKnob(FakeUrl(), "/_fake/reset", "{}");
@@ -190,17 +189,17 @@ class JobCompletionE2eTest : public ::testing::Test {
     Outcome outcome;
     SQLBIGINT value = c.parameter;
     if (c.parameter >= 0) {
-      EXPECT_EQ(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(&sql[0]),
-                           SQL_NTS),
-                SQL_SUCCESS)
+      EXPECT_EQ(
+          SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(&sql[0]), SQL_NTS),
+          SQL_SUCCESS)
           << State(statement);
       EXPECT_EQ(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT,
                                  SQL_BIGINT, 0, 0, &value, 0, nullptr),
                 SQL_SUCCESS);
       outcome.rc = SQLExecute(statement);
     } else {
-      outcome.rc = SQLExecDirect(
-          statement, reinterpret_cast<SQLCHAR*>(&sql[0]), SQL_NTS);
+      outcome.rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&sql[0]),
+                                 SQL_NTS);
     }
     outcome.state = State(statement);
     if (SQL_SUCCEEDED(outcome.rc)) {
@@ -232,7 +231,8 @@ class JobCompletionE2eTest : public ::testing::Test {
   static inline int run_ = 0;
 };
 
-TEST_F(JobCompletionE2eTest, EveryStatementGivesTheSameResultHoweverLongItsJobRuns) {
+TEST_F(JobCompletionE2eTest,
+       EveryStatementGivesTheSameResultHoweverLongItsJobRuns) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const Outcome complete = Run(c, 0, 10000);

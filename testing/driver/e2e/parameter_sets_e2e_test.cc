@@ -68,9 +68,9 @@ class ParameterSetsE2eTest : public ::testing::Test {
               SQL_SUCCESS);
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
     SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT)));
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement_), SQL_SUCCESS);
   }
   void TearDown() override {
@@ -145,12 +145,12 @@ TEST_F(ParameterSetsE2eTest, IgnoredSetsAreNeitherSentNorCounted) {
     ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE,
                              reinterpret_cast<SQLPOINTER>(n), 0),
               SQL_SUCCESS);
-    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_OPERATION_PTR,
-                             operations, 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_STATUS_PTR, statuses,
-                             0),
-              SQL_SUCCESS);
+    ASSERT_EQ(
+        SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_OPERATION_PTR, operations, 0),
+        SQL_SUCCESS);
+    ASSERT_EQ(
+        SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_STATUS_PTR, statuses, 0),
+        SQL_SUCCESS);
     ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMS_PROCESSED_PTR,
                              &processed, 0),
               SQL_SUCCESS);
@@ -187,9 +187,9 @@ TEST_F(ParameterSetsE2eTest, IgnoredSetsAreNeitherSentNorCounted) {
     }
     SQLFreeStmt(statement_, SQL_CLOSE);
     SQLFreeStmt(statement_, SQL_RESET_PARAMS);
-    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_OPERATION_PTR, nullptr,
-                             0),
-              SQL_SUCCESS);
+    ASSERT_EQ(
+        SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_OPERATION_PTR, nullptr, 0),
+        SQL_SUCCESS);
   }
 }
 

@@ -146,7 +146,9 @@ StatusRecordOr<ExecutionPlan> PlanExecution(StatementHandle* statement) {
   }
   plan.status = ipd->header.array_status_ptr;
   plan.processed = ipd->header.rows_processed_ptr;
-  if (!plan.parameters.empty()) plan.operations = plan.apd->header.array_status_ptr;
+  if (!plan.parameters.empty()) {
+    plan.operations = plan.apd->header.array_status_ptr;
+  }
   return plan;
 }
 

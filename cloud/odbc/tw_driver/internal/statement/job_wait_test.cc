@@ -71,10 +71,13 @@ TEST_F(JobWaitTest, ACompleteAnswerAndAnAwaitedJobGiveTheSameResult) {
   EXPECT_TRUE(Operations().empty());
   EXPECT_EQ(at_once->statement_type, "INSERT");
   EXPECT_EQ(at_once->num_dml_affected_rows, 4);
-  EXPECT_TRUE(std::holds_alternative<tw::PostQueryResults>(at_once->first_page));
+  EXPECT_TRUE(
+      std::holds_alternative<tw::PostQueryResults>(at_once->first_page));
 
-  client_->query_results().Queue(Page(false)).Queue(Page(false)).Queue(
-      Page(true));
+  client_->query_results()
+      .Queue(Page(false))
+      .Queue(Page(false))
+      .Queue(Page(true));
   tw::Job job;
   job.statistics.job_query_stats.statement_type = "INSERT";
   client_->get_job().Queue(job);

@@ -32,7 +32,10 @@ TEST(PageTrailTest, RepeatedTokensAndRowsPastTheAnnouncedTotalStopTheRead) {
       {"distinct tokens within the total", 6, {{"a", 2}, {"b", 2}}, -1, ""},
       {"no total announced", 0, {{"a", 500}, {"b", 500}}, -1, ""},
       {"the same token again", 0, {{"a", 2}, {"a", 2}}, 1, "repeated"},
-      {"a token of two pages before", 0, {{"a", 2}, {"b", 2}, {"a", 2}}, 2,
+      {"a token of two pages before",
+       0,
+       {{"a", 2}, {"b", 2}, {"a", 2}},
+       2,
        "repeated"},
       {"one row past the total", 5, {{"a", 2}, {"b", 2}}, 1, "than the 5"},
   };
@@ -43,7 +46,8 @@ TEST(PageTrailTest, RepeatedTokensAndRowsPastTheAnnouncedTotalStopTheRead) {
     std::string message;
     for (std::size_t i = 0; i < c.steps.size() && refused < 0; ++i) {
       auto record = trail.CheckFollow(c.steps[i].token);
-      if (record.IsEmpty()) record = trail.Admit(c.steps[i].token, c.steps[i].rows);
+      if (record.IsEmpty())
+        record = trail.Admit(c.steps[i].token, c.steps[i].rows);
       if (!record.IsEmpty()) {
         refused = static_cast<int>(i);
         message = record.message;

@@ -76,8 +76,9 @@ StatusRecord CompleteScriptResults(StatementHandle* statement,
         request.query_request.timeout.count(), CallOptions(*connection),
         cancelled);
     if (!all.ok()) {
-      return ReadFailure(statement, "CompleteScriptResults::GetAllQueryResults:: ",
-                         parent, *all.record());
+      return ReadFailure(statement,
+                         "CompleteScriptResults::GetAllQueryResults:: ", parent,
+                         *all.record());
     }
     holder.num_dml_affected_rows = all->num_dml_affected_rows;
     holder.results = *std::move(all);
