@@ -19,6 +19,7 @@
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/getenv.h"
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/transport_failure.h"
 #include "cloud/log.h"
 #include "cloud/proxy_config.h"
 
@@ -33,6 +34,8 @@ constexpr long kDefaultConnectTimeoutMs = 30 * 1000;
 constexpr long kDefaultLowSpeedLimit = 1;
 constexpr long kDefaultLowSpeedTime = 120;
 constexpr long kWaitTimeoutMs = 1000;
+// The socket wait of a bounded call, so that a cancel is seen promptly.
+constexpr long kBoundedWaitTimeoutMs = 50;
 
 std::string const& UserAgentSuffix() {
   static auto const* const kSuffix =
@@ -148,6 +151,7 @@ CurlImpl::CurlImpl(CurlHandle handle,
   auto const& iface = options.get<Interface>();
   if (!iface.empty()) interface_ = iface;
   connect_to_ = options.get<TestOnlyCurlConnectToOption>();
+  control_ = internal::FindCallControl(options);
   max_body_bytes_ = options.has<MaximumResponseBodySizeOption>()
                         ? options.get<MaximumResponseBodySizeOption>()
                         : kDefaultMaximumResponseBodySize;
@@ -244,6 +248,10 @@ Status CurlImpl::MakeRequest(HttpMethod method, RestContext& context,
                                          KV_ERROR_INFO()));
   }
   auto fail = [&](Status s) { return OnTransferError(context, std::move(s)); };
+  if (control_) {
+    auto stopped = control_->Check();
+    if (!stopped.ok()) return fail(std::move(stopped));
+  }
   Status s = handle_.SetOption(CURLOPT_CUSTOMREQUEST, MethodName(method));
   if (s.ok()) s = handle_.SetOption(CURLOPT_UPLOAD, 0L);
   if (s.ok()) s = handle_.SetOption(CURLOPT_FOLLOWLOCATION, follow_location_ ? 1L : 0L);
@@ -296,6 +304,11 @@ Status CurlImpl::MakeRequest(HttpMethod method, RestContext& context,
     connect_ms = static_cast<long>(connect_timeout_->count());
   } else if (stall_timeout.count() > 0) {
     connect_ms = static_cast<long>(stall_timeout.count() * 1000);
+  }
+  // Connecting never waits past the call's deadline.
+  if (auto remaining = control_ ? control_->Remaining() : std::nullopt) {
+    connect_ms = std::max(1L, std::min(connect_ms,
+                                       static_cast<long>(remaining->count())));
   }
   s = handle_.SetOption(CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
   if (s.ok() && get) s = handle_.SetOption(CURLOPT_NOPROGRESS, 1L);
@@ -615,7 +628,9 @@ StatusOr<int> CurlImpl::PerformWork() {
     }
     if (closing_) continue;
     if (!callback_status_.ok()) return callback_status_;
-    if (result != CURLE_OK) return CurlCodeToStatus(result, "PerformWork");
+    if (result != CURLE_OK) {
+      return internal::TransferFailureStatus(result, url_, "PerformWork");
+    }
     if (removed != CURLM_OK) return CurlMultiCodeToStatus(removed, "PerformWork");
   }
   return 0;
@@ -623,16 +638,28 @@ StatusOr<int> CurlImpl::PerformWork() {
 
 template <typename Stop>
 Status CurlImpl::PerformWorkUntil(Stop stop) {
+  long const wait_ms = control_ ? kBoundedWaitTimeoutMs : kWaitTimeoutMs;
   for (;;) {
     if (stop()) return Status();
+    if (control_) {
+      auto stopped = control_->Check();
+      if (!stopped.ok()) return stopped;
+    }
     handle_.FlushDebug("PerformWorkUntil");
     auto running = PerformWork();
-    if (!running) return std::move(running).status();
+    if (!running) {
+      // A connect cut short by the call's deadline failed because of it.
+      if (control_) {
+        auto stopped = control_->Check();
+        if (!stopped.ok()) return stopped;
+      }
+      return std::move(running).status();
+    }
     if (*running == 0 || stop()) return Status();
     CURLMcode w;
     do {
       errno = 0;
-      w = curl_multi_wait(multi_.get(), nullptr, 0, kWaitTimeoutMs, nullptr);
+      w = curl_multi_wait(multi_.get(), nullptr, 0, wait_ms, nullptr);
     } while (w == CURLM_UNRECOVERABLE_POLL && errno == EINTR);
     if (w != CURLM_OK) return CurlMultiCodeToStatus(w, "WaitForHandles");
   }

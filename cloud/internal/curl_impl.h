@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "absl/types/span.h"
+#include "cloud/internal/call_control.h"
 #include "cloud/internal/curl_handle.h"
 #include "cloud/internal/curl_handle_factory.h"
 #include "cloud/internal/curl_spill_buffer.h"
@@ -138,6 +139,8 @@ class CurlImpl {
   std::size_t max_body_bytes_ = 0;
   // A failure inside a callback, returned by the read step that saw it.
   Status callback_status_;
+  // The bound of the call this transfer belongs to; null: unbounded.
+  std::shared_ptr<internal::CallControl> control_;
 };
 
 }  // namespace rest_internal

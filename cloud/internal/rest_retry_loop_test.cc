@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvel {
@@ -144,6 +145,91 @@ TEST(RestRetryLoopTest, DefaultSleeperRuns) {
       Options{}, 0, "GetThing");
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(attempts, 3);
+}
+
+Status UnreachableFailure() {
+  return TransferFailureStatus(CURLE_COULDNT_CONNECT,
+                               "https://127.0.0.1:9/v2/projects/p/queries",
+                               "PerformWork");
+}
+
+// Attempts that all fail to reach the service end after the unreachable
+// limit, naming the endpoint; one answer of the service lifts the limit.
+TEST(RestRetryLoopTest, UnreachableServiceEndsAfterTheLimit) {
+  struct Case {
+    std::string name;
+    bool one_reached;
+    StatusCode code;
+    std::string reason;
+  };
+  Case const cases[] = {
+      {"never reached", false, StatusCode::kUnavailable, "unreachable"},
+      {"reached once", true, StatusCode::kUnavailable,
+       "retry-policy-exhausted"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    int attempts = 0;
+    auto result = RetryLoopWithContext<FakeContext>(
+        std::make_unique<CountingRetryPolicy>(50),
+        std::make_unique<SteppingBackoff>(), Idempotency::kIdempotent,
+        [&](FakeContext&, Options const&, int const&) -> StatusOr<int> {
+          if (c.one_reached && attempts++ == 0) return Unavailable();
+          ++attempts;
+          return UnreachableFailure();
+        },
+        Options{}.set<UnreachableRetryLimitOption>(ms(1)), 0, "GetThing",
+        [](ms d) { std::this_thread::sleep_for((std::min)(d, ms(2))); });
+    EXPECT_EQ(result.status().code(), c.code);
+    EXPECT_THAT(result.status().message(),
+                HasSubstr("Cannot reach the service at https://127.0.0.1:9"));
+    EXPECT_THAT(result.status().error_info().metadata(),
+                Contains(Pair("kvtool-cpp.retry.reason", c.reason)));
+    if (!c.one_reached) {
+      EXPECT_LT(attempts, 50);
+    }
+  }
+}
+
+// A cancelled or expired control stops the loop before an attempt and
+// wakes its sleep; the last error stays in the message.
+TEST(RestRetryLoopTest, CallControlStopsTheLoop) {
+  auto expired = std::make_shared<CallControl>(
+      CallControl::Clock::now() - ms(1), "The query timeout has expired",
+      "query");
+  int attempts = 0;
+  auto result = RetryLoopWithContext<FakeContext>(
+      std::make_unique<CountingRetryPolicy>(5),
+      std::make_unique<SteppingBackoff>(), Idempotency::kIdempotent,
+      [&](FakeContext&, Options const&, int const&) -> StatusOr<int> {
+        ++attempts;
+        return 1;
+      },
+      Options{}.set<CallControlOption>(expired), 0, "GetThing");
+  EXPECT_TRUE(IsCallDeadlineExpired(result.status()));
+  EXPECT_EQ(attempts, 0);
+
+  auto control = std::make_shared<CallControl>();
+  class LongBackoff : public BackoffPolicy {
+   public:
+    std::unique_ptr<BackoffPolicy> clone() const override {
+      return std::make_unique<LongBackoff>();
+    }
+    ms OnCompletion() override { return std::chrono::hours(1); }
+  };
+  attempts = 0;
+  result = RetryLoopWithContext<FakeContext>(
+      std::make_unique<CountingRetryPolicy>(5), std::make_unique<LongBackoff>(),
+      Idempotency::kIdempotent,
+      [&](FakeContext&, Options const&, int const&) -> StatusOr<int> {
+        ++attempts;
+        control->Cancel();  // the sleep that follows must not wait an hour
+        return Unavailable();
+      },
+      Options{}.set<CallControlOption>(control), 0, "GetThing");
+  EXPECT_TRUE(IsCallCancelled(result.status()));
+  EXPECT_THAT(result.status().message(), HasSubstr("try later"));
+  EXPECT_EQ(attempts, 1);
 }
 
 }  // namespace

@@ -70,6 +70,28 @@ Status RetryLoopPolicyExhaustedError(Status status, char const* location) {
                 std::move(metadata));
 }
 
+Status RetryLoopUnreachableError(Status status, char const* location,
+                                 std::chrono::milliseconds limit) {
+  auto const seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  return Rewrap(status,
+                ("Gave up after " + std::to_string(seconds) +
+                 "s without reaching the service: ")
+                    .c_str(),
+                RetryMetadata(status, location, "unreachable"));
+}
+
+Status RetryLoopStopped(Status stop, Status const& last,
+                        char const* location) {
+  auto const& info = stop.error_info();
+  auto metadata = info.metadata();
+  metadata["kvtool-cpp.retry.function"] = location;
+  auto message = stop.message();
+  if (!last.ok()) message += "; the last attempt failed: " + last.message();
+  return Status(stop.code(), std::move(message),
+                ErrorInfo(info.reason(), info.domain(), std::move(metadata)));
+}
+
 Status RetryLoopCancelled(Status status, char const* location) {
   auto metadata = RetryMetadata(status, location, "cancelled");
   if (status.ok()) {

@@ -43,6 +43,12 @@ Status RetryLoopNonIdempotentError(Status status, char const* location);
 Status RetryLoopPermanentError(Status status, char const* location);
 Status RetryLoopPolicyExhaustedError(Status status, char const* location);
 Status RetryLoopCancelled(Status status, char const* location);
+// The loop gave up because no attempt reached the service within its limit.
+Status RetryLoopUnreachableError(Status status, char const* location,
+                                 std::chrono::milliseconds limit);
+// The call's control stopped the loop (`stop` is its status); the last
+// attempt's error, when there was one, is kept in the message.
+Status RetryLoopStopped(Status stop, Status const& last, char const* location);
 
 // The sleeper the loops call between attempts. With tracing off in
 // `options` this is `sleeper` itself; with tracing on every real wait runs

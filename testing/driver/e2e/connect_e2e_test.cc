@@ -381,10 +381,11 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + not_json + ";" +
            Common(),
        "HY000", 0},
+      // Not reached at all: the connection itself failed.
       {"closed token port",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + closed_port + ";" +
            Common(),
-       "HY000", 500},
+       "08001", 0},
       {"key signed by another key",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + foreign_key + ";" +
            Common(),

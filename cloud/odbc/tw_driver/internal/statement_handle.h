@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/internal/call_control.h"
 #include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/handle_header.h"
@@ -105,6 +106,16 @@ class StatementHandle : public HandleHeader {
   // what was read. Execution calls it (through CloseCursor) before a new
   // result replaces the old one.
   void DropPagePrefetch();
+
+  // The bound of the execution or fetch in progress (see
+  // statement/statement_call.h), which SQLCancel reaches from another
+  // thread. `SetCallBound(nullptr)` ends it.
+  void SetCallBound(std::shared_ptr<internal::CallControl> bound);
+  // The stop of the running page prefetch's reads (null: none runs).
+  void SetPrefetchStop(std::shared_ptr<internal::CallControl> stop);
+  // SQLCancel: stops the call in progress, and the prefetch it may wait on.
+  // Without a call in progress nothing is stopped.
+  void CancelCallInProgress();
 
   // Describes one result column per field in `ird` (records 1, 2, ...),
   // with the names of `table` as catalog, schema and table names. With
@@ -212,6 +223,9 @@ class StatementHandle : public HandleHeader {
   // Guards `attributes`: asynchronous work reads them while the
   // application may switch asynchronous execution off.
   mutable std::mutex attributes_mutex_;
+  std::mutex bound_mutex_;
+  std::shared_ptr<internal::CallControl> call_bound_;
+  std::shared_ptr<internal::CallControl> prefetch_stop_;
 };
 
 // "HY092" "Invalid attribute" for an attribute the statement does not keep,

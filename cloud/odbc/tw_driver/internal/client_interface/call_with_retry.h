@@ -15,6 +15,9 @@
 #include <utility>
 
 #include "cloud/internal/backoff_policy.h"
+#include "cloud/internal/call_control.h"
+#include "cloud/internal/transport_failure.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
 #include "cloud/internal/retry_loop_helpers.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/status.h"
@@ -38,6 +41,13 @@ namespace call_with_retry_internal {
 // deadline the connection's own retry loop already used up is not: that
 // loop ran for its whole retry time.
 inline bool IsRetried(const Status& status) {
+  // A call its bound stopped, or one that never reached the service
+  // within the connection's limit, is over.
+  if (::korvel::cloud::internal::IsCallCancelled(status) ||
+      ::korvel::cloud::internal::IsCallDeadlineExpired(status) ||
+      ::korvel::cloud::internal::IsServiceUnreachable(status)) {
+    return false;
+  }
   if (status.code() == StatusCode::kPermissionDenied) {
     return status.message().find("Exceeded rate limits") != std::string::npos;
   }
@@ -49,6 +59,11 @@ inline bool IsRetried(const Status& status) {
 }
 
 inline void SleepFor(const Sleeper& sleeper, std::chrono::milliseconds d) {
+  // The thread's bound cuts the wait short.
+  if (const auto& bound = CurrentCallBound()) {
+    (void)bound->Wait(d);
+    return;
+  }
   if (sleeper) {
     sleeper(d);
   } else {

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/project_operations.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
 
@@ -92,12 +93,24 @@ ODBCTWClient::ODBCTWClient(Sleeper sleeper,
 
 ODBCTWClient::~ODBCTWClient() = default;
 
+Options ODBCTWClient::Bounded(Options options) const {
+  if (!CurrentCallBound()) {
+    const auto seconds = connection_timeout_seconds_.load();
+    if (seconds != 0 && !options.has<internal::CallControlOption>()) {
+      options.set<internal::CallControlOption>(
+          MakeCallBound(BoundKind::kConnection, seconds));
+    }
+    return options;
+  }
+  return WithCallBound(std::move(options));
+}
+
 RecordOr<std::vector<tw::ListFormatDataset>> ODBCTWClient::FilterDatasets(
     const std::string& project_id, const DatasetFilter& filter,
     Options options) {
   if (!clients_) return NoClients();
   return odbc_tarnwell_client_interface::FilterDatasets(
-      clients_->dataset, project_id, filter, std::move(options));
+      clients_->dataset, project_id, filter, Bounded(std::move(options)));
 }
 
 RecordOr<tw::Table> ODBCTWClient::GetTable(
@@ -108,7 +121,7 @@ RecordOr<tw::Table> ODBCTWClient::GetTable(
   if (!clients_) return NoClients();
   return odbc_tarnwell_client_interface::GetTable(
       clients_->table, project_id, dataset_id, table_id, selected_fields, view,
-      std::move(options), sleeper_);
+      Bounded(std::move(options)), sleeper_);
 }
 
 RecordOr<std::vector<tw::ListFormatTable>> ODBCTWClient::ListAllTables(
@@ -116,18 +129,18 @@ RecordOr<std::vector<tw::ListFormatTable>> ODBCTWClient::ListAllTables(
     Options options) {
   if (!clients_) return NoClients();
   return odbc_tarnwell_client_interface::ListAllTables(
-      clients_->table, project_id, dataset_id, std::move(options));
+      clients_->table, project_id, dataset_id, Bounded(std::move(options)));
 }
 
 RecordOr<std::vector<tw::Project>> ODBCTWClient::ListAllProjects(
     Options options) {
   if (!list_projects_parent_.empty()) {
-    return ListAllProjects(std::move(options), list_projects_parent_, "",
+    return ListAllProjects(Bounded(std::move(options)), list_projects_parent_, "",
                            true);
   }
   if (!clients_) return NoClients();
   return odbc_tarnwell_client_interface::ListAllProjects(clients_->project,
-                                                         std::move(options));
+                                                         Bounded(std::move(options)));
 }
 
 RecordOr<std::vector<tw::Project>> ODBCTWClient::ListAllProjects(
@@ -136,21 +149,27 @@ RecordOr<std::vector<tw::Project>> ODBCTWClient::ListAllProjects(
   if (!clients_) return NoClients();
   if (!use_resource_manager) {
     return odbc_tarnwell_client_interface::ListAllProjects(clients_->project,
-                                                           std::move(options));
+                                                           Bounded(std::move(options)));
   }
   if (!clients_->projects || !clients_->service_usage) {
     return NoResourceManagerClients();
   }
   if (!parent.empty()) {
     return ListAllProjectsRM(*clients_->projects, *clients_->service_usage,
-                             parent, std::move(options));
+                             parent, Bounded(std::move(options)));
   }
   return SearchProjectsRM(*clients_->projects, *clients_->service_usage, query,
-                          std::move(options));
+                          Bounded(std::move(options)));
 }
 
 RecordOr<AccessToken> ODBCTWClient::GetOAuth2Token() {
   if (!token_generator_) return NoClients();
+  // The token fetch reads the bound from the thread's current options.
+  std::optional<internal::OptionsSpan> span;
+  if (CurrentCallBound() || connection_timeout_seconds_ != 0) {
+    span.emplace(internal::MergeOptions(
+        Bounded(Options{}), internal::CurrentOptions()));
+  }
   auto token = token_generator_->GetToken();
   if (!token.ok()) return ConvertStatusToStatusRecord(token.status());
   return *std::move(token);
@@ -162,7 +181,7 @@ RecordOr<tw::PostQueryResults> ODBCTWClient::Query(
   if (!clients_) return NoClients();
   if (project_id.empty()) return NoProject();
   return odbc_tarnwell_client_interface::Query(
-      clients_->job, project_id, request, std::move(options), sleeper_);
+      clients_->job, project_id, request, Bounded(std::move(options)), sleeper_);
 }
 
 RecordOr<tw::PostQueryResults> ODBCTWClient::PostQuery(
@@ -170,7 +189,7 @@ RecordOr<tw::PostQueryResults> ODBCTWClient::PostQuery(
   if (!clients_) return NoClients();
   if (request.project_id.empty()) return NoProject();
   return odbc_tarnwell_client_interface::Query(clients_->job, request,
-                                               std::move(options), sleeper_);
+                                               Bounded(std::move(options)), sleeper_);
 }
 
 RecordOr<tw::Job> ODBCTWClient::InsertJob(const std::string& project_id,
@@ -179,7 +198,7 @@ RecordOr<tw::Job> ODBCTWClient::InsertJob(const std::string& project_id,
   if (!clients_) return NoClients();
   if (project_id.empty()) return NoProject();
   return odbc_tarnwell_client_interface::InsertJob(
-      clients_->job, project_id, job, std::move(options), sleeper_);
+      clients_->job, project_id, job, Bounded(std::move(options)), sleeper_);
 }
 
 RecordOr<tw::Job> ODBCTWClient::GetJob(const std::string& project_id,
@@ -198,7 +217,7 @@ RecordOr<tw::Job> ODBCTWClient::CancelJob(const std::string& project_id,
                                           Options options) {
   if (!clients_) return NoClients();
   return odbc_tarnwell_client_interface::CancelJob(
-      clients_->job, project_id, job_id, location, std::move(options),
+      clients_->job, project_id, job_id, location, Bounded(std::move(options)),
       sleeper_);
 }
 
@@ -207,7 +226,7 @@ RecordOr<std::vector<tw::ListFormatJob>> ODBCTWClient::ListAllJobs(
     Options options) {
   if (!clients_) return NoClients();
   return odbc_tarnwell_client_interface::ListAllJobs(
-      clients_->job, project_id, parent_job_id, std::move(options));
+      clients_->job, project_id, parent_job_id, Bounded(std::move(options)));
 }
 
 StatusOr<tw::GetQueryResults> ODBCTWClient::QueryResults(
@@ -216,7 +235,7 @@ StatusOr<tw::GetQueryResults> ODBCTWClient::QueryResults(
     return Status(StatusCode::kFailedPrecondition,
                   "The service client holds no clients");
   }
-  return clients_->job.QueryResults(request, std::move(options));
+  return clients_->job.QueryResults(request, Bounded(std::move(options)));
 }
 
 RecordOr<tw::GetQueryResults> ODBCTWClient::GetAllQueryResults(
@@ -226,7 +245,7 @@ RecordOr<tw::GetQueryResults> ODBCTWClient::GetAllQueryResults(
   if (!clients_) return NoClients();
   return odbc_tarnwell_client_interface::GetAllQueryResults(
       clients_->job, project_id, job_id, location, timeout_ms,
-      std::move(options), sleeper_, clock_, std::move(cancelled));
+      Bounded(std::move(options)), sleeper_, clock_, std::move(cancelled));
 }
 
 }  // namespace odbc_tarnwell_client_interface

@@ -11,6 +11,8 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_ODBC_TW_CLIENT_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_ODBC_TW_CLIENT_H_
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +125,13 @@ class ODBCTWClient {
       const std::string& location, std::int64_t timeout_ms, Options options,
       std::function<bool()> cancelled = {});
 
+  // SQL_ATTR_CONNECTION_TIMEOUT: bounds each operation called outside any
+  // bound of the thread (a statement's execution or fetch, a connect);
+  // past it the operation fails with HYT01. 0: no bound.
+  void SetConnectionTimeout(std::uint64_t seconds) {
+    connection_timeout_seconds_ = seconds;
+  }
+
   const Sleeper& sleeper() const { return sleeper_; }
   const std::shared_ptr<internal::SteadyClock>& clock() const {
     return clock_;
@@ -135,12 +144,16 @@ class ODBCTWClient {
 
  private:
   struct Clients;
+  // `options` with the thread's bound, else a bound of the connection
+  // time-out when one is set.
+  Options Bounded(Options options) const;
 
   std::unique_ptr<Clients> clients_;
   std::shared_ptr<oauth2::AccessTokenGenerator> token_generator_;
   Sleeper sleeper_;
   std::shared_ptr<internal::SteadyClock> clock_;
   std::string list_projects_parent_;
+  std::atomic<std::uint64_t> connection_timeout_seconds_{0};
 };
 
 }  // namespace odbc_tarnwell_client_interface

@@ -216,7 +216,10 @@ TEST_F(ServiceClientOverFakeTest, ForeignRootsRefuseTheService) {
   ASSERT_TRUE(client.ok()) << client.record()->message;
   const auto datasets = (*client)->FilterDatasets("demo-project", {}, Options{});
   ASSERT_FALSE(datasets.ok());
-  EXPECT_EQ(datasets.record()->sql_state, "HY000");
+  // The TLS handshake fails: the service was never reached.
+  EXPECT_EQ(datasets.record()->sql_state, "08S01");
+  EXPECT_THAT(datasets.record()->message,
+              ::testing::HasSubstr("Cannot reach the service at https://"));
 }
 
 // Under ThreadSanitizer: eight threads share one client.

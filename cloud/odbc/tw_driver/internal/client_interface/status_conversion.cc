@@ -3,11 +3,28 @@
 #include <cstdint>
 #include <string>
 
+#include "cloud/internal/call_control.h"
+#include "cloud/internal/transport_failure.h"
+
 namespace korvel {
 namespace cloud {
 namespace odbc_tarnwell_client_interface {
 
 odbc_internal::StatusRecord ConvertStatusToStatusRecord(const Status& status) {
+  // A call ended by its bound, or one that never reached the service.
+  if (internal::IsCallCancelled(status)) {
+    return odbc_internal::StatusRecord("HY008", "Operation canceled");
+  }
+  if (internal::IsCallDeadlineExpired(status)) {
+    return odbc_internal::StatusRecord(
+        internal::CallTag(status) == "connection" ? "HYT01"
+                                                  : odbc_internal::SqlStateHYT00(),
+        status.message());
+  }
+  if (internal::IsServiceUnreachable(status)) {
+    return odbc_internal::StatusRecord(odbc_internal::SqlState08S01(),
+                                       "[Tarnwell] " + status.message());
+  }
   std::string sql_state = "HY000";
   std::int32_t native_error = 500;
   switch (status.code()) {

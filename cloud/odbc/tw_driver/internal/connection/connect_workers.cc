@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/connection/connection_keys.h"
@@ -108,6 +109,12 @@ StatusRecord ConnectionHandle::Connect(
       return checked;
     }
   }
+  // SQL_ATTR_LOGIN_TIMEOUT bounds connecting, the token fetch included.
+  const auto login_timeout = integer_attributes.find(SQL_ATTR_LOGIN_TIMEOUT);
+  ci::CallBoundScope bounded(ci::MakeCallBound(
+      ci::BoundKind::kLogin, login_timeout == integer_attributes.end()
+                                 ? 0
+                                 : login_timeout->second));
   auto created = client_factory_(settings);
   if (!created.ok()) {
     TW_LOG(ERROR) << "ConnectionHandle::Connect::CreateTWClient:: "
@@ -119,6 +126,11 @@ StatusRecord ConnectionHandle::Connect(
                         "Invalid or null TW Client within the connection handle");
   }
   client = *std::move(created);
+  const auto connection_timeout =
+      integer_attributes.find(SQL_ATTR_CONNECTION_TIMEOUT);
+  if (connection_timeout != integer_attributes.end()) {
+    client->SetConnectionTimeout(connection_timeout->second);
+  }
   if (!dsn_configuration.ListProjectsParent.empty()) {
     client->SetListProjectsParent(dsn_configuration.ListProjectsParent);
   }
@@ -126,7 +138,12 @@ StatusRecord ConnectionHandle::Connect(
   if (!token.ok()) {
     TW_LOG(ERROR) << "ConnectionHandle::Connect::GetOAuth2Token:: "
                   << token.record()->message;
-    return *token.record();
+    StatusRecord failure = *token.record();
+    // A service not reached while connecting fails the connection itself.
+    if (failure.sql_state == odbc_internal::SqlState08S01()) {
+      failure.sql_state = "08001";
+    }
+    return failure;
   }
   authentication_settings = settings;
   connected = true;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/connection_workers.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
@@ -209,6 +210,9 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
                               " is SQL_TXN_SERIALIZABLE");
     }
     integer_attributes[attribute] = static_cast<std::uint32_t>(number);
+    if (attribute == SQL_ATTR_CONNECTION_TIMEOUT && client) {
+      client->SetConnectionTimeout(integer_attributes[attribute]);
+    }
     return odbc_internal::MakeSuccessStatusRecord();
   }
   if (info.kind == kTextAttribute) {

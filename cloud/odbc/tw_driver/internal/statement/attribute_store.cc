@@ -64,7 +64,29 @@ void StatementHandle::CloseCursor() {
   state = is_prepared ? STMT_PREPARED : STMT_ALLOCATED;
 }
 
-void StatementHandle::DropPagePrefetch() { page_prefetch.reset(); }
+void StatementHandle::DropPagePrefetch() {
+  SetPrefetchStop(nullptr);
+  page_prefetch.reset();
+}
+
+void StatementHandle::SetCallBound(
+    std::shared_ptr<internal::CallControl> bound) {
+  std::lock_guard<std::mutex> lock(bound_mutex_);
+  call_bound_ = std::move(bound);
+}
+
+void StatementHandle::SetPrefetchStop(
+    std::shared_ptr<internal::CallControl> stop) {
+  std::lock_guard<std::mutex> lock(bound_mutex_);
+  prefetch_stop_ = std::move(stop);
+}
+
+void StatementHandle::CancelCallInProgress() {
+  std::lock_guard<std::mutex> lock(bound_mutex_);
+  if (!call_bound_) return;
+  call_bound_->Cancel();
+  if (prefetch_stop_) prefetch_stop_->Cancel();
+}
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

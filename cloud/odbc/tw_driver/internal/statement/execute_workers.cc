@@ -11,6 +11,7 @@
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 
@@ -242,12 +243,16 @@ SQLRETURN SQLExecuteInternal(SQLHSTMT statement_handle) {
   if (entry.async_enable == SQL_ASYNC_ENABLE_ON) {
     statement->state = STMT_EXECUTE_RUNNING;
     statement->execute_task = StartTask([statement](const CancelToken& token) {
+      StatementCall bounded(statement);
       return ActuallyProcessExecute(statement, STMT_PREPARED, false, &token);
     });
     return SQL_STILL_EXECUTING;
   }
   // The execution sets the state itself; only "SQL_NEED_DATA" changes it.
-  StatusRecord record = ActuallyProcessExecute(statement, STMT_PREPARED, false);
+  StatusRecord record = [statement] {
+    StatementCall bounded(statement);
+    return ActuallyProcessExecute(statement, STMT_PREPARED, false);
+  }();
   return ReportTaskRecord(statement, std::move(record), statement->state);
 }
 
@@ -291,11 +296,15 @@ SQLRETURN SQLExecDirectInternal(SQLHSTMT statement_handle, SQLCHAR* text,
     statement->state = STMT_EXECUTING;
     statement->exec_direct_task =
         StartTask([statement](const CancelToken& token) {
+          StatementCall bounded(statement);
           return ActuallyProcessExecDirect(statement, &token);
         });
     return SQL_STILL_EXECUTING;
   }
-  StatusRecord record = ActuallyProcessExecDirect(statement);
+  StatusRecord record = [statement] {
+    StatementCall bounded(statement);
+    return ActuallyProcessExecDirect(statement);
+  }();
   return ReportTaskRecord(statement, std::move(record), statement->state);
 }
 

@@ -28,6 +28,7 @@ void CancelLocked(StatementHandle* statement) {
     case STMT_EXECUTE_RUNNING:
     case STMT_EXECUTING:
       statement->cancel_requested = true;
+      statement->CancelCallInProgress();
       break;
     case STMT_NEED_DATA:
     case STMT_PUT_DATA:
@@ -88,6 +89,8 @@ SQLRETURN SQLCancelInternal(SQLHSTMT statement_handle) {
   std::unique_lock<std::mutex> lock(statement->mutex, std::try_to_lock);
   if (!lock.owns_lock()) {
     statement->cancel_requested = true;
+    // Ends the wait of the call in progress, whatever it waits on.
+    statement->CancelCallInProgress();
     return SQL_SUCCESS;
   }
   auto validated = ValidateStatementHandle(statement_handle);

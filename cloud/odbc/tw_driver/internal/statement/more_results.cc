@@ -18,6 +18,7 @@
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/scripts.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 #include "cloud/options.h"
@@ -185,6 +186,7 @@ SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement_handle) {
     statement->state = STMT_EXECUTING;
     statement->more_results_task = Task::Start(
         [statement](const CancelToken& token) {
+          StatementCall bounded(statement);
           return ActuallyGetMoreResults(statement,
                                         [token] { return token.cancelled(); });
         },
@@ -195,7 +197,10 @@ SQLRETURN SQLMoreResultsInternal(SQLHSTMT statement_handle) {
     return SQL_STILL_EXECUTING;
   }
   statement->state = STMT_EXECUTING;
-  StatusRecord record = ActuallyGetMoreResults(statement);
+  StatusRecord record = [statement] {
+    StatementCall bounded(statement);
+    return ActuallyGetMoreResults(statement);
+  }();
   if (record.sql_state == "HY008") statement->state = STMT_ALLOCATED;
   if (!record.IsEmpty()) {
     return Refuse(statement,

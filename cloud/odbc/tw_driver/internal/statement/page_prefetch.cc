@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
 
@@ -24,9 +25,11 @@ struct PagePrefetch::State {
 
 PagePrefetch::PagePrefetch(Reader reader, std::string job_id,
                            std::string page_token, std::int64_t rows_read,
-                           SQLULEN max_rows)
+                           SQLULEN max_rows, std::uint64_t timeout_seconds)
     : job_id_(std::move(job_id)),
       max_rows_(max_rows),
+      timeout_seconds_(timeout_seconds),
+      stop_(std::make_shared<internal::CallControl>()),
       next_token_(page_token),
       state_(std::make_shared<State>()) {
   thread_ = std::thread(&PagePrefetch::Run, this, std::move(reader),
@@ -34,6 +37,8 @@ PagePrefetch::PagePrefetch(Reader reader, std::string job_id,
 }
 
 PagePrefetch::~PagePrefetch() {
+  // A read waiting in a transfer or a retry sleep returns at once.
+  stop_->Cancel();
   {
     std::lock_guard<std::mutex> lock(state_->mu);
     state_->stopped = true;
@@ -86,7 +91,13 @@ void PagePrefetch::Run(Reader reader, std::string page_token,
       state.reading = true;
     }
     PrefetchedPage fetched;
-    auto read = reader(page_token, stop);
+    auto read = [&] {
+      odbc_tarnwell_client_interface::CallBoundScope bounded(
+          odbc_tarnwell_client_interface::MakeCallBound(
+              odbc_tarnwell_client_interface::BoundKind::kQuery,
+              timeout_seconds_, stop_));
+      return reader(page_token, stop);
+    }();
     bool last = false;
     if (!read.ok()) {
       fetched.failure = read.record_or_success();

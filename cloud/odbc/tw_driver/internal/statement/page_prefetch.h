@@ -11,8 +11,12 @@
 // `Take` hands the pages out in order, waiting for the next one when it is
 // still being read; a failed read is handed out as its record at the place
 // of its page, and nothing is read after it. Destroying the prefetch stops
-// it: a read in progress is told to stop polling and is waited for, and no
-// further request is sent.
+// it: a read in progress is stopped where it waits (a transfer, a retry
+// sleep or the poll) and is waited for, and no further request is sent.
+//
+// Each read is bounded like a fetch of the application: a deadline of the
+// statement's query time-out, and the prefetch's stop, which SQLCancel
+// reaches through the statement while a fetch waits for the page.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_PAGE_PREFETCH_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_PAGE_PREFETCH_H_
 
@@ -30,6 +34,7 @@
 #include <string>
 #include <thread>
 
+#include "cloud/internal/call_control.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_response.h"
@@ -58,8 +63,10 @@ class PagePrefetch {
   // Starts reading at `page_token` (not empty). `rows_read` is the count of
   // rows up to and including the cached page; `max_rows` the row limit
   // (0: none), past which no page is requested.
+  // `timeout_seconds` bounds each read (0: no deadline).
   PagePrefetch(Reader reader, std::string job_id, std::string page_token,
-               std::int64_t rows_read, SQLULEN max_rows);
+               std::int64_t rows_read, SQLULEN max_rows,
+               std::uint64_t timeout_seconds = 0);
   ~PagePrefetch();
   PagePrefetch(const PagePrefetch&) = delete;
   PagePrefetch& operator=(const PagePrefetch&) = delete;
@@ -73,12 +80,17 @@ class PagePrefetch {
   // read (no token, an empty page, the row limit, or after a failure).
   std::optional<PrefetchedPage> Take();
 
+  // Cancelling it ends the read in progress and every later one.
+  const std::shared_ptr<internal::CallControl>& stop() const { return stop_; }
+
  private:
   struct State;
   void Run(Reader reader, std::string page_token, std::int64_t rows_read);
 
   const std::string job_id_;
   const SQLULEN max_rows_;
+  const std::uint64_t timeout_seconds_;
+  const std::shared_ptr<internal::CallControl> stop_;
   // The token of the page `Take` hands out next.
   std::string next_token_;
   std::shared_ptr<State> state_;

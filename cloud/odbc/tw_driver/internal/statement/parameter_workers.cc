@@ -12,6 +12,7 @@
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 #include "cloud/odbc/tw_driver/internal/utils.h"
@@ -349,8 +350,10 @@ SQLRETURN SQLParamDataInternal(SQLHSTMT statement_handle, SQLPOINTER* value) {
     statement->data_at_exec_put = false;
     return SQL_NEED_DATA;
   }
-  StatusRecord record =
-      ActuallyProcessExecute(statement, STMT_PREPARED, true);
+  StatusRecord record = [statement] {
+    StatementCall bounded(statement);
+    return ActuallyProcessExecute(statement, STMT_PREPARED, true);
+  }();
   // The cycle is over whatever the outcome; the next starts at parameter 1.
   statement->data_at_exec_param = 0;
   statement->data_at_exec_put = false;

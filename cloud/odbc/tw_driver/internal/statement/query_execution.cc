@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
@@ -22,6 +23,7 @@ using odbc_internal::StatusRecordOr;
 constexpr char kNoClient[] =
     "Invalid or null TW Client within the connection handle";
 constexpr char kBroken[] = "Connection to the data source is broken";
+constexpr std::uint64_t kCancelJobTimeoutSeconds = 10;
 
 Options CallOptions(const ConnectionHandle& connection) {
   return Options{}.set<ci::MaxRetriesOption>(
@@ -159,7 +161,9 @@ StatusRecordOr<QueryOutcome> RunQuery(StatementHandle* statement,
                                         known_statement_type, limits);
   if (!completed.ok()) {
     StatusRecord failure = completed.record_or_success();
-    if (failure.sql_state == "HY008") {
+    // A canceled or timed-out job is cancelled at the service too.
+    if (failure.sql_state == "HY008" ||
+        failure.sql_state == odbc_internal::SqlStateHYT00()) {
       auto cancel = CancelTWJob(statement->connection, target.job);
       if (!cancel.ok()) {
         TW_LOG(ERROR) << "RunQuery::CancelTWJob:: "
@@ -192,6 +196,16 @@ StatusRecordOr<tw::Job> CancelTWJob(ConnectionHandle* connection,
   }
   std::shared_ptr<ci::ODBCTWClient> client = connection->client;
   if (!client) return refuse("HY000", kNoClient);
+  // Often sent after the statement's own bound ended the work: bounded by
+  // the connection time-out, else by a short bound of its own.
+  const auto timeout =
+      connection->integer_attributes.find(SQL_ATTR_CONNECTION_TIMEOUT);
+  const bool has_timeout = timeout != connection->integer_attributes.end() &&
+                           timeout->second != 0;
+  ci::CallBoundScope bounded(
+      has_timeout ? nullptr
+                  : ci::MakeCallBound(ci::BoundKind::kConnection,
+                                      kCancelJobTimeoutSeconds));
   const std::string project = job.project_id.empty()
                                   ? connection->dsn_configuration.Catalog
                                   : job.project_id;

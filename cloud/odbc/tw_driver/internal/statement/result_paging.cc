@@ -13,6 +13,7 @@
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
 
 namespace korvel {
 namespace cloud {
@@ -99,7 +100,9 @@ void StartPagePrefetch(StatementHandle* statement) {
                                      const std::function<bool()>& stop) {
         return FetchNextPageOfQueryResults(context, token, stop);
       },
-      std::move(job_id), statement->page_token, rows_read, *max_rows);
+      std::move(job_id), statement->page_token, rows_read, *max_rows,
+      QueryTimeoutSeconds(*statement));
+  statement->SetPrefetchStop(statement->page_prefetch->stop());
 }
 
 PageReadContext MakePageReadContext(const StatementHandle& statement) {
@@ -217,6 +220,8 @@ StatusRecord FetchNextPageResultSet(StatementHandle* statement) {
     return repeated;
   }
   statement->result_set.rows.clear();
+  // The fetch is bounded by the query time-out and SQLCancel.
+  StatementCall bounded(statement);
   if (statement->page_prefetch) {
     auto max_rows = statement->GetAttribute(SQL_ATTR_MAX_ROWS);
     const PageReadContext context = MakePageReadContext(*statement);

@@ -1,0 +1,76 @@
+// Runs a cancel from a second thread: labelled for ThreadSanitizer.
+#include "cloud/internal/call_control.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+namespace {
+
+using Clock = CallControl::Clock;
+using std::chrono::hours;
+using std::chrono::milliseconds;
+
+TEST(CallControlTest, CheckReportsCancelAndDeadlineWithTheTag) {
+  CallControl open;
+  EXPECT_TRUE(open.Check().ok());
+  EXPECT_FALSE(open.Remaining().has_value());
+
+  CallControl expired(Clock::now() - milliseconds(1), "too late", "query");
+  auto s = expired.Check();
+  EXPECT_EQ(s.code(), StatusCode::kDeadlineExceeded);
+  EXPECT_EQ(s.message(), "too late");
+  EXPECT_TRUE(IsCallDeadlineExpired(s));
+  EXPECT_FALSE(IsCallCancelled(s));
+  EXPECT_EQ(CallTag(s), "query");
+  EXPECT_EQ(expired.Remaining(), milliseconds(0));
+
+  CallControl cancelled(Clock::now() + hours(1), "unused", "login");
+  cancelled.Cancel();
+  s = cancelled.Check();
+  EXPECT_EQ(s.code(), StatusCode::kCancelled);
+  EXPECT_TRUE(IsCallCancelled(s));
+  EXPECT_EQ(CallTag(s), "login");
+  EXPECT_FALSE(IsCallCancelled(Status(StatusCode::kCancelled, "other")));
+}
+
+TEST(CallControlTest, WaitEndsAtTheDeadline) {
+  CallControl control(Clock::now() + milliseconds(20), "expired");
+  auto const start = Clock::now();
+  auto s = control.Wait(hours(1));
+  EXPECT_TRUE(IsCallDeadlineExpired(s));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+}
+
+// A cancel from another thread wakes a wait on the control and on a child.
+TEST(CallControlTest, CancelFromAnotherThreadWakesWaits) {
+  for (bool through_parent : {false, true}) {
+    SCOPED_TRACE(through_parent);
+    auto parent = std::make_shared<CallControl>();
+    auto child = std::make_shared<CallControl>(parent, std::nullopt, "");
+    auto& waited = through_parent ? *child : *parent;
+    Status result;
+    std::thread waiter([&] { result = waited.Wait(hours(1)); });
+    parent->Cancel();
+    waiter.join();
+    EXPECT_TRUE(IsCallCancelled(result)) << result;
+  }
+}
+
+TEST(CallControlTest, FindCallControlPrefersTheOptions) {
+  auto own = std::make_shared<CallControl>();
+  auto current = std::make_shared<CallControl>();
+  EXPECT_EQ(FindCallControl(Options{}), nullptr);
+  OptionsSpan span(Options{}.set<CallControlOption>(current));
+  EXPECT_EQ(FindCallControl(Options{}), current);
+  EXPECT_EQ(FindCallControl(Options{}.set<CallControlOption>(own)), own);
+}
+
+}  // namespace
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
