@@ -227,27 +227,37 @@ StatusOr<std::vector<std::uint8_t>> EcdsaSignatureToJws(
   return jws;
 }
 
-}  // namespace
-
-StatusOr<std::vector<std::uint8_t>> SignUsingSha256(
-    absl::string_view str, std::string const& pem_contents,
-    JwtSigningAlgorithm algorithm) {
+// A SHA-256 signing context over the key of `pem_contents`: every step of
+// a signature but the signing itself.
+StatusOr<EvpMdCtxPtr> MakeSigningContext(std::string const& pem_contents,
+                                         JwtSigningAlgorithm algorithm) {
   auto block = DecodePem(pem_contents);
   if (!block) return std::move(block).status();
   if (algorithm == JwtSigningAlgorithm::kEs256) {
     auto key = GetEcP256PrivateKey(*block);
     if (!key) return std::move(key).status();
-    auto ctx = CreateRsaBCryptKey(key->get(), kImportEcPrefix);
-    if (!ctx) return std::move(ctx).status();
-    auto der = SignSha256Digest(ctx->get(), str);
-    if (!der) return der;
-    return EcdsaSignatureToJws(*der);
+    return CreateRsaBCryptKey(key->get(), kImportEcPrefix);
   }
   auto key = GetCngPrivateKeyBlobFromPkcsBuffer(block->der);
   if (!key) return std::move(key).status();
-  auto ctx = CreateRsaBCryptKey(key->get(), kImportPrefix);
+  return CreateRsaBCryptKey(key->get(), kImportPrefix);
+}
+
+}  // namespace
+
+StatusOr<std::vector<std::uint8_t>> SignUsingSha256(
+    absl::string_view str, std::string const& pem_contents,
+    JwtSigningAlgorithm algorithm) {
+  auto ctx = MakeSigningContext(pem_contents, algorithm);
   if (!ctx) return std::move(ctx).status();
-  return SignSha256Digest(ctx->get(), str);
+  auto signature = SignSha256Digest(ctx->get(), str);
+  if (!signature || algorithm != JwtSigningAlgorithm::kEs256) return signature;
+  return EcdsaSignatureToJws(*signature);
+}
+
+Status ValidateSigningKey(std::string const& pem_contents,
+                          JwtSigningAlgorithm algorithm) {
+  return MakeSigningContext(pem_contents, algorithm).status();
 }
 
 }  // namespace internal

@@ -30,6 +30,13 @@ StatusOr<std::vector<std::uint8_t>> SignUsingSha256(
     absl::string_view str, std::string const& pem_contents,
     JwtSigningAlgorithm algorithm = JwtSigningAlgorithm::kRs256);
 
+// OK when `SignUsingSha256` could sign with `pem_contents`: the key is
+// decoded and made ready for signing, but nothing is signed. A refused key
+// gives the status `SignUsingSha256` would give for it.
+Status ValidateSigningKey(
+    std::string const& pem_contents,
+    JwtSigningAlgorithm algorithm = JwtSigningAlgorithm::kRs256);
+
 }  // namespace internal
 }  // namespace cloud
 }  // namespace korvel
