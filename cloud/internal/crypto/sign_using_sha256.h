@@ -30,9 +30,10 @@ StatusOr<std::vector<std::uint8_t>> SignUsingSha256(
     absl::string_view str, std::string const& pem_contents,
     JwtSigningAlgorithm algorithm = JwtSigningAlgorithm::kRs256);
 
-// OK when `SignUsingSha256` could sign with `pem_contents`: the key is
-// decoded and made ready for signing, but nothing is signed. A refused key
-// gives the status `SignUsingSha256` would give for it.
+// Checks `pem_contents` without signing: the PEM text, and for RS256 the
+// PKCS#8 structure and its RSA algorithm, which is cheap; the RSA key's own
+// body is decoded only when signing. ES256 keys are decoded in full. A
+// refused key gives the status `SignUsingSha256` would give for it.
 Status ValidateSigningKey(
     std::string const& pem_contents,
     JwtSigningAlgorithm algorithm = JwtSigningAlgorithm::kRs256);

@@ -114,6 +114,21 @@ TEST(SignUsingSha256Test, RefusedKeys) {
   }
 }
 
+TEST(SignUsingSha256Test, ValidationLeavesTheRsaBodyToSigning) {
+  // A PKCS#8 structure of algorithm rsaEncryption around three bytes that
+  // are no RSA key.
+  std::string const pem =
+      "-----BEGIN PRIVATE KEY-----\n"
+      "MBcCAQAwDQYJKoZIhvcNAQEBBQAEAwECAw==\n"
+      "-----END PRIVATE KEY-----\n";
+  EXPECT_TRUE(ValidateSigningKey(pem).ok());
+  auto signature = SignUsingSha256("text", pem);
+  ASSERT_FALSE(signature.ok());
+  EXPECT_THAT(signature.status().message(),
+              StartsWith("Invalid ServiceAccountCredentials - could not "
+                         "decode RSA key: "));
+}
+
 TEST(SignUsingSha256Test, ValidateSigningKeyAcceptsUsableKeys) {
   EXPECT_TRUE(ValidateSigningKey(TestRsaKey().private_pem).ok());
   for (auto const* pem : {&TestEcP256Key().private_pem,
