@@ -9,49 +9,11 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/build}
 bash "$ROOT/tools/build.sh" "$BUILD" -- tarnwellodbc tarnwell_fake
-LIB="$BUILD/cloud/odbc/tw_driver/libtarnwellodbc.so"
-CONF=$(mktemp -d)
-mkdir -p "$CONF/logs" "$CONF/pki"
-# The fake serves until its standard input closes.
-coproc FAKE { exec "$BUILD/testing/tarnwell_fake" --seed demo --pki-dir "$CONF/pki"; }
-FAKE_PID=$FAKE_PID
-FAKE_IN=${FAKE[1]}
-stop_fake() {
-  if [[ -n ${FAKE_PID:-} ]]; then
-    exec {FAKE_IN}>&- 2>/dev/null || true
-    wait "$FAKE_PID" 2>/dev/null || true
-    FAKE_PID=
-  fi
-}
-trap 'stop_fake; rm -rf "$CONF"' EXIT
-read -r FAKE_LINE <&"${FAKE[0]}"
+# shellcheck source=tools/fake-config.sh
+source "$ROOT/tools/fake-config.sh"
+start_fake_with_config "$BUILD" demo
 echo "== local service fake"
 echo "$FAKE_LINE"
-field() {
-  /usr/bin/python3 -c 'import json, sys; print(json.loads(sys.argv[1])[sys.argv[2]])' \
-    "$FAKE_LINE" "$1"
-}
-HTTP=$(field http)
-HTTPS=$(field https)
-CA=$(field ca)
-SA_KEY=$(field sa_key)
-cat >"$CONF/odbcinst.ini" <<INI
-[Tarnwell]
-Description=ODBC driver for Tarnwell
-Driver=$LIB
-LogLevel=3
-LogPath=$CONF/logs
-INI
-cat >"$CONF/odbc.ini" <<INI
-[TarnwellDemo]
-Driver=Tarnwell
-OAuthMechanism=0
-KeyFilePath=$SA_KEY
-PrivateEndpointLinkUris=TARNWELL=$HTTPS
-TrustedCerts=$CA
-Catalog=demo-project
-INI
-export ODBCSYSINI="$CONF" ODBCINSTINI=odbcinst.ini ODBCINI="$CONF/odbc.ini"
 echo "== Driver Manager configuration"
 odbcinst -q -d
 odbcinst -q -s

@@ -143,8 +143,8 @@ TEST_F(GrpcImpersonateServiceAccountTest, RoutingHeaderOfPlainAccount) {
             "name=projects%2F-%2FserviceAccounts%2Fx");
 }
 
-// Done when: an impersonated ListProjects reaches the Projects fake with the
-// token the IAM fake issued, synchronously and asynchronously.
+// An impersonated ListProjects reaches the Projects fake with the token the
+// IAM fake issued, synchronously and asynchronously.
 TEST_F(GrpcImpersonateServiceAccountTest, ProjectsCallsCarryTheIssuedToken) {
   auto options = StrategyOptions(Impersonate(BaseToken("base-token"), "sa"));
   auto strategy = CreateAuthenticationStrategy(threads_->cq(), options);

@@ -43,6 +43,18 @@ class FakeOdbcInstaller : public OdbcInstaller {
     mode_ = mode;
     return true;
   }
+  bool PostInstallerError(unsigned int code,
+                          const std::string& message) override {
+    posted_.push_back(PostedError{code, message});
+    return true;
+  }
+
+  struct PostedError {
+    unsigned int code;
+    std::string message;
+  };
+  // The installer errors posted, in order.
+  const std::vector<PostedError>& posted() const { return posted_; }
 
   // Writes of this entry name fail (and store nothing).
   void RefuseEntry(const std::string& entry) { refused_.insert(entry); }
@@ -57,6 +69,7 @@ class FakeOdbcInstaller : public OdbcInstaller {
 
  private:
   std::vector<InstallerCall> calls_;
+  std::vector<PostedError> posted_;
   std::set<std::string> refused_;
   bool fail_dsn_writes_ = false;
   unsigned short mode_ = 0;

@@ -99,6 +99,14 @@ ci::RecordOr<tw::Job> FakeTWClient::InsertJob(const std::string& project_id,
       "InsertJob", {project_id, job.configuration.query.query}, options));
 }
 
+ci::RecordOr<tw::Job> FakeTWClient::GetJob(const std::string& project_id,
+                                           const std::string& job_id,
+                                           const std::string& location,
+                                           Options options) {
+  return get_job_.Next(
+      Record("GetJob", {project_id, job_id, location}, options));
+}
+
 ci::RecordOr<tw::Job> FakeTWClient::CancelJob(const std::string& project_id,
                                               const std::string& job_id,
                                               const std::string& location,

@@ -138,6 +138,10 @@ class FakeTWClient : public ci::ODBCTWClient {
       const tw::PostQueryRequest& request, Options options) override;
   ci::RecordOr<tw::Job> InsertJob(const std::string& project_id,
                                   const tw::Job& job, Options options) override;
+  ci::RecordOr<tw::Job> GetJob(const std::string& project_id,
+                               const std::string& job_id,
+                               const std::string& location,
+                               Options options) override;
   ci::RecordOr<tw::Job> CancelJob(const std::string& project_id,
                                   const std::string& job_id,
                                   const std::string& location,
@@ -157,6 +161,7 @@ class FakeTWClient : public ci::ODBCTWClient {
   FakeTWScript<tw::PostQueryResults>& query() { return query_; }
   FakeTWScript<tw::PostQueryResults>& post_query() { return post_query_; }
   FakeTWScript<tw::Job>& insert_job() { return insert_job_; }
+  FakeTWScript<tw::Job>& get_job() { return get_job_; }
   FakeTWScript<tw::Job>& cancel_job() { return cancel_job_; }
   FakeTWScript<std::vector<tw::ListFormatJob>>& list_all_jobs() {
     return list_all_jobs_;
@@ -205,6 +210,7 @@ class FakeTWClient : public ci::ODBCTWClient {
   FakeTWScript<tw::PostQueryResults> query_{"Query"};
   FakeTWScript<tw::PostQueryResults> post_query_{"PostQuery"};
   FakeTWScript<tw::Job> insert_job_{"InsertJob"};
+  FakeTWScript<tw::Job> get_job_{"GetJob"};
   FakeTWScript<tw::Job> cancel_job_{"CancelJob"};
   FakeTWScript<std::vector<tw::ListFormatJob>> list_all_jobs_{"ListAllJobs"};
   FakeTWScriptOf<StatusOr<tw::GetQueryResults>> query_results_{

@@ -170,6 +170,11 @@ struct Form {
 
 const Form kForms[] = {{"A", false}, {"W", true}};
 
+SQLCHAR* N(std::string& text) { return reinterpret_cast<SQLCHAR*>(&text[0]); }
+SQLWCHAR* W(std::u16string& text) {
+  return reinterpret_cast<SQLWCHAR*>(&text[0]);
+}
+
 std::vector<std::string> Column(const Rows& rows, std::size_t index) {
   std::vector<std::string> values;
   for (const auto& row : rows) values.push_back(row.at(index));
@@ -368,6 +373,106 @@ TEST_F(CatalogE2eTest, KeysStatisticsSpecialColumnsAndTypes) {
     ASSERT_EQ(SQLNumResultCols(stmt_, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 19);
     EXPECT_EQ(form.Read(stmt_).size(), 17u);
+  }
+}
+
+// An application that passes empty strings (SQL_NTS or an explicit length
+// 0) through the narrow or the wide entry points, on a connection made
+// narrow or wide, still gets the schema list and the table types, though
+// the data source names a catalog; a null catalog and the other catalog
+// functions take the data source's catalog for an empty one.
+TEST(CatalogEmptyArgumentsE2eTest, EmptyCatalogIsNotTheCurrentOneForLists) {
+  for (bool wide_connect : {false, true}) {
+    SCOPED_TRACE(wide_connect ? "connected wide" : "connected narrow");
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env),
+              SQL_SUCCESS);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                  reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+    if (wide_connect) {
+      std::u16string in = ToUtf16("DSN=TarnwellFake");
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnectW(
+          dbc, nullptr, reinterpret_cast<SQLWCHAR*>(&in[0]), SQL_NTS, nullptr,
+          0, nullptr, SQL_DRIVER_NOPROMPT)));
+    } else {
+      SQLCHAR in[] = "DSN=TarnwellFake";
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(
+          dbc, nullptr, in, SQL_NTS, nullptr, 0, nullptr,
+          SQL_DRIVER_NOPROMPT)));
+    }
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    for (const Form& form : kForms) {
+      for (SQLSMALLINT empty : {static_cast<SQLSMALLINT>(SQL_NTS),
+                                static_cast<SQLSMALLINT>(0)}) {
+        SCOPED_TRACE(std::string(form.name) +
+                     (empty == 0 ? " length 0" : " SQL_NTS"));
+        // Texts as the application holds them; the empty ones are given
+        // with `empty` as their length.
+        std::string n_empty, n_all = "%", n_sales = "sales",
+                             n_orders = "orders", n_items = "order_items";
+        std::u16string w_empty, w_all = u"%", w_sales = u"sales",
+                                w_orders = u"orders", w_items = u"order_items";
+        auto tables = [&](bool null_catalog, bool all_schemas, bool all_types,
+                          bool sales_tables) {
+          if (form.wide) {
+            return SQLTablesW(
+                stmt, null_catalog ? nullptr : W(w_empty), empty,
+                W(sales_tables ? w_sales : all_schemas ? w_all : w_empty),
+                sales_tables ? SQL_NTS : all_schemas ? SQL_NTS : empty,
+                W(sales_tables ? w_all : w_empty),
+                sales_tables ? SQL_NTS : empty,
+                all_types ? W(w_all) : nullptr, SQL_NTS);
+          }
+          return SQLTables(
+              stmt, null_catalog ? nullptr : N(n_empty), empty,
+              N(sales_tables ? n_sales : all_schemas ? n_all : n_empty),
+              sales_tables ? SQL_NTS : all_schemas ? SQL_NTS : empty,
+              N(sales_tables ? n_all : n_empty), sales_tables ? SQL_NTS : empty,
+              all_types ? N(n_all) : nullptr, SQL_NTS);
+        };
+        ASSERT_EQ(tables(false, true, false, false), SQL_SUCCESS);
+        const Rows schemas = form.Read(stmt);
+        EXPECT_EQ(schemas.size(), 9u);
+        if (!schemas.empty()) {
+          EXPECT_EQ(schemas[0][0], kNull);
+        }
+        ASSERT_EQ(tables(false, false, true, false), SQL_SUCCESS);
+        EXPECT_THAT(Column(form.Read(stmt), 3),
+                    ElementsAre("TABLE", "VIEW", "EXTERNAL",
+                                "MATERIALIZED VIEW", "SNAPSHOT"));
+        // A null catalog is the data source's, for a table listing.
+        ASSERT_EQ(tables(true, false, false, true), SQL_SUCCESS);
+        const Rows sales = form.Read(stmt);
+        ASSERT_FALSE(sales.empty());
+        EXPECT_EQ(sales[0][0], "cat-alpha");
+        // The other catalog functions take the current catalog for an
+        // empty one.
+        const SQLRETURN columns =
+            form.wide
+                ? SQLColumnsW(stmt, W(w_empty), empty, W(w_sales), SQL_NTS,
+                              W(w_orders), SQL_NTS, W(w_all), SQL_NTS)
+                : SQLColumns(stmt, N(n_empty), empty, N(n_sales), SQL_NTS,
+                             N(n_orders), SQL_NTS, N(n_all), SQL_NTS);
+        ASSERT_EQ(columns, SQL_SUCCESS);
+        EXPECT_EQ(Column(form.Read(stmt), 0).size(), 5u);
+        const SQLRETURN keys =
+            form.wide ? SQLPrimaryKeysW(stmt, W(w_empty), empty, W(w_sales),
+                                        SQL_NTS, W(w_items), SQL_NTS)
+                      : SQLPrimaryKeys(stmt, N(n_empty), empty, N(n_sales),
+                                       SQL_NTS, N(n_items), SQL_NTS);
+        ASSERT_EQ(keys, SQL_SUCCESS);
+        const Rows key_rows = form.Read(stmt);
+        ASSERT_FALSE(key_rows.empty());
+        EXPECT_EQ(key_rows[0][0], "cat-alpha");
+      }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
   }
 }
 

@@ -100,6 +100,8 @@ TEST(ClientsE2eTest, PyodbcCases) {
                  "");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("ok closing rolls back"));
+  EXPECT_THAT(run.output,
+              HasSubstr("ok parameterised COUNT(*) as int, 2 polls"));
 }
 
 }  // namespace

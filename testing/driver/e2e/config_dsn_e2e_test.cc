@@ -88,6 +88,18 @@ SQLRETURN ConnectTo(const std::string& dsn) {
   return rc;
 }
 
+// The first installer error: its code and text (code 0 when there is none).
+std::pair<DWORD, std::string> FirstInstallerError() {
+  DWORD code = 0;
+  char message[SQL_MAX_MESSAGE_LENGTH] = {};
+  WORD length = 0;
+  if (SQLInstallerError(1, &code, message, sizeof message, &length) !=
+      SQL_SUCCESS) {
+    return {0, ""};
+  }
+  return {code, message};
+}
+
 std::string RunIsql(const std::string& dsn) {
   const std::string command = "echo quit | isql -v " + dsn + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
@@ -136,9 +148,69 @@ TEST(ConfigDsnE2eTest, SystemDataSourcesChangeNothing) {
   const std::string before = ReadFile(fake.dir + "/odbc.ini");
   for (WORD request : {ODBC_ADD_SYS_DSN, ODBC_CONFIG_SYS_DSN}) {
     EXPECT_FALSE(Configure(false, request, {"DSN=SystemWide", "Catalog=x"}));
+    EXPECT_THAT(FirstInstallerError().second,
+                HasSubstr("System data sources are not supported"));
   }
   EXPECT_FALSE(Configure(false, ODBC_REMOVE_SYS_DSN, {"DSN=TarnwellFake"}));
   EXPECT_EQ(ReadFile(fake.dir + "/odbc.ini"), before);
+}
+
+// The three mapped keys store a valid number as itself and a display name
+// as its number; any other value is refused with an installer error that
+// names the key, and nothing is written.
+TEST(ConfigDsnE2eTest, MappedKeysTakeNumbersAndRefuseTheRest) {
+  const FakeSetup& fake = FakeEnvironment::setup_;
+  const std::string odbc_ini = fake.dir + "/odbc.ini";
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    const std::string dsn = wide ? "NumbersWide" : "NumbersNarrow";
+    ASSERT_TRUE(Configure(wide, ODBC_ADD_DSN,
+                          {"DSN=" + dsn, "Catalog=p", "OAuthMechanism=4",
+                           "SQLDialect=1", "LogLevel=3"}));
+    std::string stored = ReadFile(odbc_ini);
+    EXPECT_THAT(stored, HasSubstr("OAuthMechanism=4\n"));
+    EXPECT_THAT(stored, HasSubstr("SQLDialect=1\n"));
+    EXPECT_THAT(ReadFile(fake.dir + "/odbcinst.ini"),
+                HasSubstr("LogLevel=3\n"));
+    ASSERT_TRUE(Configure(wide, ODBC_CONFIG_DSN,
+                          {"DSN=" + dsn, "OAuthMechanism=Service Authentication",
+                           "SQLDialect=LegacySQL"}));
+    stored = ReadFile(odbc_ini);
+    EXPECT_THAT(stored, HasSubstr("OAuthMechanism=0\n"));
+    EXPECT_THAT(stored, HasSubstr("SQLDialect=0\n"));
+
+    struct Refused {
+      WORD request;
+      std::vector<std::string> items;
+      const char* key;
+    };
+    const Refused refused[] = {
+        {ODBC_ADD_DSN, {"DSN=Refused", "OAuthMechanism=7"}, "OAuthMechanism"},
+        {ODBC_ADD_DSN, {"DSN=Refused", "SQLDialect=ANSI"}, "SQLDialect"},
+        {ODBC_ADD_DSN, {"DSN=Refused", "LogLevel=verbose"}, "LogLevel"},
+        {ODBC_CONFIG_DSN, {"DSN=" + dsn, "OAuthMechanism=2"}, "OAuthMechanism"},
+    };
+    for (const Refused& r : refused) {
+      SCOPED_TRACE(r.key);
+      const std::string before = ReadFile(odbc_ini);
+      const std::string before_inst = ReadFile(fake.dir + "/odbcinst.ini");
+      EXPECT_FALSE(Configure(wide, r.request, r.items));
+      const auto error = FirstInstallerError();
+      EXPECT_EQ(error.first, static_cast<DWORD>(ODBC_ERROR_INVALID_KEYWORD_VALUE));
+      EXPECT_THAT(error.second, HasSubstr(r.key));
+      EXPECT_EQ(ReadFile(odbc_ini), before);
+      EXPECT_EQ(ReadFile(fake.dir + "/odbcinst.ini"), before_inst);
+    }
+    // A line break and an overlong value tell why too.
+    EXPECT_FALSE(Configure(wide, ODBC_ADD_DSN,
+                           {"DSN=Refused", "Description=a\nDriver=/x.so"}));
+    EXPECT_THAT(FirstInstallerError().second, HasSubstr("line break"));
+    EXPECT_FALSE(Configure(wide, ODBC_ADD_DSN,
+                           {"DSN=Refused", "Description=" + std::string(1200, 'd')}));
+    EXPECT_THAT(FirstInstallerError().second, HasSubstr("too long"));
+    EXPECT_THAT(ReadFile(odbc_ini), Not(HasSubstr("[Refused]")));
+    ASSERT_TRUE(Configure(wide, ODBC_REMOVE_DSN, {"DSN=" + dsn}));
+  }
 }
 
 // Browsing and prompting through the Driver Manager, narrow and wide.

@@ -286,7 +286,10 @@ TEST_F(FetchE2eTest, GetDataInPieces) {
     while ((rc = SQLGetData(statement, 1, form.CharType(), piece, room,
                             &length)) == SQL_SUCCESS_WITH_INFO) {
       EXPECT_EQ(form.FirstState(statement), "01004");
-      EXPECT_EQ(length, SQL_NO_TOTAL);
+      // The bytes still to come, this piece included (ASCII names).
+      EXPECT_EQ(length, static_cast<SQLLEN>(
+                            (expected.front().size() - read.size()) *
+                            form.Unit()));
       const std::string text = form.Text(piece, sizeof piece);
       EXPECT_EQ(text.size(), 2u);
       read += text;

@@ -106,6 +106,20 @@ def main():
 
     cursor.execute("SELECT name FROM `shop.customers` WHERE customer_id = ?", 2)
     check("parameterised query", cursor.fetchall()[0][0], "Grace Hopper")
+
+    # The schema list and the table types, though the data source names a
+    # catalog: pyodbc passes the empty strings as given.
+    rows = cursor.tables(catalog="", schema="%", table="").fetchall()
+    check("schema list", sorted(r.table_schem for r in rows), ["shop", "types"])
+    check("schema list has no catalog", {r.table_cat for r in rows}, {None})
+    rows = cursor.tables(catalog="", schema="", table="", tableType="%").fetchall()
+    check("table types", [r.table_type for r in rows],
+          ["TABLE", "VIEW", "EXTERNAL", "MATERIALIZED VIEW", "SNAPSHOT"])
+    # An absent catalog is the data source's.
+    rows = cursor.tables(schema="shop", table="customers").fetchall()
+    check("tables of the current catalog",
+          [(r.table_cat, r.table_name) for r in rows],
+          [("demo-project", "customers")])
     connection.close()
 
     # Autocommit on sends no transaction statement.
@@ -138,6 +152,31 @@ def main():
     ).fetchone()[0]
     other.close()
     check("closing rolls back", int(count), 0)
+
+    executed_columns()
+
+
+def executed_columns():
+    """A parameterised query is prepared, then executed: its values come as
+    the type of the result returned, not the type the dry run described
+    (the fake describes every column as STRING in its dry runs here)."""
+    fake_post("/_fake/knobs", {"dry_run_column_type": "STRING"})
+    try:
+        connection = pyodbc.connect("DSN=" + DSN, autocommit=True)
+        cursor = connection.cursor()
+        for polls in (0, 2):
+            fake_post("/_fake/knobs", {"incomplete_polls": polls})
+            row = cursor.execute(
+                "SELECT COUNT(*) AS n FROM `shop.orders` WHERE customer_id >= ?",
+                0).fetchone()
+            check("parameterised COUNT(*) as int, %d polls" % polls,
+                  (type(row[0]), row[0]), (int, 3))
+            check("its description, %d polls" % polls,
+                  cursor.description[0][1], int)
+        connection.close()
+    finally:
+        fake_post("/_fake/knobs", {"dry_run_column_type": "",
+                                   "incomplete_polls": 0})
 
 
 if __name__ == "__main__":

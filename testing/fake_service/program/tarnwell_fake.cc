@@ -19,7 +19,8 @@
 //   POST /_fake/knobs {"endpoint": "jobs.query", "fail": {...}, "delay_ms": N,
 //        "malformed": {...}, "repeat_token": B, "incomplete_polls": N,
 //        "page_size": N, "hold_jobs": B, "strict_location": B,
-//        "children_oldest_first": B, "reject_transactions": B}
+//        "children_oldest_first": B, "reject_transactions": B,
+//        "dry_run_column_type": T}
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
 //   GET /_fake/requests (each call's endpoint, target, status, query text),
 //   POST /_fake/reset.

@@ -1,8 +1,10 @@
 #include "testing/fake_service/rest/cell_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "absl/strings/ascii.h"
 #include "absl/strings/escaping.h"
@@ -22,6 +24,58 @@ std::string ToChars(double value, std::chars_format format) {
 std::string PlainDecimal(double value) {
   if (!std::isfinite(value)) return ShortestDouble(value);
   return ToChars(value, std::chars_format::fixed);
+}
+
+// A decimal text in exponent form ("1e-5", "-2.5E3") as the service writes
+// decimals: plain digits ("0.00001", "-2500"). Other texts are kept.
+std::string PlainDecimalText(std::string const& text) {
+  auto const e = text.find_first_of("eE");
+  if (e == std::string::npos) return text;
+  std::string mantissa = text.substr(0, e);
+  int exponent = 0;
+  auto const exponent_text = text.substr(e + 1);
+  auto const* first = exponent_text.data();
+  if (!exponent_text.empty() && exponent_text.front() == '+') ++first;
+  auto const parsed = std::from_chars(
+      first, exponent_text.data() + exponent_text.size(), exponent);
+  if (parsed.ec != std::errc() ||
+      parsed.ptr != exponent_text.data() + exponent_text.size() ||
+      exponent > 1000 || exponent < -1000) {
+    return text;
+  }
+  std::string sign;
+  if (!mantissa.empty() &&
+      (mantissa.front() == '-' || mantissa.front() == '+')) {
+    if (mantissa.front() == '-') sign = "-";
+    mantissa.erase(0, 1);
+  }
+  auto const point = mantissa.find('.');
+  std::string digits = mantissa;
+  int integer_digits = static_cast<int>(mantissa.size());
+  if (point != std::string::npos) {
+    digits.erase(point, 1);
+    integer_digits = static_cast<int>(point);
+  }
+  if (digits.empty() ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return text;
+  }
+  integer_digits += exponent;
+  if (integer_digits <= 0) {
+    digits.insert(0,
+                  std::string(static_cast<std::size_t>(-integer_digits), '0'));
+    integer_digits = 0;
+  } else if (integer_digits > static_cast<int>(digits.size())) {
+    digits.append(static_cast<std::size_t>(integer_digits) - digits.size(),
+                  '0');
+  }
+  auto const split = static_cast<std::size_t>(integer_digits);
+  std::string whole = digits.substr(0, split);
+  std::string fraction = digits.substr(split);
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  fraction.erase(std::min(fraction.find_last_not_of('0') + 1, fraction.size()));
+  if (whole.empty()) whole = "0";
+  return sign + whole + (fraction.empty() ? "" : "." + fraction);
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -268,6 +322,7 @@ bool ScalarText(ScalarType type, StoredValue const& value, std::string& text) {
         text = PlainDecimal(value.real);
       } else {
         AppendText(value, text);
+        text = PlainDecimalText(text);
       }
       return true;
     case ScalarType::kBool: {

@@ -36,6 +36,10 @@ TEST(CellForms, ScalarsByType) {
       {"FLOAT64", Text("NaN"), "NaN"},
       {"NUMERIC", Text("12345678.91"), "12345678.91"},
       {"NUMERIC", Real(1e-7), "0.0000001"},
+      // Decimals stored as exponent text go out in the service's plain form.
+      {"BIGNUMERIC", Text("1e-5"), "0.00001"},
+      {"BIGNUMERIC", Text("-2.5E+3"), "-2500"},
+      {"NUMERIC", Text("12.5e1"), "125"},
       {"BIGNUMERIC", Int(5), "5"},
       {"BOOL", Int(1), "true"},
       {"BOOLEAN", Int(0), "false"},

@@ -407,6 +407,8 @@ struct FakeWarehouse::Knobs {
   // Entries per page of the project, dataset and table listings (0: as
   // the request asks).
   int list_page_size = 0;
+  // Set: the type of every result column a dry run describes.
+  std::string dry_run_column_type;
 };
 
 struct FakeWarehouse::Answer {
@@ -534,6 +536,11 @@ void FakeWarehouse::SetIncompletePolls(int polls) {
 void FakeWarehouse::SetPageSize(int rows) {
   std::lock_guard<std::mutex> lk(mu_);
   knobs_->page_size = std::max(1, rows);
+}
+
+void FakeWarehouse::SetDryRunColumnType(std::string type) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->dry_run_column_type = std::move(type);
 }
 
 void FakeWarehouse::HoldJobs(bool hold) {
@@ -1123,6 +1130,9 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   if (recipe.dry_run) {
     job.schema = FakeCatalog::SchemaNames(
         catalog_->ResultFields(stmt.get(), recipe.sql, {}));
+    if (!knobs_->dry_run_column_type.empty()) {
+      for (auto& field : job.schema) field["type"] = knobs_->dry_run_column_type;
+    }
     job.undeclared_parameters = DryRunParameters(recipe.sql, referenced);
     return {};
   }
@@ -1701,6 +1711,9 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       }
       if (j.contains("children_oldest_first")) {
         ChildrenOldestFirst(j["children_oldest_first"].get<bool>());
+      }
+      if (j.contains("dry_run_column_type")) {
+        SetDryRunColumnType(j["dry_run_column_type"].get<std::string>());
       }
       if (j.contains("reject_transactions")) {
         RejectTransactionsWithoutSession(j["reject_transactions"].get<bool>());

@@ -151,6 +151,9 @@ class FakeWarehouse {
   void ChildrenOldestFirst(bool oldest_first);
   // Transaction statements outside a session answer 400.
   void RejectTransactionsWithoutSession(bool reject);
+  // Dry runs from now on describe every result column with `type` (such
+  // as "STRING") instead of the type the statement gives; empty: as given.
+  void SetDryRunColumnType(std::string type);
   // Resets the knobs above; held jobs are released first.
   void ResetKnobs();
 

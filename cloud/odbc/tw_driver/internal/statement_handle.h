@@ -29,6 +29,7 @@
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/async_task.h"
 #include "cloud/odbc/tw_driver/internal/statement/descriptor_set.h"
+#include "cloud/odbc/tw_driver/internal/statement/page_trail.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
 #include "cloud/tarnwell/v2/minimal/internal/job.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_request.h"
@@ -199,6 +200,8 @@ class StatementHandle : public HandleHeader {
   std::vector<ChildJob> child_jobs;
   bool is_prepared = false;
   std::string page_token;
+  // The page tokens of the current result followed so far.
+  PageTrail page_trail;
   // The job whose results are being paged.
   std::string job_id;
   // The pages after `page_token`, read ahead on a thread of their own.

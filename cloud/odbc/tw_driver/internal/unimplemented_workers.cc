@@ -1,13 +1,10 @@
-// Placeholder workers: each validates its handle and reports "HYC00"
-// "Optional feature not implemented". A subsystem that builds a function
-// removes its placeholder here and defines the worker in its own file.
+// The "HYC00" "Optional feature not implemented" answer of the exports the
+// driver keeps only for their names: the handle is validated like every
+// worker's, then the record goes on its diagnostics.
 #include "cloud/odbc/tw_driver/internal/unimplemented_workers.h"
 
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
-#include "cloud/odbc/tw_driver/internal/connection_workers.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
 
 namespace korvel {
 namespace cloud {
@@ -59,11 +56,6 @@ SQLRETURN SQLUnsupportedStatementFunction(SQLHSTMT statement) {
   return ReportNotImplemented("SQLUnsupportedStatementFunction",
                               SQL_HANDLE_STMT, statement);
 }
-
-// ---- catalog functions and driver information (catalog_workers.h)
-
-
-
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -1,4 +1,4 @@
-// The answer of a function whose work is not built yet.
+// The answer of an export the driver does not implement.
 //
 // Such a worker validates its handle like every worker and then reports
 // "HYC00" "Optional feature not implemented" through the handle's

@@ -261,8 +261,8 @@ TEST_F(TarnwellReadClientTest, UnaryRetryRules) {
   EXPECT_EQ(backoffs_->load(), 2);
 }
 
-// Done when: the client creates a session, reads its rows and splits a
-// stream; the client's and the call's options reach the calls.
+// The client creates a session, reads its rows and splits a stream; the
+// client's and the call's options reach the calls.
 TEST_F(TarnwellReadClientTest, SessionRowsAndSplit) {
   auto fake = FakeTarnwellReadService::Install(*server_, 25);
   TarnwellReadClient client(MakeTarnwellReadConnection(BaseOptions()),

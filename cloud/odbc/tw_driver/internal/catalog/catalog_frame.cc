@@ -37,6 +37,11 @@ std::string ReadNameArgument(const SQLCHAR* name, SQLSMALLINT length,
   return std::string(chars, static_cast<std::size_t>(length));
 }
 
+bool TakesCurrentCatalog(const SQLCHAR* catalog, SQLSMALLINT length) {
+  return catalog == nullptr || length == 0 ||
+         (length == SQL_NTS && catalog[0] == '\0');
+}
+
 void TrimTrailingWhitespace(std::string& text) {
   std::size_t end = text.size();
   while (end > 0 && IsWhitespace(text[end - 1])) --end;
@@ -151,7 +156,7 @@ StatusRecord CatalogFrame::RequireConnected() const {
 std::string CatalogFrame::CatalogArgument(const SQLCHAR* catalog,
                                           SQLSMALLINT catalog_length,
                                           absl::string_view if_null) const {
-  if ((catalog == nullptr || catalog_length == 0) &&
+  if (TakesCurrentCatalog(catalog, catalog_length) &&
       statement_->connection != nullptr) {
     std::string current = ReadCurrentCatalog(*statement_->connection);
     if (!current.empty()) return current;

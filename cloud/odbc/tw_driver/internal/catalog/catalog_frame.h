@@ -63,6 +63,11 @@ inline DSValue IntegerCell(std::int64_t value) {
 std::string ReadNameArgument(const SQLCHAR* name, SQLSMALLINT length,
                              absl::string_view if_null = "");
 
+// Whether a catalog argument stands for the current catalog: a null
+// pointer, length 0, or an empty text at SQL_NTS (applications pass "" for
+// "not given" as often as null).
+bool TakesCurrentCatalog(const SQLCHAR* catalog, SQLSMALLINT length);
+
 // Removes white space (space, tab, line feed, vertical tab, form feed,
 // carriage return) at the end; `TrimWhitespace` at both ends.
 void TrimTrailingWhitespace(std::string& text);
@@ -125,8 +130,8 @@ class CatalogFrame {
   odbc_internal::StatusRecord RequireConnection() const;
   // "08S01" "Connection to the data source is broken" when not connected.
   odbc_internal::StatusRecord RequireConnected() const;
-  // The catalog argument: for a null pointer or length 0 the connection's
-  // current catalog when it has one; otherwise the argument's text, or
+  // The catalog argument: where `TakesCurrentCatalog` holds, the
+  // connection's current catalog when it has one; otherwise the argument's text, or
   // `if_null` for a null pointer.
   std::string CatalogArgument(const SQLCHAR* catalog,
                               SQLSMALLINT catalog_length,

@@ -246,7 +246,7 @@ SQLRETURN SQLColumnsInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
   std::string catalog_text;
   const SQLCHAR* catalog_checked = catalog;
   SQLSMALLINT catalog_checked_length = catalog_length;
-  if (catalog == nullptr || catalog_length == 0) {
+  if (TakesCurrentCatalog(catalog, catalog_length)) {
     catalog_text = ReadCurrentCatalog(connection);
     catalog_checked = reinterpret_cast<const SQLCHAR*>(catalog_text.c_str());
     catalog_checked_length = SQL_NTS;

@@ -184,6 +184,9 @@ TEST_F(SQLColumnsTest, ArgumentChecks) {
   connection().string_attributes[SQL_ATTR_CURRENT_CATALOG] = "cat-alpha";
   ASSERT_EQ(Columns(nullptr, "sales", "orders", "id"), SQL_SUCCESS);
   EXPECT_THAT(Names(), ElementsAre("orders.id@1"));
+  // An empty catalog, at SQL_NTS as at length 0, is the current one too.
+  ASSERT_EQ(Columns("", "sales", "orders", "id"), SQL_SUCCESS);
+  EXPECT_THAT(Names(), ElementsAre("orders.id@1"));
 }
 
 // Twenty datasets in windows of four: rows in dataset order.

@@ -108,7 +108,7 @@ SQLRETURN SQLPrimaryKeysInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
       CatalogFrame::Begin(statement_handle, "SQLPrimaryKeys", true, &invalid);
   if (!frame) return invalid;
   KeyName catalog_name = ReadKeyName(catalog, catalog_length);
-  if ((catalog == nullptr || catalog_length == 0) &&
+  if (TakesCurrentCatalog(catalog, catalog_length) &&
       frame->connection() != nullptr) {
     catalog_name.text = ReadCurrentCatalog(*frame->connection());
     catalog_name.length_ok = !catalog_name.text.empty();

@@ -52,7 +52,7 @@ std::optional<RoutineCall> BeginRoutineCall(
   // A missing catalog is the connection's current one (empty when it has
   // none); the text then stands where the argument did.
   std::string current;
-  if (catalog == nullptr || catalog_length == 0) {
+  if (TakesCurrentCatalog(catalog, catalog_length)) {
     current = frame.CatalogArgument(catalog, catalog_length, "");
     catalog = reinterpret_cast<const SQLCHAR*>(current.c_str());
     catalog_length = SQL_NTS;

@@ -89,7 +89,7 @@ SQLRETURN SQLStatisticsInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
   if (!has_connection.IsEmpty()) return frame->Fail("", has_connection);
   const ConnectionHandle& connection = *frame->connection();
   std::string catalog_text;
-  if (catalog != nullptr && catalog_length != 0 && catalog_length != -1) {
+  if (!TakesCurrentCatalog(catalog, catalog_length) && catalog_length != -1) {
     catalog_text = ReadNameArgument(catalog, catalog_length);
   } else {
     catalog_text = ReadCurrentCatalog(connection);

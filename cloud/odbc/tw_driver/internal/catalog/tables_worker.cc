@@ -67,6 +67,13 @@ SQLRETURN SQLTablesInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
 
   const std::string catalog_text =
       frame->CatalogArgument(catalog, catalog_length);
+  // The three special listings are chosen from the catalog as passed: a
+  // given empty text (SQL_NTS or length 0) asks for the schema list or the
+  // table types even when the connection has a current catalog; only a
+  // null catalog stands for the current one there too.
+  const std::string catalog_as_passed =
+      catalog == nullptr ? catalog_text
+                         : ReadNameArgument(catalog, catalog_length);
   std::string schema_text =
       ReadNameArgument(schema, schema_length, kMatchAllPattern);
   const std::string table_text =
@@ -94,17 +101,17 @@ SQLRETURN SQLTablesInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
       default_dataset_only ? EscapeSearchPattern(settings.DefaultDataset)
                            : std::string(kMatchAllPattern);
   odbc_internal::StatusRecordOr<ResultSet> result;
-  if (*metadata_id != SQL_TRUE && catalog_text == kMatchAllPattern &&
+  if (*metadata_id != SQL_TRUE && catalog_as_passed == kMatchAllPattern &&
       schema_text.empty() && table_text.empty()) {
     result = GetResultSetForProjects(client, SQL_FALSE,
                                      settings.AdditionalProjects,
                                      settings.AllowedProjects);
-  } else if (*metadata_id != SQL_TRUE && catalog_text.empty() &&
+  } else if (*metadata_id != SQL_TRUE && catalog_as_passed.empty() &&
              schema_text == kMatchAllPattern && table_text.empty()) {
     result = GetResultSetForDatasets(
         client, SQL_FALSE, kMatchAllPattern, settings.AdditionalProjects,
         settings.AllowedProjects, CatalogWindowLimit(), default_pattern);
-  } else if (*metadata_id != SQL_TRUE && catalog_text.empty() &&
+  } else if (*metadata_id != SQL_TRUE && catalog_as_passed.empty() &&
              schema_text.empty() && table_text.empty() &&
              type_text == kMatchAllPattern) {
     result = BuildTableTypesResultSet();

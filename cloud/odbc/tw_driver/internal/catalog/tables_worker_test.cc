@@ -196,6 +196,42 @@ TEST_F(SQLTablesTest, LengthZeroTakesTheCurrentCatalog) {
   EXPECT_EQ(Result(), (Rows{Row("cat-beta", "ref", "currencies", "TABLE")}));
 }
 
+// With a current catalog, a given empty catalog (SQL_NTS or length 0)
+// still asks for the schema list or the table types; only a null catalog
+// stands for the current one and lists its tables.
+TEST_F(SQLTablesTest, SpecialListsReadTheCatalogAsPassed) {
+  connection().string_attributes[SQL_ATTR_CURRENT_CATALOG] = "cat-beta";
+  struct Case {
+    const char* name;
+    SQLCHAR* catalog;
+    SQLSMALLINT catalog_length;
+    SQLCHAR* schema;
+    SQLCHAR* type;
+    std::size_t rows;
+    const char* first_type;
+  };
+  const Case cases[] = {
+      {"schemas, NTS", Text(""), SQL_NTS, Text("%"), nullptr, 9, "NULL"},
+      {"schemas, length 0", Text("x"), 0, Text("%"), nullptr, 9, "NULL"},
+      {"types, NTS", Text(""), SQL_NTS, Text(""), Text("%"), 5, "TABLE"},
+      {"types, length 0", Text("x"), 0, Text(""), Text("%"), 5, "TABLE"},
+      // The tables of cat-beta named "": none.
+      {"null catalog: its tables", nullptr, 0, Text("%"), nullptr, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SQLTablesInternal(statement_handle(), c.catalog,
+                                c.catalog_length, c.schema, SQL_NTS, Text(""),
+                                SQL_NTS, c.type, SQL_NTS),
+              SQL_SUCCESS);
+    const Rows rows = Result();
+    ASSERT_EQ(rows.size(), c.rows);
+    if (!rows.empty()) {
+      EXPECT_EQ(rows[0][3], c.first_type);
+    }
+  }
+}
+
 TEST_F(SQLTablesTest, AllowedAndAdditionalProjects) {
   connection().dsn_configuration.AllowedProjects = "cat-alpha, cat-beta,,cat-alpha";
   ASSERT_EQ(Tables("%", "", "", nullptr), SQL_SUCCESS);

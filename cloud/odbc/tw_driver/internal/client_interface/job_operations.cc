@@ -1,6 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
 
 #include <random>
+#include <set>
 #include <utility>
 
 #include "absl/strings/str_cat.h"
@@ -169,6 +170,27 @@ odbc_internal::StatusRecordOr<tw::Job> InsertJob(tw::TarnwellJobClient& client,
   return *std::move(result);
 }
 
+odbc_internal::StatusRecordOr<tw::Job> GetJob(
+    tw::TarnwellJobClient& client, const std::string& project_id,
+    const std::string& job_id, const std::string& location, Options options,
+    Sleeper sleeper) {
+  tw::GetJobRequest request;
+  request.project_id = project_id;
+  request.job_id = job_id;
+  request.location = location;
+  TW_LOG(INFO) << "GetJob:: Request body: " << DebugText(request);
+  auto result = CallWithRetry(
+      [&] { return client.GetJob(request, options); }, "GetJob",
+      options.get<MaxRetriesOption>(), kRetryInitialDelayMs,
+      kRetryMaximumDelayMs, kRetryScaling, std::move(sleeper));
+  if (!result.ok()) {
+    TW_LOG(WARNING) << "GetJob:: Request failed: " << result.status();
+    return ConvertStatusToStatusRecord(result.status());
+  }
+  TW_LOG(INFO) << "GetJob:: Response body: " << RedactedModelJson(*result);
+  return *std::move(result);
+}
+
 odbc_internal::StatusRecordOr<tw::Job> CancelJob(
     tw::TarnwellJobClient& client, const std::string& project_id,
     const std::string& job_id, const std::string& location, Options options,
@@ -236,6 +258,7 @@ odbc_internal::StatusRecordOr<tw::GetQueryResults> GetAllQueryResults(
   request.location = location;
   request.timeout = std::chrono::milliseconds(timeout_ms);
   tw::GetQueryResults merged;
+  std::set<std::string> followed;
   internal::ExponentialBackoffPolicy backoff(kQueryResultsInitialBackoff,
                                              kQueryResultsMaximumBackoff, 2.0);
   const auto start = clock->Now();
@@ -278,7 +301,8 @@ odbc_internal::StatusRecordOr<tw::GetQueryResults> GetAllQueryResults(
                    << DebugText(request);
       return merged;
     }
-    if (token == request.page_token) {
+    // A token followed before would merge the same rows again, forever.
+    if (!followed.insert(token).second || token == request.page_token) {
       const Status repeated(StatusCode::kInternal,
                             "Repeated page token in GetAllQueryResults");
       TW_LOG(ERROR) << "GetAllQueryResults:: " << repeated.message();

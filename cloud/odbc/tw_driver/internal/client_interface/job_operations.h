@@ -54,6 +54,11 @@ odbc_internal::StatusRecordOr<tw::Job> InsertJob(tw::TarnwellJobClient& client,
                                                  Options options,
                                                  Sleeper sleeper = {});
 
+odbc_internal::StatusRecordOr<tw::Job> GetJob(
+    tw::TarnwellJobClient& client, const std::string& project_id,
+    const std::string& job_id, const std::string& location, Options options,
+    Sleeper sleeper = {});
+
 odbc_internal::StatusRecordOr<tw::Job> CancelJob(
     tw::TarnwellJobClient& client, const std::string& project_id,
     const std::string& job_id, const std::string& location, Options options,
@@ -72,8 +77,8 @@ inline constexpr std::chrono::milliseconds kQueryResultsMaximumBackoff{200};
 // Pages through a job's results until it is complete and no page token is
 // left, merging the rows into one answer. A positive `timeout_ms` that has
 // passed on `clock` before a call gives HYT00; `cancelled` returning true
-// before a call gives HY008. A page token equal to the one just sent ends
-// the call with an INTERNAL failure instead of asking again forever.
+// before a call gives HY008. A page token equal to one already followed
+// ends the call with an INTERNAL failure instead of asking again forever.
 odbc_internal::StatusRecordOr<tw::GetQueryResults> GetAllQueryResults(
     tw::TarnwellJobClient& client, const std::string& project_id,
     const std::string& job_id, const std::string& location,

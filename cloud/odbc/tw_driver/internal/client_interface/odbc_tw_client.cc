@@ -169,6 +169,16 @@ RecordOr<tw::Job> ODBCTWClient::InsertJob(const std::string& project_id,
       clients_->job, project_id, job, std::move(options), sleeper_);
 }
 
+RecordOr<tw::Job> ODBCTWClient::GetJob(const std::string& project_id,
+                                       const std::string& job_id,
+                                       const std::string& location,
+                                       Options options) {
+  if (!clients_) return NoClients();
+  return odbc_tarnwell_client_interface::GetJob(
+      clients_->job, project_id, job_id, location, std::move(options),
+      sleeper_);
+}
+
 RecordOr<tw::Job> ODBCTWClient::CancelJob(const std::string& project_id,
                                           const std::string& job_id,
                                           const std::string& location,

@@ -100,6 +100,11 @@ class ODBCTWClient {
       const tw::PostQueryRequest& request, Options options);
   virtual RecordOr<tw::Job> InsertJob(const std::string& project_id,
                                       const tw::Job& job, Options options);
+  // One job (jobs.get), retried as `MaxRetriesOption` allows.
+  virtual RecordOr<tw::Job> GetJob(const std::string& project_id,
+                                   const std::string& job_id,
+                                   const std::string& location,
+                                   Options options);
   virtual RecordOr<tw::Job> CancelJob(const std::string& project_id,
                                       const std::string& job_id,
                                       const std::string& location,

@@ -33,7 +33,8 @@ ConnectionKeyMap PromptKeys(const std::string& sealed) {
   return ConnectionKeyMap{
       {"DSN", main.dsn},
       {"KEYFILEPATH", main.key_file_path},
-      {"OAUTHMECHANISM", MapOAuthMechanismName(main.mechanism_name)},
+      {"OAUTHMECHANISM",
+       MapOAuthMechanismName(main.mechanism_name).value_or("")},
       {"CATALOG", main.catalog},
       {"DEFAULTDATASET", main.dataset},
       {"TRUSTEDCERTS", main.trusted_certs},

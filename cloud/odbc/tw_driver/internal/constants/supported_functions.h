@@ -4,11 +4,11 @@
 // `SupportedODBC2Functions` holds the ODBC 2.x identifiers that ODBC 3.x
 // replaced or kept, `SupportedODBC3Functions` the ODBC 3.x identifiers;
 // each maps a function identifier to its supported flag. No identifier is in
-// both. An identifier in neither (SQLExtendedFetch, for one) is not
-// supported. SQLColumnPrivileges and SQLTablePrivileges are reported as
-// unsupported while their workers answer "HYC00"; they become supported
-// when they return a result set. Both maps are built on first use and never
-// destroyed.
+// both. An identifier in neither (SQLExtendedFetch, for one) or flagged
+// false (SQLSetPos, SQLBulkOperations) is not supported.
+// SQLColumnPrivileges and SQLTablePrivileges are reported as supported: they
+// answer an empty result set with their columns. Both maps are built on
+// first use and never destroyed.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONSTANTS_SUPPORTED_FUNCTIONS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONSTANTS_SUPPORTED_FUNCTIONS_H_
 

@@ -1,5 +1,6 @@
 // BOOL cells ("true" or "false") and NUMERIC / BIGNUMERIC cells (decimal
 // text) to text, numbers, bits and, for numerics, single-field intervals.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,50 @@ StatusRecord NumericInterval(double x, const ApplicationBuffer& buffer) {
   return StatusRecord();
 }
 
+// The characters of a number's text that must survive whole: up to its
+// decimal point (its sign and integer digits), or all of an exponent form.
+std::size_t WholePartLength(absl::string_view text) {
+  if (text.find_first_of("eE") != absl::string_view::npos) return text.size();
+  return std::min(text.find('.'), text.size());
+}
+
+StatusRecord NumberDoesNotFit(const char* c_type) {
+  TW_LOG(ERROR) << kNumericName << ":: Buffer length is insufficient for "
+                << c_type;
+  return StatusRecord(odbc_internal::SqlState22003(), kBufferInsufficient);
+}
+
+// A number's text as char or wide text: whole when it fits with its
+// terminator, cut in its fraction with "01004" and the full length, or
+// "22003" with nothing written when not even its whole part fits.
+StatusRecord NumberText(absl::string_view text,
+                        const ApplicationBuffer& buffer) {
+  const auto whole = static_cast<SQLLEN>(WholePartLength(text));
+  if (static_cast<SQLLEN>(text.size()) >= buffer.buffer_length &&
+      whole >= buffer.buffer_length) {
+    return NumberDoesNotFit("SQL_C_CHAR");
+  }
+  return WriteTextToApplicationBuffer(text, buffer);
+}
+
+StatusRecord NumberWide(absl::string_view text,
+                        const ApplicationBuffer& buffer) {
+  auto wide = Utf8ToUtf16(text);
+  if (!wide.ok()) {
+    TW_LOG(ERROR) << kNumericName << "::Utf8ToUtf16:: "
+                  << wide.record_or_success().message;
+    return StatusRecord(odbc_internal::SqlStateHY000(),
+                        "DSValueToWchar Conversion Failed");
+  }
+  // Number texts are ASCII: characters and UTF-16 units agree.
+  const auto whole = static_cast<SQLINTEGER>(WholePartLength(text));
+  if (static_cast<SQLLEN>(wide->size()) >= buffer.WideCapacity() &&
+      whole >= buffer.WideCapacity()) {
+    return NumberDoesNotFit("SQL_C_WCHAR");
+  }
+  return WriteWideToApplicationBuffer(*wide, whole + 1, buffer);
+}
+
 // The text up to its first zero byte.
 absl::string_view UpToZero(absl::string_view text) {
   return text.substr(0, text.find('\0'));
@@ -209,26 +254,14 @@ StatusRecord ConvertFromNumericDSValue(const DSValue& cell,
                           kBufferNegative);
   }
   const absl::string_view text = UpToZero(cell.text());
-  auto parsed = ConvertToDouble(text);
-  if (!parsed.ok()) {
-    const StatusRecord record = parsed.record_or_success();
-    TW_LOG(ERROR) << kNumericName << "::ConvertToDouble:: " << record.message;
-    return record;
-  }
+  auto parsed = ReadNumberText(text, kNumericName);
+  if (!parsed.ok()) return parsed.record_or_success();
   const double x = *parsed;
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteTextToApplicationBuffer(text, buffer);
-    case SQL_C_WCHAR: {
-      auto wide = Utf8ToUtf16(text);
-      if (!wide.ok()) {
-        TW_LOG(ERROR) << kNumericName << "::Utf8ToUtf16:: "
-                      << wide.record_or_success().message;
-        return StatusRecord(odbc_internal::SqlStateHY000(),
-                            "DSValueToWchar Conversion Failed");
-      }
-      return WriteWholeWideValue(*wide, buffer);
-    }
+      return NumberText(text, buffer);
+    case SQL_C_WCHAR:
+      return NumberWide(text, buffer);
     case SQL_C_NUMERIC:
       return NumericStruct(text, buffer, /*binary=*/false);
     case SQL_C_BINARY:

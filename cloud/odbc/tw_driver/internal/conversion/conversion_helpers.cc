@@ -44,6 +44,14 @@ std::string FormatTimeText(const SQL_TIME_STRUCT& time) {
                       ":", ZeroPadded(time.second, 2));
 }
 
+std::string FormatTimeOfDayText(const TimeOfDay& time) {
+  std::string text = FormatTimeText(time.time);
+  if (time.microseconds != 0) {
+    absl::StrAppend(&text, ".", ZeroPadded(time.microseconds, 6));
+  }
+  return text;
+}
+
 StatusRecord GetIntervalSingleFieldValue(const SQL_INTERVAL_STRUCT& interval,
                                          std::uint32_t* value) {
   const SQL_DAY_SECOND_STRUCT& ds = interval.intval.day_second;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "absl/strings/string_view.h"
+#include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 
 namespace korvel {
@@ -31,6 +32,8 @@ odbc_internal::StatusRecordOr<double> ConvertToDouble(absl::string_view text);
 std::string FormatTimestampText(const SQL_TIMESTAMP_STRUCT& timestamp);
 // "hh:mm:ss".
 std::string FormatTimeText(const SQL_TIME_STRUCT& time);
+// "hh:mm:ss", with ".ffffff" (the microseconds) when they are not zero.
+std::string FormatTimeOfDayText(const TimeOfDay& time);
 
 // The magnitude of the one field of a YEAR, MONTH, DAY, HOUR, MINUTE or
 // SECOND interval. Any other kind: "07006" "Interval precision was not a

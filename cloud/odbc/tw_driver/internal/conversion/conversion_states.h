@@ -38,6 +38,9 @@ inline constexpr char kInvalidCharacterValue[] =
     "Invalid character value for cast";
 inline constexpr char kInvalidDatetimeFormat[] = "Invalid datetime format";
 inline constexpr char kDatetimeFieldOverflow[] = "Datetime field overflow";
+inline constexpr char kIntervalFieldOverflow[] = "Interval field overflow";
+inline constexpr char kNotSingleField[] =
+    "Interval precision was not a single field";
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

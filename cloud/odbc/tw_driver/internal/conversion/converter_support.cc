@@ -1,5 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/conversion/converter_support.h"
 
+#include <cmath>
+
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/numeric_text.h"
@@ -35,6 +37,18 @@ StatusRecord ConverterError(absl::string_view converter,
 StatusRecord MalformedCell(absl::string_view converter) {
   return ConverterError(converter, odbc_internal::SqlStateHY000(),
                         "Invalid cell value");
+}
+
+odbc_internal::StatusRecordOr<double> ReadNumberText(
+    absl::string_view text, absl::string_view converter) {
+  const ParsedDouble parsed = ParseWholeDouble(text);
+  if (parsed.outcome == NumberParse::kOutOfRange) {
+    return support_internal::IntegerOutOfRange(converter, text);
+  }
+  if (parsed.outcome != NumberParse::kOk || !std::isfinite(parsed.value)) {
+    return support_internal::NotANumber(converter, text);
+  }
+  return parsed.value;
 }
 
 IntegerPart ReadIntegerPart(absl::string_view text) {

@@ -48,6 +48,13 @@ std::optional<T> ReadCellObject(const DSValue& cell) {
 // of its type's form.
 odbc_internal::StatusRecord MalformedCell(absl::string_view converter);
 
+// The text of a cell as a double for a numeric C type: "22018" "Invalid
+// character value for cast" for a text that is no number (the spellings of
+// infinity and not-a-number included), "22003" "Numeric value out of range"
+// for one beyond the double range. Failures are logged with `converter`.
+odbc_internal::StatusRecordOr<double> ReadNumberText(
+    absl::string_view text, absl::string_view converter);
+
 // The integer part of a plain decimal text ("12.7" gives 12, "-0.5" 0),
 // read exactly. Exponent forms and other texts are not integers here.
 struct IntegerPart {

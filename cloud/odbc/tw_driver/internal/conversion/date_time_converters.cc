@@ -1,5 +1,6 @@
-// DATE, TIME, DATETIME and TIMESTAMP cells (ODBC structures; timestamps
-// with the fraction in microseconds) to text and structure C types.
+// DATE, TIME, DATETIME and TIMESTAMP cells (ODBC structures; times and
+// timestamps with their fraction in microseconds) to text and structure C
+// types.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -65,13 +66,15 @@ StatusRecord WriteStructBinary(const T& value, const ApplicationBuffer& buffer) 
   return StatusRecord();
 }
 
-// The text of a timestamp: whole, or cut with "01004" when the buffer holds
-// at least 20 characters, else "22003". The full length is reported.
-StatusRecord WriteTimestampText(absl::string_view name, const std::string& text,
-                                const ApplicationBuffer& buffer) {
+// The text of a time or timestamp: whole, or cut with "01004" when the
+// buffer holds at least `minimum` bytes (the whole seconds and a
+// terminator), else "22003". The full length is reported.
+StatusRecord WriteDateTimeText(absl::string_view name, const std::string& text,
+                               SQLLEN minimum,
+                               const ApplicationBuffer& buffer) {
   const auto n = static_cast<SQLLEN>(text.size());
   if (n < buffer.buffer_length) return WriteTextToApplicationBuffer(text, buffer);
-  if (buffer.buffer_length < 20) return Insufficient(name, "SQL_C_CHAR");
+  if (buffer.buffer_length < minimum) return Insufficient(name, "SQL_C_CHAR");
   const auto kept = static_cast<std::size_t>(buffer.buffer_length - 1);
   auto* out = static_cast<char*>(buffer.target);
   std::memcpy(out, text.data(), kept);
@@ -81,13 +84,15 @@ StatusRecord WriteTimestampText(absl::string_view name, const std::string& text,
   return StatusRecord(odbc_internal::SqlState01004(), kDataTruncated);
 }
 
-StatusRecord WriteTimestampWide(absl::string_view name, const std::string& text,
-                                const ApplicationBuffer& buffer) {
+// As `WriteDateTimeText` in UTF-16 characters.
+StatusRecord WriteDateTimeWide(absl::string_view name, const std::string& text,
+                               SQLLEN minimum,
+                               const ApplicationBuffer& buffer) {
   const std::u16string wide = TranscodeUtf8ToUtf16(text);
   const auto n = static_cast<SQLLEN>(wide.size());
   const SQLLEN capacity = buffer.WideCapacity();
   if (n < capacity) return WriteWholeWideValue(wide, buffer);
-  if (capacity < 20) return Insufficient(name, "SQL_C_WCHAR");
+  if (capacity < minimum) return Insufficient(name, "SQL_C_WCHAR");
   const auto kept = static_cast<std::size_t>(capacity - 1);
   auto* out = static_cast<unsigned char*>(buffer.target);
   std::memcpy(out, wide.data(), kept * sizeof(char16_t));
@@ -97,6 +102,10 @@ StatusRecord WriteTimestampWide(absl::string_view name, const std::string& text,
   TW_LOG(WARNING) << name << ":: Data truncated for SQL_C_WCHAR.";
   return StatusRecord(odbc_internal::SqlState01004(), kDataTruncated);
 }
+
+// "YYYY-MM-DD hh:mm:ss" and a terminator; "hh:mm:ss" and a terminator.
+constexpr SQLLEN kTimestampMinimum = 20;
+constexpr SQLLEN kTimeMinimum = 9;
 
 StatusRecord ConvertTimestamp(absl::string_view name, const DSValue& cell,
                               const ApplicationBuffer& buffer) {
@@ -108,9 +117,11 @@ StatusRecord ConvertTimestamp(absl::string_view name, const DSValue& cell,
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteTimestampText(name, FormatTimestampText(*ts), buffer);
+      return WriteDateTimeText(name, FormatTimestampText(*ts),
+                               kTimestampMinimum, buffer);
     case SQL_C_WCHAR:
-      return WriteTimestampWide(name, FormatTimestampText(*ts), buffer);
+      return WriteDateTimeWide(name, FormatTimestampText(*ts),
+                               kTimestampMinimum, buffer);
     case SQL_C_TYPE_DATE: {
       WriteObject(SQL_DATE_STRUCT{ts->year, ts->month, ts->day}, buffer);
       if (ts->hour != 0 || ts->minute != 0 || ts->second != 0) {
@@ -183,27 +194,30 @@ StatusRecord ConvertFromDateDSValue(const DSValue& cell,
 StatusRecord ConvertFromTimeDSValue(const DSValue& cell,
                                     const ApplicationBuffer& buffer) {
   constexpr char kName[] = "ConvertFromTimeDSValue";
-  const auto time = ReadCellObject<SQL_TIME_STRUCT>(cell);
-  if (!time) return MalformedCell(kName);
+  const auto cell_time = ReadCellObject<TimeOfDay>(cell);
+  if (!cell_time) return MalformedCell(kName);
+  const SQL_TIME_STRUCT& time = cell_time->time;
   if (buffer.target == nullptr) return StatusRecord();
   if (IsCharOrBinaryCType(buffer.c_type) && buffer.buffer_length <= 0) {
     return InvalidBufferLength(kName, buffer.buffer_length);
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteWholeText(kName, FormatTimeText(*time), buffer);
+      return WriteDateTimeText(kName, FormatTimeOfDayText(*cell_time),
+                               kTimeMinimum, buffer);
     case SQL_C_WCHAR:
-      return WriteWholeWide(kName, FormatTimeText(*time), buffer);
+      return WriteDateTimeWide(kName, FormatTimeOfDayText(*cell_time),
+                               kTimeMinimum, buffer);
     case SQL_C_TYPE_TIME:
-      WriteObject(*time, buffer);
+      WriteObject(time, buffer);
       return StatusRecord();
     case SQL_C_TYPE_TIMESTAMP:
-      WriteObject(SQL_TIMESTAMP_STRUCT{0, 0, 0, time->hour, time->minute,
-                                       time->second, 0},
+      WriteObject(SQL_TIMESTAMP_STRUCT{0, 0, 0, time.hour, time.minute,
+                                       time.second, 0},
                   buffer);
       return StatusRecord();
     case SQL_C_BINARY:
-      return WriteStructBinary(*time, buffer);
+      return WriteStructBinary(time, buffer);
     default:
       return StatusRecord(odbc_internal::SqlStateHY000(),
                           kConversionUnsupported);

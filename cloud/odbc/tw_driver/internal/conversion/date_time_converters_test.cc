@@ -1,6 +1,7 @@
 // DATE, TIME, DATETIME and TIMESTAMP cells into text and structure types.
 #include <string>
 
+#include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "gtest/gtest.h"
 #include "testing/driver/conversion_case.h"
@@ -42,14 +43,34 @@ TEST(DateTimeConvertersTest, Date) {
 }
 
 TEST(DateTimeConvertersTest, Time) {
-  const DSValue t = DSValue::FromObject(kTime);
+  const DSValue t = DSValue::FromObject(TimeOfDay{kTime, 0, 0});
+  const DSValue fraction = DSValue::FromObject(TimeOfDay{kTime, 0, 123456});
+  const DSValue tenth = DSValue::FromObject(TimeOfDay{kTime, 0, 100000});
   const SQL_TIMESTAMP_STRUCT timestamp{0, 0, 0, 7, 8, 9, 0};
   const ConversionCase cases[] = {
       {"n + 1 fits", t, SQL_C_CHAR, 9, Terminated("07:08:09"), 8, ""},
       {"n does not", t, SQL_C_CHAR, 8, "", kUnset, "22003"},
       {"wide", t, SQL_C_WCHAR, 18, Wide(u"07:08:09"), 16, ""},
       {"wide n", t, SQL_C_WCHAR, 16, "", kUnset, "22003"},
-      {"time", t, SQL_C_TYPE_TIME, 6, Bytes(kTime), 6, ""},
+      // A fraction is written in microseconds and may be cut, not the
+      // seconds.
+      {"fraction", fraction, SQL_C_CHAR, 16, Terminated("07:08:09.123456"), 15,
+       ""},
+      {"fraction's zeros kept", tenth, SQL_C_CHAR, 16,
+       Terminated("07:08:09.100000"), 15, ""},
+      {"fraction cut, full length", fraction, SQL_C_CHAR, 12,
+       Terminated("07:08:09.12"), 15, "01004", "Data truncated"},
+      {"fraction cut to the seconds", fraction, SQL_C_CHAR, 9,
+       Terminated("07:08:09"), 15, "01004"},
+      {"no room for the seconds", fraction, SQL_C_CHAR, 8, "", kUnset,
+       "22003"},
+      {"wide fraction", fraction, SQL_C_WCHAR, 32, Wide(u"07:08:09.123456"), 30,
+       ""},
+      {"wide fraction cut", fraction, SQL_C_WCHAR, 24, Wide(u"07:08:09.12"), 30,
+       "01004"},
+      {"wide without room for the seconds", fraction, SQL_C_WCHAR, 16, "",
+       kUnset, "22003"},
+      {"time", fraction, SQL_C_TYPE_TIME, 6, Bytes(kTime), 6, ""},
       {"timestamp", t, SQL_C_TYPE_TIMESTAMP, 16, Bytes(timestamp), 16, ""},
       {"binary cut", t, SQL_C_BINARY, 2, Bytes(kTime).substr(0, 2), 6, "01004"},
       {"date unsupported", t, SQL_C_TYPE_DATE, 6, "", kUnset, "HY000"},
@@ -103,7 +124,9 @@ TEST(DateTimeConvertersTest, NullTargets) {
   buffer.buffer_length = 40;
   EXPECT_TRUE(ConvertFromTimestampDSValue(ts, buffer).IsEmpty());
   EXPECT_TRUE(
-      ConvertFromTimeDSValue(DSValue::FromObject(kTime), buffer).IsEmpty());
+      ConvertFromTimeDSValue(DSValue::FromObject(TimeOfDay{kTime, 0, 0}),
+                             buffer)
+          .IsEmpty());
   EXPECT_EQ(ConvertFromDateDSValue(DSValue::FromObject(kDate), buffer).sql_state,
             "HY090");
 }

@@ -109,6 +109,26 @@ odbc_internal::StatusRecordOr<SQL_TIME_STRUCT> ConvertStringToTimeStruct(
   return time;
 }
 
+odbc_internal::StatusRecordOr<TimeOfDay> ConvertStringToTimeOfDay(
+    absl::string_view text) {
+  auto time = ConvertStringToTimeStruct(text);
+  if (!time.ok()) return time.record_or_success();
+  TimeOfDay out{*time, 0, 0};
+  if (text.size() > 8 && text[8] == '.') {
+    int digits = 0;
+    for (std::size_t i = 9; i < text.size() && IsDecimalDigit(text[i]); ++i) {
+      if (digits == 6) break;
+      out.microseconds =
+          out.microseconds * 10 + static_cast<SQLUINTEGER>(text[i] - '0');
+      ++digits;
+    }
+    if (digits > 0) {
+      for (; digits < 6; ++digits) out.microseconds *= 10;
+    }
+  }
+  return out;
+}
+
 odbc_internal::StatusRecordOr<SQL_TIMESTAMP_STRUCT>
 ConvertStringToTimestampStruct(absl::string_view text) {
   std::string spaced(text);

@@ -32,6 +32,22 @@ odbc_internal::StatusRecordOr<SQL_DATE_STRUCT> ConvertStringToDateStruct(
 odbc_internal::StatusRecordOr<SQL_TIME_STRUCT> ConvertStringToTimeStruct(
     absl::string_view text);
 
+// A time of day and its fraction in microseconds: the byte form of a TIME
+// cell (12 bytes, no padding of the compiler's).
+struct TimeOfDay {
+  SQL_TIME_STRUCT time;
+  SQLUSMALLINT unused;  // always 0
+  SQLUINTEGER microseconds;
+};
+static_assert(sizeof(TimeOfDay) == 12, "TIME cells are 12 bytes");
+
+// "HH:MM:SS" as `ConvertStringToTimeStruct` reads it, then an optional "."
+// and digits: the first six are the microseconds (fewer are scaled: "5" is
+// 500000), later ones are dropped. Anything else after the seconds is
+// ignored.
+odbc_internal::StatusRecordOr<TimeOfDay> ConvertStringToTimeOfDay(
+    absl::string_view text);
+
 // "Y-M-D h:m:s" with an optional "." and fraction; "T" may stand for the
 // blank. The year has at most 4 digits, the other fields at most 2; at most
 // six fraction characters are read and must be digits (fewer are scaled to

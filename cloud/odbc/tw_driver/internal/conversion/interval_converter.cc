@@ -1,5 +1,6 @@
 // INTERVAL cells (the service's interval text) to text, numbers and
-// interval structures. Results keep the interval's sign.
+// interval structures. Text is the cell as stored; numbers and structures
+// come from the parsed value and keep its sign.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -85,19 +86,30 @@ StatusRecord SingleField(const SQL_INTERVAL_STRUCT& v, std::int64_t* value) {
 StatusRecord ConvertFromIntervalDSValue(const DSValue& cell,
                                         const ApplicationBuffer& buffer) {
   const absl::string_view text = cell.text();
+  if (buffer.target == nullptr) return StatusRecord();
+  if (IsCharOrBinaryCType(buffer.c_type) && buffer.buffer_length <= 0) {
+    TW_LOG(ERROR) << kName << ":: Invalid Buffer length: "
+                  << buffer.buffer_length;
+    return StatusRecord(odbc_internal::SqlStateHY090(), kInvalidBufferLength);
+  }
+  // The column is described as text: text is the value as stored, whatever
+  // its fields.
+  if (buffer.c_type == SQL_C_CHAR) return WriteIntervalText(text, buffer);
+  if (buffer.c_type == SQL_C_WCHAR) return WriteIntervalWide(text, buffer);
+  if (!IsAcceptedCType(DSType::kInterval, buffer.c_type)) {
+    return UnsupportedCType(kName, buffer.c_type);
+  }
   SQL_INTERVAL_STRUCT v;
   std::memset(&v, 0, sizeof(v));
   StatusRecord parsed = ConvertStringToIntervalStruct(text, v);
   if (!parsed.IsEmpty()) {
     TW_LOG(ERROR) << kName << "::ConvertStringToIntervalStruct:: "
                   << parsed.message;
+    // A value no interval kind holds has more than one field for a number.
+    if (parsed.sql_state == kSqlState22015 && !IsIntervalCType(buffer.c_type)) {
+      return StatusRecord(kSqlState07006, kNotSingleField);
+    }
     return parsed;
-  }
-  if (buffer.target == nullptr) return StatusRecord();
-  if (IsCharOrBinaryCType(buffer.c_type) && buffer.buffer_length <= 0) {
-    TW_LOG(ERROR) << kName << ":: Invalid Buffer length: "
-                  << buffer.buffer_length;
-    return StatusRecord(odbc_internal::SqlStateHY090(), kInvalidBufferLength);
   }
   if (IsIntervalCType(buffer.c_type)) {
     SQL_INTERVAL_STRUCT out;
@@ -112,10 +124,6 @@ StatusRecord ConvertFromIntervalDSValue(const DSValue& cell,
   }
   std::int64_t value = 0;
   switch (buffer.c_type) {
-    case SQL_C_CHAR:
-      return WriteIntervalText(text, buffer);
-    case SQL_C_WCHAR:
-      return WriteIntervalWide(text, buffer);
     case SQL_C_NUMERIC: {
       StatusRecord record = SingleField(v, &value);
       if (!record.IsEmpty()) return record;

@@ -84,7 +84,16 @@ TEST(IntervalConverterTest, TextAndNumbers) {
       {"zero interval", T("0-0 0 0:0:0"), SQL_C_SBIGINT, 8, "", kUnset, "07006"},
       {"DAY_TO_HOUR to SSHORT", T("0-0 1 2:0:0"), SQL_C_SSHORT, 2, "", kUnset,
        "07006"},
-      {"bad text", T("abc"), SQL_C_CHAR, 20, "", kUnset, "HY000",
+      // Text is the cell as stored, parsed or not.
+      {"both halves as text", T("1-2 3 4:5:6.5"), SQL_C_CHAR, 20,
+       Terminated("1-2 3 4:5:6.5"), 13, ""},
+      {"both halves as wide", T("1-2 3 4:5:6.5"), SQL_C_WCHAR, 40,
+       Wide(u"1-2 3 4:5:6.5"), 26, ""},
+      {"text that is no interval", T("abc"), SQL_C_CHAR, 20, Terminated("abc"),
+       3, ""},
+      {"both halves as a number", T("1-2 3 4:5:6.5"), SQL_C_SBIGINT, 8, "",
+       kUnset, "07006"},
+      {"bad text as a number", T("abc"), SQL_C_SBIGINT, 8, "", kUnset, "HY000",
        "Invalid interval string format"},
       {"SLONG unsupported", five, SQL_C_SLONG, 4, "", kUnset, "HY000"},
       {"BINARY unsupported", five, SQL_C_BINARY, 40, "", kUnset, "HY000"},
@@ -126,6 +135,12 @@ TEST(IntervalConverterTest, IntervalsOfTheRequestedKind) {
        kUnset, "22015"},
       {"zero interval", T("0-0 0 0:0:0"), SQL_C_INTERVAL_HOUR_TO_MINUTE, 28,
        Interval(SQL_IS_HOUR_TO_MINUTE, false, 0), 28, ""},
+      {"both halves", T("1-2 3 4:5:6.5"), SQL_C_INTERVAL_DAY_TO_SECOND, 28, "",
+       kUnset, "22015", "Interval field overflow"},
+      {"both halves as year to month", T("1-2 3 4:5:6.5"),
+       SQL_C_INTERVAL_YEAR_TO_MONTH, 28, "", kUnset, "22015"},
+      {"opposite signs", T("0-0 5 -1:0:0"), SQL_C_INTERVAL_DAY_TO_HOUR, 28, "",
+       kUnset, "22015"},
   };
   for (const ConversionCase& c : cases) {
     ExpectConversion(&ConvertFromIntervalDSValue, c);

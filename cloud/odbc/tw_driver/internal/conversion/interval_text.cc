@@ -6,6 +6,7 @@
 #include <string>
 
 #include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
@@ -150,15 +151,15 @@ StatusRecord ConvertStringToIntervalStruct(absl::string_view text,
     if (!non_zero[part]) continue;
     (p.negative[part] ? any_negative : any_positive) = true;
   }
-  if (any_negative && any_positive) {
-    return Fail("Invalid interval string format (mixed signs): ",
-                kInvalidFormat, text);
-  }
-  if (year_month && (non_zero[1] || non_zero[2])) {
-    TW_LOG(ERROR) << "ConvertStringToIntervalStruct::Year-month interval must "
-                     "not include day/time.";
-    return StatusRecord(odbc_internal::SqlStateHY000(),
-                        "Year-month interval must not include day/time.");
+  // An ODBC interval has one sign and either year-month or day-time
+  // fields: a value of both halves, or of parts with opposite signs, is a
+  // valid service value that no interval structure can hold.
+  if ((any_negative && any_positive) ||
+      (year_month && (non_zero[1] || non_zero[2]))) {
+    TW_LOG(ERROR) << "ConvertStringToIntervalStruct::No single interval kind "
+                     "holds: "
+                  << text;
+    return StatusRecord(kSqlState22015, kIntervalFieldOverflow);
   }
 
   std::memset(&target.intval, 0, sizeof(target.intval));

@@ -30,10 +30,11 @@ namespace odbc_tw_driver_internal {
 // dropped). An all-zero interval succeeds and leaves the kind as `target`
 // held it.
 //
-// Failures ("HY000"): "Interval string can't be empty."; "Invalid interval
-// string format" for any other shape, a field beyond 32 bits, or a negative
-// part beside a positive non-zero one; "Year-month interval must not
-// include day/time." when both halves are non-zero.
+// Failures: "HY000" "Interval string can't be empty."; "HY000" "Invalid
+// interval string format" for any other shape or a field beyond 32 bits;
+// "22015" "Interval field overflow" for a value no single interval kind
+// holds: both halves non-zero ("1-2 3 4:5:6"), or a negative part beside a
+// positive non-zero one.
 odbc_internal::StatusRecord ConvertStringToIntervalStruct(
     absl::string_view text, SQL_INTERVAL_STRUCT& target);
 

@@ -92,26 +92,29 @@ TEST(IntervalTextTest, ZeroIntervalKeepsTheCallersKind) {
 TEST(IntervalTextTest, RefusesBadTexts) {
   struct Case {
     std::string text;
+    std::string state;
     std::string message;
   } const cases[] = {
-      {"", "Interval string can't be empty."},
-      {"1-0 1 0:0:0", "Year-month interval must not include day/time."},
-      {"1-0 0 0:0:0.5", "Year-month interval must not include day/time."},
-      {"-1-0 -1 0:0:0", "Year-month interval must not include day/time."},
-      {"-1-6 5 0:0:0", "Invalid interval string format"},  // mixed signs
-      {"0-0 5 -1:0:0", "Invalid interval string format"},
-      {"0-0 5", "Invalid interval string format"},
-      {"1-2", "Invalid interval string format"},
-      {"0-0 5 0:0:0 x", "Invalid interval string format"},
-      {"0-0 5 0:0:0.", "Invalid interval string format"},
-      {"0--1 5 0:0:0", "Invalid interval string format"},
-      {"0-0 4294967296 0:0:0", "Invalid interval string format"},
-      {"a-b c d:e:f", "Invalid interval string format"},
+      {"", "HY000", "Interval string can't be empty."},
+      {"0-0 5", "HY000", "Invalid interval string format"},
+      {"1-2", "HY000", "Invalid interval string format"},
+      {"0-0 5 0:0:0 x", "HY000", "Invalid interval string format"},
+      {"0-0 5 0:0:0.", "HY000", "Invalid interval string format"},
+      {"0--1 5 0:0:0", "HY000", "Invalid interval string format"},
+      {"0-0 4294967296 0:0:0", "HY000", "Invalid interval string format"},
+      {"a-b c d:e:f", "HY000", "Invalid interval string format"},
+      // Well-formed values that no single interval kind holds.
+      {"1-2 3 4:5:6.5", "22015", "Interval field overflow"},
+      {"1-0 1 0:0:0", "22015", "Interval field overflow"},
+      {"1-0 0 0:0:0.5", "22015", "Interval field overflow"},
+      {"-1-0 -1 0:0:0", "22015", "Interval field overflow"},
+      {"-1-6 5 0:0:0", "22015", "Interval field overflow"},
+      {"0-0 5 -1:0:0", "22015", "Interval field overflow"},
   };
   for (const Case& c : cases) {
     SQL_INTERVAL_STRUCT v{};
     const auto record = ConvertStringToIntervalStruct(c.text, v);
-    EXPECT_EQ(record.sql_state, "HY000") << c.text;
+    EXPECT_EQ(record.sql_state, c.state) << c.text;
     EXPECT_EQ(record.message, c.message) << c.text;
   }
 }

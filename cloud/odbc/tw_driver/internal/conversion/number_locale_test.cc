@@ -110,7 +110,7 @@ void RunNumberRows() {
       {"1.5 double", DSValue::FromText("1.5"), SQL_C_DOUBLE, 8, Bytes(1.5), 8,
        ""},
       {"1,5 is not a number", DSValue::FromText("1,5"), SQL_C_DOUBLE, 8, "",
-       kUnset, "HY000"},
+       kUnset, "22018"},
   };
   for (const ConversionCase& c : text_rows) {
     ExpectConversion(&ConvertFromStringDSValue, c);

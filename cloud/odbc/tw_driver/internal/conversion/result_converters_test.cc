@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "gtest/gtest.h"
 #include "testing/driver/guarded_buffer.h"
 
@@ -108,7 +109,7 @@ TEST(ResultConvertersTest, AcceptedCTypesMatchTheConverters) {
       {DSType::kInterval, DSValue::FromText("0-0 1 0:0:0")},
       {DSType::kGeography, DSValue::FromText("POINT(1 2)")},
       {DSType::kDatetime, DSValue::FromObject(ts)},
-      {DSType::kTime, DSValue::FromObject(SQL_TIME_STRUCT{7, 8, 9})},
+      {DSType::kTime, DSValue::FromObject(TimeOfDay{{7, 8, 9}, 0, 0})},
       {DSType::kBool, DSValue::FromText("true")},
       {DSType::kString, DSValue::FromText("1")},
       {DSType::kRange, DSValue::FromText("[0, 1)")},

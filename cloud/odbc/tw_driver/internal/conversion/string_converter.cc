@@ -354,12 +354,8 @@ StatusRecord ConvertFromStringDSValue(const DSValue& cell,
     default:
       break;
   }
-  auto parsed = ConvertToDouble(text);
-  if (!parsed.ok()) {
-    const StatusRecord record = parsed.record_or_success();
-    TW_LOG(ERROR) << kName << "::ConvertToDouble:: " << record.message;
-    return record;
-  }
+  auto parsed = ReadNumberText(text, kName);
+  if (!parsed.ok()) return parsed.record_or_success();
   const double x = *parsed;
   switch (c_type) {
     case SQL_C_NUMERIC: {

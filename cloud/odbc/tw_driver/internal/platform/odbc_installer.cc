@@ -24,6 +24,7 @@ using GetProfileFn = int (*)(const char*, const char*, const char*, char*, int,
                              const char*);
 using GetConfigModeFn = int (*)(unsigned short*);
 using SetConfigModeFn = int (*)(unsigned short);
+using PostErrorFn = short (*)(unsigned int, const char*);
 
 class LibraryOdbcInstaller : public OdbcInstaller {
  public:
@@ -74,6 +75,12 @@ class LibraryOdbcInstaller : public OdbcInstaller {
   bool SetConfigMode(unsigned short mode) override {
     auto fn = Function<SetConfigModeFn>("SQLSetConfigMode");
     return fn != nullptr && fn(mode) != 0;
+  }
+
+  bool PostInstallerError(unsigned int code,
+                          const std::string& message) override {
+    auto fn = Function<PostErrorFn>("SQLPostInstallerError");
+    return fn != nullptr && fn(code, message.c_str()) == 0;  // SQL_SUCCESS
   }
 
  private:

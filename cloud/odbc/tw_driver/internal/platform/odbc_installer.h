@@ -49,6 +49,10 @@ class OdbcInstaller {
   // ODBC_BOTH_DSN (0), ODBC_USER_DSN (1) or ODBC_SYSTEM_DSN (2).
   virtual std::optional<unsigned short> GetConfigMode() = 0;
   virtual bool SetConfigMode(unsigned short mode) = 0;
+  // Posts an installer error (an ODBC_ERROR_* code and its text) for the
+  // application's SQLInstallerError; false when it could not be posted.
+  virtual bool PostInstallerError(unsigned int code,
+                                  const std::string& message) = 0;
 };
 
 // The installer over libodbcinst.so.2, shared by the process.

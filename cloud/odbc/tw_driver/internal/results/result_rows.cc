@@ -109,7 +109,7 @@ StatusRecord TextToCell(const std::string& text, const ColumnSchema& column,
       return StatusRecord();
     }
     case DSType::kTime: {
-      auto time = ConvertStringToTimeStruct(text);
+      auto time = ConvertStringToTimeOfDay(text);
       if (!time.ok()) return time.record_or_success();
       cell = DSValue::FromObject(*time);
       return StatusRecord();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
+#include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/results/rows_results.h"
 #include "gtest/gtest.h"
@@ -56,10 +57,12 @@ DSValue Date(int year, int month, int day) {
                         static_cast<SQLUSMALLINT>(day)};
   return DSValue::FromObject(value);
 }
-DSValue Time(int hour, int minute, int second) {
-  SQL_TIME_STRUCT value{static_cast<SQLUSMALLINT>(hour),
-                        static_cast<SQLUSMALLINT>(minute),
-                        static_cast<SQLUSMALLINT>(second)};
+DSValue Time(int hour, int minute, int second, int microseconds = 0) {
+  TimeOfDay value{{static_cast<SQLUSMALLINT>(hour),
+                   static_cast<SQLUSMALLINT>(minute),
+                   static_cast<SQLUSMALLINT>(second)},
+                  0,
+                  static_cast<SQLUINTEGER>(microseconds)};
   return DSValue::FromObject(value);
 }
 DSValue Int(std::int64_t value) { return DSValue::FromObject(value); }
@@ -138,7 +141,10 @@ std::vector<CellCase> CellCases() {
       {"bad date", "DATE", "20x4-01-01", {}, "22007",
        "Invalid date string format"},
       {"short date", "DATE", "2024", {}, "22007", "Invalid date string format"},
-      {"time", "TIME", "12:34:56.789", Time(12, 34, 56)},
+      {"time", "TIME", "12:34:56.789", Time(12, 34, 56, 789000)},
+      {"whole-second time", "TIME", "00:00:00", Time(0, 0, 0)},
+      {"time of microseconds", "TIME", "23:59:59.1234567",
+       Time(23, 59, 59, 123456)},
       {"bad time", "TIME", "ab:cd:ef", {}, "22007",
        "Invalid time string format"},
       {"datetime", "DATETIME", "2024-01-02T03:04:05.5",

@@ -24,6 +24,22 @@ using odbc_internal::StatusRecord;
 
 constexpr unsigned short kSystemDsnMode = 2;  // ODBC_SYSTEM_DSN
 
+// Ends a request that is not carried out: logs why and posts it as an
+// installer error, so that the application's SQLInstallerError tells it.
+bool Refuse(OdbcInstaller& installer, unsigned int code,
+            const std::string& message) {
+  TW_LOG(ERROR) << "ConfigDSN:: " << message;
+  if (!installer.PostInstallerError(code, message)) {
+    TW_LOG(WARNING) << "ConfigDSN:: the installer error could not be posted";
+  }
+  return false;
+}
+
+// A value that cannot be stored whole is a bad keyword value.
+bool RefuseText(OdbcInstaller& installer, const StatusRecord& check) {
+  return Refuse(installer, ODBC_ERROR_INVALID_KEYWORD_VALUE, check.message);
+}
+
 // The value of `key` (any case) in `map` when the key is present.
 std::optional<std::string> FindIgnoringCase(const DsnKeyMap& map,
                                             const std::string& key) {
@@ -89,27 +105,31 @@ DsnKeyMap MergeOverStored(const DsnKeyMap& attributes,
 bool WriteValues(OdbcInstaller& installer, const std::string& dsn,
                  const DsnKeyMap& map) {
   auto refused = WriteDsnKeys(installer, dsn, map);
-  if (!refused.ok()) {
-    TW_LOG(ERROR) << "ConfigDSN::WriteDsnKeys:: " << refused.record()->message;
-    return false;
-  }
+  if (!refused.ok()) return RefuseText(installer, *refused.record());
   for (const std::string& key : *refused) {
     TW_LOG(ERROR) << "ConfigDSN:: the installer refused the value of " << key;
   }
-  return refused->empty();
+  if (refused->empty()) return true;
+  return Refuse(installer, ODBC_ERROR_REQUEST_FAILED,
+                "The installer refused the value of " + refused->front() +
+                    " of the data source " + dsn);
+}
+
+bool RefuseUnreadable(OdbcInstaller& installer, const std::string& dsn) {
+  return Refuse(installer, ODBC_ERROR_REQUEST_FAILED,
+                "The stored values of the data source " + dsn +
+                    " cannot be read");
 }
 
 bool AddDataSource(const char* driver, const DsnValueSet& values,
                    const ConfigDsnServices& services) {
   const DsnKeyMap map = BuildDsnKeyMap(values);
   StatusRecord check = CheckIniText(values.DSN, map);
-  if (!check.IsEmpty()) {
-    TW_LOG(ERROR) << "ConfigDSN::CheckIniText:: " << check.message;
-    return false;
-  }
+  if (!check.IsEmpty()) return RefuseText(services.installer, check);
   if (!services.installer.WriteDSNToIni(values.DSN, driver)) {
-    TW_LOG(ERROR) << "ConfigDSN:: SQLWriteDSNToIni failed for " << values.DSN;
-    return false;
+    return Refuse(services.installer, ODBC_ERROR_CREATE_DSN_FAILED,
+                  "The data source " + values.DSN +
+                      " could not be registered for the driver " + driver);
   }
   const bool written = WriteValues(services.installer, values.DSN, map);
   // A user may not be allowed to write the driver's section (the system
@@ -125,7 +145,7 @@ bool AddDataSource(const char* driver, const DsnValueSet& values,
 bool ConfigureExisting(const DsnKeyMap& attributes, const DsnValueSet& values,
                        const ConfigDsnServices& services) {
   auto stored = ReadStoredSection(services.registry, values.DSN);
-  if (!stored) return false;
+  if (!stored) return RefuseUnreadable(services.installer, values.DSN);
   return WriteValues(services.installer, values.DSN,
                      MergeOverStored(attributes, BuildDsnKeyMap(values), *stored));
 }
@@ -180,15 +200,14 @@ bool AddWithWindow(const char* driver, const DsnValueSet& from_attributes,
 bool ConfigureWithWindow(const DsnValueSet& from_attributes,
                          const ConfigDsnServices& services) {
   auto stored = ReadStoredSection(services.registry, from_attributes.DSN);
-  if (!stored) return false;
+  if (!stored) {
+    return RefuseUnreadable(services.installer, from_attributes.DSN);
+  }
   auto values = RunWindow(from_attributes, &*stored, services);
   if (!values) return false;
   const DsnKeyMap map = BuildDsnKeyMap(*values);
   StatusRecord check = CheckIniText(values->DSN, map);
-  if (!check.IsEmpty()) {
-    TW_LOG(ERROR) << "ConfigDSN::CheckIniText:: " << check.message;
-    return false;
-  }
+  if (!check.IsEmpty()) return RefuseText(services.installer, check);
   StatusRecord logging = SaveDriverSection(
       services.installer, services.locations, BuildLoggingKeyMap(*values));
   if (!logging.IsEmpty()) {
@@ -204,41 +223,48 @@ bool ConfigureDataSource(widgets::HWND parent, unsigned short request,
                          const ConfigDsnServices& services) {
   // One request at a time per process: the setup values are process-wide.
   std::lock_guard<std::mutex> lock(SetupWindowMutex());
+  OdbcInstaller& installer = services.installer;
   if (driver == nullptr) {
-    TW_LOG(ERROR) << "ConfigDSN:: no driver description";
-    return false;
+    return Refuse(installer, ODBC_ERROR_INVALID_NAME,
+                  "No driver description was given");
   }
   if (request != kAddDsn && request != kConfigDsn && request != kRemoveDsn) {
-    TW_LOG(ERROR) << "ConfigDSN:: unsupported request " << request
-                  << " (system data sources are not supported)";
-    return false;
+    return Refuse(installer, ODBC_ERROR_INVALID_REQUEST_TYPE,
+                  "Request " + std::to_string(request) +
+                      " is not supported: the driver adds, configures and "
+                      "removes user data sources only");
   }
-  auto mode = services.installer.GetConfigMode();
+  auto mode = installer.GetConfigMode();
   if (mode && *mode == kSystemDsnMode) {
-    TW_LOG(ERROR) << "ConfigDSN:: system data sources are not supported";
-    return false;
+    return Refuse(installer, ODBC_ERROR_REQUEST_FAILED,
+                  "System data sources are not supported: the driver "
+                  "protects stored passwords per user");
   }
   auto parsed =
       ParseConnectionString(AttributesToConnectionString(attributes));
   if (!parsed.ok()) {
-    TW_LOG(ERROR) << "ConfigDSN::ParseConnectionString:: "
-                  << parsed.record()->message;
-    return false;
+    return Refuse(installer, ODBC_ERROR_INVALID_KEYWORD_VALUE,
+                  "The attribute list cannot be read: " +
+                      parsed.record()->message);
   }
   const DsnKeyMap attribute_map(parsed->begin(), parsed->end());
   if (request == kRemoveDsn) {
     const std::string dsn =
         GetValueOrDefault(attribute_map, "DSN", kDefaultDsnName);
-    if (!services.installer.RemoveDSNFromIni(dsn)) {
-      TW_LOG(ERROR) << "ConfigDSN:: SQLRemoveDSNFromIni failed for " << dsn;
-      return false;
+    if (!installer.RemoveDSNFromIni(dsn)) {
+      return Refuse(installer, ODBC_ERROR_REMOVE_DSN_FAILED,
+                    "The data source " + dsn + " could not be removed");
     }
     return true;
   }
   auto values = ReadDsnValueSet(attribute_map, services.protector);
   if (!values.ok()) {
-    TW_LOG(ERROR) << "ConfigDSN::ReadDsnValueSet:: " << values.record()->message;
-    return false;
+    const StatusRecord& record = *values.record();
+    return Refuse(installer,
+                  record.sql_state == odbc_internal::SqlStateHY024()
+                      ? ODBC_ERROR_INVALID_KEYWORD_VALUE
+                      : ODBC_ERROR_GENERAL_ERR,
+                  record.message);
   }
   // Without a display a window counts as none.
   if (parent != nullptr && widgets::HasDisplay()) {

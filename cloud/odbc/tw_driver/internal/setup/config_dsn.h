@@ -42,9 +42,12 @@ struct ConfigDsnServices {
 // stored values, each replaced by an attribute given with a value; with
 // one, the stored values as the window leaves them, and the logging values.
 // Remove: unregisters the data source. A missing driver description, an
-// attribute without "=", an unknown or system-data-source request, a value
+// attribute without "=", an unknown or system-data-source request, a
+// mapped key's value that is neither its number nor its name, a value
 // that cannot be protected or stored whole, a refused registration or a
-// refused value give false.
+// refused value give false, with an installer error naming the cause
+// posted for SQLInstallerError; a value refused before writing leaves the
+// store as it was.
 bool ConfigureDataSource(widgets::HWND parent, unsigned short request,
                          const char* driver,
                          const char* attributes,

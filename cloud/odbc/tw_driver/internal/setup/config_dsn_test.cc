@@ -4,6 +4,7 @@
 #include "cloud/odbc/tw_driver/internal/setup/config_dsn.h"
 
 #include <limits.h>
+#include <odbcinst.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -29,6 +30,7 @@ namespace {
 using testing::FakeOdbcInstaller;
 using testing::InMemoryRegistry;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -119,20 +121,40 @@ TEST_F(ConfigDsnTest, RefusedRequestsWriteNothing) {
     std::vector<std::string> items;
     const char* driver;
     unsigned short mode;
+    unsigned int error;      // the installer error posted
+    const char* error_text;  // a part of its text
   };
   const Case cases[] = {
-      {"add a system data source", 4, {"DSN=Sales"}, kDriver, 0},
-      {"configure a system data source", 5, {"DSN=Sales"}, kDriver, 0},
-      {"remove a system data source", 6, {"DSN=Sales"}, kDriver, 0},
-      {"add while in system mode", kAddDsn, {"DSN=Sales"}, kDriver, 2},
-      {"unknown request", 9, {"DSN=Sales"}, kDriver, 0},
-      {"no driver description", kAddDsn, {"DSN=Sales"}, nullptr, 0},
-      {"an item without =", kAddDsn, {"DSN=Sales", "Catalog"}, kDriver, 0},
+      {"add a system data source", 4, {"DSN=Sales"}, kDriver, 0,
+       ODBC_ERROR_INVALID_REQUEST_TYPE, "user data sources only"},
+      {"configure a system data source", 5, {"DSN=Sales"}, kDriver, 0,
+       ODBC_ERROR_INVALID_REQUEST_TYPE, "Request 5"},
+      {"remove a system data source", 6, {"DSN=Sales"}, kDriver, 0,
+       ODBC_ERROR_INVALID_REQUEST_TYPE, "Request 6"},
+      {"add while in system mode", kAddDsn, {"DSN=Sales"}, kDriver, 2,
+       ODBC_ERROR_REQUEST_FAILED, "System data sources are not supported"},
+      {"unknown request", 9, {"DSN=Sales"}, kDriver, 0,
+       ODBC_ERROR_INVALID_REQUEST_TYPE, "Request 9"},
+      {"no driver description", kAddDsn, {"DSN=Sales"}, nullptr, 0,
+       ODBC_ERROR_INVALID_NAME, "driver description"},
+      {"an item without =", kAddDsn, {"DSN=Sales", "Catalog"}, kDriver, 0,
+       ODBC_ERROR_INVALID_KEYWORD_VALUE, "attribute list"},
       {"a line break in a value", kAddDsn,
-       {"DSN=Sales", "Description=a\nDriver=/tmp/evil.so"}, kDriver, 0},
-      {"a bracket in the name", kAddDsn, {"DSN=Sales]"}, kDriver, 0},
+       {"DSN=Sales", "Description=a\nDriver=/tmp/evil.so"}, kDriver, 0,
+       ODBC_ERROR_INVALID_KEYWORD_VALUE, "Description"},
+      {"a bracket in the name", kAddDsn, {"DSN=Sales]"}, kDriver, 0,
+       ODBC_ERROR_INVALID_KEYWORD_VALUE, "data source name"},
       {"a value too long to read back", kConfigDsn,
-       {"DSN=Sales", "Description=" + std::string(3000, 'd')}, kDriver, 0},
+       {"DSN=Sales", "Description=" + std::string(3000, 'd')}, kDriver, 0,
+       ODBC_ERROR_INVALID_KEYWORD_VALUE, "Description is too long"},
+      {"a mechanism out of range", kAddDsn,
+       {"DSN=Sales", "OAuthMechanism=2"}, kDriver, 0,
+       ODBC_ERROR_INVALID_KEYWORD_VALUE, "OAuthMechanism"},
+      {"an unknown dialect", kConfigDsn,
+       {"DSN=Sales", "SQLDialect=Standard"}, kDriver, 0,
+       ODBC_ERROR_INVALID_KEYWORD_VALUE, "SQLDialect"},
+      {"a log level out of range", kAddDsn, {"DSN=Sales", "LogLevel=7"},
+       kDriver, 0, ODBC_ERROR_INVALID_KEYWORD_VALUE, "LogLevel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,17 +162,40 @@ TEST_F(ConfigDsnTest, RefusedRequestsWriteNothing) {
     installer_.SetConfigMode(c.mode);
     EXPECT_FALSE(Run(c.request, c.items, c.driver));
     EXPECT_THAT(installer_.calls(), IsEmpty());
+    ASSERT_THAT(installer_.posted(), SizeIs(1));
+    EXPECT_EQ(installer_.posted()[0].code, c.error);
+    EXPECT_THAT(installer_.posted()[0].message, HasSubstr(c.error_text));
   }
+}
+
+// Numbers are stored as themselves, names as their numbers.
+TEST_F(ConfigDsnTest, MappedKeysStoreNumbers) {
+  EXPECT_TRUE(Run(kAddDsn, {"DSN=x", "Catalog=p", "OAuthMechanism=4",
+                            "SQLDialect=1", "LogLevel=3"}));
+  auto stored = Stored("x");
+  EXPECT_EQ(stored["OAuthMechanism"], "4");
+  EXPECT_EQ(stored["SQLDialect"], "1");
+  EXPECT_EQ(DriverSection()["LogLevel"], "3");
+  EXPECT_TRUE(Run(kConfigDsn, {"DSN=x", "OAuthMechanism=1",
+                               "SQLDialect=LegacySQL"}));
+  stored = Stored("x");
+  EXPECT_EQ(stored["OAuthMechanism"], "1");
+  EXPECT_EQ(stored["SQLDialect"], "0");
+  EXPECT_THAT(installer_.posted(), IsEmpty());
 }
 
 TEST_F(ConfigDsnTest, InstallerRefusals) {
   installer_.FailDsnWrites(true);
   EXPECT_FALSE(Run(kAddDsn, {"DSN=Sales"}));
   EXPECT_THAT(installer_.calls(), SizeIs(1));  // no key written after it
+  ASSERT_THAT(installer_.posted(), SizeIs(1));
+  EXPECT_EQ(installer_.posted()[0].code, ODBC_ERROR_CREATE_DSN_FAILED);
 
   installer_ = FakeOdbcInstaller();
   installer_.RefuseEntry("Catalog");
   EXPECT_FALSE(Run(kAddDsn, {"DSN=Sales", "Catalog=p"}));
+  ASSERT_THAT(installer_.posted(), SizeIs(1));
+  EXPECT_THAT(installer_.posted()[0].message, HasSubstr("Catalog"));
   // Every key was still tried, and the logging keys were written.
   EXPECT_THAT(Stored("Sales"), SizeIs(35));
   EXPECT_THAT(DriverSection(), SizeIs(4));

@@ -477,7 +477,9 @@ void DriverForm::OnTest() {
   const LoggingOptionValues& logging = SetupValues().logging;
   DsnKeyMap logging_map{
       {"LogLevel",
-       logging.level_name.empty() ? "" : MapLogLevelName(logging.level_name)},
+       logging.level_name.empty()
+           ? ""
+           : MapLogLevelName(logging.level_name).value_or("0")},
       {"LogPath", logging.log_path},
       {"LogFileCount", logging.log_file_count},
       {"LogFileSize", logging.log_file_size}};
@@ -554,7 +556,8 @@ odbc_internal::StatusRecordOr<std::string> RunDsnDialog(
   const MainWindowValues& main = setup.main;
   values.DSN = main.dsn;
   values.KeyFilePath = main.key_file_path;
-  values.OAuthMechanism = MapOAuthMechanismName(main.mechanism_name);
+  values.OAuthMechanism =
+      MapOAuthMechanismName(main.mechanism_name).value_or("");
   values.Catalog = main.catalog;
   values.DefaultDataset = main.dataset;
   values.EncryptData = main.encrypt_data;
@@ -562,12 +565,12 @@ odbc_internal::StatusRecordOr<std::string> RunDsnDialog(
   values.TrustedCerts = main.trusted_certs;
   values.UseSystemTrustStore = main.use_system_trust_store;
   values.Description = main.description;
-  values.LogLevel = MapLogLevelName(setup.logging.level_name);
+  values.LogLevel = MapLogLevelName(setup.logging.level_name).value_or("0");
   values.LogPath = setup.logging.log_path;
   values.LogFileCount = setup.logging.log_file_count;
   values.LogFileSize = setup.logging.log_file_size;
   const AdvancedOptionValues& a = setup.advanced;
-  values.SQLDialect = MapSqlDialectName(a.SQLDialect);
+  values.SQLDialect = MapSqlDialectName(a.SQLDialect).value_or("");
   values.LargeResultsDatasetId = a.LargeResultsDatasetId;
   values.LargeResultsTempTableExpirationTime =
       a.LargeResultsTempTableExpirationTime;

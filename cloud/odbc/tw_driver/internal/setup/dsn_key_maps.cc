@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "absl/strings/match.h"
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
@@ -79,6 +80,36 @@ std::vector<std::string> NamesOf(const KeySpec (&specs)[N]) {
   return names;
 }
 
+// One accepted value of a mapped key: its number and, when it has one,
+// its display name.
+struct MappedValue {
+  const char* name;
+  const char* number;
+};
+
+std::optional<std::string> MapValue(absl::string_view value,
+                                    std::initializer_list<MappedValue> values) {
+  for (const MappedValue& accepted : values) {
+    if (value == accepted.number ||
+        (accepted.name != nullptr && value == accepted.name)) {
+      return std::string(accepted.number);
+    }
+  }
+  return std::nullopt;
+}
+
+// The mapped keys and their mappings, in key order.
+struct MappedKey {
+  const char* key;
+  Field field;
+  std::optional<std::string> (*map)(absl::string_view);
+};
+const MappedKey kMappedKeys[] = {
+    {"LogLevel", &DsnValueSet::LogLevel, MapLogLevelName},
+    {"OAuthMechanism", &DsnValueSet::OAuthMechanism, MapOAuthMechanismName},
+    {"SQLDialect", &DsnValueSet::SQLDialect, MapSqlDialectName},
+};
+
 void Cleanse(std::string& text) {
   if (!text.empty()) OPENSSL_cleanse(&text[0], text.size());
   text.clear();
@@ -109,24 +140,22 @@ std::string GetValueOrDefault(const DsnKeyMap& map, absl::string_view key,
   return std::string(default_value);
 }
 
-std::string MapOAuthMechanismName(absl::string_view name) {
-  if (name == "Service Authentication") return "0";
-  if (name == "Application Default Credentials") return "3";
-  if (name == "External Account Authentication") return "4";
-  return std::string();
+std::optional<std::string> MapOAuthMechanismName(absl::string_view value) {
+  return MapValue(value, {{"Service Authentication", "0"},
+                          {nullptr, "1"},
+                          {"Application Default Credentials", "3"},
+                          {"External Account Authentication", "4"}});
 }
 
-std::string MapSqlDialectName(absl::string_view name) {
-  if (name == "KorvelSQL") return "1";
-  if (name == "LegacySQL") return "0";
-  return std::string();
+std::optional<std::string> MapSqlDialectName(absl::string_view value) {
+  return MapValue(value, {{"LegacySQL", "0"}, {"KorvelSQL", "1"}});
 }
 
-std::string MapLogLevelName(absl::string_view name) {
-  if (name == "LOG_ERROR") return "1";
-  if (name == "LOG_WARNING") return "2";
-  if (name == "LOG_INFO") return "3";
-  return "0";
+std::optional<std::string> MapLogLevelName(absl::string_view value) {
+  return MapValue(value, {{"LOG_OFF", "0"},
+                          {"LOG_ERROR", "1"},
+                          {"LOG_WARNING", "2"},
+                          {"LOG_INFO", "3"}});
 }
 
 std::string AttributesToConnectionString(const char* attributes) {
@@ -160,9 +189,24 @@ odbc_internal::StatusRecordOr<DsnValueSet> ReadDsnValueSet(
     values.*recipe.field =
         GetValueOrDefault(attributes, recipe.key, recipe.default_value);
   }
-  values.OAuthMechanism = MapOAuthMechanismName(values.OAuthMechanism);
-  values.SQLDialect = MapSqlDialectName(values.SQLDialect);
-  values.LogLevel = MapLogLevelName(values.LogLevel);
+  // An empty value is "not given" and stays empty.
+  for (const MappedKey& mapped : kMappedKeys) {
+    std::string& value = values.*mapped.field;
+    if (value.empty()) continue;
+    std::optional<std::string> number = mapped.map(value);
+    if (!number) {
+      // The message shows the start of the value only.
+      constexpr std::size_t kShown = 40;
+      const std::string shown = value.size() > kShown
+                                    ? value.substr(0, kShown) + "..."
+                                    : value;
+      return odbc_internal::StatusRecord(
+          odbc_internal::SqlStateHY024(),
+          std::string("Invalid value for ") + mapped.key + ": \"" + shown +
+              "\" is neither one of its numbers nor one of its names");
+    }
+    value = std::move(*number);
+  }
 
   // The plain password is held only as long as protecting it takes.
   std::string plain = values.ProxyPwd_Enc.empty() ? values.ProxyPwd

@@ -4,13 +4,14 @@
 // driver-wide logging settings (four more) live in the driver's own
 // section. `DsnValueSet` holds all 41 texts plus the data-source name's;
 // it is read once from a ConfigDSN attribute list (defaults, the three
-// name-to-number mappings, the proxy password protected) and turned into
-// the two ordered key maps that are written. Nothing is validated here:
-// every value is text, numbers included.
+// mapped keys, the proxy password protected) and turned into the two
+// ordered key maps that are written. Every value is text, numbers
+// included; only the three mapped keys are checked.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_DSN_KEY_MAPS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_SETUP_DSN_KEY_MAPS_H_
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,15 @@ const std::vector<std::string>& LoggingKeyNames();
 std::string GetValueOrDefault(const DsnKeyMap& map, absl::string_view key,
                               absl::string_view default_value);
 
-// Display names to stored numbers (exact, case-sensitive).
-std::string MapOAuthMechanismName(absl::string_view name);  // else empty
-std::string MapSqlDialectName(absl::string_view name);      // else empty
-std::string MapLogLevelName(absl::string_view name);        // else "0"
+// The stored number of a mapped key: a valid number as itself, a display
+// name (exact, case-sensitive) as its number, nothing for any other text.
+// Mechanisms 0, 1, 3, 4 ("Service Authentication", "Application Default
+// Credentials", "External Account Authentication"); dialects 0, 1
+// ("LegacySQL", "KorvelSQL"); log levels 0 to 3 ("LOG_OFF", "LOG_ERROR",
+// "LOG_WARNING", "LOG_INFO").
+std::optional<std::string> MapOAuthMechanismName(absl::string_view value);
+std::optional<std::string> MapSqlDialectName(absl::string_view value);
+std::optional<std::string> MapLogLevelName(absl::string_view value);
 
 // The installer's attribute list (NUL-terminated "key=value" items ending
 // with an empty one) as a connection string: each item followed by ";",
@@ -93,10 +99,12 @@ std::string MapLogLevelName(absl::string_view name);        // else "0"
 // quote them, so parsing gives each back whole. Null gives "".
 std::string AttributesToConnectionString(const char* attributes);
 
-// Every value from the attribute map with its default, the mapped names
+// Every value from the attribute map with its default, the mapped keys
 // through their mappings, `ProxyPwd_Enc` protected from the attribute
 // `ProxyPwd_Enc`, else `ProxyPwd`, else the empty text, and `ProxyPwd`
-// empty. A protection failure is the result, never an empty value.
+// empty. A mapped key given a value that is neither a valid number nor a
+// display name is "HY024" with a message naming the key; a protection
+// failure is its own record; neither gives a value set.
 odbc_internal::StatusRecordOr<DsnValueSet> ReadDsnValueSet(
     const DsnKeyMap& attributes,
     const UserDataProtector& protector = UserDataProtector());

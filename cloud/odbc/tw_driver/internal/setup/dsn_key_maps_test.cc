@@ -18,6 +18,7 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 
 struct LookupCase {
   const char* name;
@@ -47,14 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MappingCase {
   const char* name;
-  std::string (*mapping)(absl::string_view);
+  std::optional<std::string> (*mapping)(absl::string_view);
   const char* input;
-  const char* expected;
+  std::optional<std::string> expected;  // nothing: refused
 };
 
 class MappingTest : public ::testing::TestWithParam<MappingCase> {};
 
-TEST_P(MappingTest, NamesNotNumbers) {
+TEST_P(MappingTest, NumbersAndNames) {
   EXPECT_EQ(GetParam().mapping(GetParam().input), GetParam().expected);
 }
 
@@ -67,17 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "Application Default Credentials", "3"},
         MappingCase{"External", MapOAuthMechanismName,
                     "External Account Authentication", "4"},
-        MappingCase{"MechanismNumber", MapOAuthMechanismName, "4", ""},
+        MappingCase{"MechanismNumber", MapOAuthMechanismName, "4", "4"},
+        MappingCase{"UserAccountNumber", MapOAuthMechanismName, "1", "1"},
+        MappingCase{"MechanismOutOfRange", MapOAuthMechanismName, "2",
+                    std::nullopt},
+        MappingCase{"MechanismSpaced", MapOAuthMechanismName, " 4",
+                    std::nullopt},
         MappingCase{"MechanismCase", MapOAuthMechanismName,
-                    "service authentication", ""},
+                    "service authentication", std::nullopt},
         MappingCase{"Korvel", MapSqlDialectName, "KorvelSQL", "1"},
         MappingCase{"Legacy", MapSqlDialectName, "LegacySQL", "0"},
-        MappingCase{"DialectNumber", MapSqlDialectName, "1", ""},
+        MappingCase{"DialectNumber", MapSqlDialectName, "1", "1"},
+        MappingCase{"DialectUnknown", MapSqlDialectName, "2", std::nullopt},
         MappingCase{"Off", MapLogLevelName, "LOG_OFF", "0"},
         MappingCase{"Error", MapLogLevelName, "LOG_ERROR", "1"},
         MappingCase{"Warning", MapLogLevelName, "LOG_WARNING", "2"},
         MappingCase{"Info", MapLogLevelName, "LOG_INFO", "3"},
-        MappingCase{"LevelNumber", MapLogLevelName, "3", "0"}),
+        MappingCase{"LevelNumber", MapLogLevelName, "3", "3"},
+        MappingCase{"LevelTooHigh", MapLogLevelName, "4", std::nullopt},
+        MappingCase{"LevelWord", MapLogLevelName, "verbose", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ReadDsnValueSetTest : public ::testing::Test {
@@ -133,10 +142,23 @@ TEST_F(ReadDsnValueSetTest, AttributesFillTheirKeysWithTheMappings) {
   EXPECT_EQ(values.KeyFilePath, "/k.json");
   EXPECT_EQ(values.MaxThreads, "8");
   EXPECT_EQ(values.OAuthMechanism, "4");
-  EXPECT_EQ(values.SQLDialect, "");
+  EXPECT_EQ(values.SQLDialect, "1");
   EXPECT_EQ(values.LogLevel, "2");
-  EXPECT_EQ(Read({{"OAuthMechanism", "4"}, {"LogLevel", "3"}}).OAuthMechanism,
-            "");
+  const DsnValueSet numbers = Read({{"OAuthMechanism", "4"}, {"LogLevel", "3"}});
+  EXPECT_EQ(numbers.OAuthMechanism, "4");
+  EXPECT_EQ(numbers.LogLevel, "3");
+}
+
+// A mapped key with any other value gives no value set, and the record
+// names the key.
+TEST_F(ReadDsnValueSetTest, MappedKeysRefuseOtherValues) {
+  for (const char* key : {"OAuthMechanism", "SQLDialect", "LogLevel"}) {
+    SCOPED_TRACE(key);
+    auto values = ReadDsnValueSet({{"DSN", "x"}, {key, "9"}}, protector_);
+    ASSERT_FALSE(values.ok());
+    EXPECT_EQ(values.record_or_success().sql_state, "HY024");
+    EXPECT_THAT(values.record_or_success().message, HasSubstr(key));
+  }
 }
 
 struct PasswordCase {
@@ -190,6 +212,7 @@ TEST_F(ReadDsnValueSetTest, KeyMapIsInTableOrderWhateverTheAttributeOrder) {
     attributes[*it] = "v" + std::to_string(n++);
   }
   attributes["OAuthMechanism"] = "Service Authentication";
+  attributes["SQLDialect"] = "KorvelSQL";
   DsnKeyMap map = BuildDsnKeyMap(Read(attributes));
   std::vector<std::string> keys;
   for (const auto& entry : map) keys.push_back(entry.first);

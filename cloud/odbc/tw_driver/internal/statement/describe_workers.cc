@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -170,6 +171,24 @@ SQLRETURN SQLColAttributeInternal(SQLHSTMT statement_handle,
   StatementHandle* statement = *validated;
   const DescriptorHandle* ird =
       statement->GetDescriptorHandle(kImplementationRowDescriptor);
+  // Every field but the count belongs to a column, which must exist (the
+  // IRD of a statement without result is refused below, by the read).
+  const auto columns =
+      static_cast<SQLUSMALLINT>(std::max<SQLSMALLINT>(ird->header.count, 0));
+  if (field != SQL_DESC_COUNT && statement->state != STMT_ALLOCATED &&
+      (column == 0 || column > columns)) {
+    auto bookmarks = statement->GetAttribute(SQL_ATTR_USE_BOOKMARKS);
+    if (!bookmarks.ok()) {
+      return Refuse(statement, "SQLColAttribute::GetAttribute:: ",
+                    *bookmarks.record());
+    }
+    if (column != 0 || *bookmarks == SQL_UB_OFF) {
+      return Refuse(statement, "SQLColAttribute:: ",
+                    StatusRecord("07009",
+                                 "Invalid descriptor index - no column for "
+                                 "such value"));
+    }
+  }
   const SQLSMALLINT number = static_cast<SQLSMALLINT>(column);
   const SQLSMALLINT identifier = static_cast<SQLSMALLINT>(field);
   odbc_internal::StatusRecordOr<bool> read =

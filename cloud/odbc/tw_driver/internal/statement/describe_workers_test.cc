@@ -127,12 +127,28 @@ TEST_F(DescribeTest, ColAttributeTextAndEightByteNumbers) {
   EXPECT_EQ(number.As<SQLLEN>(), SQL_BIGINT);
   EXPECT_TRUE(number.GuardsIntact());
   EXPECT_TRUE(text.GuardsIntact());
-  EXPECT_EQ(SQLColAttributeInternal(statement_handle(), 9,
-                                    SQL_DESC_CONCISE_TYPE, nullptr, 0,
-                                    nullptr,
-                                    static_cast<SQLLEN*>(number.data())),
-            SQL_NO_DATA);
-  EXPECT_EQ(StateOf(), "07009");
+}
+
+// A column past the last, or column 0 without bookmarks, names no column;
+// the count is a header field and needs none.
+TEST_F(DescribeTest, ColAttributeOfNoColumn) {
+  SQLLEN number = -1;
+  for (SQLUSMALLINT column : {0, 9}) {
+    for (SQLUSMALLINT field : {SQL_DESC_CONCISE_TYPE, SQL_DESC_NAME}) {
+      SCOPED_TRACE(column);
+      char text[16];
+      SQLSMALLINT length = 0;
+      EXPECT_EQ(SQLColAttributeInternal(statement_handle(), column, field,
+                                        text, sizeof text, &length, &number),
+                SQL_ERROR);
+      EXPECT_EQ(StateOf(), "07009");
+    }
+  }
+  EXPECT_EQ(number, -1);
+  EXPECT_EQ(SQLColAttributeInternal(statement_handle(), 0, SQL_DESC_COUNT,
+                                    nullptr, 0, nullptr, &number),
+            SQL_SUCCESS);
+  EXPECT_GE(number, 4);
 }
 
 TEST_F(DescribeTest, NumResultColsPerState) {

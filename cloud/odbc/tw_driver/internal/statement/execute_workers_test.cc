@@ -413,6 +413,12 @@ class RunningJobTest : public ExecuteTest {
         });
     running_->cancel_job().SetHandler(
         [](const testing::FakeTWCall&) { return tw::Job(); });
+    // A page of results names no statement type; the job does.
+    running_->get_job().SetHandler([](const testing::FakeTWCall&) {
+      tw::Job job;
+      job.statistics.job_query_stats.statement_type = "SELECT";
+      return job;
+    });
     ASSERT_EQ(SQLSetStmtAttrInternal(
                   statement_handle(), SQL_ATTR_ASYNC_ENABLE,
                   reinterpret_cast<SQLPOINTER>(SQL_ASYNC_ENABLE_ON), 0),
@@ -459,6 +465,10 @@ TEST_F(RunningJobTest, ThreadSanitizerAsyncExecDirectPollsUntilDone) {
   ASSERT_FALSE(polls.empty());
   EXPECT_THAT(polls[0].arguments,
               ElementsAre("job-project", "job-1", "EU", ""));
+  // Without a dry run the completed job is read once for its type.
+  auto jobs = CallsOf("GetJob");
+  ASSERT_EQ(jobs.size(), 1U);
+  EXPECT_THAT(jobs[0].arguments, ElementsAre("job-project", "job-1", "EU"));
 }
 
 TEST_F(RunningJobTest, ThreadSanitizerCancelEndsTheTaskAndTheJob) {

@@ -14,7 +14,6 @@
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
-#include "cloud/odbc/tw_driver/internal/statement/scripts.h"
 #include "cloud/odbc/tw_driver/internal/statement/transactions.h"
 
 namespace korvel {
@@ -81,146 +80,135 @@ StatusRecordOr<ResultSet> ProcessQueryResultsWithMaxRows(
   return result_set;
 }
 
-StatusRecord ActuallyProcessExecute(StatementHandle* statement,
-                                    StatementState failure_state,
-                                    bool from_param_data,
-                                    const CancelToken* token) {
-  // A new execution replaces the old result, its page reading and the
-  // script children it left.
+namespace {
+
+// What every parameter set of one execution shares.
+struct ExecutionPlan {
+  std::string query;
+  SQLULEN timeout_seconds = 0;
+  std::string location;
+  // The dry run's statement type, or empty.
+  std::string statement_type;
+  std::vector<tw::QueryParameter> parameters;
+  const DescriptorHandle* apd = nullptr;
+  const DescriptorHandle* ipd = nullptr;
+  SQLULEN set_count = 1;
+  SQLUSMALLINT* status = nullptr;
+  SQLULEN* processed = nullptr;
+  // The application's SQL_PARAM_PROCEED / SQL_PARAM_IGNORE per set; may be
+  // null (every set proceeds).
+  const SQLUSMALLINT* operations = nullptr;
+
+  bool Ignored(SQLULEN index) const {
+    return operations != nullptr && operations[index] == SQL_PARAM_IGNORE;
+  }
+};
+
+// What the parameter sets added up to.
+struct ExecutionTally {
+  bool any_error = false;
+  bool any_success = false;
+  StatusRecord last_error;
+  // -1 while no set has reported a count.
+  std::int64_t affected_rows = -1;
+  QueryOutcome last;
+};
+
+// A new execution replaces the old result, its page reading and the
+// script children it left.
+void ResetForExecution(StatementHandle* statement) {
   statement->state = STMT_EXECUTING;
   statement->DropPagePrefetch();
   statement->result_set = ResultSet();
   statement->page_token.clear();
   statement->child_jobs.clear();
-  const std::string query = statement->statement_text;
-  // A statement prepared before a COMMIT or ROLLBACK still runs inside a
-  // transaction in manual-commit mode.
-  StatusRecord begun = BeginTransactionIfNeeded(statement->connection);
-  if (!begun.IsEmpty()) {
-    statement->state = failure_state;
-    return Logged("ActuallyProcessExecute::BeginTransactionIfNeeded:: ", begun);
-  }
+}
 
+StatusRecordOr<ExecutionPlan> PlanExecution(StatementHandle* statement) {
+  ExecutionPlan plan;
+  plan.query = statement->statement_text;
   auto timeout = statement->GetAttribute(SQL_ATTR_QUERY_TIMEOUT);
-  if (!timeout.ok()) {
-    return Logged("ActuallyProcessExecute::GetAttribute::",
-                  timeout.record_or_success());
-  }
-  std::string location;
-  std::string statement_type;
+  if (!timeout.ok()) return timeout.record_or_success();
+  plan.timeout_seconds = *timeout;
   if (auto job = GetPreparedJob(*statement)) {
-    location = job->job_reference.location;
-    statement_type = job->statistics.job_query_stats.statement_type;
+    plan.location = job->job_reference.location;
+    plan.statement_type = job->statistics.job_query_stats.statement_type;
   } else {
-    location = statement->connection->dsn_configuration.SessionLocation;
+    plan.location = statement->connection->dsn_configuration.SessionLocation;
   }
-
-  const std::vector<tw::QueryParameter> parameters = statement->parameters;
-  DescriptorHandle* apd =
-      statement->GetDescriptorHandle(kApplicationParamDescriptor);
+  plan.parameters = statement->parameters;
+  plan.apd = statement->GetDescriptorHandle(kApplicationParamDescriptor);
   DescriptorHandle* ipd =
       statement->GetDescriptorHandle(kImplementationParamDescriptor);
-  SQLULEN count = 1;
-  if (!parameters.empty() && apd->header.array_size > 1) {
-    count = apd->header.array_size;
+  plan.ipd = ipd;
+  if (!plan.parameters.empty() && plan.apd->header.array_size > 1) {
+    plan.set_count = plan.apd->header.array_size;
   }
-  SQLUSMALLINT* status = ipd->header.array_status_ptr;
-  SQLULEN* processed = ipd->header.rows_processed_ptr;
-  if (processed != nullptr) *processed = 0;
+  plan.status = ipd->header.array_status_ptr;
+  plan.processed = ipd->header.rows_processed_ptr;
+  if (!plan.parameters.empty()) {
+    plan.operations = plan.apd->header.array_status_ptr;
+  }
+  return plan;
+}
 
-  const std::function<bool()> cancelled = [token] {
-    return token != nullptr && token->cancelled();
-  };
-  bool any_error = false;
-  bool any_success = false;
-  StatusRecord last_error;
-  // -1 while no set has reported a count.
-  std::int64_t total = -1;
-  QueryResultsHolder last_results;
-  tw::PostQueryRequest request;
-  bool ran_as_script = false;
-  for (SQLULEN i = 0; i < count; ++i) {
-    request = ConstructPostQueryRequest(*statement->connection, query, *timeout,
-                                        location);
-    if (!parameters.empty()) {
-      std::vector<tw::QueryParameter> filled = parameters;
-      StatusRecord built = ConstructPositionalQueryParams(*apd, *ipd, filled,
-                                                          from_param_data, i);
-      if (built.sql_state == odbc_internal::kSqlNeedDataState) {
-        return built;
-      }
-      if (!built.IsEmpty()) {
-        TW_LOG(ERROR) << "ActuallyProcessExecute::"
-                         "ConstructPositionalQueryParams::"
-                      << built.message;
-        if (status != nullptr) status[i] = SQL_PARAM_ERROR;
-        if (processed != nullptr) *processed = i + 1;
-        any_error = true;
-        last_error = std::move(built);
-        continue;
-      }
-      request.query_request.parameter_mode = ModeOf(filled);
-      request.query_request.query_parameters = std::move(filled);
-      request.query_request.request_id = MakeBatchRequestId(i);
-    }
-    statement->query_request = request;
-    ran_as_script = statement_type == "SCRIPT";
-    auto outcome = ran_as_script ? ExecuteScript(statement, request, cancelled)
-                                 : FetchTWData(statement, request, cancelled);
-    if (processed != nullptr) *processed = i + 1;
-    if (!outcome.ok()) {
-      StatusRecord failure = outcome.record_or_success();
-      TW_LOG(ERROR) << "ActuallyProcessExecute::FetchTWData:: "
-                    << failure.message;
-      if (status != nullptr) status[i] = SQL_PARAM_ERROR;
-      any_error = true;
-      last_error = std::move(failure);
-      // A canceled set ends the execution.
-      if (last_error.sql_state == "HY008") break;
-      continue;
-    }
-    any_success = true;
-    if (status != nullptr) status[i] = SQL_PARAM_SUCCESS;
-    // An absent count (-1) is unknown and adds nothing.
-    if (outcome->num_dml_affected_rows >= 0) {
-      total = std::max<std::int64_t>(total, 0) + outcome->num_dml_affected_rows;
-    }
-    last_results = std::move(*outcome);
-  }
-  if (!any_success && any_error) {
-    statement->state = failure_state;
-    return last_error;
-  }
+// The request of parameter set `index`: the connection's query settings,
+// and with parameters their values for this set and the set's request id.
+StatusRecordOr<tw::PostQueryRequest> BuildSetRequest(
+    const StatementHandle& statement, const ExecutionPlan& plan,
+    SQLULEN index, bool from_param_data) {
+  tw::PostQueryRequest request = ConstructPostQueryRequest(
+      *statement.connection, plan.query, plan.timeout_seconds, plan.location);
+  if (plan.parameters.empty()) return request;
+  std::vector<tw::QueryParameter> filled = plan.parameters;
+  StatusRecord built = ConstructPositionalQueryParams(
+      *plan.apd, *plan.ipd, filled, from_param_data, index);
+  if (!built.IsEmpty()) return built;
+  request.query_request.parameter_mode = ModeOf(filled);
+  request.query_request.query_parameters = std::move(filled);
+  request.query_request.request_id = MakeBatchRequestId(index);
+  return request;
+}
 
-  last_results.num_dml_affected_rows = total;
-  statement->query_results = last_results;
-  statement->dml_affected_rows = total;
-  if (statement_type.empty() && statement->prepared_job.has_value()) {
-    statement_type =
-        statement->prepared_job->statistics.job_query_stats.statement_type;
+void RecordSetFailure(const ExecutionPlan& plan, SQLULEN index,
+                      StatusRecord failure, ExecutionTally& tally) {
+  if (plan.status != nullptr) plan.status[index] = SQL_PARAM_ERROR;
+  tally.any_error = true;
+  tally.last_error = std::move(failure);
+}
+
+void RecordSetSuccess(const ExecutionPlan& plan, SQLULEN index,
+                      QueryOutcome outcome, ExecutionTally& tally) {
+  if (plan.status != nullptr) plan.status[index] = SQL_PARAM_SUCCESS;
+  tally.any_success = true;
+  // An absent count (-1) is unknown and adds nothing.
+  if (outcome.results.num_dml_affected_rows >= 0) {
+    tally.affected_rows = std::max<std::int64_t>(tally.affected_rows, 0) +
+                          outcome.results.num_dml_affected_rows;
   }
+  tally.last = std::move(outcome);
+}
+
+// Makes the last successful set's result the statement's: a cursor over
+// its first page for a SELECT (or a script whose current child is one),
+// else an executed statement without result columns.
+StatusRecord InstallExecutionResult(StatementHandle* statement,
+                                    StatementState failure_state,
+                                    ExecutionTally& tally) {
+  QueryResultsHolder& results = tally.last.results;
+  results.num_dml_affected_rows = tally.affected_rows;
+  statement->query_results = results;
+  statement->dml_affected_rows = tally.affected_rows;
+  const std::string& statement_type = tally.last.statement_type;
   std::string child_type;
-  if (statement_type == "SCRIPT") {
-    // A script known only from the answer (no dry run) was run as a plain
-    // query: its children are listed now. ExecuteScript lists them itself.
-    if (!ran_as_script) {
-      StatusRecord children =
-          PopulateScriptChildJobs(statement, last_results, request, cancelled);
-      if (!children.IsEmpty()) {
-        statement->state = failure_state;
-        return Logged("ActuallyProcessExecute::PopulateScriptChildJobs:: ",
-                      children);
-      }
+  if (statement_type == "SCRIPT" && !statement->child_jobs.empty()) {
+    auto next = GetNextJobData(*statement);
+    if (!next.ok()) {
+      return Logged("ActuallyProcessExecute:: ", next.record_or_success());
     }
-    if (!statement->child_jobs.empty()) {
-      auto next = GetNextJobData(*statement);
-      if (!next.ok()) {
-        return Logged("ActuallyProcessExecute:: ", next.record_or_success());
-      }
-      child_type = next->statement_type;
-    }
+    child_type = next->statement_type;
   }
-  auto result_set = ProcessQueryResultsWithMaxRows(statement, last_results);
+  auto result_set = ProcessQueryResultsWithMaxRows(statement, results);
   if (!result_set.ok()) {
     statement->state = failure_state;
     return Logged("ActuallyProcessExecute::ProcessQueryResultsWithMaxRows::",
@@ -230,18 +218,125 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
       (statement_type == "SCRIPT" && child_type == "SELECT")) {
     statement->result_set = std::move(*result_set);
     statement->state = STMT_CURSOR_OPEN;
-  } else {
-    statement->GetDescriptorHandle(kImplementationRowDescriptor)
-        ->UnbindAllDescriptorRecordsFrom(0);
-    statement->state = STMT_EXECUTED;
-    if ((IsDataManipulation(statement_type) ||
-         IsDataManipulation(child_type)) &&
-        total == 0) {
-      TW_LOG(WARNING) << "ActuallyProcessExecute::No data found";
-      return StatusRecord(odbc_internal::kSqlNoDataState, "No data found");
-    }
+    return StatusRecord();
   }
-  if (any_error) return StatusRecord("01S01", "Error in row");
+  statement->GetDescriptorHandle(kImplementationRowDescriptor)
+      ->UnbindAllDescriptorRecordsFrom(0);
+  statement->state = STMT_EXECUTED;
+  if ((IsDataManipulation(statement_type) || IsDataManipulation(child_type)) &&
+      tally.affected_rows == 0) {
+    TW_LOG(WARNING) << "ActuallyProcessExecute::No data found";
+    return StatusRecord(odbc_internal::kSqlNoDataState, "No data found");
+  }
+  return StatusRecord();
+}
+
+// No set ran (the application marked every one SQL_PARAM_IGNORE): the
+// statement is executed without a result, and nothing was sent.
+void InstallNothingRun(StatementHandle* statement) {
+  statement->query_results = QueryResultsHolder();
+  statement->dml_affected_rows = 0;
+  statement->GetDescriptorHandle(kImplementationRowDescriptor)
+      ->UnbindAllDescriptorRecordsFrom(0);
+  statement->state = STMT_EXECUTED;
+}
+
+// Whether the application marked every parameter set of the APD
+// SQL_PARAM_IGNORE.
+bool EverySetIgnored(const DescriptorHandle& apd) {
+  const SQLUSMALLINT* operations = apd.header.array_status_ptr;
+  if (operations == nullptr) return false;
+  const SQLULEN count = apd.header.array_size > 1 ? apd.header.array_size : 1;
+  for (SQLULEN i = 0; i < count; ++i) {
+    if (operations[i] != SQL_PARAM_IGNORE) return false;
+  }
+  return true;
+}
+
+// Starts reading the pages after the first one while the application
+// fetches from it.
+void StartReadAhead(StatementHandle* statement) {
+  if (statement->state == STMT_CURSOR_OPEN) StartPagePrefetch(statement);
+}
+
+}  // namespace
+
+StatusRecord ActuallyProcessExecute(StatementHandle* statement,
+                                    StatementState failure_state,
+                                    bool from_param_data,
+                                    const CancelToken* token) {
+  ResetForExecution(statement);
+  // A statement prepared before a COMMIT or ROLLBACK still runs inside a
+  // transaction in manual-commit mode.
+  StatusRecord begun = BeginTransactionIfNeeded(statement->connection);
+  if (!begun.IsEmpty()) {
+    statement->state = failure_state;
+    return Logged("ActuallyProcessExecute::BeginTransactionIfNeeded:: ", begun);
+  }
+  auto planned = PlanExecution(statement);
+  if (!planned.ok()) {
+    return Logged("ActuallyProcessExecute::GetAttribute::",
+                  planned.record_or_success());
+  }
+  const ExecutionPlan& plan = *planned;
+  if (plan.processed != nullptr) *plan.processed = 0;
+  const std::function<bool()> cancelled = [token] {
+    return token != nullptr && token->cancelled();
+  };
+
+  ExecutionTally tally;
+  // Sets sent or refused; ignored sets do not count.
+  SQLULEN done = 0;
+  for (SQLULEN i = 0; i < plan.set_count; ++i) {
+    if (plan.Ignored(i)) {
+      if (plan.status != nullptr) plan.status[i] = SQL_PARAM_UNUSED;
+      continue;
+    }
+    auto request = BuildSetRequest(*statement, plan, i, from_param_data);
+    if (!request.ok()) {
+      StatusRecord failure = request.record_or_success();
+      if (failure.sql_state == odbc_internal::kSqlNeedDataState) {
+        return failure;
+      }
+      TW_LOG(ERROR) << "ActuallyProcessExecute::"
+                       "ConstructPositionalQueryParams::"
+                    << failure.message;
+      ++done;
+      if (plan.processed != nullptr) *plan.processed = done;
+      RecordSetFailure(plan, i, std::move(failure), tally);
+      continue;
+    }
+    statement->query_request = *request;
+    const JobWaitLimits limits = MakeStatementWaitLimits(
+        *statement, request->query_request.timeout, cancelled);
+    auto outcome = RunQuery(statement, *request, plan.statement_type, limits);
+    ++done;
+    if (plan.processed != nullptr) *plan.processed = done;
+    if (!outcome.ok()) {
+      StatusRecord failure = outcome.record_or_success();
+      TW_LOG(ERROR) << "ActuallyProcessExecute::RunQuery:: "
+                    << failure.message;
+      const bool canceled = failure.sql_state == "HY008";
+      RecordSetFailure(plan, i, std::move(failure), tally);
+      // A canceled set ends the execution.
+      if (canceled) break;
+      continue;
+    }
+    RecordSetSuccess(plan, i, *std::move(outcome), tally);
+  }
+  if (!tally.any_success && tally.any_error) {
+    statement->state = failure_state;
+    return tally.last_error;
+  }
+  if (!tally.any_success) {
+    InstallNothingRun(statement);
+    return StatusRecord();
+  }
+  StatusRecord installed =
+      InstallExecutionResult(statement, failure_state, tally);
+  if (!installed.IsEmpty()) return installed;
+  StartReadAhead(statement);
+  if (tally.any_error) return StatusRecord("01S01", "Error in row");
   return StatusRecord();
 }
 
@@ -258,6 +353,26 @@ StatusRecord ActuallyProcessExecDirect(StatementHandle* statement,
   statement->is_prepared = false;
   DescriptorHandle* apd =
       statement->GetDescriptorHandle(kApplicationParamDescriptor);
+  if (apd->HasRecord(1) && EverySetIgnored(*apd)) {
+    // Nothing to run: not even the dry run is sent.
+    statement->prepared_job.reset();
+    statement->parameters.clear();
+    DescriptorHandle* ipd =
+        statement->GetDescriptorHandle(kImplementationParamDescriptor);
+    if (ipd->header.array_status_ptr != nullptr) {
+      const SQLULEN count =
+          apd->header.array_size > 1 ? apd->header.array_size : 1;
+      for (SQLULEN i = 0; i < count; ++i) {
+        ipd->header.array_status_ptr[i] = SQL_PARAM_UNUSED;
+      }
+    }
+    if (ipd->header.rows_processed_ptr != nullptr) {
+      *ipd->header.rows_processed_ptr = 0;
+    }
+    ResetForExecution(statement);
+    InstallNothingRun(statement);
+    return StatusRecord();
+  }
   if (apd->HasRecord(1)) {
     // Bound parameters need the dry run's parameter list; the text is
     // already rewritten.

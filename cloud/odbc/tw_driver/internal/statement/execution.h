@@ -18,15 +18,18 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 
 // Executes the statement's text once per parameter set and installs the
-// outcome: a SELECT's first page as the result set (`STMT_CURSOR_OPEN`),
-// anything else `STMT_EXECUTED` ("SQL_NO_DATA" for data manipulation that
-// touched no row). When every set fails, or the result cannot be read, the
-// statement goes to `failure_state`. `from_param_data` says that
-// data-at-execution values come from the bytes SQLPutData collected; a
-// data-at-execution parameter otherwise gives the pseudo-state
-// "SQL_NEED_DATA". `token`, when cancelled, ends a wait for the job,
-// cancels it and gives "HY008" (as SQLCancel does through the statement's
-// `cancel_requested`).
+// outcome. Each set goes the same road: its request is built, submitted,
+// waited for until the job is complete and the completed job installed
+// (query_execution.h); the last successful set's result then becomes the
+// statement's: a SELECT's first page as the result set (`STMT_CURSOR_OPEN`,
+// the later pages read ahead), anything else `STMT_EXECUTED` ("SQL_NO_DATA"
+// for data manipulation that touched no row). When every set fails, or the
+// result cannot be read, the statement goes to `failure_state`.
+// `from_param_data` says that data-at-execution values come from the bytes
+// SQLPutData collected; a data-at-execution parameter otherwise gives the
+// pseudo-state "SQL_NEED_DATA". `token`, when cancelled, ends a wait for
+// the job, cancels it and gives "HY008" (as SQLCancel does through the
+// statement's `cancel_requested`).
 odbc_internal::StatusRecord ActuallyProcessExecute(
     StatementHandle* statement, StatementState failure_state,
     bool from_param_data, const CancelToken* token = nullptr);

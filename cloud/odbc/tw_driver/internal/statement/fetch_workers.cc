@@ -120,7 +120,7 @@ SQLRETURN SQLBindColInternal(SQLHSTMT statement_handle, SQLUSMALLINT column,
   }
   if (column == 0 && *bookmarks == SQL_UB_OFF) {
     return Refuse(statement, "SQLBindCol:: ",
-                  StatusRecord("07006", "ColumnNumber should not be 0"));
+                  StatusRecord("07009", "ColumnNumber should not be 0"));
   }
   // Record numbers are 16-bit signed: a larger column cannot be described.
   if (column > 32767) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
@@ -25,6 +26,7 @@ namespace odbc_tw_driver_internal {
 namespace {
 
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
+using ::testing::HasSubstr;
 using odbc_tw_driver_testing::MakeQueryResults;
 constexpr auto kNull = odbc_tw_driver_testing::kNullCell;
 using odbc_tw_driver_testing::MakeRows;
@@ -89,7 +91,7 @@ TEST_F(FetchTest, BindColChecks) {
     const char* state;
   };
   const Case cases[] = {
-      {0, SQL_C_CHAR, text, 8, SQL_ERROR, "07006"},
+      {0, SQL_C_CHAR, text, 8, SQL_ERROR, "07009"},
       {1, SQL_C_CHAR, text, 0, SQL_ERROR, "HY090"},
       {1, SQL_C_WCHAR, text, -1, SQL_ERROR, "HY090"},
       {1, SQL_C_SLONG, &number, 0, SQL_SUCCESS, ""},
@@ -390,6 +392,43 @@ TEST_P(PagedFetchTest, RowsetCrossesPages) {
     EXPECT_EQ(call.arguments[0], "p");
     EXPECT_EQ(call.arguments[1], "job-1");
     EXPECT_EQ(call.arguments[2], "EU");
+  }
+}
+
+// A service that names a page token again, or sends more rows than it
+// announced, ends the fetch with HY000 and the cursor closed; no row comes
+// twice.
+TEST_P(PagedFetchTest, ARepeatedTokenOrRowsPastTheTotalEndTheFetch) {
+  struct Case {
+    const char* name;
+    std::uint64_t announced;
+    std::string second_token;
+    std::vector<SQLBIGINT> delivered;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"repeated token", 0, "t1", {0, 1, 2, 3, 4, 5}, "repeated a page token"},
+      {"past the total", 4, "", {0, 1, 2}, "more rows than the 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install("a:INT64", Numbered(0, 3), "t1");
+    statement().page_trail = PageTrail(c.announced, 3);
+    QueuePage("a:INT64", Numbered(3, 3), c.second_token);
+    SQLBIGINT value = 0;
+    ASSERT_EQ(SQLBindColInternal(statement_handle(), 1, SQL_C_SBIGINT, &value,
+                                 0, nullptr),
+              SQL_SUCCESS);
+    std::vector<SQLBIGINT> seen;
+    SQLRETURN rc;
+    while ((rc = SQLFetchInternal(statement_handle())) == SQL_SUCCESS) {
+      seen.push_back(value);
+    }
+    EXPECT_EQ(rc, SQL_ERROR);
+    EXPECT_EQ(seen, c.delivered);
+    EXPECT_THAT(MessageOf(), HasSubstr(c.message));
+    EXPECT_NE(statement().state, STMT_CURSOR_OPEN);
+    statement().diagnostics.Clear();
   }
 }
 

@@ -4,7 +4,8 @@
 // whole into the result set's buffer first. When the converted value (and
 // its terminator) fits the application's buffer it is delivered at once;
 // otherwise it goes out in pieces, one per call, each ending with
-// "01004" and SQL_NO_TOTAL until the last, whose length is what was left.
+// "01004" and the length of what was left before it (bytes; UTF-16 units
+// times 2 for wide text), until the last, whose length is its own.
 // Once a value has been delivered whole, another call on the same column
 // gives SQL_NO_DATA.
 #include <sql.h>
@@ -77,15 +78,9 @@ SQLSMALLINT ResolveTargetType(const StatementHandle& statement,
       target_type = ard->RecordOrDefault(number).concise_type;
     }
   }
-  if (target_type == SQL_C_DEFAULT) {
-    const DescriptorHandle* ird =
-        statement.GetDescriptorHandle(kImplementationRowDescriptor);
-    const SQLSMALLINT sql_type =
-        ird->HasRecord(number) ? ird->RecordOrDefault(number).concise_type
-                               : SQLSMALLINT{SQL_VARCHAR};
-    target_type = GetDefaultCType(sql_type);
-  }
-  return target_type;
+  return ResolveDefaultCType(
+      target_type, *statement.GetDescriptorHandle(kImplementationRowDescriptor),
+      number);
 }
 
 const ColumnSchema* FindColumn(const ResultSet& result, SQLUSMALLINT column) {
@@ -168,7 +163,8 @@ SQLRETURN DeliverPiece(StatementHandle* statement, SQLSMALLINT c_type,
   }
   const StatusRecord truncated = odbc_internal::MakeTruncationRecord();
   TW_LOG(INFO) << "SQLGetData:: " << truncated.message;
-  if (indicator != nullptr) *indicator = SQL_NO_TOTAL;
+  // The whole value is held here: report what was left before this piece.
+  if (indicator != nullptr) *indicator = rest;
   return ToSqlReturn(statement->diagnostics, truncated);
 }
 

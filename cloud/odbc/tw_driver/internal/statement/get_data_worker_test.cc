@@ -116,15 +116,17 @@ TEST_F(GetDataTest, BeforeTheFirstFetchAndAfterTheLastRow) {
   EXPECT_EQ(RecordCount(), 0u);
 }
 
-// 100 characters into 40 bytes: 39, 39 and 22; then no data.
+// 100 characters into 40 bytes: 39, 39 and 22, each truncated piece
+// reporting what was left before it; then no data.
 TEST_F(GetDataTest, NarrowPiecesThenNoData) {
   Install("a:STRING", {{kHundred}});
   GuardedBuffer out(40);
   EXPECT_EQ(Get(1, SQL_C_CHAR, out), SQL_SUCCESS_WITH_INFO);
   EXPECT_EQ(StateOf(), "01004");
-  EXPECT_EQ(out.length(), SQL_NO_TOTAL);
+  EXPECT_EQ(out.length(), 100);
   EXPECT_EQ(Text(out), kHundred.substr(0, 39));
   EXPECT_EQ(Get(1, SQL_C_CHAR, out), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(out.length(), 61);
   EXPECT_EQ(Text(out), kHundred.substr(39, 39));
   EXPECT_EQ(Get(1, SQL_C_CHAR, out), SQL_SUCCESS);
   EXPECT_EQ(out.length(), 22);
@@ -141,6 +143,7 @@ TEST_F(GetDataTest, WidePiecesOfNineteenCharacters) {
   SQLRETURN code;
   int calls = 0;
   while ((code = Get(1, SQL_C_WCHAR, out)) == SQL_SUCCESS_WITH_INFO) {
+    EXPECT_EQ(out.length(), 2 * (100 - 19 * calls));  // bytes left
     EXPECT_EQ(out.WideText().size(), 19u);
     read += out.WideText();
     ++calls;

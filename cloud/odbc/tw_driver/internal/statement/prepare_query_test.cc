@@ -109,9 +109,9 @@ TEST_F(PrepareQueryTest, DryRunCarriesTheSettingsAndFillsTheDescriptors) {
   EXPECT_EQ(again.configuration.query.connection_properties[1].value, "s-9");
 }
 
-class FetchTWDataTest : public StatementFixture {};
+class RunQueryTest : public StatementFixture {};
 
-TEST_F(FetchTWDataTest, TheAnswersJobIsUsedWhereverItRuns) {
+TEST_F(RunQueryTest, TheAnswersJobIsUsedWhereverItRuns) {
   // A prepared statement whose dry run ran in "EU"; the query's job runs in
   // "US" and its first page is read there.
   tw::Job dry;
@@ -127,7 +127,8 @@ TEST_F(FetchTWDataTest, TheAnswersJobIsUsedWhereverItRuns) {
   page.job_complete = true;
   fake().query_results().Queue(page);
   auto request = ConstructPostQueryRequest(connection(), "SELECT 1", 0, "EU");
-  auto holder = FetchTWData(&statement(), request);
+  auto holder = RunQuery(&statement(), request, "SELECT",
+                         MakeStatementWaitLimits(statement(), {}));
   ASSERT_TRUE(holder.ok()) << holder.record()->message;
   const auto calls = fake().calls();
   ASSERT_EQ(calls.size(), 2U);

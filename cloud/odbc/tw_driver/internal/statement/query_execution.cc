@@ -1,11 +1,13 @@
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 
 #include <utility>
+#include <variant>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
 #include "cloud/odbc/tw_driver/internal/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
+#include "cloud/odbc/tw_driver/internal/statement/scripts.h"
 
 namespace korvel {
 namespace cloud {
@@ -64,72 +66,118 @@ StatusRecordOr<tw::PostQueryResults> PostQueryWithoutResults(
   return results;
 }
 
-StatusRecordOr<QueryResultsHolder> FetchTWData(
-    StatementHandle* statement, const tw::PostQueryRequest& request,
-    const std::function<bool()>& cancelled) {
-  const auto stop = [statement, &cancelled] {
-    return statement->cancel_requested.load() || (cancelled && cancelled());
-  };
-  // Work canceled before it reached the service sends nothing.
-  if (stop()) return MakeCanceledRecord();
-  auto posted = PostQueryWithoutResults(statement->connection, request);
-  if (!posted.ok()) return posted.record_or_success();
-  tw::PostQueryResults& response = *posted;
+JobWaitLimits MakeStatementWaitLimits(const StatementHandle& statement,
+                                      std::chrono::milliseconds timeout,
+                                      std::function<bool()> cancelled) {
+  std::shared_ptr<internal::SteadyClock> clock;
+  if (statement.connection != nullptr && statement.connection->client) {
+    clock = statement.connection->client->clock();
+  }
+  if (!clock) clock = std::make_shared<internal::SteadyClock>();
+  return MakeJobWaitLimits(*clock, timeout, &statement.cancel_requested,
+                           std::move(cancelled));
+}
 
+StatusRecordOr<tw::PostQueryResults> SubmitQuery(
+    StatementHandle* statement, const tw::PostQueryRequest& request,
+    const JobWaitLimits& limits) {
+  // Work canceled before it reached the service sends nothing.
+  if (limits.CancelRequested()) return MakeCanceledRecord();
+  auto posted = PostQueryWithoutResults(statement->connection, request);
+  if (!posted.ok()) return posted;
+  // Paging and cancelling address the job the service made, where it runs.
+  const tw::JobReference& reference = posted->job_reference;
   tw::PostQueryRequest working = request;
-  const tw::JobReference& reference = response.job_reference;
   if (!reference.location.empty()) {
     working.query_request.location = reference.location;
   }
   if (!reference.project_id.empty()) working.project_id = reference.project_id;
+  statement->query_request = std::move(working);
+  statement->job_reference = reference;
+  statement->job_id = reference.job_id;
+  return posted;
+}
+
+QueryResultsHolder InstallCompletedJob(StatementHandle* statement,
+                                       CompletedJob completed) {
   if (!statement->prepared_job.has_value()) {
     tw::Job job;
-    job.job_reference = reference;
-    job.statistics.job_query_stats.statement_type = response.statement_type;
-    job.statistics.job_query_stats.schema = response.schema;
+    job.job_reference = completed.job_reference;
+    job.statistics.job_query_stats.statement_type = completed.statement_type;
+    job.statistics.job_query_stats.schema = completed.schema;
     statement->prepared_job = std::move(job);
-    if (!response.schema.fields.empty()) {
-      DescriptorHandle* ird =
-          statement->GetDescriptorHandle(kImplementationRowDescriptor);
-      ird->connection = statement->connection;
-      ird->UnbindAllDescriptorRecordsFrom(0);
-      // A column that cannot be described does not stop the execution.
-      StatementHandle::PopulateIrd(ird, response.schema.fields, {}, false);
-    }
   }
-  // Paging and cancelling address the job the service made, where it runs.
-  statement->query_request = working;
-  statement->job_reference = reference;
-
+  if (!completed.schema.fields.empty()) {
+    // The columns are those of the result returned, whatever a dry run
+    // described before.
+    DescriptorHandle* ird =
+        statement->GetDescriptorHandle(kImplementationRowDescriptor);
+    ird->connection = statement->connection;
+    ird->UnbindAllDescriptorRecordsFrom(0);
+    // A column that cannot be described does not stop the execution.
+    StatementHandle::PopulateIrd(ird, completed.schema.fields, {}, false);
+  }
+  statement->page_token = completed.page_token;
+  std::size_t first_rows = 0;
+  if (const auto* post =
+          std::get_if<tw::PostQueryResults>(&completed.first_page)) {
+    first_rows = post->rows.size();
+  } else if (const auto* page =
+                 std::get_if<tw::GetQueryResults>(&completed.first_page)) {
+    first_rows = page->rows.size();
+  }
+  statement->page_trail = PageTrail(completed.total_rows, first_rows);
   QueryResultsHolder holder;
-  holder.num_dml_affected_rows = response.num_dml_affected_rows;
-  holder.job_reference = reference;
-  statement->job_id = reference.job_id;
-  statement->page_token = response.page_token;
-  if (response.job_complete) {
-    holder.results = std::move(response);
-    return holder;
-  }
+  holder.num_dml_affected_rows = completed.num_dml_affected_rows;
+  holder.job_reference = completed.job_reference;
+  holder.results = std::move(completed.first_page);
+  return holder;
+}
 
-  auto page = FetchNextPageOfQueryResults(MakePageReadContext(*statement),
-                                          statement->page_token, stop);
-  if (!page.ok()) {
-    StatusRecord failure = page.record_or_success();
-    TW_LOG(ERROR) << "FetchTWData::FetchNextPageOfQueryResults:: "
-                  << failure.message;
+StatusRecordOr<QueryOutcome> RunQuery(StatementHandle* statement,
+                                      const tw::PostQueryRequest& request,
+                                      const std::string& known_statement_type,
+                                      const JobWaitLimits& limits) {
+  auto posted = SubmitQuery(statement, request, limits);
+  if (!posted.ok()) return posted.record_or_success();
+  const tw::JobReference reference = posted->job_reference;
+  JobWaitTarget target;
+  if (statement->connection != nullptr) {
+    target.client = statement->connection->client;
+    target.options = CallOptions(*statement->connection);
+  }
+  target.job = reference;
+  if (target.job.project_id.empty()) {
+    target.job.project_id = statement->query_request.project_id;
+  }
+  if (target.job.location.empty()) {
+    target.job.location = statement->query_request.query_request.location;
+  }
+  target.request_timeout_ms =
+      statement->query_request.query_request.timeout.count();
+  auto completed = WaitForJobCompletion(target, *std::move(posted),
+                                        known_statement_type, limits);
+  if (!completed.ok()) {
+    StatusRecord failure = completed.record_or_success();
     if (failure.sql_state == "HY008") {
-      auto cancel = CancelTWJob(statement->connection, reference);
+      auto cancel = CancelTWJob(statement->connection, target.job);
       if (!cancel.ok()) {
-        TW_LOG(ERROR) << "FetchTWData::CancelTWJob:: "
+        TW_LOG(ERROR) << "RunQuery::CancelTWJob:: "
                       << cancel.record_or_success().message;
       }
     }
     return failure;
   }
-  statement->page_token = page->page_token;
-  holder.num_dml_affected_rows = page->num_dml_affected_rows;
-  holder.results = std::move(*page);
-  return holder;
+  QueryOutcome outcome;
+  outcome.statement_type = completed->statement_type;
+  outcome.results = InstallCompletedJob(statement, *std::move(completed));
+  if (outcome.statement_type == "SCRIPT") {
+    StatusRecord script = CompleteScriptResults(statement, outcome.results,
+                                                statement->query_request,
+                                                limits);
+    if (!script.IsEmpty()) return script;
+  }
+  return outcome;
 }
 
 StatusRecordOr<tw::Job> CancelTWJob(ConnectionHandle* connection,

@@ -1,18 +1,21 @@
-// Running one query for a statement: posting it, keeping the job it made,
-// and reading its first page of results; cancelling a job.
+// Running one query for a statement: posting it, waiting for the job it
+// made, installing the completed job's first page; cancelling a job.
 //
 // Later pages are read by the result paging module through the statement's
 // `job_reference`, `job_id`, `page_token` and `query_request`, which
-// `FetchTWData` leaves describing the job whose first page it read.
+// `RunQuery` leaves describing the job whose first page it installed.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_QUERY_EXECUTION_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_QUERY_EXECUTION_H_
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
+#include "cloud/odbc/tw_driver/internal/statement/job_wait.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
@@ -40,19 +43,47 @@ PostQueryWithoutResults(
     const tarnwell_v2_minimal_internal::PostQueryRequest& request,
     Options options);
 
-// Posts the statement's query and reads its first page. The answer's job
-// reference becomes the statement's `job_reference` (and the project and
-// location of its stored `query_request`), its job id `job_id` and its
-// page token `page_token`. A statement without a `prepared_job` gets one
-// built from the answer (job reference, statement type, schema), and its
-// result columns are described from the answer's schema. While the job
-// runs the first page is polled for; `cancelled` (or the statement's
-// `cancel_requested`) returning true then cancels the job and gives "HY008"
-// "Operation canceled".
-odbc_internal::StatusRecordOr<QueryResultsHolder> FetchTWData(
+// The steps of running one query for a statement, in order: submit the
+// request, wait until its job is complete (job_wait.h), install the
+// completed job's result. `RunQuery` is the three together.
+
+// The limits of the statement's wait for a job: the time-out `timeout`
+// counted from now on the connection's client clock, the statement's
+// `cancel_requested` and `cancelled` (when set).
+JobWaitLimits MakeStatementWaitLimits(const StatementHandle& statement,
+                                      std::chrono::milliseconds timeout,
+                                      std::function<bool()> cancelled = {});
+
+// Posts `request` (nothing when a cancel is already requested: "HY008").
+// The answer's job becomes the statement's `job_reference` and `job_id`,
+// and the request, moved to the project and location where that job runs,
+// its `query_request`, where paging and cancelling find them.
+odbc_internal::StatusRecordOr<tarnwell_v2_minimal_internal::PostQueryResults>
+SubmitQuery(StatementHandle* statement,
+            const tarnwell_v2_minimal_internal::PostQueryRequest& request,
+            const JobWaitLimits& limits);
+
+// Makes the completed job the statement's current result: its page token
+// the statement's `page_token`, its schema the description of the result
+// columns (the IRD, also over a dry run's description), and a
+// `prepared_job` built from it when the statement has none. The holder
+// carries the first page, the count of affected rows and the job.
+QueryResultsHolder InstallCompletedJob(StatementHandle* statement,
+                                       CompletedJob completed);
+
+// A query run to completion: its installed results and its statement type.
+struct QueryOutcome {
+  QueryResultsHolder results;
+  std::string statement_type;
+};
+
+// Submit, wait, install; a script's results are then completed and its
+// child jobs listed (scripts.h). `known_statement_type` is the dry run's
+// (or empty). A wait ended by a cancel also cancels the job.
+odbc_internal::StatusRecordOr<QueryOutcome> RunQuery(
     StatementHandle* statement,
     const tarnwell_v2_minimal_internal::PostQueryRequest& request,
-    const std::function<bool()>& cancelled = {});
+    const std::string& known_statement_type, const JobWaitLimits& limits);
 
 // Asks the service to cancel the job, in the job's project (the
 // connection's catalog when the reference names none) and location.

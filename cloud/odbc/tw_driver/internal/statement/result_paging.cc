@@ -56,6 +56,13 @@ StatusRecord InstallPage(StatementHandle* statement,
     }
     rows = *std::move(processed);
   }
+  // The page read is the one the statement's token named.
+  StatusRecord admitted =
+      statement->page_trail.Admit(statement->page_token, rows->rows.size());
+  if (!admitted.IsEmpty()) {
+    statement->CloseCursor();
+    return admitted;
+  }
   statement->page_token = page.page_token;
   // The rows live on in the result set; the page keeps its other fields.
   page.rows.clear();
@@ -201,6 +208,13 @@ StatusRecord FetchNextPageResultSet(StatementHandle* statement) {
   if (statement->page_token.empty()) {
     return StatusRecord(odbc_internal::kSqlNoDataState,
                         "No more data to return.");
+  }
+  // A token followed before would deliver its rows again, and again.
+  StatusRecord repeated =
+      statement->page_trail.CheckFollow(statement->page_token);
+  if (!repeated.IsEmpty()) {
+    statement->CloseCursor();
+    return repeated;
   }
   statement->result_set.rows.clear();
   if (statement->page_prefetch) {

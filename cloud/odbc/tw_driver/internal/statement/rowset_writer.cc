@@ -42,12 +42,15 @@ struct BoundColumn {
   std::int32_t position;
   DSType type;
   const DescriptorRecord* record;
+  // The bound C type, SQL_C_DEFAULT resolved.
+  SQLSMALLINT c_type;
   SQLLEN data_stride;
   SQLLEN indicator_stride;
 };
 
 std::vector<BoundColumn> BoundColumns(const std::vector<ColumnSchema>& schema,
-                                      const DescriptorHandle& ard) {
+                                      const DescriptorHandle& ard,
+                                      const DescriptorHandle& ird) {
   std::vector<BoundColumn> columns;
   columns.reserve(schema.size());
   const SQLULEN bind_type = ard.header.bind_type;
@@ -56,10 +59,12 @@ std::vector<BoundColumn> BoundColumns(const std::vector<ColumnSchema>& schema,
     auto found = ard.records.find(number);
     if (found == ard.records.end()) continue;
     const DescriptorRecord& record = found->second;
-    BoundColumn bound{column.col_index, ConversionType(column), &record, 0, 0};
+    BoundColumn bound{column.col_index, ConversionType(column), &record,
+                      ResolveDefaultCType(record.concise_type, ird, number), 0,
+                      0};
     if (bind_type == SQL_BIND_BY_COLUMN) {
       bound.data_stride =
-          GetCTypeOctetLength(record.concise_type, record.octet_length);
+          GetCTypeOctetLength(bound.c_type, record.octet_length);
       bound.indicator_stride = static_cast<SQLLEN>(sizeof(SQLLEN));
     } else {
       bound.data_stride = static_cast<SQLLEN>(bind_type);
@@ -82,7 +87,7 @@ StatusRecord WriteBoundRow(const DSRow& row,
     }
     StatusRecord written = WriteToApplicationBuffer(
         row[static_cast<std::size_t>(column.position)], column.type,
-        *column.record, i * column.data_stride + bind_offset,
+        *column.record, column.c_type, i * column.data_stride + bind_offset,
         i * column.indicator_stride + bind_offset);
     if (written.IsEmpty()) continue;
     if (IsWarning(written)) {
@@ -107,9 +112,19 @@ SQLLEN BindOffset(const DescriptorHandle& ard) {
 
 }  // namespace
 
+SQLSMALLINT ResolveDefaultCType(SQLSMALLINT c_type,
+                                const DescriptorHandle& ird,
+                                SQLSMALLINT column) {
+  if (c_type != SQL_C_DEFAULT) return c_type;
+  const SQLSMALLINT sql_type =
+      ird.HasRecord(column) ? ird.RecordOrDefault(column).concise_type
+                            : SQLSMALLINT{SQL_VARCHAR};
+  return GetDefaultCType(sql_type);
+}
+
 StatusRecord WriteToApplicationBuffer(const DSValue& cell, DSType type,
                                       const DescriptorRecord& record,
-                                      SQLLEN data_offset,
+                                      SQLSMALLINT c_type, SQLLEN data_offset,
                                       SQLLEN indicator_offset) {
   SQLLEN* indicator = Offset(record.indicator_ptr, indicator_offset);
   if (cell.is_null) {
@@ -129,7 +144,7 @@ StatusRecord WriteToApplicationBuffer(const DSValue& cell, DSType type,
   }
   if (indicator != nullptr) *indicator = static_cast<SQLLEN>(cell.size());
   ApplicationBuffer buffer;
-  buffer.c_type = record.concise_type;
+  buffer.c_type = c_type;
   buffer.target = Offset(static_cast<char*>(record.data_ptr), data_offset);
   buffer.buffer_length = record.octet_length;
   buffer.length_indicator = Offset(record.octet_length_ptr, indicator_offset);
@@ -138,10 +153,11 @@ StatusRecord WriteToApplicationBuffer(const DSValue& cell, DSType type,
 
 StatusRecord WriteDSRow(const DSRow& row,
                         const std::vector<ColumnSchema>& schema,
-                        const DescriptorHandle& ard, SQLULEN index,
+                        const DescriptorHandle& ard,
+                        const DescriptorHandle& ird, SQLULEN index,
                         std::vector<StatusRecord>& warnings) {
-  return WriteBoundRow(row, BoundColumns(schema, ard), BindOffset(ard), index,
-                       warnings);
+  return WriteBoundRow(row, BoundColumns(schema, ard, ird), BindOffset(ard),
+                       index, warnings);
 }
 
 StatusRecord FetchNextResultSet(StatementHandle* statement) {
@@ -202,7 +218,7 @@ StatusRecord WriteRowset(StatementHandle* statement, SQLLEN rowset_size,
 
   const SQLLEN bind_offset = BindOffset(ard);
   std::vector<BoundColumn> columns =
-      BoundColumns(statement->result_set.schema, ard);
+      BoundColumns(statement->result_set.schema, ard, ird);
   SQLULEN i = 0;
   const auto fail = [&](const StatusRecord& record) {
     if (processed != nullptr) *processed = i;
@@ -222,7 +238,7 @@ StatusRecord WriteRowset(StatementHandle* statement, SQLLEN rowset_size,
       if (result->rows.empty()) break;
       ++result->cursor;
       // A new page may describe its columns afresh.
-      columns = BoundColumns(result->schema, ard);
+      columns = BoundColumns(result->schema, ard, ird);
     }
     if (result->cursor < 0 ||
         result->cursor >= static_cast<std::int64_t>(result->rows.size())) {

@@ -34,33 +34,43 @@ inline DSType ConversionType(const ColumnSchema& column) {
   return column.is_repeated ? DSType::kArray : column.ds_type;
 }
 
-// Converts one cell into the bound column `record` of rowset row `row`
-// (addresses as described above). A NULL cell stores SQL_NULL_DATA through
-// the indicator pointer, or gives "22002" "Indicator variable required but
-// not supplied" without one; otherwise the cell's byte length is stored
-// through it and the converter of `type` writes the value and its length
-// (through the octet-length pointer). "HYC00" "Data type not supported"
-// for a type without converter.
+// `c_type`, or for SQL_C_DEFAULT the default C type of the SQL type that
+// the IRD gives column `column` (SQL_C_CHAR for a column it does not
+// describe).
+SQLSMALLINT ResolveDefaultCType(SQLSMALLINT c_type,
+                                const DescriptorHandle& ird,
+                                SQLSMALLINT column);
+
+// Converts one cell as `c_type` (the record's type with SQL_C_DEFAULT
+// resolved) into the bound column `record` of rowset row `row` (addresses
+// as described above). A NULL cell stores SQL_NULL_DATA through the
+// indicator pointer, or gives "22002" "Indicator variable required but not
+// supplied" without one; otherwise the cell's byte length is stored through
+// it and the converter of `type` writes the value and its length (through
+// the octet-length pointer). "HYC00" "Data type not supported" for a type
+// without converter.
 odbc_internal::StatusRecord WriteToApplicationBuffer(
     const DSValue& cell, DSType type, const DescriptorRecord& record,
-    SQLLEN data_offset, SQLLEN indicator_offset);
+    SQLSMALLINT c_type, SQLLEN data_offset, SQLLEN indicator_offset);
 
-// Writes every bound column of `row` into rowset row `index`. A converter's
-// warning (class "01") is added to `warnings`, with the row and column
-// numbers, and the row goes on; an error stops the row and is returned.
+// Writes every bound column of `row` into rowset row `index`, resolving
+// SQL_C_DEFAULT bindings through `ird`. A converter's warning (class "01")
+// is added to `warnings`, with the row and column numbers, and the row goes
+// on; an error stops the row and is returned.
 odbc_internal::StatusRecord WriteDSRow(
     const DSRow& row, const std::vector<ColumnSchema>& schema,
-    const DescriptorHandle& ard, SQLULEN index,
+    const DescriptorHandle& ard, const DescriptorHandle& ird, SQLULEN index,
     std::vector<odbc_internal::StatusRecord>& warnings);
 
 // Writes up to `rowset_size` rows from the statement's cursor into the
-// ARD's buffers, reading the next page when the cached rows run out. The
-// IRD's status array is set to SQL_ROW_NOROW for the whole rowset first;
-// each written row becomes SQL_ROW_SUCCESS, or SQL_ROW_SUCCESS_WITH_INFO
-// when it raised a warning; the rows-processed count gets the rows written.
-// The cursor is left on the last row written. Empty record when a row was
-// written; "SQL_NO_DATA" "No more data to return." when none was; a
-// conversion or page failure with the rows before it counted.
+// ARD's buffers (SQL_C_DEFAULT bindings resolved through `ird`), reading
+// the next page when the cached rows run out. The IRD's status array is set
+// to SQL_ROW_NOROW for the whole rowset first; each written row becomes
+// SQL_ROW_SUCCESS, or SQL_ROW_SUCCESS_WITH_INFO when it raised a warning;
+// the rows-processed count gets the rows written. The cursor is left on the
+// last row written. Empty record when a row was written; "SQL_NO_DATA" "No
+// more data to return." when none was; a conversion or page failure with
+// the rows before it counted.
 odbc_internal::StatusRecord WriteRowset(
     StatementHandle* statement, SQLLEN rowset_size, const DescriptorHandle& ard,
     const DescriptorHandle& ird,

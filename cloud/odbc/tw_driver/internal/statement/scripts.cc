@@ -1,7 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/statement/scripts.h"
 
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
@@ -56,64 +55,37 @@ bool TakesChildRowCount(const std::string& statement_type) {
          statement_type == "DELETE" || statement_type == "MERGE";
 }
 
-odbc_internal::StatusRecordOr<QueryResultsHolder> ExecuteScript(
-    StatementHandle* statement, const tw::PostQueryRequest& request,
-    const std::function<bool()>& cancelled) {
+StatusRecord CompleteScriptResults(StatementHandle* statement,
+                                   QueryResultsHolder& holder,
+                                   const tw::PostQueryRequest& request,
+                                   const JobWaitLimits& limits) {
+  const std::function<bool()> cancelled = [&limits] {
+    return limits.CancelRequested();
+  };
   ConnectionHandle* connection = statement->connection;
-  if (connection == nullptr) {
-    TW_LOG(ERROR) << "ExecuteScript:: Invalid connection handle.";
-    return StatusRecord("HY009", "Invalid statement handle");
-  }
-  if (!connection->connected) {
-    TW_LOG(ERROR) << "ExecuteScript:: Connection to the data source is broken.";
-    return StatusRecord("08S01", "Connection to the data source is broken");
-  }
-  auto client = connection->client;
-  if (!client) {
-    TW_LOG(ERROR)
-        << "ExecuteScript:: Invalid or null TW Client within the connection "
-           "handle.";
-    return StatusRecord(
-        "HY000", "Invalid or null TW Client within the connection handle");
-  }
-  auto posted = client->PostQuery(request, CallOptions(*connection));
-  if (!posted.ok()) {
-    TW_LOG(ERROR) << "ExecuteScript::PostQuery:: " << posted.record()->message;
-    return *posted.record();
-  }
-  tw::PostQueryResults& response = *posted;
-  QueryResultsHolder holder;
-  holder.job_reference = response.job_reference;
-  // The script's job is the one a cancel stops.
-  statement->job_reference = response.job_reference;
-  statement->job_id = response.job_reference.job_id;
-  if (!response.job_complete || !response.page_token.empty()) {
-    auto all = client->GetAllQueryResults(
-        response.job_reference.project_id, response.job_reference.job_id,
-        response.job_reference.location, request.query_request.timeout.count(),
-        CallOptions(*connection), CancelCheck(statement, cancelled));
+  if (!statement->page_token.empty() && holder.job_reference.has_value()) {
+    if (connection == nullptr || !connection->client) {
+      TW_LOG(ERROR) << "CompleteScriptResults:: Invalid or null TW Client "
+                       "within the connection handle.";
+      return StatusRecord(
+          "HY000", "Invalid or null TW Client within the connection handle");
+    }
+    const tw::JobReference& parent = *holder.job_reference;
+    auto all = connection->client->GetAllQueryResults(
+        parent.project_id, parent.job_id, parent.location,
+        request.query_request.timeout.count(), CallOptions(*connection),
+        cancelled);
     if (!all.ok()) {
-      return ReadFailure(statement, "ExecuteScript::GetAllQueryResults:: ",
-                         response.job_reference, *all.record());
+      return ReadFailure(statement,
+                         "CompleteScriptResults::GetAllQueryResults:: ", parent,
+                         *all.record());
     }
     holder.num_dml_affected_rows = all->num_dml_affected_rows;
     holder.results = *std::move(all);
-  } else {
-    holder.num_dml_affected_rows = response.num_dml_affected_rows;
-  }
-  if (connection->session_id.empty() &&
-      !response.session_info.session_id.empty()) {
-    connection->session_id = response.session_info.session_id;
-  }
-  if (std::holds_alternative<std::monostate>(holder.results)) {
-    holder.results = std::move(response);
   }
   // The script's results are complete: there is no next page.
   statement->page_token.clear();
-  StatusRecord children =
-      PopulateScriptChildJobs(statement, holder, request, cancelled);
-  if (!children.IsEmpty()) return children;
-  return holder;
+  return PopulateScriptChildJobs(statement, holder, request, cancelled);
 }
 
 StatusRecord PopulateScriptChildJobs(StatementHandle* statement,

@@ -8,6 +8,7 @@
 
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
+#include "cloud/odbc/tw_driver/internal/statement/job_wait.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_request.h"
 
@@ -15,19 +16,16 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-// Posts the script with the connection's MaxRetries and reads the parent
-// job's complete results (waiting up to the request's time-out); the
-// answer's job reference becomes the holder's and the statement's
-// `job_reference`, and a connection without a session adopts the one the
-// answer names. Then lists the child jobs (`PopulateScriptChildJobs`).
-// Fails with "HY009" without a connection, "08S01" when it is not
-// connected, "HY000" without a client, or the failing call's record. While
-// results are read, `cancelled` (or the statement's `cancel_requested`)
-// returning true ends the read with "HY008" and cancels the job being read.
-odbc_internal::StatusRecordOr<QueryResultsHolder> ExecuteScript(
-    StatementHandle* statement,
+// Completes the installed results of a script whose job is complete: when
+// a page follows the first, the holder's results become every page of the
+// parent job merged (read under `limits`), and the statement keeps no page
+// token (a script's results are read whole). Then lists the child jobs
+// (`PopulateScriptChildJobs`). A read that stopped on a cancel ("HY008")
+// also cancels the job being read; any failure gives its record.
+odbc_internal::StatusRecord CompleteScriptResults(
+    StatementHandle* statement, QueryResultsHolder& results,
     const tarnwell_v2_minimal_internal::PostQueryRequest& request,
-    const std::function<bool()>& cancelled = {});
+    const JobWaitLimits& limits);
 
 // Appends to `child_jobs`, in the order the service lists them, every child
 // of the holder's job whose evaluation kind is "STATEMENT" and whose

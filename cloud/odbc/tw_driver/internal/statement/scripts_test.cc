@@ -1,5 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/statement/scripts.h"
 
+#include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sql.h>
@@ -71,6 +73,13 @@ class ScriptsTest : public StatementFixture {
     request.query_request.query = "SELECT 1; SELECT 2";
     request.query_request.timeout = std::chrono::milliseconds(7000);
     return request;
+  }
+  // The script run to completion as an execution runs it.
+  odbc_internal::StatusRecordOr<QueryResultsHolder> RunScript() {
+    auto ran = RunQuery(&statement(), Request(), "SCRIPT",
+                        MakeStatementWaitLimits(statement(), {}));
+    if (!ran.ok()) return ran.record_or_success();
+    return ran->results;
   }
   std::vector<FakeTWCall> CallsOf(const std::string& operation) const {
     std::vector<FakeTWCall> out;
@@ -210,14 +219,20 @@ TEST_F(ScriptsTest, ChildResultsComeFromTheChildsOwnReference) {
               ElementsAre("test-project", "b", "EU", "7000"));
 }
 
-TEST_F(ScriptsTest, ExecuteScriptReadsAnIncompleteParentThenItsChildren) {
+TEST_F(ScriptsTest, AnIncompleteParentIsAwaitedThenReadWholeThenItsChildren) {
   fake().post_query().Queue(ScriptAnswer(/*complete=*/false));
+  tw::GetQueryResults first;
+  first.job_complete = false;
+  fake().query_results().Queue(first);
+  first = ResultsOf("s", "parent", -1);
+  first.page_token = "page-2";
+  fake().query_results().Queue(first);
   tw::GetQueryResults parent = ResultsOf("s", "parent", -1);
   fake().get_all_query_results().Queue(parent);
   fake().list_all_jobs().Queue(
       std::vector<tw::ListFormatJob>{Child("a", "SELECT")});
   statement().page_token = "stale";
-  auto holder = ExecuteScript(&statement(), Request());
+  auto holder = RunScript();
   ASSERT_TRUE(holder.ok()) << holder.record()->message;
   EXPECT_EQ(FirstCell(*holder), "parent");
   EXPECT_EQ(holder->num_dml_affected_rows, -1);
@@ -226,18 +241,19 @@ TEST_F(ScriptsTest, ExecuteScriptReadsAnIncompleteParentThenItsChildren) {
   ASSERT_TRUE(statement().job_reference.has_value());
   EXPECT_EQ(statement().job_reference->location, "EU");
   EXPECT_TRUE(statement().page_token.empty());
+  EXPECT_EQ(CallsOf("QueryResults").size(), 2U);
   EXPECT_THAT(CallsOf("GetAllQueryResults").at(0).arguments,
               ElementsAre("test-project", "script-1", "EU", "7000"));
   EXPECT_THAT(ChildIds(), ElementsAre("a"));
 }
 
-TEST_F(ScriptsTest, ExecuteScriptKeepsACompleteAnswerAndAdoptsItsSession) {
+TEST_F(ScriptsTest, ACompleteAnswerIsKeptAndItsSessionAdopted) {
   auto answer = ScriptAnswer();
   answer.num_dml_affected_rows = 2;
   answer.session_info.session_id = "session-9";
   fake().post_query().Queue(answer);
   fake().list_all_jobs().Queue(std::vector<tw::ListFormatJob>{});
-  auto holder = ExecuteScript(&statement(), Request());
+  auto holder = RunScript();
   ASSERT_TRUE(holder.ok()) << holder.record()->message;
   EXPECT_TRUE(std::holds_alternative<tw::PostQueryResults>(holder->results));
   EXPECT_EQ(holder->num_dml_affected_rows, 2);
@@ -247,7 +263,7 @@ TEST_F(ScriptsTest, ExecuteScriptKeepsACompleteAnswerAndAdoptsItsSession) {
   answer.session_info.session_id = "session-10";
   fake().post_query().Queue(answer);
   fake().list_all_jobs().Queue(std::vector<tw::ListFormatJob>{});
-  ASSERT_TRUE(ExecuteScript(&statement(), Request()).ok());
+  ASSERT_TRUE(RunScript().ok());
   EXPECT_EQ(connection().session_id, "session-9");
 }
 
@@ -268,7 +284,9 @@ TEST_F(ScriptsTest, FailuresOfEachStep) {
        "Syntax error"},
       {"parent read",
        [&] {
-         fake().post_query().Queue(ScriptAnswer(false));
+         auto answer = ScriptAnswer();
+         answer.page_token = "page-2";
+         fake().post_query().Queue(answer);
          fake().get_all_query_results().Queue(
              odbc_internal::StatusRecord("HYT00", "Timeout expired"));
        },
@@ -294,7 +312,7 @@ TEST_F(ScriptsTest, FailuresOfEachStep) {
     connection().client = client;
     statement().child_jobs.clear();
     c.arrange();
-    auto holder = ExecuteScript(&statement(), Request());
+    auto holder = RunScript();
     ASSERT_FALSE(holder.ok()) << c.name;
     EXPECT_EQ(holder.record()->sql_state, c.state) << c.name;
     EXPECT_EQ(holder.record()->message, c.message) << c.name;
@@ -317,7 +335,7 @@ TEST_F(ScriptsTest, ACancelDuringAChildReadCancelsThatJob) {
         odbc_internal::StatusRecord("HY008", "Operation canceled"));
   });
   fake().cancel_job().Queue(tw::Job{});
-  auto holder = ExecuteScript(&statement(), Request());
+  auto holder = RunScript();
   ASSERT_FALSE(holder.ok());
   EXPECT_EQ(holder.record()->sql_state, "HY008");
   auto const cancels = CallsOf("CancelJob");

@@ -1,0 +1,196 @@
+// Parameter arrays with an operation array, through the unixODBC Driver
+// Manager against the local service fake: sets marked SQL_PARAM_IGNORE are
+// not sent, read SQL_PARAM_UNUSED, do not count as processed and are no
+// error; when every set is ignored nothing at all is sent.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/driver/e2e/odbc_e2e_harness.h"
+
+namespace {
+
+using ::korvel::cloud::odbc_e2e::FakeSetup;
+using ::korvel::cloud::odbc_e2e::PostKnob;
+using ::korvel::cloud::odbc_e2e::RequestRecord;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+class FakeEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(setup_.Start("/tmp/tw_parameter_sets_e2e_XXXXXX", "demo-project"),
+              "");
+  }
+  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+
+  static FakeSetup setup_;
+};
+
+FakeSetup FakeEnvironment::setup_;
+
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+
+const std::string& FakeUrl() { return FakeEnvironment::setup_.endpoints.http; }
+
+// The query texts of the fake's jobs.query calls (not the dry runs).
+std::vector<std::string> QueriesSent() {
+  std::vector<std::string> sent;
+  const nlohmann::json record = RequestRecord(FakeUrl());
+  for (const auto& call : record["requests"]) {
+    if (call["endpoint"] == "jobs.query") sent.push_back(call["requestId"]);
+  }
+  return sent;
+}
+
+int CallsTo(const std::string& endpoint) {
+  int count = 0;
+  const nlohmann::json record = RequestRecord(FakeUrl());
+  for (const auto& call : record["requests"]) {
+    if (call["endpoint"] == endpoint) ++count;
+  }
+  return count;
+}
+
+class ParameterSetsE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
+                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+    SQLCHAR dsn[] = "DSN=TarnwellFake";
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT)));
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement_), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  SQLHSTMT statement_ = SQL_NULL_HSTMT;
+};
+
+struct Case {
+  const char* name;
+  bool prepared;
+  // Per set: the order id text (a non-number fails the set) and whether
+  // the set is ignored.
+  std::vector<std::pair<std::string, bool>> sets;
+  SQLRETURN rc;
+  std::vector<SQLUSMALLINT> statuses;
+  SQLULEN processed;
+  // Suffixes of the request ids sent, one per set sent.
+  std::vector<std::string> sent;
+};
+
+TEST_F(ParameterSetsE2eTest, IgnoredSetsAreNeitherSentNorCounted) {
+  const Case cases[] = {
+      {"middle set ignored",
+       false,
+       {{"500", false}, {"501", true}, {"502", false}},
+       SQL_SUCCESS,
+       {SQL_PARAM_SUCCESS, SQL_PARAM_UNUSED, SQL_PARAM_SUCCESS},
+       2,
+       {"_0", "_2"}},
+      {"a failing set beside an ignored one",
+       true,
+       {{"x510", false}, {"511", true}, {"512", false}},
+       SQL_SUCCESS_WITH_INFO,
+       {SQL_PARAM_ERROR, SQL_PARAM_UNUSED, SQL_PARAM_SUCCESS},
+       2,
+       {"_2"}},
+      {"every set ignored, directly",
+       false,
+       {{"520", true}, {"521", true}},
+       SQL_SUCCESS,
+       {SQL_PARAM_UNUSED, SQL_PARAM_UNUSED},
+       0,
+       {}},
+      {"every set ignored, prepared",
+       true,
+       {{"530", true}, {"531", true}},
+       SQL_SUCCESS,
+       {SQL_PARAM_UNUSED, SQL_PARAM_UNUSED},
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t n = c.sets.size();
+    SQLCHAR ids[4][8] = {};
+    SQLLEN lengths[4] = {SQL_NTS, SQL_NTS, SQL_NTS, SQL_NTS};
+    SQLUSMALLINT operations[4] = {};
+    SQLUSMALLINT statuses[4] = {99, 99, 99, 99};
+    SQLULEN processed = 77;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::snprintf(reinterpret_cast<char*>(ids[i]), 8, "%s",
+                    c.sets[i].first.c_str());
+      operations[i] = c.sets[i].second ? SQL_PARAM_IGNORE : SQL_PARAM_PROCEED;
+    }
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE,
+                             reinterpret_cast<SQLPOINTER>(n), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(
+        SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_OPERATION_PTR, operations, 0),
+        SQL_SUCCESS);
+    ASSERT_EQ(
+        SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_STATUS_PTR, statuses, 0),
+        SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMS_PROCESSED_PTR,
+                             &processed, 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR,
+                               SQL_BIGINT, 0, 0, ids, sizeof ids[0], lengths),
+              SQL_SUCCESS);
+    SQLCHAR sql[] =
+        "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
+        "VALUES (?, 1, '1.00', '2024-01-01')";
+    SQLRETURN rc;
+    if (c.prepared) {
+      ASSERT_EQ(SQLPrepare(statement_, sql, SQL_NTS), SQL_SUCCESS);
+      ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+      rc = SQLExecute(statement_);
+    } else {
+      ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+      rc = SQLExecDirect(statement_, sql, SQL_NTS);
+    }
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_THAT(std::vector<SQLUSMALLINT>(statuses, statuses + n),
+                ElementsAreArray(c.statuses));
+    EXPECT_EQ(processed, c.processed);
+    const std::vector<std::string> sent = QueriesSent();
+    ASSERT_EQ(sent.size(), c.sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_TRUE(sent[i].size() > c.sent[i].size() &&
+                  sent[i].compare(sent[i].size() - c.sent[i].size(),
+                                  c.sent[i].size(), c.sent[i]) == 0)
+          << sent[i];
+    }
+    if (c.sent.empty()) {
+      // Not even a dry run.
+      EXPECT_EQ(CallsTo("jobs.insert"), 0);
+    }
+    SQLFreeStmt(statement_, SQL_CLOSE);
+    SQLFreeStmt(statement_, SQL_RESET_PARAMS);
+    ASSERT_EQ(
+        SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_OPERATION_PTR, nullptr, 0),
+        SQL_SUCCESS);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Keeps playing after the main job: builds the driver and the local service
+# fake, starts the fake (seed "demo", or TW_FAKE_SEED), writes the private
+# unixODBC configuration of the main job (driver "Tarnwell", data source
+# TarnwellDemo) and runs the given command with it, `isql -v TarnwellDemo`
+# when none is given. The fake stops when the command ends.
+#
+#   bash tools/play.sh                       # isql on TarnwellDemo
+#   bash tools/play.sh iusql -v TarnwellDemo
+#   bash tools/play.sh python3               # then pyodbc.connect("DSN=TarnwellDemo")
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD_DIR:-$ROOT/build}
+bash "$ROOT/tools/build.sh" "$BUILD" -- tarnwellodbc tarnwell_fake >&2
+# shellcheck source=tools/fake-config.sh
+source "$ROOT/tools/fake-config.sh"
+start_fake_with_config "$BUILD" "${TW_FAKE_SEED:-demo}"
+echo "local service fake: $FAKE_LINE" >&2
+echo "configuration: ODBCSYSINI=$ODBCSYSINI ODBCINI=$ODBCINI (driver log in $CONF/logs)" >&2
+if (($# == 0)); then
+  set -- isql -v TarnwellDemo
+fi
+status=0
+"$@" || status=$?
+exit "$status"
