@@ -148,6 +148,9 @@ CurlImpl::CurlImpl(CurlHandle handle,
   auto const& iface = options.get<Interface>();
   if (!iface.empty()) interface_ = iface;
   connect_to_ = options.get<TestOnlyCurlConnectToOption>();
+  max_body_bytes_ = options.has<MaximumResponseBodySizeOption>()
+                        ? options.get<MaximumResponseBodySizeOption>()
+                        : kDefaultMaximumResponseBodySize;
 }
 
 CurlImpl::~CurlImpl() {
@@ -360,6 +363,29 @@ Status CurlImpl::MakeRequest(HttpMethod method, RestContext& context,
 }
 
 Status CurlImpl::MergeAndWriteHeaders() {
+  // A CR or LF would end the header line and start another one of the
+  // value's choosing; a NUL would cut it. The value is never shown: it may
+  // hold a credential.
+  static constexpr char kBreaks[] = {'\r', '\n', '\0'};
+  auto splits = [](std::string const& text) {
+    return text.find_first_of(kBreaks, 0, sizeof kBreaks) != std::string::npos;
+  };
+  for (auto const& h : request_headers_) {
+    if (splits(h.name().name())) {
+      return internal::InvalidArgumentError(
+          "a request header name holds a CR, LF or NUL character; the "
+          "request was not sent",
+          KV_ERROR_INFO());
+    }
+    for (auto const& v : h.values()) {
+      if (!splits(v)) continue;
+      return internal::InvalidArgumentError(
+          absl::StrCat("the value of the request header \"", h.name().name(),
+                       "\" holds a CR, LF or NUL character; the request was "
+                       "not sent"),
+          KV_ERROR_INFO().WithMetadata("header", h.name().name()));
+    }
+  }
   std::stable_sort(request_headers_.begin(), request_headers_.end());
   std::vector<HttpHeader> merged;
   for (auto& h : request_headers_) {
@@ -498,48 +524,62 @@ std::size_t CurlImpl::WriteCallback(char* data, std::size_t size) noexcept {
   try {
     handle_.FlushDebug("WriteCallback");
     if (closing_) return 0;
-    if (!all_headers_received_ && !BufferHasRoom()) {
-      all_headers_received_ = true;
-      auto code = handle_.GetResponseCode();
-      if (!code) {
-        callback_status_ = std::move(code).status();
-        return 0;
-      }
-      http_code_ = *code;
-      received_headers_.emplace(":curl-peer", handle_.GetPeer());
-      auto s = spill_.CopyFrom(absl::MakeConstSpan(data, size));
-      if (!s.ok()) {
-        callback_status_ = std::move(s);
-        return 0;
-      }
-      return size;
-    }
-    if (BufferHasRoom()) {
-      auto const moved = spill_.MoveTo(absl::MakeSpan(buffer_, buffer_room_));
-      buffer_ += moved;
-      buffer_room_ -= moved;
-    }
-    if (size > buffer_room_ + spill_.free()) {
-      paused_ = true;
-      return CURL_WRITEFUNC_PAUSE;
-    }
-    auto const direct = std::min(buffer_room_, size);
-    if (direct != 0) {
-      std::memcpy(buffer_, data, direct);
-      buffer_ += direct;
-      buffer_room_ -= direct;
-    }
-    auto s = spill_.CopyFrom(absl::MakeConstSpan(data + direct, size - direct));
-    if (!s.ok()) {
-      callback_status_ = std::move(s);
+    // A body past the limit ends the transfer here, before it is stored:
+    // an answer without an end must not grow the process without bound.
+    if (size > max_body_bytes_ - body_bytes_) {
+      callback_status_ = ResponseTooLargeError(max_body_bytes_);
       return 0;
     }
-    return size;
+    auto const taken = TakeBodyBytes(data, size);
+    if (taken == size) body_bytes_ += size;
+    return taken;
   } catch (...) {
     callback_status_ =
         internal::InternalError("cannot store the response", KV_ERROR_INFO());
     return 0;
   }
+}
+
+// Stores `size` bytes; `size` when taken, 0 on a failure (in
+// `callback_status_`) or CURL_WRITEFUNC_PAUSE when there is no room.
+std::size_t CurlImpl::TakeBodyBytes(char* data, std::size_t size) {
+  if (!all_headers_received_ && !BufferHasRoom()) {
+    all_headers_received_ = true;
+    auto code = handle_.GetResponseCode();
+    if (!code) {
+      callback_status_ = std::move(code).status();
+      return 0;
+    }
+    http_code_ = *code;
+    received_headers_.emplace(":curl-peer", handle_.GetPeer());
+    auto s = spill_.CopyFrom(absl::MakeConstSpan(data, size));
+    if (!s.ok()) {
+      callback_status_ = std::move(s);
+      return 0;
+    }
+    return size;
+  }
+  if (BufferHasRoom()) {
+    auto const moved = spill_.MoveTo(absl::MakeSpan(buffer_, buffer_room_));
+    buffer_ += moved;
+    buffer_room_ -= moved;
+  }
+  if (size > buffer_room_ + spill_.free()) {
+    paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  auto const direct = std::min(buffer_room_, size);
+  if (direct != 0) {
+    std::memcpy(buffer_, data, direct);
+    buffer_ += direct;
+    buffer_room_ -= direct;
+  }
+  auto s = spill_.CopyFrom(absl::MakeConstSpan(data + direct, size - direct));
+  if (!s.ok()) {
+    callback_status_ = std::move(s);
+    return 0;
+  }
+  return size;
 }
 
 StatusOr<int> CurlImpl::PerformWork() {

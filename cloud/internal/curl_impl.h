@@ -88,6 +88,7 @@ class CurlImpl {
   Status CleanupHandles();
   void ReleaseHandles(HandleDisposition easy);
   bool BufferHasRoom() const { return buffer_room_ != 0; }
+  std::size_t TakeBodyBytes(char* data, std::size_t size);
 
   std::shared_ptr<CurlHandleFactory> factory_;
   std::vector<HttpHeader> request_headers_;
@@ -132,6 +133,9 @@ class CurlImpl {
   SpillBuffer spill_;
   std::string tls_curves_;
   std::string owned_payload_;
+  // Body bytes taken so far, and the most a response may have.
+  std::size_t body_bytes_ = 0;
+  std::size_t max_body_bytes_ = 0;
   // A failure inside a callback, returned by the read step that saw it.
   Status callback_status_;
 };

@@ -66,6 +66,17 @@ struct Interface {
   using Type = std::string;
 };
 
+// The largest response body a call reads, in bytes, error bodies included.
+// A longer body (an endless one too) stops the transfer and fails the call
+// with OUT_OF_RANGE; it is never retried. `kDefaultMaximumResponseBodySize`
+// when absent; the clients that fetch tokens and metadata use
+// `kMaxTokenResponseBytes` unless a smaller limit is set.
+struct MaximumResponseBodySizeOption {
+  using Type = std::size_t;
+};
+inline constexpr std::size_t kDefaultMaximumResponseBodySize =
+    std::size_t{1} << 30;
+
 // Guard libcurl's writes against SIGPIPE (default true).
 struct EnableCurlSigpipeHandlerOption {
   using Type = bool;

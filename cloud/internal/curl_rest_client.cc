@@ -124,7 +124,11 @@ bool CurlRestClient::SendsCredentialsTo(std::string const& endpoint,
   if (!target) return false;
   auto const authority_host = AuthorityHost(authority);
   if (!authority_host.empty() && target->host == authority_host) return true;
-  auto base = ParseUrl(endpoint);
+  // A bare host is read as the request builders read it: https.
+  auto base = ParseUrl(absl::StartsWith(endpoint, "https://") ||
+                               absl::StartsWith(endpoint, "http://")
+                           ? endpoint
+                           : "https://" + endpoint);
   return base && base->scheme == target->scheme && base->host == target->host &&
          base->port == target->port;
 }

@@ -446,6 +446,79 @@ TEST(CurlRestClient, CredentialsOnlyToTheEndpoint) {
   EXPECT_FALSE(requests[1].HasHeader("authorization"));
 }
 
+TEST(CurlRestClient, BareHostEndpointIsReadAsHttps) {
+  HttpTestServer server;
+  EchoRoutes(server);
+  auto const authority = "127.0.0.1:" + std::to_string(server.tls_port());
+  struct Case {
+    std::string endpoint;
+    std::string path;
+    bool sent;
+  } const cases[] = {
+      {authority, "https://" + authority + "/tarnwell/v2/x", true},
+      {"127.0.0.1", "https://127.0.0.1/x", true},
+      {"127.0.0.1", "https://127.0.0.1:443/x", true},
+      {authority, "http://" + authority + "/x", false},
+      {"127.0.0.1", "https://127.0.0.1:8443/x", false},
+      {"svc.example", "https://other.example/x", false},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(CurlRestClient::SendsCredentialsTo(c.endpoint, "", c.path),
+              c.sent)
+        << c.endpoint << " " << c.path;
+  }
+  auto credentials = std::make_shared<FixedCredentials>(std::string("tok"));
+  CurlRestClient client(authority, GetDefaultCurlHandleFactory(CaFile(server)),
+                        CaFile(server), credentials);
+  RestContext context;
+  auto answer = Drain(client.Get(
+      context, RestRequest("https://" + authority + "/tarnwell/v2/p")));
+  ASSERT_TRUE(answer.ok()) << answer.status();
+  EXPECT_THAT(server.WaitForRequests(1)[0].HeaderValues("authorization"),
+              ElementsAre("Bearer tok"));
+}
+
+TEST(CurlRestClient, LineBreaksInHeadersAreRefusedBeforeSending) {
+  HttpTestServer server;
+  EchoRoutes(server);
+  auto client = MakeDefaultRestClient(server.plain_url(), {});
+  struct Case {
+    std::string name;
+    std::string value;
+    bool in_context;
+  } const cases[] = {
+      {"x-korv-user-project", "quota\r\nx-injected: 1", true},
+      {"x-korv-user-project", "quota\nx-injected: 1", false},
+      {"x-other", "quota\rx", false},
+      {"x-other", std::string("a\0b", 3), true},
+      {"x-bad\r\nx-injected", "1", false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestContext context;
+    RestRequest request("/r");
+    if (c.in_context) {
+      context.AddHeader(c.name, c.value);
+    } else {
+      request.AddHeader(c.name, c.value);
+    }
+    auto get = client->Get(context, request);
+    EXPECT_EQ(get.status().code(), StatusCode::kInvalidArgument);
+    EXPECT_THAT(get.status().message(), HasSubstr("not sent"));
+    EXPECT_THAT(get.status().message(), Not(HasSubstr("quota")));
+    auto post = client->Post(context, request, Span("{}"));
+    EXPECT_EQ(post.status().code(), StatusCode::kInvalidArgument);
+  }
+  // Nothing reached the server; a clean header still goes out.
+  RestContext context;
+  context.AddHeader("x-korv-user-project", "quota");
+  ASSERT_TRUE(Drain(client->Get(context, RestRequest("/ok"))));
+  auto requests = server.WaitForRequests(1);
+  ASSERT_EQ(requests.size(), 1U);
+  EXPECT_EQ(requests[0].path, "/ok");
+  EXPECT_FALSE(requests[0].HasHeader("x-injected"));
+}
+
 TEST(CurlRestClient, ThroughConnectProxy) {
   HttpTestServer server;
   EchoRoutes(server);

@@ -8,6 +8,23 @@ namespace korvel {
 namespace cloud {
 namespace rest_internal {
 
+namespace {
+constexpr char kResponseTooLarge[] = "RESPONSE_TOO_LARGE";
+}  // namespace
+
+Status ResponseTooLargeError(std::size_t limit) {
+  auto const text = std::to_string(limit);
+  return Status(StatusCode::kOutOfRange,
+                "the response body is larger than the limit of " + text +
+                    " bytes; the transfer was stopped",
+                ErrorInfo(kResponseTooLarge, "", {{"limit_bytes", text}}));
+}
+
+bool IsResponseTooLarge(Status const& status) {
+  return status.code() == StatusCode::kOutOfRange &&
+         status.error_info().reason() == kResponseTooLarge;
+}
+
 StatusOr<std::string> ReadAll(std::unique_ptr<HttpPayload> payload,
                               std::size_t read_size) {
   if (!payload) {

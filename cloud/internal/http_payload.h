@@ -33,6 +33,12 @@ class HttpPayload {
   virtual HttpResponseHeaders Headers() const = 0;
 };
 
+// The failure of a body longer than `limit` bytes: OUT_OF_RANGE, a message
+// naming the limit, reason "RESPONSE_TOO_LARGE" with the limit in the
+// metadata ("limit_bytes").
+Status ResponseTooLargeError(std::size_t limit);
+bool IsResponseTooLarge(Status const& status);
+
 // Reads the whole body in chunks of `read_size` bytes. On an error the bytes
 // collected so far are dropped. The payload is destroyed either way.
 StatusOr<std::string> ReadAll(std::unique_ptr<HttpPayload> payload,

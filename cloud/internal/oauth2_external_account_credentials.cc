@@ -247,7 +247,7 @@ StatusOr<AccessToken> ExternalAccountCredentials::GetToken(TimePoint now) {
   auto response = client->Post(context, request, form);
   if (!response) return std::move(response).status();
   if (rest_internal::IsHttpError(**response)) {
-    auto status = rest_internal::AsStatus(*std::move(response));
+    auto status = rest_internal::AsHttpErrorStatus(*std::move(response));
     auto const& t = subject->token;
     if (!t.empty() && (t.back() == '\n' || t.back() == '\r')) {
       status = Status(status.code(),

@@ -169,7 +169,7 @@ StatusOr<std::string> FetchUrlContents(
   auto response = client->Get(rest_context, request);
   if (!response) return DecorateHttpError(response.status(), context);
   if (rest_internal::IsHttpError(**response)) {
-    return DecorateHttpError(rest_internal::AsStatus(*std::move(response)),
+    return DecorateHttpError(rest_internal::AsHttpErrorStatus(*std::move(response)),
                              context);
   }
   return rest_internal::ReadAllCapped(std::move(**response).ExtractPayload(),

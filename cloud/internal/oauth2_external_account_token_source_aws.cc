@@ -58,7 +58,7 @@ StatusOr<std::string> BodyOf(
     StatusOr<std::unique_ptr<rest_internal::RestResponse>> response) {
   if (!response) return std::move(response).status();
   if (rest_internal::IsHttpError(**response)) {
-    return rest_internal::AsStatus(*std::move(response));
+    return rest_internal::AsHttpErrorStatus(*std::move(response));
   }
   return rest_internal::ReadAllCapped(std::move(**response).ExtractPayload(),
                                       rest_internal::kMaxTokenResponseBytes);

@@ -76,7 +76,7 @@ StatusOr<std::string> BodyOf(
     StatusOr<std::unique_ptr<rest_internal::RestResponse>> response) {
   if (!response) return std::move(response).status();
   if (rest_internal::IsHttpError(**response)) {
-    return rest_internal::AsStatus(*std::move(response));
+    return rest_internal::AsHttpErrorStatus(*std::move(response));
   }
   return rest_internal::ReadAllCapped(
       std::move(**response).ExtractPayload(),
@@ -238,7 +238,7 @@ StatusOr<AccessToken> HaldenCredentials::GetToken(TimePoint now) {
       **client, kServiceAccountsPath + email + "/token", false);
   if (!response) return std::move(response).status();
   if (rest_internal::IsHttpError(**response)) {
-    return rest_internal::AsStatus(*std::move(response));
+    return rest_internal::AsHttpErrorStatus(*std::move(response));
   }
   return ParseHaldenRefreshResponse(**response, now);
 }

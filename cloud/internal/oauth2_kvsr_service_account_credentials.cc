@@ -282,7 +282,7 @@ StatusOr<AccessToken> KVSRServiceAccountCredentials::GetToken(TimePoint now) {
       rest_internal::RestPayload{absl::MakeConstSpan(text.data(), text.size())});
   if (!response) return std::move(response).status();
   if (rest_internal::IsHttpError(**response)) {
-    return rest_internal::AsStatus(*std::move(response));
+    return rest_internal::AsHttpErrorStatus(*std::move(response));
   }
   return ParseRefreshResponse(**response, now);
 }

@@ -86,8 +86,8 @@ StatusOr<AccessToken> ParseGenerateAccessTokenResponse(
     // The code is taken first: a response gives it up with its payload.
     auto const code = response.StatusCode();
     auto body = ReadBody(response);
-    return rest_internal::AsStatus(code,
-                                   body ? *std::move(body) : std::string());
+    return rest_internal::AsHttpErrorStatus(
+        code, body ? *std::move(body) : std::string());
   }
   auto body = ReadBody(response);
   if (!body) return std::move(body).status();
@@ -118,8 +118,8 @@ StatusOr<AllowedLocationsResponse> ParseAllowedLocationsResponse(
     // The code is taken first: a response gives it up with its payload.
     auto const code = response.StatusCode();
     auto body = ReadBody(response);
-    return rest_internal::AsStatus(code,
-                                   body ? *std::move(body) : std::string());
+    return rest_internal::AsHttpErrorStatus(
+        code, body ? *std::move(body) : std::string());
   }
   auto body = ReadBody(response);
   if (!body) return std::move(body).status();

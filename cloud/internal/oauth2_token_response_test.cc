@@ -102,8 +102,8 @@ TEST(TokenResponseTest, ResponsesAreReadWithALimit) {
   padded.insert(1, std::string(1024 * 1024 - valid.size(), ' '));
   EXPECT_TRUE(answer(padded).ok());
   auto too_big = answer(padded + " ");
-  EXPECT_EQ(too_big.status().code(), StatusCode::kInvalidArgument);
-  EXPECT_THAT(too_big.status().message(), HasSubstr("larger than 1048576"));
+  EXPECT_EQ(too_big.status().code(), StatusCode::kOutOfRange);
+  EXPECT_THAT(too_big.status().message(), HasSubstr("the limit of 1048576 bytes"));
 }
 
 }  // namespace

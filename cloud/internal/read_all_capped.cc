@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "cloud/internal/make_status.h"
 
 namespace korvel {
 namespace cloud {
@@ -23,10 +22,7 @@ StatusOr<std::string> ReadAllCapped(std::unique_ptr<HttpPayload> payload,
     if (!n) return std::move(n).status();
     if (*n == 0) break;
     if (body.size() + *n > max_bytes) {
-      return internal::InvalidArgumentError(
-          "the response body is larger than " + std::to_string(max_bytes) +
-              " bytes",
-          KV_ERROR_INFO());
+      return ResponseTooLargeError(max_bytes);
     }
     body.append(chunk.data(), *n);
   }

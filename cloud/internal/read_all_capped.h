@@ -18,7 +18,7 @@ namespace rest_internal {
 inline constexpr std::size_t kMaxTokenResponseBytes = 1024 * 1024;
 
 // Reads the body in chunks of `read_size` bytes; more than `max_bytes`
-// bytes is INVALID_ARGUMENT, and a read failure is returned unchanged. The
+// bytes is `ResponseTooLargeError`, and a read failure is returned unchanged. The
 // payload is destroyed either way.
 StatusOr<std::string> ReadAllCapped(std::unique_ptr<HttpPayload> payload,
                                     std::size_t max_bytes,

@@ -52,7 +52,7 @@ TEST(ReadAllCappedTest, Limits) {
     if (c.ok) {
       EXPECT_EQ(*read, body);
     } else {
-      EXPECT_EQ(read.status().code(), StatusCode::kInvalidArgument);
+      EXPECT_TRUE(IsResponseTooLarge(read.status())) << read.status();
     }
   }
   Status const broken(StatusCode::kUnavailable, "connection reset");

@@ -81,7 +81,36 @@ Status AsStatus(std::unique_ptr<RestResponse> response) {
   if (!response) return AsStatus(0, std::string());
   auto const code = response->StatusCode();
   auto body = ReadAll(std::move(*response).ExtractPayload());
+  // An error body past the transport's limit is not kept for the message;
+  // the call fails with the limit instead of a status that may be retried.
+  if (!body && IsResponseTooLarge(body.status())) {
+    return std::move(body).status();
+  }
   return AsStatus(code, body ? *std::move(body) : std::string());
+}
+
+namespace {
+Status UnexpectedHttpStatus(int http_status_code) {
+  return Status(StatusCode::kUnknown,
+                "Unexpected HTTP status code: " +
+                    std::to_string(http_status_code),
+                ErrorInfo({}, {},
+                          {{"http_status_code",
+                            std::to_string(http_status_code)}}));
+}
+}  // namespace
+
+Status AsHttpErrorStatus(int http_status_code, std::string payload) {
+  auto status = AsStatus(http_status_code, std::move(payload));
+  if (status.ok()) return UnexpectedHttpStatus(http_status_code);
+  return status;
+}
+
+Status AsHttpErrorStatus(std::unique_ptr<RestResponse> response) {
+  auto const code = response ? response->StatusCode() : 0;
+  auto status = AsStatus(std::move(response));
+  if (status.ok()) return UnexpectedHttpStatus(code);
+  return status;
 }
 
 }  // namespace rest_internal

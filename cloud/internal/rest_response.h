@@ -33,8 +33,15 @@ bool IsHttpError(RestResponse const& response);
 // "Received HTTP status code: <code>"; otherwise the service's error body is
 // read by `ParseJsonError`.
 Status AsStatus(int http_status_code, std::string payload);
-// Drains the body (a failed read counts as an empty body) and maps it.
+// Drains the body (a failed read counts as an empty body, a body past the
+// transport's limit fails with that limit) and maps it.
 Status AsStatus(std::unique_ptr<RestResponse> response);
+
+// For a response `IsHttpError` refused: its status, never OK. A final 1xx
+// answer (which `AsStatus` maps to OK) is UNKNOWN "Unexpected HTTP status
+// code: <code>".
+Status AsHttpErrorStatus(int http_status_code, std::string payload);
+Status AsHttpErrorStatus(std::unique_ptr<RestResponse> response);
 
 }  // namespace rest_internal
 }  // namespace cloud

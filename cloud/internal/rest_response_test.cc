@@ -195,6 +195,30 @@ TEST(AsStatus, FromResponseReadsBodyAndSwallowsReadErrors) {
   EXPECT_THAT(ok.message(), IsEmpty());
 }
 
+TEST(AsStatus, ErrorBodyPastTheLimitGivesTheLimit) {
+  auto s = AsStatus(std::make_unique<FakeResponse>(
+      503, std::make_unique<FakePayload>("partial", 3,
+                                         ResponseTooLargeError(4096))));
+  EXPECT_TRUE(IsResponseTooLarge(s)) << s;
+  EXPECT_EQ(s.code(), StatusCode::kOutOfRange);
+}
+
+TEST(AsHttpErrorStatus, NeverOk) {
+  for (int code : {100, 101, 150, 199}) {
+    auto from_code = AsHttpErrorStatus(code, R"({"error": {"message": "m"}})");
+    EXPECT_EQ(from_code.code(), StatusCode::kUnknown) << code;
+    EXPECT_EQ(from_code.message(),
+              "Unexpected HTTP status code: " + std::to_string(code));
+    auto from_response = AsHttpErrorStatus(std::make_unique<FakeResponse>(
+        code, std::make_unique<FakePayload>("", 1)));
+    EXPECT_EQ(from_response, from_code);
+  }
+  // Other answers keep the mapping of AsStatus.
+  for (int code : {0, 302, 404, 503}) {
+    EXPECT_EQ(AsHttpErrorStatus(code, "body"), AsStatus(code, "body")) << code;
+  }
+}
+
 }  // namespace
 }  // namespace rest_internal
 }  // namespace cloud

@@ -1,10 +1,12 @@
 #include "cloud/internal/unified_rest_credentials.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "cloud/common_options.h"
 #include "cloud/internal/credentials_impl.h"
+#include "cloud/internal/curl_options.h"
 #include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/make_status.h"
@@ -23,6 +25,7 @@
 #include "cloud/internal/oauth2_logging_credentials.h"
 #include "cloud/internal/oauth2_regional_access_boundary_token_manager.h"
 #include "cloud/internal/oauth2_service_account_credentials.h"
+#include "cloud/internal/read_all_capped.h"
 #include "cloud/log.h"
 #include "cloud/tracing_options.h"
 
@@ -164,6 +167,12 @@ HttpClientFactory DefaultHttpClientFactory() {
     // in the options would make every exchange ask for a token again.
     auto copy = options;
     copy.unset<UnifiedCredentialsOption>();
+    // Token and metadata answers are small: a longer one is refused early.
+    auto limit = kMaxTokenResponseBytes;
+    if (copy.has<MaximumResponseBodySizeOption>()) {
+      limit = std::min(limit, copy.get<MaximumResponseBodySizeOption>());
+    }
+    copy.set<MaximumResponseBodySizeOption>(limit);
     return MakeDefaultRestClient(std::string(), std::move(copy));
   };
 }

@@ -437,8 +437,29 @@ class HttpTestServer::Impl {
       if (!s.WriteAll(out)) return false;
     }
     if (drop) return false;
+    if (r.endless_body) return WriteEndlessBody(s, r);
     if (r.chunked) return s.WriteAll("0\r\n\r\n");
     return true;
+  }
+
+  // Repeats the body until a write fails or the server stops; always false
+  // (the connection cannot carry another answer).
+  bool WriteEndlessBody(TestStream& s, HttpTestResponse const& r) {
+    std::string const unit = r.body.empty() ? std::string(1, ' ') : r.body;
+    // Large writes, so that a client sees many bytes quickly.
+    std::string piece;
+    while (piece.size() < 64 * 1024) piece += unit;
+    std::string out;
+    if (r.chunked) absl::StrAppend(&out, absl::Hex(piece.size()), "\r\n");
+    out += piece;
+    if (r.chunked) out += "\r\n";
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lk(mu_);
+        if (stopping_) return false;
+      }
+      if (!s.WriteAll(out)) return false;
+    }
   }
 
   TestListener plain_;

@@ -8,7 +8,7 @@
 // tests wait for requests through `WaitForRequests`, never on time.
 //
 // A response can misbehave on purpose: a delay before answering, 1xx
-// answers first, a chunked or paced body, a stall after the headers (until
+// answers first, a chunked, paced or endless body, a stall after the headers (until
 // `ReleaseStalled` or destruction), a connection dropped mid-body; a route
 // can close the connection part-way through the request body; the TLS
 // listener can demand a client certificate.
@@ -81,6 +81,10 @@ struct HttpTestResponse {
   // Sends the status line and headers, then holds until `ReleaseStalled`
   // or the server stops; the body follows afterwards.
   bool stall_after_headers = false;
+  // After the body, sends `body` again and again without end (give it
+  // `chunked`, else the length announced is the body's) until the client
+  // hangs up or the server stops.
+  bool endless_body = false;
   // Closes the connection after this many body bytes.
   std::optional<std::size_t> drop_after_body_bytes;
   // Closes the connection after this answer.

@@ -154,9 +154,16 @@ TEST_F(TestConnectionOverFakeTest, ConnectsAndAppliesTheLoggingOptions) {
   EXPECT_EQ(options->log_level(), 2);
   EXPECT_EQ(options->max_threads(), 12u);  // the digits of "12ab"
 
+  // A word is no thread count: the connect is refused, naming the key; the
+  // logging options still count it as absent.
   settings["MaxThreads"] = "abc";
-  EXPECT_TRUE(TestDsnConnection(&settings, logging_on).IsEmpty());
+  auto refused = TestDsnConnection(&settings, logging_on);
+  EXPECT_EQ(refused.sql_state, "HY024");
+  EXPECT_NE(refused.message.find("MaxThreads must be a number"),
+            std::string::npos)
+      << refused.message;
   EXPECT_EQ(GetTraceOptions()->max_threads(), 8u);
+  settings["MaxThreads"] = "8";
 
   // "x" as the level switches logging off.
   EXPECT_TRUE(

@@ -389,7 +389,7 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
       {"not JSON",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + not_json + ";" +
            Common(),
-       "42000", 0},
+       "HY000", 0},
       {"closed token port",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + closed_port + ";" +
            Common(),

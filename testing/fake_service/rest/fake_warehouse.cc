@@ -396,6 +396,7 @@ struct FakeWarehouse::Knobs {
     int malformed_count = 0;
     MalformedBody malformed_kind = MalformedBody::kNotJson;
     bool repeat_token = false;
+    bool endless_body = false;
   };
   std::map<std::string, PerEndpoint> endpoints;
   int incomplete_polls = 0;
@@ -521,6 +522,11 @@ void FakeWarehouse::MalformNext(std::string const& endpoint, int count,
   auto& k = knobs_->endpoints[endpoint];
   k.malformed_count = count;
   k.malformed_kind = kind;
+}
+
+void FakeWarehouse::EndlessBody(std::string const& endpoint, bool endless) {
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->endpoints[endpoint].endless_body = endless;
 }
 
 void FakeWarehouse::RepeatPageToken(std::string const& endpoint, bool repeat) {
@@ -710,11 +716,13 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
   call.target = r.target;
   Answer answer;
   std::chrono::milliseconds delay{0};
+  bool endless = false;
   {
     std::lock_guard<std::mutex> lk(mu_);
     Knobs::PerEndpoint* knob = nullptr;
     if (!endpoint.empty()) knob = &knobs_->endpoints[endpoint];
     if (knob != nullptr) delay = knob->delay;
+    if (knob != nullptr) endless = knob->endless_body;
     try {
       if (endpoint.empty()) {
         throw ServiceError(404, "notFound", "Not found: " + r.method + " " + r.path);
@@ -767,6 +775,10 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
   }
   auto response = HttpTestResponse::Json(answer.status, std::move(answer.body));
   response.delay = delay;
+  if (endless) {
+    response.chunked = true;
+    response.endless_body = true;
+  }
   return response;
 }
 
@@ -1700,6 +1712,9 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       }
       if (j.contains("repeat_token")) {
         RepeatPageToken(endpoint, j["repeat_token"].get<bool>());
+      }
+      if (j.contains("endless_body")) {
+        EndlessBody(endpoint, j["endless_body"].get<bool>());
       }
       if (j.contains("incomplete_polls")) {
         SetIncompletePolls(j["incomplete_polls"].get<int>());

@@ -13,7 +13,7 @@
 //
 // Queries run to completion when posted; their rows are written as JSON
 // once per job and each page is a copy of a slice of them. Knobs make
-// endpoints fail, wait, answer malformed bodies, repeat page tokens, report
+// endpoints fail, wait, answer malformed or endless bodies, repeat page tokens, report
 // jobs as running for a number of polls or hold them running until
 // released, refuse job calls without the job's location, list a script's
 // children oldest first, or reject transaction statements outside sessions.
@@ -132,6 +132,9 @@ class FakeWarehouse {
   // List and result pages answer the token they were asked for (the first
   // page answers its own next token) instead of the next one.
   void RepeatPageToken(std::string const& endpoint, bool repeat);
+  // Answers of the endpoint never end: their body is sent again and again
+  // (chunked) until the client hangs up.
+  void EndlessBody(std::string const& endpoint, bool endless);
   // Jobs started from now on report jobComplete false in the post and in
   // their first `polls` results calls.
   void SetIncompletePolls(int polls);
@@ -172,6 +175,7 @@ class FakeWarehouse {
   //   POST /_fake/knobs {"endpoint": "jobs.query",
   //                      "fail": {"count": 2, "status": 503, "message": ""},
   //                      "delay_ms": 10, "repeat_token": true,
+  //                      "endless_body": true,
   //                      "malformed": {"count": 1, "kind": "not_json" |
   //                                    "array" | "wrong_type" | "empty"},
   //                      "incomplete_polls": 3, "page_size": 100,

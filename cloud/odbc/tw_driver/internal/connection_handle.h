@@ -59,7 +59,9 @@ class ConnectionHandle : public HandleHeader {
   // afterwards the map names every key the settings read. Seeds the current
   // catalog attribute from CATALOG unless it already holds a value. Never
   // fails: values that do not parse keep or take the field's default and
-  // are logged (never with a secret's value).
+  // are logged (never with a secret's value); an integer key whose value
+  // holds no number at all leaves its refusal in `setup_refusal`, which the
+  // next `Connect` returns.
   void SetUp(ConnectionKeyMap& keys, const std::string& dsn_name);
 
   // The connection attributes (`SQLGetConnectAttr`, `SQLSetConnectAttr`).
@@ -77,10 +79,15 @@ class ConnectionHandle : public HandleHeader {
   // Makes a client with the factory (`CreateTWClient` unless replaced),
   // stores it in place of the previous one and proves the credentials by
   // fetching an access token; on success keeps `settings` and marks the
-  // handle connected. A failed client creation keeps the previous client; a
+  // handle connected. With a `setup_refusal` it fails at once ("HY024"). A failed client creation keeps the previous client; a
   // failed token fetch keeps the new one, and `connected` as it was.
   odbc_internal::StatusRecord Connect(
       const odbc_tarnwell_client_interface::AuthenticationSettings& settings);
+
+  // The project queries run in: the Catalog key, else the current catalog
+  // attribute (which the application may set after connecting); empty when
+  // neither names one.
+  std::string QueryProject() const;
 
   // Replaces the client factory (tests install one that hands out fakes).
   void SetClientFactory(ClientFactory factory) {
@@ -94,6 +101,9 @@ class ConnectionHandle : public HandleHeader {
 
   // Set while a connection to the service is established.
   bool connected = false;
+  // Why the keys of the last `SetUp` cannot make a connection; empty when
+  // they can.
+  std::string setup_refusal;
   DsnConfiguration dsn_configuration;
   // The settings of the last successful connect.
   odbc_tarnwell_client_interface::AuthenticationSettings

@@ -6,6 +6,7 @@
 #include "absl/strings/match.h"
 #include "cloud/odbc/tw_driver/internal/constants/config_keys.h"
 #include "cloud/odbc/tw_driver/internal/integer_options.h"
+#include "cloud/odbc/tw_driver/internal/logging/library_log_hooks.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {
@@ -68,6 +69,7 @@ DriverLogging::~DriverLogging() {
 bool DriverLogging::Initialize(bool reapply) {
   twlog::InitializeLog();
   twlog::SetStderrThreshold(kNothingPasses);
+  twlog::InstallLibraryLogHooks();
   const TraceOptionsResult& loaded = GetDriverTraceOptions();
   if (!loaded.ok()) return false;
   const std::shared_ptr<TraceOptions>& options = *loaded;

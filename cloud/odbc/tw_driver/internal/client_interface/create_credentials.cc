@@ -1,7 +1,12 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/create_credentials.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
+#include "cloud/internal/deployment_constants.h"
+#include "cloud/internal/oauth2_authorized_user_credentials.h"
+#include "cloud/internal/oauth2_service_account_key.h"
 #include "cloud/internal/read_capped_file.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
@@ -13,13 +18,29 @@ namespace {
 using odbc_internal::StatusRecord;
 
 using Factory = std::shared_ptr<Credentials> (*)(std::string, Options);
+// The library's own reading of a key document, with `path` as its source,
+// so that its messages name the file; OK when the document is usable.
+using Check = Status (*)(const std::string& text, const std::string& path);
 
 struct KeyFileKind {
   const char* name;            // "Service Account", ...
   const char* empty_path;      // message for an empty path
   const char* log_prefix;      // prefix of every failure's log line, or null
   Factory factory;
+  Check check;                 // or null
 };
+
+Status CheckServiceAccountKey(const std::string& text,
+                              const std::string& path) {
+  return oauth2_internal::ParseServiceAccountCredentials(
+             text, path, internal::kOAuth2TokenEndpoint)
+      .status();
+}
+Status CheckUserAccountKey(const std::string& text, const std::string& path) {
+  return oauth2_internal::ParseAuthorizedUserCredentials(
+             text, path, internal::kOAuth2TokenEndpoint)
+      .status();
+}
 
 constexpr char kEmptyPathMessage[] = "The path to the file can't be empty";
 constexpr char kEmptyExternalPathMessage[] =
@@ -40,16 +61,50 @@ std::shared_ptr<Credentials> ExternalAccountFactory(std::string text,
 
 const KeyFileKind kServiceAccount{"Service Account", kEmptyPathMessage,
                                   "CreateServiceCredentials:: ",
-                                  &ServiceAccountFactory};
+                                  &ServiceAccountFactory,
+                                  &CheckServiceAccountKey};
 const KeyFileKind kUserAccount{"User Account", kEmptyPathMessage,
-                               "CreateUserCredentials:: ", &UserAccountFactory};
+                               "CreateUserCredentials:: ", &UserAccountFactory,
+                               &CheckUserAccountKey};
 const KeyFileKind kExternalAccount{"External Account",
                                    kEmptyExternalPathMessage, nullptr,
-                                   &ExternalAccountFactory};
+                                   &ExternalAccountFactory, nullptr};
 
 CredentialsResult Fail(const KeyFileKind& kind, std::string message) {
   if (kind.log_prefix != nullptr) TW_LOG(ERROR) << kind.log_prefix << message;
   return StatusRecord("HY000", std::move(message));
+}
+
+// What keeps `text` from being a key document, or empty. Never quotes the
+// text: a key file holds secrets.
+std::string KeyFileJsonProblem(const std::string& text) {
+  try {
+    if (!nlohmann::json::parse(text).is_object()) {
+      return "it is JSON but not a JSON object";
+    }
+    return std::string();
+  } catch (const nlohmann::json::parse_error& e) {
+    // `byte` counts from 1 and points at the character that failed, or
+    // just past the end when the text stops too early.
+    const auto end = std::min<std::size_t>(e.byte, text.size() + 1);
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i + 1 < end; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    if (e.byte > text.size()) {
+      return "it is not valid JSON (the text ends at line " +
+             std::to_string(line) + ", column " + std::to_string(column) +
+             " before the document is complete)";
+    }
+    return "it is not valid JSON (syntax error at line " +
+           std::to_string(line) + ", column " + std::to_string(column) + ")";
+  }
 }
 
 CredentialsResult ReadKeyFile(const KeyFileKind& kind, const std::string& path,
@@ -77,6 +132,15 @@ CredentialsResult ReadKeyFile(const KeyFileKind& kind, const std::string& path,
   if (file.contents.empty()) {
     return Fail(kind, std::string(kind.name) +
                           " key file is empty or could not be read: " + path);
+  }
+  auto problem = KeyFileJsonProblem(file.contents);
+  if (!problem.empty()) {
+    return Fail(kind, std::string("The ") + kind.name + " key file " + path +
+                          " cannot be used: " + problem);
+  }
+  if (kind.check != nullptr) {
+    auto checked = kind.check(file.contents, path);
+    if (!checked.ok()) return Fail(kind, checked.message());
   }
   return kind.factory(std::move(file.contents), options);
 }

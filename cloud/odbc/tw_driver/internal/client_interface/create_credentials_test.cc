@@ -44,20 +44,25 @@ class CreateCredentialsTest : public ::testing::Test {
   ScopedTempDir dir_{"create_credentials_"};
 };
 
+// Usable as a service-account and as an authorized-user document.
+constexpr char kKey[] =
+    R"({"type": "x", "client_email": "a@b.test", "private_key": "k", )"
+    R"("client_id": "c", "client_secret": "s", "refresh_token": "r"})";
+
 TEST_F(CreateCredentialsTest, MechanismsByKind) {
-  const auto key = Write("key.json", R"({"type": "x"})");
+  const auto key = Write("key.json", kKey);
   const auto sa = CreateCredentials(Settings(0, key), options_);
   ASSERT_TRUE(sa.ok()) << sa.record()->message;
   auto* service = dynamic_cast<const ServiceAccountConfig*>(sa->get());
   ASSERT_NE(service, nullptr);
-  EXPECT_EQ(service->json_object().value_or(""), R"({"type": "x"})");
+  EXPECT_EQ(service->json_object().value_or(""), kKey);
   EXPECT_EQ(service->options().get<UserProjectOption>(), "quota");
 
   const auto user = CreateCredentials(Settings(1, key), options_);
   ASSERT_TRUE(user.ok());
   auto* authorized = dynamic_cast<const AuthorizedUserConfig*>(user->get());
   ASSERT_NE(authorized, nullptr);
-  EXPECT_EQ(authorized->json_object(), R"({"type": "x"})");
+  EXPECT_EQ(authorized->json_object(), kKey);
 
   const auto adc = CreateCredentials(Settings(3, "ignored"), options_);
   ASSERT_TRUE(adc.ok());
@@ -72,7 +77,7 @@ TEST_F(CreateCredentialsTest, MechanismsByKind) {
   ASSERT_TRUE(external.ok());
   auto* config = dynamic_cast<const ExternalAccountConfig*>(external->get());
   ASSERT_NE(config, nullptr);
-  EXPECT_EQ(config->json_object(), R"({"type": "x"})");
+  EXPECT_EQ(config->json_object(), kKey);
 }
 
 TEST_F(CreateCredentialsTest, ByoidConfiguration) {
@@ -202,6 +207,40 @@ TEST_F(CreateCredentialsTest, Refusals) {
   }
 }
 
+TEST_F(CreateCredentialsTest, KeyFileThatIsNotJsonNamesTheFileAndThePlace) {
+  const auto syntax =
+      Write("syntax.json", "{\"type\": \"service_account\",\n  \"SECRET\" 1}");
+  const auto truncated = Write("truncated.json", "{\"private_key\": \"SECRET");
+  const auto array = Write("array.json", "[\"SECRET\"]");
+  struct Case {
+    std::int32_t mechanism;
+    std::string path;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {0, syntax,
+       "The Service Account key file " + syntax +
+           " cannot be used: it is not valid JSON (syntax error at line 2, "
+           "column 12)"},
+      {1, truncated,
+       "The User Account key file " + truncated +
+           " cannot be used: it is not valid JSON (the text ends at line 1, "
+           "column 24 before the document is complete)"},
+      {4, array,
+       "The External Account key file " + array +
+           " cannot be used: it is JSON but not a JSON object"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    DriverLogCapture log;
+    const auto result = CreateCredentials(Settings(c.mechanism, c.path), options_);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.record()->sql_state, "HY000");
+    EXPECT_EQ(result.record()->message, c.message);
+    EXPECT_EQ(log.AllText().find("SECRET"), std::string::npos);
+  }
+}
+
 TEST_F(CreateCredentialsTest, ExternalEmptyPathIsLoggedByItsReader) {
   DriverLogCapture log;
   const auto result = CreateExternalAuthCredentialsJSON("", options_);
@@ -215,7 +254,7 @@ TEST_F(CreateCredentialsTest, ExternalEmptyPathIsLoggedByItsReader) {
 
 TEST_F(CreateCredentialsTest, KeyTextNeverLogged) {
   DriverLogCapture log;
-  const auto key = Write("key.json", R"({"private_key": "SECRET-KEY"})");
+  const auto key = Write("key.json", R"({"client_email": "a@b.test", "private_key": "SECRET-KEY"})");
   ASSERT_TRUE(CreateCredentials(Settings(0, key), options_).ok());
   auto s = Settings(4);
   s.ByoidAudienceUrl = "aud";

@@ -126,6 +126,13 @@ Options MakeGrpcOptions(Options common, const std::string& read_api_uri) {
 odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
     const AuthenticationSettings& settings,
     ServiceConnectionFactories factories) {
+  const auto endpoints =
+      ParsePrivateEndpointLinkUris(settings.PrivateEndpointLinkUris);
+  auto refusal = PlainHttpEndpointRefusal(endpoints);
+  if (!refusal.empty()) {
+    TW_LOG(ERROR) << "CreateTWClient:: " << refusal;
+    return StatusRecord("HY024", std::move(refusal));
+  }
   auto common = MakeCommonOptions(settings, factories);
   if (!common.ok()) return *common.record();
   Options options = *std::move(common);
@@ -145,8 +152,6 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
     options.set<UserProjectOption>(settings.QuotaProjectId);
   }
 
-  const auto endpoints =
-      ParsePrivateEndpointLinkUris(settings.PrivateEndpointLinkUris);
   Options rest = options;
   if (!endpoints.rest_uri.empty()) {
     rest.set<EndpointOption>(endpoints.rest_uri);

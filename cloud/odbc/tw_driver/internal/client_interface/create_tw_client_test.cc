@@ -91,7 +91,8 @@ class CreateTWClientTest : public ::testing::Test {
  protected:
   CreateTWClientTest() {
     key_ = dir_.path() + "/key.json";
-    std::ofstream(key_) << R"({"type": "service_account"})";
+    std::ofstream(key_) << R"({"type": "service_account", )"
+                            R"("client_email": "a@b.test", "private_key": "k"})";
   }
   AuthenticationSettings Settings() const {
     AuthenticationSettings s;
@@ -336,6 +337,8 @@ TEST_F(CreateTWClientTest, Failures) {
   bad_mechanism.OAuthMechanism = 2;
   auto no_store = Settings();
   no_store.UseSystemTrustStore = true;
+  auto plain_http = Settings();
+  plain_http.PrivateEndpointLinkUris = "TARNWELL=http://tw.example:80";
   struct Case {
     const char* name;
     AuthenticationSettings settings;
@@ -353,6 +356,12 @@ TEST_F(CreateTWClientTest, Failures) {
        "CreateTWClient::CreateCredentials:: OauthMechanism enum is invalid"},
       {"system store", no_store, true, "HY000",
        "Failed to open system ROOT certificate store.", ""},
+      {"plain http endpoint", plain_http, false, "HY024",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint "
+       "\"http://tw.example:80\" is plain http, which would send the "
+       "credentials in the clear; write it with https:// (plain http:// is "
+       "accepted only for a loopback host)",
+       ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -28,6 +28,16 @@ odbc_internal::StatusRecord NoClients() {
                                      "The service client holds no clients");
 }
 
+// A query or job needs a project, and the connection may have been made
+// without one.
+odbc_internal::StatusRecord NoProject() {
+  return odbc_internal::StatusRecord(
+      "HY000",
+      "No project to run the statement in: give the project in the Catalog "
+      "key of the connection string or data source, or set "
+      "SQL_ATTR_CURRENT_CATALOG on the connection");
+}
+
 odbc_internal::StatusRecord NoResourceManagerClients() {
   return odbc_internal::StatusRecord(
       "HY000", "The service client holds no resource-manager clients");
@@ -150,6 +160,7 @@ RecordOr<tw::PostQueryResults> ODBCTWClient::Query(
     const std::string& project_id, const tw::QueryRequest& request,
     Options options) {
   if (!clients_) return NoClients();
+  if (project_id.empty()) return NoProject();
   return odbc_tarnwell_client_interface::Query(
       clients_->job, project_id, request, std::move(options), sleeper_);
 }
@@ -157,6 +168,7 @@ RecordOr<tw::PostQueryResults> ODBCTWClient::Query(
 RecordOr<tw::PostQueryResults> ODBCTWClient::PostQuery(
     const tw::PostQueryRequest& request, Options options) {
   if (!clients_) return NoClients();
+  if (request.project_id.empty()) return NoProject();
   return odbc_tarnwell_client_interface::Query(clients_->job, request,
                                                std::move(options), sleeper_);
 }
@@ -165,6 +177,7 @@ RecordOr<tw::Job> ODBCTWClient::InsertJob(const std::string& project_id,
                                           const tw::Job& job,
                                           Options options) {
   if (!clients_) return NoClients();
+  if (project_id.empty()) return NoProject();
   return odbc_tarnwell_client_interface::InsertJob(
       clients_->job, project_id, job, std::move(options), sleeper_);
 }

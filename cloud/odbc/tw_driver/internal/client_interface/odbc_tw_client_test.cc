@@ -116,6 +116,23 @@ TEST(ODBCTWClientTest, GetOAuth2Token) {
   EXPECT_EQ(failure.record()->message, "[Tarnwell] invalid_grant");
 }
 
+TEST(ODBCTWClientTest, StatementsWithoutAProjectAreRefusedBeforeSending) {
+  Fixture f;
+  tw::PostQueryRequest post;
+  post.query_request.query = "SELECT 1";
+  const std::vector<odbc_internal::StatusRecord> refusals = {
+      f.client.Query("", tw::QueryRequest{}, Options{}).record_or_success(),
+      f.client.PostQuery(post, Options{}).record_or_success(),
+      f.client.InsertJob("", tw::Job{}, Options{}).record_or_success(),
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(r.sql_state, "HY000");
+    EXPECT_THAT(r.message, ::testing::HasSubstr("Catalog"));
+    EXPECT_THAT(r.message, ::testing::HasSubstr("SQL_ATTR_CURRENT_CATALOG"));
+  }
+  EXPECT_TRUE(f.jobs->requests().empty());
+}
+
 class ClientLess : public ODBCTWClient {
  public:
   ClientLess() = default;

@@ -1,7 +1,9 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/private_endpoints.h"
 
+#include "absl/strings/match.h"
 #include "absl/strings/str_split.h"
 #include "absl/strings/string_view.h"
+#include "cloud/internal/oauth2_token_uri.h"
 
 namespace korvel {
 namespace cloud {
@@ -22,6 +24,22 @@ PrivateEndpoints ParsePrivateEndpointLinkUris(const std::string& text) {
     }
   }
   return endpoints;
+}
+
+std::string PlainHttpEndpointRefusal(const PrivateEndpoints& endpoints) {
+  const std::pair<const char*, const std::string*> named[] = {
+      {"TARNWELL", &endpoints.rest_uri}, {"READ_API", &endpoints.read_api_uri}};
+  for (const auto& [name, uri] : named) {
+    if (!absl::StartsWithIgnoreCase(*uri, "http://")) continue;
+    // The token endpoints follow the same rule: http only to loopback.
+    if (oauth2_internal::ValidateTokenUri(*uri, name).ok()) continue;
+    return std::string("PrivateEndpointLinkUris: the ") + name +
+           " endpoint \"" + *uri +
+           "\" is plain http, which would send the credentials in the "
+           "clear; write it with https:// (plain http:// is accepted only "
+           "for a loopback host)";
+  }
+  return std::string();
 }
 
 }  // namespace odbc_tarnwell_client_interface

@@ -19,6 +19,11 @@ struct PrivateEndpoints {
 // name wins; pieces without "=" and other names are ignored.
 PrivateEndpoints ParsePrivateEndpointLinkUris(const std::string& text);
 
+// Empty when no endpoint would carry the bearer token in the clear: each is
+// empty, https, a bare host (read as https) or plain http to a loopback
+// host. Otherwise the message that refuses the first other one.
+std::string PlainHttpEndpointRefusal(const PrivateEndpoints& endpoints);
+
 }  // namespace odbc_tarnwell_client_interface
 }  // namespace cloud
 }  // namespace korvel

@@ -92,6 +92,10 @@ ConnectionHandle::~ConnectionHandle() = default;
 
 StatusRecord ConnectionHandle::Connect(
     const ci::AuthenticationSettings& settings) {
+  if (!setup_refusal.empty()) {
+    TW_LOG(ERROR) << "ConnectionHandle::Connect:: " << setup_refusal;
+    return StatusRecord("HY024", setup_refusal);
+  }
   if (settings.OAuthMechanism == 4 && settings.KeyFilePath.empty()) {
     StatusRecord checked = ValidateBYOIDProperties(
         settings.ByoidAudienceUrl, settings.ByoidCredentialSource,

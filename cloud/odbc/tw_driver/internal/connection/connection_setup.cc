@@ -37,6 +37,22 @@ std::optional<std::int64_t> LeadingNumberSetting(const std::string& key,
   return number;
 }
 
+// The refusal of an integer key whose value is not empty and holds no
+// number at all, naming the key and what it accepts; empty otherwise.
+std::string NotANumberRefusal(const char* key, const std::string& value,
+                              const char* valid) {
+  if (value.empty()) return std::string();
+  // As the numbers are read: white space, an optional sign, then digits.
+  std::size_t i = value.find_first_not_of(" \t\n\v\f\r");
+  if (i != std::string::npos && (value[i] == '+' || value[i] == '-')) ++i;
+  const bool digit =
+      i < value.size() &&
+      absl::ascii_isdigit(static_cast<unsigned char>(value[i]));
+  if (digit) return std::string();
+  return std::string(key) + " must be a number, but its value is \"" + value +
+         "\"; valid values: " + valid;
+}
+
 std::int32_t CountSetting(const std::string& key, const std::string& value,
                           std::int32_t absent) {
   if (value.empty()) return absent;
@@ -46,6 +62,12 @@ std::int32_t CountSetting(const std::string& key, const std::string& value,
 }
 
 }  // namespace
+
+std::string ConnectionHandle::QueryProject() const {
+  if (!dsn_configuration.Catalog.empty()) return dsn_configuration.Catalog;
+  auto current = string_attributes.find(SQL_ATTR_CURRENT_CATALOG);
+  return current == string_attributes.end() ? std::string() : current->second;
+}
 
 void ConnectionHandle::SetUp(ConnectionKeyMap& keys,
                              const std::string& dsn_name) {
@@ -103,6 +125,27 @@ void ConnectionHandle::SetUp(ConnectionKeyMap& keys,
 
   c.MaxThreads = CountSetting("MAXTHREADS", keys["MAXTHREADS"], 8);
   c.MaxRetries = CountSetting("MAXRETRIES", keys["MAXRETRIES"], 6);
+
+  // A word where a number belongs must not quietly pick a default (for the
+  // mechanism, the service-account key): the connect refuses it.
+  setup_refusal.clear();
+  const struct {
+    const char* name;
+    const std::string& value;
+    const char* valid;
+  } kIntegerKeys[] = {
+      {"OAuthMechanism", c.OAuthMechanism,
+       "0 (service account key file), 1 (user account), 3 (application "
+       "default credentials) or 4 (external account)"},
+      {"MaxThreads", keys["MAXTHREADS"],
+       "a whole number from 0 to 2147483647 (default 8)"},
+      {"MaxRetries", keys["MAXRETRIES"],
+       "a whole number from 0 to 2147483647 (default 6)"},
+  };
+  for (const auto& key : kIntegerKeys) {
+    if (!setup_refusal.empty()) break;
+    setup_refusal = NotANumberRefusal(key.name, key.value, key.valid);
+  }
 
   c.TrustedCerts = keys["TRUSTEDCERTS"];
   c.UseSystemTrustStore = false;

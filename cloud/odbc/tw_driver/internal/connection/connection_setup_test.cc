@@ -251,6 +251,56 @@ TEST_F(ProxyPasswordTest, PlainPasswordWinsAndTheStoredOneOpens) {
   }
 }
 
+TEST(ConnectionSetUpTest, IntegerKeysWithoutANumberRefuseTheConnect) {
+  struct Case {
+    const char* key;
+    const char* value;
+    std::string refusal;  // its start; empty when the connect goes on
+  };
+  const Case kCases[] = {
+      {"OAUTHMECHANISM", "abc",
+       "OAuthMechanism must be a number, but its value is \"abc\"; valid "
+       "values: 0 (service account key file), 1 (user account), 3 "
+       "(application default credentials) or 4 (external account)"},
+      {"OAUTHMECHANISM", " ", "OAuthMechanism must be a number"},
+      {"OAUTHMECHANISM", "-x", "OAuthMechanism must be a number"},
+      {"MAXTHREADS", "lots",
+       "MaxThreads must be a number, but its value is \"lots\"; valid "
+       "values: a whole number from 0 to 2147483647 (default 8)"},
+      {"MAXRETRIES", "six", "MaxRetries must be a number"},
+      // Numbers, even out of range or with text after them, and absent
+      // values keep their own rules.
+      {"OAUTHMECHANISM", "1", ""},
+      {"OAUTHMECHANISM", " 0x", ""},
+      {"OAUTHMECHANISM", "", ""},
+      {"MAXTHREADS", "-1", ""},
+      {"MAXTHREADS", "12abc", ""},
+      {"MAXRETRIES", "99999999999999999999", ""},
+      {"ROWSFETCHEDPERBLOCK", "many", ""},
+      {"USESYSTEMTRUSTSTORE", "true", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    ConnectionHandle handle(nullptr);
+    ConnectionKeyMap keys{{c.key, c.value}};
+    handle.SetUp(keys, "dsn");
+    if (c.refusal.empty()) {
+      EXPECT_EQ(handle.setup_refusal, "");
+      continue;
+    }
+    EXPECT_THAT(handle.setup_refusal, ::testing::StartsWith(c.refusal));
+    const auto connected =
+        handle.Connect(odbc_tarnwell_client_interface::AuthenticationSettings{});
+    EXPECT_EQ(connected.sql_state, "HY024");
+    EXPECT_EQ(connected.message, handle.setup_refusal);
+    EXPECT_FALSE(handle.connected);
+    // A later set-up with good keys clears it.
+    ConnectionKeyMap good;
+    handle.SetUp(good, "dsn");
+    EXPECT_EQ(handle.setup_refusal, "");
+  }
+}
+
 TEST(ConnectionSetUpTest, ASecondSetUpKeepsConditionalFieldsAndTheCatalog) {
   ConnectionHandle handle(nullptr);
   ConnectionKeyMap first{{"ROWSFETCHEDPERBLOCK", "42"}, {"CATALOG", "one"},

@@ -37,7 +37,7 @@ tw::Job DryRunJob(const ConnectionHandle& connection, const std::string& text) {
   query.use_query_cache = settings.UseQueryCache;
   query.use_legacy_sql = settings.UseLegacySql;
   if (!settings.DefaultDataset.empty()) {
-    query.default_dataset.project_id = settings.Catalog;
+    query.default_dataset.project_id = connection.QueryProject();
     query.default_dataset.dataset_id = settings.DefaultDataset;
   }
   const std::string keyword = GetFirstKeyword(text);
@@ -111,7 +111,7 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
   }
   const DsnConfiguration& settings = connection->dsn_configuration;
   auto inserted = client->InsertJob(
-      settings.Catalog, DryRunJob(*connection, processed),
+      connection->QueryProject(), DryRunJob(*connection, processed),
       Options{}.set<ci::MaxRetriesOption>(settings.MaxRetries));
   if (!inserted.ok()) return Logged("InsertJob", inserted.record_or_success());
   tw::Job& job = *inserted;

@@ -62,7 +62,7 @@ tw::PostQueryRequest ConstructPostQueryRequest(
     request.job_creation_mode = tw::JobCreationMode::JobCreationRequired();
   }
   if (!settings.DefaultDataset.empty()) {
-    request.default_dataset.project_id = settings.Catalog;
+    request.default_dataset.project_id = connection.QueryProject();
     request.default_dataset.dataset_id = settings.DefaultDataset;
   }
   std::string endpoint =
@@ -80,7 +80,7 @@ tw::PostQueryRequest ConstructPostQueryRequest(
     request.location = settings.SessionLocation;
   }
   tw::PostQueryRequest post;
-  post.project_id = settings.Catalog;
+  post.project_id = connection.QueryProject();
   post.query_request = std::move(request);
   return post;
 }
