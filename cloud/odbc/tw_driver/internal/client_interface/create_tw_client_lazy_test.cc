@@ -32,7 +32,9 @@ int ThreadCount() {
 TEST(CreateTWClientLazyTest, BuildingAndDroppingAClientStartsNoThread) {
   ScopedTempDir dir("create_tw_client_lazy_");
   const std::string key = dir.path() + "/key.json";
-  std::ofstream(key) << R"({"type": "service_account"})";
+  std::ofstream(key) << R"({"type": "service_account",
+      "client_email": "sa@example.com", "private_key_id": "k1",
+      "private_key": "not a key", "token_uri": "http://127.0.0.1:1/token"})";
   AuthenticationSettings settings;
   settings.OAuthMechanism = 0;
   settings.KeyFilePath = key;
