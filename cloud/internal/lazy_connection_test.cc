@@ -44,9 +44,8 @@ TEST(LazyConnectionTest, NeverUsedIsNeverMade) {
 
 TEST(LazyConnectionTest, ConcurrentFirstUseMakesOne) {
   std::atomic<int> made{0};
-  LazyConnection<Connection> lazy([&made] {
-    return std::make_shared<Connection>(Connection{++made});
-  });
+  LazyConnection<Connection> lazy(
+      [&made] { return std::make_shared<Connection>(Connection{++made}); });
   constexpr int kThreads = 8;
   std::vector<std::shared_ptr<Connection>> seen(kThreads);
   std::vector<std::thread> threads;

@@ -29,11 +29,10 @@ class NamingConnection : public resourcemanager_v3::ProjectsConnection {
 TEST(ProjectsLazyConnectionTest, TheFirstCallMakesTheConnection) {
   int made = 0;
   auto real = std::make_shared<NamingConnection>();
-  ProjectsLazyConnection lazy(Options{}.set<EndpointOption>("given:443"),
-                              [&] {
-                                ++made;
-                                return real;
-                              });
+  ProjectsLazyConnection lazy(Options{}.set<EndpointOption>("given:443"), [&] {
+    ++made;
+    return real;
+  });
   EXPECT_EQ(lazy.options().get<EndpointOption>(), "given:443");
   EXPECT_EQ(made, 0);
 
@@ -47,15 +46,15 @@ TEST(ProjectsLazyConnectionTest, TheFirstCallMakesTheConnection) {
   EXPECT_EQ(made, 1);
   EXPECT_EQ(real->calls, 2);
   // What the made connection does not override answers as the base does.
-  EXPECT_EQ(lazy.GetIamPolicy({}).status().code(),
-            StatusCode::kUnimplemented);
+  EXPECT_EQ(lazy.GetIamPolicy({}).status().code(), StatusCode::kUnimplemented);
 }
 
 TEST(ProjectsLazyConnectionTest, OptionsAreTheRealConnectionsDefaults) {
   auto const given = Options{}.set<EndpointOption>("https://rm.example:8443");
   auto lazy = MakeProjectsLazyConnection(given);
   auto const options = lazy->options();
-  auto const real = resourcemanager_v3::MakeProjectsConnection(given)->options();
+  auto const real =
+      resourcemanager_v3::MakeProjectsConnection(given)->options();
   EXPECT_EQ(options.get<EndpointOption>(), real.get<EndpointOption>());
   EXPECT_EQ(options.get<AuthorityOption>(), real.get<AuthorityOption>());
   EXPECT_NE(options.get<resourcemanager_v3::ProjectsRetryPolicyOption>(),
