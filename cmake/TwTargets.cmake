@@ -2,14 +2,25 @@
 #   foo.cc        -> part of the directory's static library
 #   foo_test.cc   -> its own gtest executable, registered with ctest
 #   foo_fuzzer.cc -> a libFuzzer target, built only with TW_FUZZ=ON
-# A test whose source mentions "ThreadSanitizer" gets the ctest label "tsan"
-# so that CI runs it again in the ThreadSanitizer build.
+# A test that starts threads or calls from several threads is named where it
+# is registered (TSAN_TESTS of tw_library, LABELS tsan of
+# tw_test_executable) and gets the ctest label "tsan", so that CI runs it
+# again in the ThreadSanitizer build.
 #
-# tw_library(NAME <name> DIRS <dir>... [DEPS <target>...] [RECURSE])
+# tw_library(NAME <name> DIRS <dir>... [DEPS <target>...] [RECURSE]
+#            [TSAN_TESTS <file relative to the calling directory>...])
 #   Builds the static library <name> from the non-test sources of the given
 #   directories and one test executable per *_test.cc, linked against it.
 function(tw_library)
-  cmake_parse_arguments(TW "RECURSE" "NAME" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(TW "RECURSE" "NAME" "DIRS;DEPS;TEST_DEPS;TSAN_TESTS" ${ARGN})
+  set(tsan_sources)
+  foreach(t IN LISTS TW_TSAN_TESTS)
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${t})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "TSAN_TESTS names ${t}, which does not exist")
+    endif()
+    list(APPEND tsan_sources ${path})
+  endforeach()
   set(sources)
   set(tests)
   set(fuzzers)
@@ -44,7 +55,11 @@ function(tw_library)
   target_link_libraries(${TW_NAME} PUBLIC ${TW_DEPS})
   if(NOT TW_FUZZ)
     foreach(t IN LISTS tests)
-      tw_test_executable(${t} ${TW_NAME} ${TW_TEST_DEPS})
+      if(t IN_LIST tsan_sources)
+        tw_test_executable(${t} ${TW_NAME} ${TW_TEST_DEPS} LABELS tsan)
+      else()
+        tw_test_executable(${t} ${TW_NAME} ${TW_TEST_DEPS})
+      endif()
     endforeach()
   else()
     foreach(f IN LISTS fuzzers)
@@ -57,19 +72,20 @@ function(tw_library)
 endfunction()
 
 # One gtest executable for one *_test.cc file; its target name (the source's
-# path with "/" turned into "_") is left in TW_TEST_TARGET.
+# path with "/" turned into "_") is left in TW_TEST_TARGET. The arguments are
+# the libraries it links, then optionally LABELS <label>...
 function(tw_test_executable source)
+  cmake_parse_arguments(TWT "" "" "LABELS" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
   string(REGEX REPLACE "\\.cc$" "" rel ${rel})
   string(REPLACE "/" "_" target ${rel})
   add_executable(${target} ${source})
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gmock_main GTest::gmock GTest::gtest)
+  target_link_libraries(${target} PRIVATE ${TWT_UNPARSED_ARGUMENTS} GTest::gmock_main GTest::gmock GTest::gtest)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES TIMEOUT 300
     ENVIRONMENT "TW_SOURCE_DIR=${PROJECT_SOURCE_DIR};TW_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  file(STRINGS ${source} tsan_marker REGEX "ThreadSanitizer" LIMIT_COUNT 1)
-  if(tsan_marker)
-    set_tests_properties(${target} PROPERTIES LABELS "tsan")
+  if(TWT_LABELS)
+    set_property(TEST ${target} APPEND PROPERTY LABELS ${TWT_LABELS})
   endif()
   set(TW_TEST_TARGET ${target} PARENT_SCOPE)
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,94 @@ TEST_F(LroTest, AwaitExistingPendingOperationPollsAndExtracts) {
   EXPECT_EQ(r.status().message(),
             "MakeThing() operation completed with an invalid response type, "
             "name=op/3");
+}
+
+TEST_F(LroTest, DoneAtStartIsNotPolled) {
+  auto f = StartAndAwait();
+  start.set_value(DoneWith("op/4", "at once"));
+  auto r = f.get();
+  ASSERT_TRUE(r.ok()) << r.status();
+  EXPECT_EQ(r->message(), "at once");
+  EXPECT_TRUE(polled.empty());
+  EXPECT_TRUE(queue->TimerDurations().empty());
+}
+
+// Accepts two polls that did not end the operation.
+class AcceptTwo : public PollingPolicy {
+ public:
+  std::unique_ptr<PollingPolicy> clone() const override {
+    return std::make_unique<AcceptTwo>();
+  }
+  bool OnFailure(Status const& s) override {
+    return (s.ok() || s.code() == StatusCode::kUnavailable) && accepted_-- > 0;
+  }
+  ms WaitPeriod() override { return ms(3); }
+
+ private:
+  int accepted_ = 2;
+};
+
+TEST_F(LroTest, PollingPolicySpentEndsWithDeadlineExceeded) {
+  polls = {Pending("op/5"), Status(StatusCode::kUnavailable, "busy"),
+           Pending("op/5")};
+  auto f = AwaitExistingOperation<EchoResponse>(
+      queue->cq(), std::make_shared<Options const>(), Pending("op/5"), Poll(),
+      Cancel(), &ExtractOperationResult<EchoResponse>,
+      std::make_unique<AcceptTwo>(), "MakeThing");
+  while (f.wait_for(ms(0)) != std::future_status::ready &&
+         queue->FireNextTimer()) {
+  }
+  auto r = f.get();
+  EXPECT_EQ(r.status().code(), StatusCode::kDeadlineExceeded);
+  EXPECT_EQ(r.status().message(),
+            "MakeThing() - polling loop terminated by polling policy");
+  EXPECT_EQ(polled.size(), 3u);
+}
+
+// How a finished operation becomes the method's result.
+TEST_F(LroTest, ExtractionOutcomes) {
+  struct Case {
+    std::string name;
+    std::function<void(Operation&)> finish;
+    StatusCode code;
+    std::string message;
+  } const cases[] = {
+      {"error NOT_FOUND",
+       [](Operation& op) {
+         op.mutable_error()->set_code(5);
+         op.mutable_error()->set_message("no such thing");
+       },
+       StatusCode::kNotFound, "no such thing"},
+      {"neither error nor response", [](Operation&) {}, StatusCode::kInternal,
+       "MakeThing() cannot extract value from operation without error or "
+       "response, name=op/6"},
+      {"bytes that do not parse",
+       [](Operation& op) {
+         op.mutable_response()->set_type_url(
+             "type.korvelapis.com/korvel.testing.EchoResponse");
+         op.mutable_response()->set_value("\xff\xff\xff");
+       },
+       StatusCode::kInternal,
+       "MakeThing() failed to unpack operation response, name=op/6"},
+      {"another type",
+       [](Operation& op) { op.mutable_response()->PackFrom(EchoRequest{}); },
+       StatusCode::kInternal,
+       "MakeThing() operation completed with an invalid response type, "
+       "name=op/6"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Operation op = Pending("op/6");
+    op.set_done(true);
+    c.finish(op);
+    auto r = AwaitExistingOperation<EchoResponse>(
+                 queue->cq(), std::make_shared<Options const>(), op, Poll(),
+                 Cancel(), &ExtractOperationResult<EchoResponse>,
+                 std::make_unique<AcceptAll>(), "MakeThing")
+                 .get();
+    EXPECT_EQ(r.status().code(), c.code);
+    EXPECT_EQ(r.status().message(), c.message);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cloud/internal/completion_queue_impl.h"
 #include "cloud/internal/default_completion_queue_impl.h"
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/tsan_hand_over.h"
 #include "cloud/status_or.h"
 #include <grpcpp/client_context.h>
 #include <grpcpp/completion_queue.h>
@@ -46,6 +47,7 @@ class AsyncUnaryRpcFuture final : public AsyncGrpcOperation {
         [context] { context->TryCancel(); });
     auto reader =
         std::forward<AsyncCall>(async_call)(context.get(), request, cq);
+    TsanHandOver(tag);
     reader->Finish(&response_, &status_, tag);
     bool cancel_now = false;
     {

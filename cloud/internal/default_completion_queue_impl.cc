@@ -3,6 +3,7 @@
 #include "cloud/log.h"
 #include "cloud/internal/make_status.h"
 #include "cloud/internal/throw_delegate.h"
+#include "cloud/internal/tsan_hand_over.h"
 #include <grpcpp/alarm.h>
 #include <algorithm>
 #include <cstdint>
@@ -243,6 +244,7 @@ void DefaultCompletionQueueImpl::Run() {
     if (status != grpc::CompletionQueue::GOT_EVENT) {
       ThrowRuntimeError("unexpected status from AsyncNext()");
     }
+    TsanReceive(tag);
     auto op = FindOperation(tag);
     bool finished = true;
     try {
@@ -333,6 +335,7 @@ void DefaultCompletionQueueImpl::StartOperation(
   // in between.
   auto guard = shutdown_guard_;
   lk.unlock();
+  TsanHandOver(tag);
   try {
     start(tag);
   } catch (...) {

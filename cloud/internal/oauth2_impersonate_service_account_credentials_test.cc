@@ -149,7 +149,9 @@ TEST(ImpersonateServiceAccountCredentials, SameRequestWhateverTheTime) {
 
 TEST(ImpersonateServiceAccountCredentials, MappedThroughTheFakeService) {
   auto const pki = TestPki::Create({{internal::kIamCredentialsHost}, "IAM CA"});
-  HttpTestServer server({pki.get(), false});
+  HttpTestServer::Config server_config;
+  server_config.pki = pki.get();
+  HttpTestServer server(server_config);
   FakeIamCredentials iam;
   iam.SetExpectedBearer("base-token");
   iam.SetExpectedBody(

@@ -109,7 +109,8 @@ HttpTestResponse HttpTestResponse::Json(int status, std::string body) {
 
 class HttpTestServer::Impl {
  public:
-  Impl(TestPki const& pki, Config const& config) {
+  Impl(TestPki const& pki, Config const& config)
+      : plain_(config.plain_port), tls_(config.tls_port) {
     ctx_ = SSL_CTX_new(TLS_server_method());
     if (ctx_ == nullptr ||
         SSL_CTX_use_certificate(ctx_, pki.server().certificate.get()) != 1 ||
@@ -413,6 +414,16 @@ class HttpTestServer::Impl {
       absl::StrAppend(&head, "connection: close\r\n");
     }
     head += "\r\n";
+    if (r.reset_after_bytes) {
+      // The first bytes of the plain answer, then a reset (an RST, not a
+      // clean end of stream) once the stream closes.
+      auto const whole = head + r.body;
+      auto const n = std::min(*r.reset_after_bytes, whole.size());
+      if (n > 0) s.WriteAll(absl::string_view(whole).substr(0, n));
+      linger const reset{1, 0};
+      ::setsockopt(s.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+      return false;
+    }
     if (!s.WriteAll(head)) return false;
     if (r.stall_after_headers && !Hold({}, true)) return false;
     if (no_body) return true;

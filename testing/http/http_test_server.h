@@ -1,5 +1,5 @@
 // A scriptable in-process HTTP/1.1 server for tests, with a plain and a TLS
-// listener on 127.0.0.1 (ports chosen by the system).
+// listener on 127.0.0.1 (ports chosen by the system unless configured).
 //
 // Handlers are mounted per route (method and path, or a path prefix ending
 // in "*"); the longest matching route answers, else the default handler
@@ -8,8 +8,9 @@
 // tests wait for requests through `WaitForRequests`, never on time.
 //
 // A response can misbehave on purpose: a delay before answering, 1xx
-// answers first, a chunked, paced or endless body, a stall after the headers (until
-// `ReleaseStalled` or destruction), a connection dropped mid-body; a route
+// answers first, a chunked, paced or endless body, a stall after the headers
+// (until `ReleaseStalled` or destruction), a connection dropped mid-body or
+// reset after a number of bytes; a route
 // can close the connection part-way through the request body; the TLS
 // listener can demand a client certificate.
 //
@@ -89,6 +90,9 @@ struct HttpTestResponse {
   std::optional<std::size_t> drop_after_body_bytes;
   // Closes the connection after this answer.
   bool close_connection = false;
+  // Writes only this many bytes of the whole answer (status line and
+  // headers included), then resets the connection; 0 resets it unanswered.
+  std::optional<std::size_t> reset_after_bytes;
 
   static HttpTestResponse Text(int status, std::string body);
   static HttpTestResponse Json(int status, std::string body);
@@ -114,6 +118,9 @@ class HttpTestServer {
     TestPki const* pki = nullptr;
     // The TLS listener refuses clients without a certificate of the CA.
     bool require_client_certificate = false;
+    // The listeners' ports; 0: chosen by the system.
+    int plain_port = 0;
+    int tls_port = 0;
   };
 
   HttpTestServer();

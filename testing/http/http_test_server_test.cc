@@ -198,6 +198,45 @@ TEST(HttpTestServer, Faults) {
   EXPECT_EQ(requests[2].body, std::string(10, 'u'));
 }
 
+TEST(HttpTestServer, ResetsAfterAnyNumberOfBytes) {
+  HttpTestServer server;
+  server.Route("GET", "/reset", [](HttpTestRequest const& r) {
+    auto response = HttpTestResponse::Text(200, std::string(1000, 'r'));
+    response.reset_after_bytes = std::stoul(r.query);
+    return response;
+  });
+  struct Case {
+    std::size_t bytes;
+    bool headers_arrive;
+  } const cases[] = {{0, false}, {10, false}, {200, true}};
+  for (auto const& c : cases) {
+    for (auto const& url : {server.plain_url(), server.tls_url()}) {
+      SCOPED_TRACE(url + " after " + std::to_string(c.bytes));
+      auto const f = Fetch(url + "/reset?" + std::to_string(c.bytes));
+      EXPECT_NE(f.code, CURLE_OK);
+      EXPECT_EQ(f.status == 200, c.headers_arrive);
+      EXPECT_LT(f.headers.size() + f.body.size(), c.bytes + 1);
+    }
+  }
+}
+
+TEST(HttpTestServer, ListensOnTheConfiguredPorts) {
+  int plain = 0;
+  int tls = 0;
+  {
+    HttpTestServer first;
+    plain = first.plain_port();
+    tls = first.tls_port();
+  }
+  HttpTestServer::Config config;
+  config.plain_port = plain;
+  config.tls_port = tls;
+  HttpTestServer again(config);
+  EXPECT_EQ(again.plain_port(), plain);
+  EXPECT_EQ(again.tls_port(), tls);
+  EXPECT_THROW(HttpTestServer{config}, std::runtime_error);
+}
+
 TEST(HttpTestServer, StallHoldsUntilReleased) {
   HttpTestServer server;
   server.Route("GET", "/stall", [](HttpTestRequest const&) {

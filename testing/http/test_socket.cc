@@ -88,7 +88,7 @@ void BlockSigpipeOnThisThread() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-TestListener::TestListener() {
+TestListener::TestListener(int port) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) throw std::runtime_error("TestListener: socket");
   int one = 1;
@@ -96,11 +96,12 @@ TestListener::TestListener() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
   if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
       ::listen(fd_, 128) != 0) {
     ::close(fd_);
-    throw std::runtime_error("TestListener: bind/listen");
+    throw std::runtime_error("TestListener: cannot listen on 127.0.0.1:" +
+                             std::to_string(port));
   }
   socklen_t len = sizeof(addr);
   ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);

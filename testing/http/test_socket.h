@@ -22,10 +22,11 @@ namespace testing_util {
 // test servers calls it first.
 void BlockSigpipeOnThisThread();
 
-// A socket listening on 127.0.0.1 at a port chosen by the system.
+// A socket listening on 127.0.0.1 at `port`, or at a port chosen by the
+// system when 0.
 class TestListener {
  public:
-  TestListener();  // throws std::runtime_error on failure
+  explicit TestListener(int port = 0);  // throws std::runtime_error on failure
   ~TestListener();
   TestListener(TestListener const&) = delete;
   TestListener& operator=(TestListener const&) = delete;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_join.h"
@@ -134,6 +135,12 @@ TestPki const& TestPki::Default() {
 }
 
 std::unique_ptr<TestPki> TestPki::Create(Config config) {
+  return CreateWithCa(std::move(config), "", "");
+}
+
+std::unique_ptr<TestPki> TestPki::CreateWithCa(Config config,
+                                               std::string const& ca_key_pem,
+                                               std::string const& ca_certificate_pem) {
   std::unique_ptr<TestPki> pki(new TestPki);
   std::string tmpl = "/tmp/tw-pki-XXXXXX";
   if (::mkdtemp(tmpl.data()) == nullptr) {
@@ -141,16 +148,30 @@ std::unique_ptr<TestPki> TestPki::Create(Config config) {
   }
   pki->directory_ = tmpl;
 
-  auto ca_key = MakeTestKey();
-  auto ca_cert = MakeCertificate(ca_key.get(), config.ca_name, nullptr);
-  AddExtension(ca_cert.get(), ca_cert.get(), NID_basic_constraints,
-               "critical,CA:TRUE");
-  AddExtension(ca_cert.get(), ca_cert.get(), NID_key_usage,
-               "critical,keyCertSign,cRLSign");
-  AddExtension(ca_cert.get(), ca_cert.get(), NID_subject_key_identifier,
-               "hash");
-  Sign(ca_cert.get(), ca_key.get());
-  pki->ca_ = Finish(*pki, "ca", std::move(ca_key), std::move(ca_cert));
+  if (!ca_key_pem.empty() && !ca_certificate_pem.empty()) {
+    std::unique_ptr<BIO, BioDeleter> key_bio(BIO_new_mem_buf(
+        ca_key_pem.data(), static_cast<int>(ca_key_pem.size())));
+    std::unique_ptr<BIO, BioDeleter> cert_bio(BIO_new_mem_buf(
+        ca_certificate_pem.data(), static_cast<int>(ca_certificate_pem.size())));
+    EvpPkeyPtr ca_key(
+        PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr));
+    X509Ptr ca_cert(PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr));
+    if (!ca_key || !ca_cert || X509_check_private_key(ca_cert.get(), ca_key.get()) != 1) {
+      throw std::runtime_error("TestPki: the given CA key and certificate do not load");
+    }
+    pki->ca_ = Finish(*pki, "ca", std::move(ca_key), std::move(ca_cert));
+  } else {
+    auto ca_key = MakeTestKey();
+    auto ca_cert = MakeCertificate(ca_key.get(), config.ca_name, nullptr);
+    AddExtension(ca_cert.get(), ca_cert.get(), NID_basic_constraints,
+                 "critical,CA:TRUE");
+    AddExtension(ca_cert.get(), ca_cert.get(), NID_key_usage,
+                 "critical,keyCertSign,cRLSign");
+    AddExtension(ca_cert.get(), ca_cert.get(), NID_subject_key_identifier,
+                 "hash");
+    Sign(ca_cert.get(), ca_key.get());
+    pki->ca_ = Finish(*pki, "ca", std::move(ca_key), std::move(ca_cert));
+  }
 
   std::vector<std::string> names = {"localhost"};
   names.insert(names.end(), config.server_names.begin(),

@@ -72,6 +72,11 @@ class TestPki {
   static TestPki const& Default();
   // A new, independent PKI. Throws std::runtime_error on an OpenSSL failure.
   static std::unique_ptr<TestPki> Create(Config config);
+  // The same around an earlier CA (its key and certificate PEM texts, as
+  // `ca()` gives them); the other certificates are issued anew.
+  static std::unique_ptr<TestPki> CreateWithCa(Config config,
+                                               std::string const& ca_key_pem,
+                                               std::string const& ca_certificate_pem);
 
   ~TestPki();
   TestPki(TestPki const&) = delete;

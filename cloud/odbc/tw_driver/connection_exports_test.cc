@@ -174,7 +174,11 @@ TEST_F(ConnectionExportsTest, IntegerAttributes) {
       {"auto ipd", false, SQL_ATTR_AUTO_IPD, false, 0, SQL_SUCCESS, "", "",
        1},
       {"isolation 2 reads 8", false, SQL_ATTR_TXN_ISOLATION, true, 2,
-       SQL_SUCCESS, "", "", 8},
+       SQL_SUCCESS_WITH_INFO, "01S02",
+       "Option value changed - SQL_ATTR_TXN_ISOLATION is SQL_TXN_SERIALIZABLE",
+       8},
+      {"isolation 8", false, SQL_ATTR_TXN_ISOLATION, true, 8, SQL_SUCCESS, "",
+       "", 8},
       {"isolation 3", false, SQL_ATTR_TXN_ISOLATION, true, 3, SQL_ERROR,
        "HY024", "Failed to set attribute [SQL_ATTR_TXN_ISOLATION]: Invalid "
        "attribute value.", 8},

@@ -507,13 +507,17 @@ TEST_F(FrameTest, SetConnectAttrWideOneByteLengthIsEmptyText) {
   EXPECT_EQ(call.args[3].number, 0);
 }
 
-TEST_F(FrameTest, LockOnlyWideFormStoresZeroLength) {
-  SQLSMALLINT length = 9;
-  EXPECT_EQ(Frames::SQLColAttributesW(&statement_, 1, 1, nullptr, 0, &length,
-                                      nullptr),
+// SQLColAttributes reaches its worker with the ODBC 2 identifier; a numeric
+// one passes the wide form untouched.
+TEST_F(FrameTest, OdbcTwoColumnAttributesReachTheirWorker) {
+  SQLLEN number = 0;
+  EXPECT_EQ(Frames::SQLColAttributesW(&statement_, 2, SQL_COLUMN_PRECISION,
+                                      nullptr, 0, nullptr, &number),
             SQL_SUCCESS);
-  EXPECT_EQ(length, 0);
-  EXPECT_EQ(OnlyCall().worker, "SQLUnsupportedStatementFunction");
+  RecordedCall call = OnlyCall();
+  EXPECT_EQ(call.worker, "SQLColAttributesInternal");
+  EXPECT_EQ(call.args[1].number, 2);
+  EXPECT_EQ(call.args[2].number, SQL_COLUMN_PRECISION);
 }
 
 // With the driver's own workers: the exports kept for their names only
@@ -524,7 +528,6 @@ TEST_F(FrameTest, LockOnlyExportsReportNotImplemented) {
       Driver::SQLBulkOperations(&statement_, SQL_ADD),
       Driver::SQLExtendedFetch(&statement_, SQL_FETCH_NEXT, 0, nullptr,
                                nullptr),
-      Driver::SQLColAttributes(&statement_, 1, 1, nullptr, 0, nullptr, nullptr),
   };
   for (SQLRETURN rc : results) EXPECT_EQ(rc, SQL_ERROR);
   ASSERT_THAT(States(statement_), ElementsAre("HYC00"));
@@ -609,6 +612,14 @@ TEST_F(FrameTest, NullOutputBufferIsALengthQuery) {
          SQLSMALLINT l = -1;
          SQLRETURN rc = Frames::SQLColAttributeW(s, 1, SQL_DESC_NAME, out, bl,
                                                  &l, nullptr);
+         *len = l;
+         return rc;
+       }},
+      {"SQLColAttributesW", 3, 4, 5, false, true, s,
+       [&](SQLWCHAR* out, SQLSMALLINT bl, std::int64_t* len) {
+         SQLSMALLINT l = -1;
+         SQLRETURN rc = Frames::SQLColAttributesW(s, 1, SQL_COLUMN_LABEL, out,
+                                                  bl, &l, nullptr);
          *len = l;
          return rc;
        }},

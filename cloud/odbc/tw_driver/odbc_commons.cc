@@ -41,8 +41,9 @@ LockPlan LockPlan::Allocation(SQLSMALLINT requested_type, SQLHANDLE input) {
   LockPlan plan;
   switch (requested_type) {
     case SQL_HANDLE_ENV:
-      // No parent: the walk meets no handle and takes no mutex.
-      plan = Parent(SQL_HANDLE_ENV, nullptr);
+      // No parent, so nothing to lock (and no null handle to walk from,
+      // which every other call would log as an error).
+      plan = None();
       plan.report = false;
       break;
     case SQL_HANDLE_DBC:

@@ -21,6 +21,7 @@
 #include <limits>
 #include <tuple>
 
+#include "cloud/odbc/tw_driver/internal/constants/odbc2_column_fields.h"
 #include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/utils.h"
 #include "cloud/odbc/tw_driver/wide_text.h"
@@ -227,13 +228,6 @@ struct WideForms {
     return wide_internal::CallWithNarrowed<S>(
         h, [&](auto... a) { return W::SQLTablePrivilegesInternal(h, a...); },
         NarrowedText(c, cl), NarrowedText(s, sl), NarrowedText(t, tl));
-  }
-
-  static SQLRETURN SQLColAttributesW(SQLHSTMT h, SQLUSMALLINT, SQLUSMALLINT,
-                                     SQLPOINTER, S, S* string_length,
-                                     SQLLEN*) {
-    if (string_length != nullptr) *string_length = 0;
-    return W::SQLUnsupportedStatementFunction(h);
   }
 
   static SQLRETURN SQLConnectW(SQLHDBC h, SQLWCHAR* server, S server_length,
@@ -479,6 +473,27 @@ struct WideForms {
         string_length, [&](SQLCHAR* b, S bl, S* l) {
           return W::SQLColAttributeInternal(h, column, field, b, bl, l,
                                             numeric);
+        });
+  }
+
+  static SQLRETURN SQLColAttributesW(SQLHSTMT h, SQLUSMALLINT column,
+                                     SQLUSMALLINT field, SQLPOINTER value,
+                                     S buffer_length, S* string_length,
+                                     SQLLEN* numeric) {
+    if (!IsOdbc2TextColumnField(field)) {
+      return W::SQLColAttributesInternal(h, column, field, value,
+                                         buffer_length, string_length,
+                                         numeric);
+    }
+    if (h == nullptr) return SQL_INVALID_HANDLE;
+    if (buffer_length < 0) {
+      return ReportFrameFailure(h, odbc_internal::MakeInvalidLengthRecord());
+    }
+    return wide_internal::WideTextResult<S>(
+        h, kBytes, true, false, static_cast<SQLWCHAR*>(value), buffer_length,
+        string_length, [&](SQLCHAR* b, S bl, S* l) {
+          return W::SQLColAttributesInternal(h, column, field, b, bl, l,
+                                             numeric);
         });
   }
 

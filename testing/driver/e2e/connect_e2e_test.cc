@@ -319,9 +319,10 @@ TEST_F(ConnectE2eTest, AttributesAndDisconnect) {
     ASSERT_EQ(SQLGetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, &value, 0, nullptr),
               SQL_SUCCESS);
     EXPECT_EQ(value, 1u);
+    // The service runs serializable only: the level is changed, with notice.
     ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION,
                                 reinterpret_cast<SQLPOINTER>(2), 0),
-              SQL_SUCCESS);
+              SQL_SUCCESS_WITH_INFO);
     ASSERT_EQ(SQLGetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, &value, 0,
                                 nullptr),
               SQL_SUCCESS);

@@ -42,12 +42,13 @@ inline void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
-// `tarnwell_fake --seed <seed> --pki-dir <dir>`: its JSON line, its request
-// record, and a stop by closing its standard input.
+// `tarnwell_fake --seed <seed> --pki-dir <dir> [extra...]`: its JSON line,
+// its request record, and a stop by closing its standard input (or a kill).
 class TarnwellFakeProcess {
  public:
   explicit TarnwellFakeProcess(const std::string& pki_dir,
-                               const std::string& seed = "demo") {
+                               const std::string& seed = "demo",
+                               const std::vector<std::string>& extra = {}) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
         pipe2(err, O_CLOEXEC) != 0) {
@@ -60,6 +61,7 @@ class TarnwellFakeProcess {
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<std::string> args = {TW_FAKE_PROGRAM, "--seed", seed,
                                      "--pki-dir", pki_dir};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -95,6 +97,12 @@ class TarnwellFakeProcess {
                  std::string(buffer, n > 0 ? n : 0);
     }
     return parsed;
+  }
+
+  // Ends the fake at once, as a crash would (SIGKILL), and reaps it.
+  void Kill() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    Stop();
   }
 
   // Closes stdin; kills by pid when the fake has not ended in a while.

@@ -1,13 +1,19 @@
 // tarnwell_fake: the local fake of the warehouse service as a program.
 //
 //   tarnwell_fake [--data FILE.sqlite] [--seed NAME[,NAME]] [--pki-dir DIR]
+//                 [--http-port N] [--https-port N] [--grpc-port N]
+//                 [--grpcs-port N]
 //
-// Listens on free loopback ports, prints one JSON line
+// Listens on loopback ports (free ones unless given), prints one JSON line
 //   {"http": ..., "https": ..., "grpc": ..., "grpcs": ..., "ca": ...,
 //    "token_uri": ..., "sa_key": ..., "user_key": ...}
 // and serves until SIGTERM, SIGINT or the end of its standard input. With
 // --pki-dir the CA certificate and the key files are written there (the
 // directory must exist); otherwise into a private directory removed on exit.
+// A --pki-dir that holds "ca.pem" and "ca-key.pem" from an earlier run keeps
+// that CA (the server certificates are issued anew by it), and one holding
+// "sa.json" keeps that service-account key, so that a data source written
+// once (fixed ports, the same CA and key files) stays valid across restarts.
 // The gRPC ports ("grpcs" with a certificate of "ca") serve the Projects
 // service over the projects the data holds at start, the Service Usage
 // service with the warehouse API's state in each of them (ENABLED unless
@@ -24,16 +30,21 @@
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
 //   GET /_fake/requests (each call's endpoint, target, status, query text),
 //   POST /_fake/reset.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -63,7 +74,8 @@ using ::korvel::cloud::testing_util::TestPki;
 int Usage() {
   std::fputs(
       "usage: tarnwell_fake [--data FILE.sqlite] [--seed NAME] "
-      "[--pki-dir DIR]\n",
+      "[--pki-dir DIR] [--http-port N] [--https-port N] [--grpc-port N] "
+      "[--grpcs-port N]\n",
       stderr);
   return 2;
 }
@@ -85,13 +97,49 @@ void ServeUntilStopped(int signal_fd) {
   }
 }
 
+// A port number 1 to 65535 of an option's text.
+bool ParsePort(char const* text, int& port) {
+  auto const* end = text + std::strlen(text);
+  auto const r = std::from_chars(text, end, port);
+  return r.ec == std::errc() && r.ptr == end && port > 0 && port <= 65535;
+}
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadWholeFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WriteWholeFile(std::string const& path, std::string const& text, mode_t mode) {
+  int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool const ok = ::write(fd, text.data(), text.size()) ==
+                  static_cast<ssize_t>(text.size());
+  return ::close(fd) == 0 && ok;
+}
+
 int Run(int argc, char** argv) {
   FakeWarehouse::Config config;
   std::string pki_dir;
+  int grpc_port = 0;
+  int grpcs_port = 0;
   for (int i = 1; i < argc; ++i) {
     std::string const arg = argv[i];
     if (i + 1 >= argc) return Usage();
-    if (arg == "--data") {
+    if (arg == "--http-port" || arg == "--https-port" || arg == "--grpc-port" ||
+        arg == "--grpcs-port") {
+      int port = 0;
+      if (!ParsePort(argv[++i], port)) {
+        std::fprintf(stderr, "tarnwell_fake: %s wants a port 1 to 65535, not %s\n",
+                     arg.c_str(), argv[i]);
+        return 2;
+      }
+      if (arg == "--http-port") config.http_port = port;
+      if (arg == "--https-port") config.https_port = port;
+      if (arg == "--grpc-port") grpc_port = port;
+      if (arg == "--grpcs-port") grpcs_port = port;
+    } else if (arg == "--data") {
       config.data_path = argv[++i];
     } else if (arg == "--seed") {
       config.seeds = argv[++i];
@@ -114,7 +162,27 @@ int Run(int argc, char** argv) {
     return 1;
   }
 
-  auto pki = TestPki::Create({});
+  std::string ca_key_pem;
+  std::string ca_certificate_pem;
+  if (!pki_dir.empty()) {
+    // The CA and the service-account key of an earlier run, when present.
+    auto ca_key = ReadWholeFile(pki_dir + "/ca-key.pem");
+    auto ca_cert = ReadWholeFile(pki_dir + "/ca.pem");
+    if (ca_key && ca_cert) {
+      ca_key_pem = *ca_key;
+      ca_certificate_pem = *ca_cert;
+    }
+    if (auto sa = ReadWholeFile(pki_dir + "/sa.json")) {
+      auto const j = nlohmann::json::parse(*sa, nullptr, false);
+      if (!j.is_object() || !j.contains("private_key") || !j["private_key"].is_string()) {
+        std::fputs("tarnwell_fake: sa.json in the PKI directory has no private_key\n",
+                   stderr);
+        return 1;
+      }
+      config.service_account_key_pem = j["private_key"].get<std::string>();
+    }
+  }
+  auto pki = TestPki::CreateWithCa({}, ca_key_pem, ca_certificate_pem);
   config.pki = pki.get();
   config.key_dir = pki_dir;
   FakeWarehouse fake(config);
@@ -126,6 +194,8 @@ int Run(int argc, char** argv) {
   FakeGrpcServer::Config grpc_config;
   grpc_config.key_pem = grpc_identity.key_pem;
   grpc_config.certificate_pem = grpc_identity.certificate_pem;
+  grpc_config.plain_address = "127.0.0.1:" + std::to_string(grpc_port);
+  grpc_config.tls_address = "127.0.0.1:" + std::to_string(grpcs_port);
   auto grpc_server = FakeGrpcServer::Start(grpc_config);
   if (!grpc_server) {
     std::fputs("tarnwell_fake: cannot listen for gRPC\n", stderr);
@@ -171,6 +241,10 @@ int Run(int argc, char** argv) {
     auto const& pem = pki->ca().certificate_pem;
     std::fwrite(pem.data(), 1, pem.size(), f);
     std::fclose(f);
+    if (!WriteWholeFile(pki_dir + "/ca-key.pem", pki->ca().key_pem, 0600)) {
+      std::perror("tarnwell_fake: cannot write ca-key.pem");
+      return 1;
+    }
   }
   nlohmann::json line = {{"http", fake.server().plain_url()},
                          {"https", fake.server().tls_url()},

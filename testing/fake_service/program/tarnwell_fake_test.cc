@@ -315,7 +315,7 @@ TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
     auto const status = fake.Wait();
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (auto const* f : {"/ca.pem", "/sa.json", "/user.json"}) {
+    for (auto const* f : {"/ca.pem", "/ca-key.pem", "/sa.json", "/user.json"}) {
       std::remove((dir + f).c_str());
     }
     ::rmdir(dir.c_str());
@@ -349,6 +349,55 @@ TEST(TarnwellFakeProgram, KeepsItsDataFile) {
   ::rmdir(dir.c_str());
 }
 
+std::string ReadText(std::string const& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string PortOf(std::string const& url) { return url.substr(url.rfind(':') + 1); }
+
+// Started again with the ports of the first run and the same PKI directory,
+// the fake answers at the same URLs under the same CA with the same
+// service-account key, so a data source written once stays valid.
+TEST(TarnwellFakeProgram, KeepsItsPortsCaAndKeyAcrossRestarts) {
+  auto const dir = MakeTempDir();
+  nlohmann::json first;
+  std::string first_ca, first_key;
+  {
+    FakeProcess fake({"--pki-dir", dir});
+    first = fake.ReadLine();
+    ASSERT_TRUE(first.is_object());
+    first_ca = ReadText(dir + "/ca.pem");
+    first_key = ReadJsonFile(dir + "/sa.json").value("private_key", "");
+    fake.CloseStdin();
+    EXPECT_EQ(fake.Wait(), 0);
+  }
+  std::ofstream(dir + "/first-ca.pem") << first_ca;
+  {
+    FakeProcess fake({"--pki-dir", dir, "--http-port", PortOf(first.value("http", "")),
+                      "--https-port", PortOf(first.value("https", "")),
+                      "--grpc-port", PortOf(first.value("grpc", "")),
+                      "--grpcs-port", PortOf(first.value("grpcs", ""))});
+    auto const line = fake.ReadLine();
+    ASSERT_TRUE(line.is_object());
+    for (auto const* key : {"http", "https", "grpc", "grpcs"}) {
+      EXPECT_EQ(line.value(key, ""), first.value(key, "")) << key;
+    }
+    EXPECT_EQ(ReadText(dir + "/ca.pem"), first_ca);
+    EXPECT_EQ(ReadJsonFile(dir + "/sa.json").value("private_key", ""), first_key);
+    auto r = HttpsQuery(line.value("https", ""), dir + "/first-ca.pem", "SELECT 1");
+    EXPECT_EQ(r.status, 200) << r.body;
+    fake.CloseStdin();
+    EXPECT_EQ(fake.Wait(), 0);
+  }
+  for (auto const* f : {"/ca.pem", "/ca-key.pem", "/first-ca.pem", "/sa.json", "/user.json"}) {
+    std::remove((dir + f).c_str());
+  }
+  EXPECT_EQ(::rmdir(dir.c_str()), 0);
+}
+
 TEST(TarnwellFakeProgram, RefusesBadArguments) {
   struct Case {
     std::vector<std::string> args;
@@ -357,6 +406,9 @@ TEST(TarnwellFakeProgram, RefusesBadArguments) {
       {{"--seed", "nope"}, 1},
       {{"--bogus", "x"}, 2},
       {{"--data"}, 2},
+      {{"--http-port", "0"}, 2},
+      {{"--https-port", "443x"}, 2},
+      {{"--grpc-port", "70000"}, 2},
   };
   for (auto const& c : cases) {
     FakeProcess fake(c.args);

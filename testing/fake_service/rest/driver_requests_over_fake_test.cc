@@ -97,7 +97,7 @@ TEST_F(DriverRequestsOverFakeTest, NullAndExactInt64ArriveAsThemselves) {
   ASSERT_TRUE(results.ok()) << results.record()->message;
   ASSERT_EQ(results->rows.size(), 1U);
   ASSERT_EQ(results->rows[0].columns.size(), 2U);
-  EXPECT_EQ(results->rows[0].columns[0].value, "1");
+  EXPECT_EQ(results->rows[0].columns[0].value, "true");
   EXPECT_EQ(results->rows[0].columns[1].value, "9007199254740993");
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "absl/strings/str_split.h"
+#include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
 #include "testing/fake_service/rest/sqlite_statement.h"
 
@@ -66,6 +67,7 @@ FakeCatalog::FakeCatalog(std::string path) : path_(std::move(path)) {
   // writer waits a while for it instead of failing at once.
   sqlite3_busy_timeout(db_, 2000);
   Exec("PRAGMA journal_mode=WAL");
+  RegisterDialectFunctions(db_);
   // The service's LIKE tells letter case apart; SQLite's does not by default.
   Exec("PRAGMA case_sensitive_like = ON");
   Exec(kCatalogSchema);
@@ -422,10 +424,34 @@ std::string FakeCatalog::ResolveName(std::string const& name,
   return Quote(name);
 }
 
+std::string FakeCatalog::ColumnType(std::vector<std::string> const& tables,
+                                    std::string const& name) const {
+  auto column = name;
+  if (column.size() >= 2 && column.front() == '`' && column.back() == '`') {
+    column = column.substr(1, column.size() - 2);
+  }
+  for (auto const& table : tables) {
+    auto const f = ColumnField(table, column);
+    if (!f) continue;
+    auto const type = f->value("type", std::string());
+    if (f->value("mode", std::string()) == "REPEATED" || type == "RECORD" ||
+        type == "STRUCT") {
+      return {};
+    }
+    if (type == "INTEGER") return "INT64";
+    if (type == "FLOAT") return "FLOAT64";
+    if (type == "BOOLEAN") return "BOOL";
+    return type;
+  }
+  return {};
+}
+
 nlohmann::json FakeCatalog::ResultFields(
     sqlite3_stmt* stmt, std::string const& service_sql,
-    std::vector<std::string> const& storage_types) const {
-  auto const casts = CastColumnTypes(service_sql);
+    std::vector<std::string> const& storage_types,
+    std::vector<std::string> const& referenced) const {
+  auto const casts = ComputedColumnTypes(
+      service_sql, [&](std::string const& name) { return ColumnType(referenced, name); });
   auto fields = nlohmann::json::array();
   auto const n = sqlite3_column_count(stmt);
   for (int i = 0; i < n; ++i) {

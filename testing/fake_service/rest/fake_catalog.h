@@ -145,11 +145,17 @@ class FakeCatalog {
                           std::vector<std::string>* referenced) const;
 
   // The service schema of a prepared statement's result columns: origin
-  // column's catalog entry, else the CAST type, else `storage_types` (by
-  // position, empty when unknown), else STRING.
-  nlohmann::json ResultFields(sqlite3_stmt* stmt,
-                              std::string const& service_sql,
-                              std::vector<std::string> const& storage_types) const;
+  // column's catalog entry, else the type the text shows (a CAST, a
+  // literal, an aggregate over a column of `referenced`), else
+  // `storage_types` (by position, empty when unknown), else STRING.
+  nlohmann::json ResultFields(
+      sqlite3_stmt* stmt, std::string const& service_sql,
+      std::vector<std::string> const& storage_types,
+      std::vector<std::string> const& referenced = {}) const;
+  // The service type (INT64, FLOAT64, BOOL, ...) of scalar column `name`
+  // of the first of `tables` that has it; "" when none does.
+  std::string ColumnType(std::vector<std::string> const& tables,
+                         std::string const& name) const;
 
   // Service type names as the schemas write them (INTEGER, FLOAT, BOOLEAN,
   // RECORD), applied to a "fields" array and its subfields.

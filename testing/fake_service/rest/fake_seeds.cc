@@ -128,7 +128,7 @@ INSERT INTO "demo-project.types.all_types" VALUES
    '00:00:00', '9999-12-31 23:59:59.999999', '2024-03-10 08:00:00.000001',
    '0-0 0 0:0:0', 'null', 'LINESTRING(0 0, 1 1)', '[2024-01-01, UNBOUNDED)',
    '[]', '{"name":null,"tags":[]}'),
-  (4, '', NULL, 0, 'Infinity', '-1.5', '1e-5', NULL, NULL, NULL, NULL,
+  (4, '', NULL, 0, 'Infinity', '-1.5', '0.00001', NULL, NULL, NULL, NULL,
    '1970-01-01 00:00:00', NULL, NULL, NULL, NULL, NULL, NULL);
 )sql");
 }

@@ -27,6 +27,7 @@
 #include "testing/fake_service/rest/cell_forms.h"
 #include "testing/fake_service/rest/fake_seeds.h"
 #include "testing/fake_service/rest/information_schema.h"
+#include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
 
 namespace korvel {
@@ -323,7 +324,10 @@ void BindParameter(sqlite3_stmt* stmt, int index, nlohmann::json const& p) {
     sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()),
                       SQLITE_TRANSIENT);
   } else {
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+    // Dates, times and numerics compare as the stored text of their type.
+    std::string stored;
+    if (!StoredParameterText(type, text, stored)) stored = text;
+    sqlite3_bind_text(stmt, index, stored.data(), static_cast<int>(stored.size()),
                       SQLITE_TRANSIENT);
   }
 }
@@ -396,6 +400,15 @@ struct FakeWarehouse::Knobs {
     int malformed_count = 0;
     MalformedBody malformed_kind = MalformedBody::kNotJson;
     bool repeat_token = false;
+    // Failures answered after the call ran (its effect stays).
+    int fail_after_run_count = 0;
+    int fail_after_run_status = 0;
+    // Answers cut after a number of bytes: the body alone (the connection
+    // then closes), or the whole answer with a reset.
+    int truncate_count = 0;
+    std::size_t truncate_after_bytes = 0;
+    int reset_count = 0;
+    std::size_t reset_after_bytes = 0;
     bool endless_body = false;
   };
   std::map<std::string, PerEndpoint> endpoints;
@@ -431,6 +444,8 @@ FakeWarehouse::FakeWarehouse(Config config)
 
   HttpTestServer::Config server_config;
   server_config.pki = config_.pki;
+  server_config.plain_port = config_.http_port;
+  server_config.tls_port = config_.https_port;
   server_ = std::make_unique<HttpTestServer>(server_config);
 
   // One service-account key per process: making an RSA key is slow.
@@ -443,6 +458,18 @@ FakeWarehouse::FakeWarehouse(Config config)
   }();
   sa_key_pem_ = kKey->first;
   sa_public_pem_ = kKey->second;
+  if (!config_.service_account_key_pem.empty()) {
+    auto const& pem = config_.service_account_key_pem;
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+    if (!key || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA) {
+      throw std::invalid_argument("the service-account key is not an RSA private key");
+    }
+    sa_key_pem_ = pem;
+    sa_public_pem_ = PublicKeyPem(key.get());
+  }
   sa_email_ = "fake-runner@demo-project.iam.tarnwell.test";
   refresh_token_ = "tarnwell-fake-refresh-token";
   tokens_.AddUserAccount(
@@ -452,7 +479,8 @@ FakeWarehouse::FakeWarehouse(Config config)
   // Grants join the request record, so that a test can count them beside
   // the warehouse calls.
   server_->Route("POST", "/token", [this](HttpTestRequest const& r) {
-    auto response = tokens_.Handle(r);
+    auto response = InjectedTokenFailure();
+    if (response.status == 200) response = tokens_.Handle(r);
     RecordedCall call;
     call.endpoint = kToken;
     call.method = r.method;
@@ -508,6 +536,44 @@ void FakeWarehouse::FailNext(std::string const& endpoint, int count, int status,
   k.fail_count = count;
   k.fail_status = status;
   k.fail_message = std::move(message);
+}
+
+void FakeWarehouse::FailNextAfterRunning(std::string const& endpoint, int count,
+                                         int status) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto& k = knobs_->endpoints[endpoint];
+  k.fail_after_run_count = count;
+  k.fail_after_run_status = status;
+}
+
+void FakeWarehouse::TruncateNext(std::string const& endpoint, int count,
+                                 std::size_t body_bytes) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto& k = knobs_->endpoints[endpoint];
+  k.truncate_count = count;
+  k.truncate_after_bytes = body_bytes;
+}
+
+void FakeWarehouse::ResetNext(std::string const& endpoint, int count,
+                              std::size_t bytes) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto& k = knobs_->endpoints[endpoint];
+  k.reset_count = count;
+  k.reset_after_bytes = bytes;
+}
+
+HttpTestResponse FakeWarehouse::InjectedTokenFailure() {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto it = knobs_->endpoints.find(kToken);
+  if (it == knobs_->endpoints.end() || it->second.fail_count <= 0) {
+    return HttpTestResponse::Json(200, "");
+  }
+  auto& k = it->second;
+  --k.fail_count;
+  nlohmann::json body = {
+      {"error", k.fail_status == 429 ? "rate_limit_exceeded" : "temporarily_unavailable"},
+      {"error_description", "Injected failure of the token endpoint"}};
+  return HttpTestResponse::Json(k.fail_status, body.dump());
 }
 
 void FakeWarehouse::DelayEach(std::string const& endpoint,
@@ -716,6 +782,8 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
   call.target = r.target;
   Answer answer;
   std::chrono::milliseconds delay{0};
+  std::optional<std::size_t> truncate_after;
+  std::optional<std::size_t> reset_after;
   bool endless = false;
   {
     std::lock_guard<std::mutex> lk(mu_);
@@ -740,6 +808,12 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
       }
       CheckObjectStatus(endpoint, segments);
       answer = Dispatch(endpoint, segments, ParseQuery(r.query), r, call);
+      if (answer.status == 200 && knob->fail_after_run_count > 0) {
+        --knob->fail_after_run_count;
+        std::string reason;
+        auto const message = DefaultFailure(knob->fail_after_run_status, reason);
+        throw ServiceError(knob->fail_after_run_status, reason, message);
+      }
       if (answer.status == 200 && knob->malformed_count > 0) {
         --knob->malformed_count;
         switch (knob->malformed_kind) {
@@ -772,9 +846,18 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
     }
     call.status = answer.status;
     calls_.push_back(call);
+    if (knob != nullptr && knob->truncate_count > 0) {
+      --knob->truncate_count;
+      truncate_after = knob->truncate_after_bytes;
+    } else if (knob != nullptr && knob->reset_count > 0) {
+      --knob->reset_count;
+      reset_after = knob->reset_after_bytes;
+    }
   }
   auto response = HttpTestResponse::Json(answer.status, std::move(answer.body));
   response.delay = delay;
+  response.drop_after_body_bytes = truncate_after;
+  response.reset_after_bytes = reset_after;
   if (endless) {
     response.chunked = true;
     response.endless_body = true;
@@ -1066,9 +1149,11 @@ void FakeWarehouse::RunScript(RunSpec const& recipe, Job& parent,
       RunStatement(step, child);
     } catch (ServiceError const& e) {
       child.error = parent.error = JobError{e.code, e.reason, e.what()};
+      RollBackScriptTransaction(recipe);
       throw;
     } catch (SqliteError const& e) {
       child.error = parent.error = JobError{400, "invalidQuery", e.what()};
+      RollBackScriptTransaction(recipe);
       throw;
     }
     for (auto const& t : child.referenced_tables) {
@@ -1079,14 +1164,44 @@ void FakeWarehouse::RunScript(RunSpec const& recipe, Job& parent,
     }
     if (child.statement_type == "SELECT") last_select = &child;
   }
+  if (RollBackScriptTransaction(recipe)) {
+    parent.error = JobError{400, "invalidQuery",
+                            "Transaction was not committed or rolled back by the "
+                            "end of the script"};
+    throw ServiceError(parent.error->code, parent.error->reason, parent.error->message);
+  }
   if (last_select != nullptr) {
     parent.schema = last_select->schema;
     parent.rows = last_select->rows;
   }
 }
 
+bool FakeWarehouse::RollBackScriptTransaction(RunSpec const& recipe) {
+  if (recipe.session != nullptr || sqlite3_get_autocommit(catalog_->db()) != 0) {
+    return false;
+  }
+  sqlite3_exec(catalog_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return true;
+}
+
 FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& job) {
   auto const type = StatementType(recipe.sql);
+  if (recipe.session == nullptr && recipe.in_script &&
+      absl::EndsWith(type, "_TRANSACTION")) {
+    // A script's transaction holds on the shared connection until the
+    // script commits or rolls it back; `RunScript` rolls back one left open.
+    char* error = nullptr;
+    auto const* sql = type == "BEGIN_TRANSACTION"    ? "BEGIN"
+                      : type == "COMMIT_TRANSACTION" ? "COMMIT"
+                                                     : "ROLLBACK";
+    if (sqlite3_exec(catalog_->db(), sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error == nullptr ? "transaction failed" : error;
+      sqlite3_free(error);
+      throw ServiceError(400, "invalidQuery", message);
+    }
+    job.statement_type = type;
+    return {};
+  }
   if (recipe.session == nullptr && absl::EndsWith(type, "_TRANSACTION")) {
     // Outside a session there is nothing to keep open: a completed no-op.
     if (knobs_->reject_transactions && !recipe.in_script) {
@@ -1099,7 +1214,16 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   }
   sqlite3* db = recipe.session ? recipe.session->db : catalog_->db();
   std::vector<std::string> referenced;
-  auto const sql = RewriteSql(recipe.sql, [&](std::string const& name) {
+  std::string service_sql;
+  try {
+    service_sql = TranslateDialect(recipe.sql, [&](std::string const& name) {
+      return catalog_->HasTable(
+          FakeCatalog::FullId(name, recipe.default_project, recipe.default_dataset));
+    });
+  } catch (DialectError const& e) {
+    throw ServiceError(400, "invalidQuery", e.what());
+  }
+  auto const sql = RewriteSql(service_sql, [&](std::string const& name) {
     auto view = ResolveInformationSchema(*catalog_, name, recipe.default_project,
                                          recipe.default_dataset);
     if (view.matched) {
@@ -1141,7 +1265,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   }
   if (recipe.dry_run) {
     job.schema = FakeCatalog::SchemaNames(
-        catalog_->ResultFields(stmt.get(), recipe.sql, {}));
+        catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced));
     if (!knobs_->dry_run_column_type.empty()) {
       for (auto& field : job.schema) field["type"] = knobs_->dry_run_column_type;
     }
@@ -1179,12 +1303,15 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     BindParameter(stmt.get(), i, *value);
   }
 
-  auto fields = catalog_->ResultFields(stmt.get(), recipe.sql, {});
+  auto fields = catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced);
   auto const columns = sqlite3_column_count(stmt.get());
-  // Columns without a catalog entry or a CAST (expressions, temporary
-  // tables) are typed by the first stored class they hold.
+  // Columns without a catalog entry or a type the text shows (other
+  // expressions, temporary tables) are typed by the first stored class
+  // they hold.
   std::vector<bool> by_storage(static_cast<std::size_t>(columns), false);
-  auto const casts = CastColumnTypes(recipe.sql);
+  auto const casts = ComputedColumnTypes(recipe.sql, [&](std::string const& name) {
+    return catalog_->ColumnType(referenced, name);
+  });
   for (int i = 0; i < columns; ++i) {
     auto const* table = sqlite3_column_table_name(stmt.get(), i);
     auto const* origin = sqlite3_column_origin_name(stmt.get(), i);
@@ -1347,6 +1474,7 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
     sqlite3_busy_timeout(created->db, kBusyTimeoutMs);
     sqlite3_exec(created->db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr,
                  nullptr);
+    RegisterDialectFunctions(created->db);
     recipe.session = created.get();
   }
   auto& job = NewJob(p, "", TextMember(body, "location"));
@@ -1461,6 +1589,7 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
     sqlite3_busy_timeout(created->db, kBusyTimeoutMs);
     sqlite3_exec(created->db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr,
                  nullptr);
+    RegisterDialectFunctions(created->db);
     recipe.session = created.get();
   }
   nlohmann::json ref = nlohmann::json::object();
@@ -1695,8 +1824,21 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       auto const endpoint = j.value("endpoint", std::string());
       if (j.contains("fail")) {
         auto const& f = j["fail"];
-        FailNext(endpoint, f.value("count", 1), f.value("status", 503),
-                 f.value("message", std::string()));
+        if (f.value("after_running", false)) {
+          FailNextAfterRunning(endpoint, f.value("count", 1), f.value("status", 503));
+        } else {
+          FailNext(endpoint, f.value("count", 1), f.value("status", 503),
+                   f.value("message", std::string()));
+        }
+      }
+      if (j.contains("truncate")) {
+        auto const& t = j["truncate"];
+        TruncateNext(endpoint, t.value("count", 1),
+                     t.value("after_bytes", std::size_t{0}));
+      }
+      if (j.contains("reset")) {
+        auto const& t = j["reset"];
+        ResetNext(endpoint, t.value("count", 1), t.value("after_bytes", std::size_t{0}));
       }
       if (j.contains("delay_ms")) {
         DelayEach(endpoint, std::chrono::milliseconds(j["delay_ms"].get<int>()));

@@ -13,7 +13,8 @@
 //
 // Queries run to completion when posted; their rows are written as JSON
 // once per job and each page is a copy of a slice of them. Knobs make
-// endpoints fail, wait, answer malformed or endless bodies, repeat page tokens, report
+// endpoints fail (before or after running the call), wait, answer malformed,
+// endless, cut or reset bodies, repeat page tokens, report
 // jobs as running for a number of polls or hold them running until
 // released, refuse job calls without the job's location, list a script's
 // children oldest first, or reject transaction statements outside sessions.
@@ -93,6 +94,12 @@ class FakeWarehouse {
     // Where `WriteKeyFiles` puts "sa.json" and "user.json"; empty: the
     // PKI's directory.
     std::string key_dir;
+    // The listeners' ports; 0: chosen by the system.
+    int http_port = 0;
+    int https_port = 0;
+    // The service account's RSA private key (PEM) to keep from an earlier
+    // run; empty: the process's own.
+    std::string service_account_key_pem;
   };
 
   explicit FakeWarehouse(Config config);
@@ -127,6 +134,15 @@ class FakeWarehouse {
   // Knobs, per endpoint name. A later call replaces the earlier setting.
   void FailNext(std::string const& endpoint, int count, int status,
                 std::string message = {});
+  // The next `count` calls run (a query's statement executes, its
+  // requestId is recorded) and then answer `status`.
+  void FailNextAfterRunning(std::string const& endpoint, int count, int status);
+  // The next `count` answers send only the first `body_bytes` of their
+  // body (after headers announcing all of it), then close the connection.
+  void TruncateNext(std::string const& endpoint, int count, std::size_t body_bytes);
+  // The next `count` answers send only their first `bytes` (status line
+  // and headers counted), then reset the connection.
+  void ResetNext(std::string const& endpoint, int count, std::size_t bytes);
   void DelayEach(std::string const& endpoint, std::chrono::milliseconds delay);
   void MalformNext(std::string const& endpoint, int count, MalformedBody kind);
   // List and result pages answer the token they were asked for (the first
@@ -173,7 +189,10 @@ class FakeWarehouse {
   testing_util::HttpTestResponse Handle(testing_util::HttpTestRequest const& r);
   // The loopback JSON form of the knobs:
   //   POST /_fake/knobs {"endpoint": "jobs.query",
-  //                      "fail": {"count": 2, "status": 503, "message": ""},
+  //                      "fail": {"count": 2, "status": 503, "message": "",
+  //                               "after_running": false},
+  //                      "truncate": {"count": 1, "after_bytes": 100},
+  //                      "reset": {"count": 1, "after_bytes": 0},
   //                      "delay_ms": 10, "repeat_token": true,
   //                      "endless_body": true,
   //                      "malformed": {"count": 1, "kind": "not_json" |
@@ -207,6 +226,9 @@ class FakeWarehouse {
                   std::map<std::string, std::string> const& query,
                   testing_util::HttpTestRequest const& r, RecordedCall& call);
   bool Authorized(testing_util::HttpTestRequest const& r) const;
+  // The failure the knobs inject into the next token grant; status 200
+  // when none.
+  testing_util::HttpTestResponse InjectedTokenFailure();
   // Paging of a listing of `size` entries: first entry, count and the next
   // page token ("" on the last page).
   struct PageSlice {
@@ -253,6 +275,9 @@ class FakeWarehouse {
   void RunScript(RunSpec const& recipe, Job& parent,
                  std::vector<std::string> const& statements);
   Answer RunStatement(RunSpec const& recipe, Job& job);
+  // Rolls back a transaction a script outside a session left open on the
+  // shared connection; whether there was one.
+  bool RollBackScriptTransaction(RunSpec const& recipe);
   // The dry run's parameter list, typed from the referenced tables.
   nlohmann::json DryRunParameters(std::string const& sql,
                                   std::vector<std::string> const& referenced) const;

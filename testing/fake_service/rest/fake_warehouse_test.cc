@@ -464,7 +464,7 @@ TEST_P(FakeWarehouseTest, ParametersSqlErrorsAndScripts) {
   ASSERT_EQ(nulls.status, 200) << nulls.body;
   EXPECT_EQ(nulls.body["rows"][0]["f"],
             nlohmann::json::parse(
-                R"([{"v":"1"},{"v":"9007199254740993"},{"v":"1"}])"));
+                R"([{"v":"true"},{"v":"9007199254740993"},{"v":"true"}])"));
 
   struct Case {
     std::string sql;

@@ -1,11 +1,11 @@
-// Any text through the fake's statement readers and cell writers: none may
-// crash, and a rewrite leaves text without back-quoted names unchanged
-// apart from the CAST type names.
+// Any text through the fake's statement readers, its dialect rewriting and
+// typing, and its cell writers: none may crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "testing/fake_service/rest/cell_forms.h"
+#include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
@@ -16,6 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   (void)ParameterMarkers(text);
   (void)SplitStatements(text);
   (void)RewriteSql(text, [](std::string const& name) { return "\"" + name + "\""; });
+  try {
+    (void)TranslateDialect(text, [](std::string const& name) { return name.size() % 2 == 0; });
+  } catch (DialectError const&) {
+    // A malformed literal: the fake answers 400.
+  }
+  (void)ComputedColumnTypes(text, [](std::string const& name) { return name; });
+  std::string stored;
+  for (auto const* type : {"NUMERIC", "DATE", "TIME", "DATETIME", "TIMESTAMP"}) {
+    (void)StoredParameterText(type, text, stored);
+  }
   std::int64_t micros = 0;
   (void)ParseTimestampText(text, micros);
   StoredValue value;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "cloud/odbc/tw_driver/internal/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/handle_validators.h"
@@ -42,7 +43,29 @@ SQLRETURN FreeEnvironment(SQLHANDLE handle) {
   return SQL_SUCCESS;
 }
 
+// "HY010" for a free that found another call running on the handle: that
+// call has returned by now, but the free is refused, so that the handle the
+// application (and the Driver Manager's wrapper of that call) still holds
+// stays valid. The refused free is a new call on the handle: its record
+// replaces the running call's.
+SQLRETURN RefuseBusyFree(odbc_internal::Diagnostics& diagnostics) {
+  diagnostics.Clear();
+  return ToSqlReturn(
+      diagnostics,
+      StatusRecord("HY010", "Function sequence error - another call on the "
+                            "handle was in progress"));
+}
+
 SQLRETURN FreeConnection(SQLHANDLE handle) {
+  if (!HasTagOf(handle, SQL_HANDLE_DBC)) {
+    return ValidationFailure("SQLFreeHandle::ValidateConnectionHandle",
+                             ValidateConnectionHandle(handle, false));
+  }
+  std::unique_lock<std::mutex> claim;
+  if (!ClaimForFree(static_cast<ConnectionHandle*>(handle)->mutex, claim,
+                    "DBC")) {
+    return RefuseBusyFree(static_cast<ConnectionHandle*>(handle)->diagnostics);
+  }
   auto result = ValidateConnectionHandle(handle, false);
   if (!result.ok()) {
     return ValidationFailure("SQLFreeHandle::ValidateConnectionHandle", result);
@@ -59,27 +82,27 @@ SQLRETURN FreeConnection(SQLHANDLE handle) {
     connection->environment->connections.erase(connection);
   }
   connection->type_tag = kFreedHandleTag;
+  claim.unlock();  // a mutex is never destroyed while held
   delete connection;
   TW_LOG(INFO) << "SQLFreeHandle:: DBC handle is free";
   return SQL_SUCCESS;
 }
 
 SQLRETURN FreeStatement(SQLHANDLE handle) {
+  if (!HasTagOf(handle, SQL_HANDLE_STMT)) {
+    return ValidationFailure("SQLFreeHandle::ValidateStatementHandle",
+                             ValidateStatementHandle(handle));
+  }
+  auto* statement = static_cast<StatementHandle*>(handle);
+  std::unique_lock<std::mutex> claim;
+  if (!ClaimForFree(statement->mutex, claim, "STMT")) {
+    return RefuseBusyFree(statement->diagnostics);
+  }
   auto result = ValidateStatementHandle(handle);
   if (!result.ok()) {
     return ValidationFailure("SQLFreeHandle::ValidateStatementHandle", result);
   }
-  StatementHandle* statement = *result;
-  for (int role = 4; role >= 1; --role) {
-    DescriptorHandle* descriptor = statement->GetDescriptorHandle(role);
-    if (descriptor != nullptr) descriptor->RemoveUser(statement, role);
-  }
-  if (statement->connection != nullptr) {
-    statement->connection->statements.erase(statement);
-  }
-  statement->type_tag = kFreedHandleTag;
-  delete statement;
-  TW_LOG(INFO) << "SQLFreeHandle:: STMT handle is free";
+  FreeClaimedStatement(statement, std::move(claim));
   return SQL_SUCCESS;
 }
 
@@ -133,6 +156,32 @@ SQLRETURN FreeDescriptor(SQLHANDLE handle) {
 }
 
 }  // namespace
+
+bool ClaimForFree(std::mutex& mutex, std::unique_lock<std::mutex>& claim,
+                  const char* kind) {
+  claim = std::unique_lock<std::mutex>(mutex, std::try_to_lock);
+  if (claim.owns_lock()) return true;
+  TW_LOG(WARNING) << "SQLFreeHandle:: " << kind
+                  << " handle is in use by another call; waiting for it to "
+                     "return";
+  claim.lock();
+  return false;
+}
+
+void FreeClaimedStatement(StatementHandle* statement,
+                          std::unique_lock<std::mutex> claim) {
+  for (int role = 4; role >= 1; --role) {
+    DescriptorHandle* descriptor = statement->GetDescriptorHandle(role);
+    if (descriptor != nullptr) descriptor->RemoveUser(statement, role);
+  }
+  if (statement->connection != nullptr) {
+    statement->connection->statements.erase(statement);
+  }
+  statement->type_tag = kFreedHandleTag;
+  claim.unlock();  // a mutex is never destroyed while held
+  delete statement;
+  TW_LOG(INFO) << "SQLFreeHandle:: STMT handle is free";
+}
 
 SQLRETURN SQLAllocEnvHandle(SQLHANDLE* output) {
   TW_LOG(INFO) << "SQLAllocEnvHandle:: Start";

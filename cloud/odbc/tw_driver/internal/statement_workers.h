@@ -29,6 +29,14 @@ SQLRETURN SQLColAttributeInternal(SQLHSTMT statement, SQLUSMALLINT column,
                                   SQLSMALLINT buffer_length,
                                   SQLSMALLINT* string_length,
                                   SQLLEN* numeric_attribute);
+// The ODBC 2 identifiers (SQL_COLUMN_*), answered as SQLColAttribute does;
+// SQL_COLUMN_TYPE names the date and time types by their ODBC 2 codes.
+SQLRETURN SQLColAttributesInternal(SQLHSTMT statement, SQLUSMALLINT column,
+                                   SQLUSMALLINT field,
+                                   SQLPOINTER character_attribute,
+                                   SQLSMALLINT buffer_length,
+                                   SQLSMALLINT* string_length,
+                                   SQLLEN* numeric_attribute);
 SQLRETURN SQLDescribeColInternal(SQLHSTMT statement, SQLUSMALLINT column,
                                  SQLCHAR* name, SQLSMALLINT buffer_length,
                                  SQLSMALLINT* name_length,

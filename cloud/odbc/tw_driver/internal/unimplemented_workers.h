@@ -22,7 +22,7 @@ SQLRETURN ReportNotImplemented(const char* worker, SQLSMALLINT handle_type,
                                SQLHANDLE handle);
 
 // The answer of the exports kept only for their names (SQLBulkOperations,
-// SQLColAttributes, SQLExtendedFetch): "HYC00" on the statement.
+// SQLExtendedFetch): "HYC00" on the statement.
 SQLRETURN SQLUnsupportedStatementFunction(SQLHSTMT statement);
 
 }  // namespace odbc_tw_driver_internal

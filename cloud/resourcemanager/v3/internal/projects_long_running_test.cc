@@ -1,6 +1,9 @@
 // The five long-running Projects methods in their three forms, over a
 // scripted stub and a manual completion queue (polls wait for the test to
-// fire their timers), and through the tracing connection.
+// fire their timers), and through the tracing connection: what each method
+// brings to the shared long-running templates (its metadata type, its
+// policies and options, its start-only form, its span name). How the
+// templates poll, cancel and extract is tested once, with them.
 #include "cloud/resourcemanager/v3/internal/projects_connection_impl.h"
 
 #include "cloud/background_threads.h"
@@ -222,68 +225,6 @@ TEST_F(ProjectsLongRunningTest, AwaitChecksTheMetadataType) {
   }
 }
 
-TEST_F(ProjectsLongRunningTest, ExtractionOutcomes) {
-  struct Case {
-    std::string name;
-    std::function<void(lro::Operation&)> finish;
-    StatusCode code;
-    std::string message;  // after "<method>" when it starts with "()"
-  } const cases[] = {
-      {"error NOT_FOUND",
-       [](lro::Operation& op) {
-         op.mutable_error()->set_code(5);
-         op.mutable_error()->set_message("no such project");
-       },
-       StatusCode::kNotFound, "no such project"},
-      {"neither", [](lro::Operation&) {}, StatusCode::kInternal,
-       "() cannot extract value from operation without error or response, "
-       "name=operations/7"},
-      {"bytes that do not parse",
-       [](lro::Operation& op) {
-         op.mutable_response()->set_type_url(
-             TypeUrl("korvel.cloud.resourcemanager.v3.Project"));
-         op.mutable_response()->set_value("\xff\xff\xff");
-       },
-       StatusCode::kInternal,
-       "() failed to unpack operation response, name=operations/7"},
-      {"another type",
-       [](lro::Operation& op) {
-         op.mutable_response()->PackFrom(rm::CreateProjectMetadata{});
-       },
-       StatusCode::kInternal,
-       "() operation completed with an invalid response type, "
-       "name=operations/7"},
-  };
-  for (auto const& m : Methods()) {
-    for (auto const& c : cases) {
-      SCOPED_TRACE(m.name + ": " + c.name);
-      auto op = Pending(m);
-      op.set_done(true);
-      c.finish(op);
-      auto connection = Connection();
-      auto r = Get(m.await(*connection, op));
-      EXPECT_EQ(r.status().code(), c.code);
-      auto const expected =
-          c.message.rfind("()", 0) == 0 ? m.name + c.message : c.message;
-      EXPECT_EQ(r.status().message(), expected);
-    }
-  }
-}
-
-TEST_F(ProjectsLongRunningTest, StartAndAwaitDoneAtStartDoesNotPoll) {
-  for (auto const& m : Methods()) {
-    SCOPED_TRACE(m.name);
-    m.on_async_start(*stub_, [&m] {
-      return make_ready_future(StatusOr<lro::Operation>(DoneWithProject(m)));
-    });
-    auto connection = Connection();
-    auto r = Get(m.start_and_await(*connection));
-    ASSERT_TRUE(r.ok()) << r.status();
-    EXPECT_EQ(r->display_name(), "Made");
-    EXPECT_TRUE(queue_->TimerDurations().empty());
-  }
-}
-
 TEST_F(ProjectsLongRunningTest, StartAndAwaitPollsWithTheDefaultPolicy) {
   for (auto const& m : Methods()) {
     SCOPED_TRACE(m.name);
@@ -326,30 +267,6 @@ TEST_F(ProjectsLongRunningTest, PollingPolicySpentEndsWithDeadlineExceeded) {
     EXPECT_EQ(r.status().message(),
               m.name + "() - polling loop terminated by polling policy");
     EXPECT_THAT(polled_, SizeIs(3));
-  }
-}
-
-TEST_F(ProjectsLongRunningTest, CancelBeforeTheNameArrives) {
-  for (auto const& m : Methods()) {
-    SCOPED_TRACE(m.name);
-    polled_.clear();
-    cancelled_.clear();
-    promise<StatusOr<lro::Operation>> start;
-    m.on_async_start(*stub_, [&start] { return start.get_future(); });
-    ScriptPolls({DoneWithProject(m)});
-    ExpectCancels();
-    auto connection = Connection();
-    auto f = m.start_and_await(*connection);
-    f.cancel();
-    EXPECT_TRUE(cancelled_.empty());
-    start.set_value(Pending(m, "operations/late"));
-    EXPECT_THAT(cancelled_, ElementsAre("operations/late"));
-    // Cancelling does not end the polling: the service's outcome does.
-    EXPECT_FALSE(Ready(f));
-    queue_->FireTimers();
-    auto r = Get(std::move(f));
-    ASSERT_TRUE(r.ok()) << r.status();
-    EXPECT_EQ(r->name(), "projects/made");
   }
 }
 

@@ -1,6 +1,9 @@
 // The three long-running Service Usage methods in their three forms, over a
 // scripted stub and a manual completion queue (polls wait for the test to
-// fire their timers), and through the tracing connection.
+// fire their timers), and through the tracing connection: what each method
+// brings to the shared long-running templates (its metadata type, its
+// policies and options, its start-only form, its span name). How the
+// templates poll, cancel and extract is tested once, with them.
 #include "cloud/serviceusage/v1/internal/service_usage_connection_impl.h"
 
 #include "cloud/background_threads.h"
@@ -238,46 +241,6 @@ TEST_F(ServiceUsageLongRunningTest, DisableOperationThroughEnableAwait) {
             "type, name=operations/7");
 }
 
-TEST_F(ServiceUsageLongRunningTest, ExtractionOutcomes) {
-  struct Case {
-    std::string name;
-    std::function<void(lro::Operation&)> finish;
-    StatusCode code;
-    std::string message;  // after the method's name when it starts with "()"
-  } const cases[] = {
-      {"error NOT_FOUND",
-       [](lro::Operation& op) {
-         op.mutable_error()->set_code(5);
-         op.mutable_error()->set_message("no such service");
-       },
-       StatusCode::kNotFound, "no such service"},
-      {"neither", [](lro::Operation&) {}, StatusCode::kInternal,
-       "() cannot extract value from operation without error or response, "
-       "name=operations/7"},
-  };
-  for (auto const& m : Methods()) {
-    for (auto const& c : cases) {
-      SCOPED_TRACE(m.name + ": " + c.name);
-      auto op = Pending();
-      op.set_done(true);
-      c.finish(op);
-      auto connection = Connection();
-      auto r = m.await(*connection, op).get();
-      EXPECT_EQ(r.status().code(), c.code);
-      EXPECT_EQ(r.status().message(),
-                c.message.rfind("()", 0) == 0 ? m.name + c.message : c.message);
-    }
-    SCOPED_TRACE(m.name + ": bytes that do not parse");
-    auto op = Done(m);
-    op.mutable_response()->set_value("\xff\xff\xff");
-    auto connection = Connection();
-    auto r = m.await(*connection, op).get();
-    EXPECT_EQ(r.status().message(),
-              m.name + "() failed to unpack operation response, "
-                       "name=operations/7");
-  }
-}
-
 TEST_F(ServiceUsageLongRunningTest, StartAndAwaitPollsUntilDone) {
   for (auto const& m : Methods()) {
     SCOPED_TRACE(m.name);
@@ -298,20 +261,6 @@ TEST_F(ServiceUsageLongRunningTest, StartAndAwaitPollsUntilDone) {
     ASSERT_TRUE(r.ok()) << r.status();
     EXPECT_EQ(*r, ResponseBytes(m));
     EXPECT_THAT(polled_, SizeIs(3));
-  }
-}
-
-TEST_F(ServiceUsageLongRunningTest, DoneAtStartIsNotPolled) {
-  for (auto const& m : Methods()) {
-    SCOPED_TRACE(m.name);
-    m.on_async_start(*stub_, [&m] {
-      return make_ready_future(StatusOr<lro::Operation>(Done(m)));
-    });
-    auto connection = Connection();
-    auto r = m.start_and_await(*connection).get();
-    ASSERT_TRUE(r.ok()) << r.status();
-    EXPECT_EQ(*r, ResponseBytes(m));
-    EXPECT_TRUE(queue_->TimerDurations().empty());
   }
 }
 
@@ -337,31 +286,6 @@ TEST_F(ServiceUsageLongRunningTest, PollingPolicySpentAndRefusedPolls) {
     }
     EXPECT_EQ(g.get().status().code(), StatusCode::kPermissionDenied);
     EXPECT_THAT(polled_, SizeIs(1));
-  }
-}
-
-TEST_F(ServiceUsageLongRunningTest, CancelBeforeTheNameArrives) {
-  for (auto const& m : Methods()) {
-    SCOPED_TRACE(m.name);
-    std::vector<std::string> cancelled;
-    promise<StatusOr<lro::Operation>> start;
-    m.on_async_start(*stub_, [&start] { return start.get_future(); });
-    ScriptPolls({Done(m)});
-    EXPECT_CALL(*stub_, AsyncCancelOperation)
-        .WillRepeatedly(
-            [&](auto&, auto, auto, lro::CancelOperationRequest const& r) {
-              cancelled.push_back(r.name());
-              return make_ready_future(Status{});
-            });
-    auto connection = Connection();
-    auto f = m.start_and_await(*connection);
-    f.cancel();
-    EXPECT_TRUE(cancelled.empty());
-    start.set_value(Pending("operations/late"));
-    EXPECT_THAT(cancelled, ElementsAre("operations/late"));
-    queue_->FireTimers();
-    auto r = f.get();
-    ASSERT_TRUE(r.ok()) << r.status();
   }
 }
 

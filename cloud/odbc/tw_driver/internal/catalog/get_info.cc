@@ -86,8 +86,11 @@ SQLRETURN HandleConnectionInformationTypes(SQLHDBC connection,
     case SQL_DRIVER_ODBC_VER:
       text = kDriverOdbcVersion;
       break;
-    default:
-      return odbc_internal::ToSqlReturn(handle, InvalidType(info_type));
+    default: {
+      StatusRecord record = InvalidType(info_type);
+      TW_LOG(ERROR) << "SQLGetInfo::InvalidType:: " << record.message;
+      return odbc_internal::ToSqlReturn(handle, record);
+    }
   }
   return SQLGetInfoSqlChar(std::move(text))
       .InfoValToResponse(handle, value, buffer_length, length);

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "absl/strings/str_cat.h"
-#include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {
 namespace cloud {
@@ -36,7 +35,8 @@ InfoTable<T>* AllAnswer(T value, std::initializer_list<SQLUSMALLINT> types) {
 StatusRecord InvalidType(SQLUSMALLINT info_type) {
   StatusRecord record(odbc_internal::SqlStateHY096(),
                       absl::StrCat("Invalid infoType: ", info_type));
-  TW_LOG(ERROR) << "InvalidType:: " << record.message;
+  // Not an error yet: SQLGetInfo asks the next lookup, and logs a type that
+  // none knows.
   return record;
 }
 
@@ -190,6 +190,12 @@ StatusRecordOr<SQLUINTEGER> GetBitmaskInfoValue(SQLUSMALLINT info_type) {
       {SQL_SQL92_VALUE_EXPRESSIONS, 0x2},
       {SQL_STANDARD_CLI_CONFORMANCE, 0x2},
       {SQL_AGGREGATE_FUNCTIONS, 0x7F},
+      // The forward-only cursor fetches the next rowset; it is read-only,
+      // and SQL_ATTR_MAX_ROWS bounds queries and catalog results.
+      {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, SQL_CA1_NEXT},
+      {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2,
+       SQL_CA2_READ_ONLY_CONCURRENCY | SQL_CA2_MAX_ROWS_SELECT |
+           SQL_CA2_MAX_ROWS_CATALOG},
   };
   return Find(*table, info_type);
 }
@@ -225,13 +231,18 @@ StatusRecordOr<SQLUINTEGER> GetZeroBitmaskInfoValue(SQLUSMALLINT info_type) {
                SQL_INSERT_STATEMENT,
            });
     // SQL_CREATE_ASSERTION to SQL_CREATE_VIEW, and SQL_DROP_ASSERTION to
-    // SQL_KEYSET_CURSOR_ATTRIBUTES2.
+    // SQL_KEYSET_CURSOR_ATTRIBUTES2 but the forward-only cursor's
+    // attributes.
     for (SQLUSMALLINT type = SQL_CREATE_ASSERTION; type <= SQL_CREATE_VIEW;
          ++type) {
       zeros->emplace(type, 0);
     }
     for (SQLUSMALLINT type = SQL_DROP_ASSERTION;
          type <= SQL_KEYSET_CURSOR_ATTRIBUTES2; ++type) {
+      if (type == SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1 ||
+          type == SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2) {
+        continue;
+      }
       zeros->emplace(type, 0);
     }
     return zeros;

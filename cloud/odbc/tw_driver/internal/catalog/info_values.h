@@ -22,7 +22,8 @@ namespace odbc_tw_driver_internal {
 // The version the driver reports for the ODBC interface it implements.
 inline constexpr char kDriverOdbcVersion[] = "03.80";
 
-// "HY096" "Invalid infoType: <n>", logged at ERROR.
+// "HY096" "Invalid infoType: <n>" (not logged: the caller decides whether a
+// type no lookup knows is an error).
 odbc_internal::StatusRecord InvalidType(SQLUSMALLINT info_type);
 
 // Text types other than those answered "N" or with the empty text.

@@ -4,7 +4,9 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
@@ -271,19 +273,36 @@ SQLRETURN SQLDisconnectInternal(SQLHDBC connection_handle) {
     TW_LOG(ERROR) << "SQLDisconnect:: " << open.message;
     return Finish(connection, open);
   }
+  // Statement calls run under the statements' own locks, not this one.
+  // Every statement is claimed before anything changes; one with a call
+  // running is waited for and the disconnect refused, as its free would be.
+  std::vector<StatementHandle*> statements(connection->statements.begin(),
+                                           connection->statements.end());
+  std::vector<std::unique_lock<std::mutex>> claims;
+  for (StatementHandle* statement : statements) {
+    std::unique_lock<std::mutex> claim(statement->mutex, std::try_to_lock);
+    if (!claim.owns_lock()) {
+      claims.clear();  // no statement stays locked while this one is awaited
+      ClaimForFree(statement->mutex, claim, "STMT");
+      claim.unlock();
+      return Finish(connection,
+                    StatusRecord("HY010", "Function sequence error - a call "
+                                          "on a statement was in progress"));
+    }
+    claims.push_back(std::move(claim));
+  }
   connection->connected = false;
   TW_LOG(INFO) << "SQLDisconnect:: Connection handle disconnect";
-  // Freeing unlinks each handle from the sets: walk copies.
+  // Statements first: each lets go of the explicit descriptors it uses, so
+  // freeing those afterwards locks no statement. Freeing unlinks each
+  // handle from the sets: walk copies.
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    FreeClaimedStatement(statements[i], std::move(claims[i]));
+  }
   std::vector<DescriptorHandle*> descriptors(connection->descriptors.begin(),
                                              connection->descriptors.end());
   for (DescriptorHandle* descriptor : descriptors) {
     SQLRETURN rc = SQLFreeHandleInternal(SQL_HANDLE_DESC, descriptor);
-    if (rc != SQL_SUCCESS) return rc;
-  }
-  std::vector<StatementHandle*> statements(connection->statements.begin(),
-                                           connection->statements.end());
-  for (StatementHandle* statement : statements) {
-    SQLRETURN rc = SQLFreeHandleInternal(SQL_HANDLE_STMT, statement);
     if (rc != SQL_SUCCESS) return rc;
   }
   return SQL_SUCCESS;

@@ -170,8 +170,11 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
   ConnectionAttributeInfo info = LookUpConnectionAttribute(attribute);
   std::string message = "Failed to set attribute [" + info.name + "]: ";
   if (info.requirement == kUnknownAttribute || info.access == kReadOnly) {
+    // Clients probe attributes of other drivers as a matter of course: the
+    // refusal is their answer, not a fault of this driver.
     message += "Attribute not supported by the driver";
-    TW_LOG(ERROR) << "ConnectionHandle::SetAttribute:: " << message;
+    TW_LOG(WARNING) << "ConnectionHandle::SetAttribute:: " << attribute
+                    << ": " << message;
     return StatusRecord("HY092", message);
   }
   StatusRecord checked =
@@ -195,11 +198,17 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
       TW_LOG(ERROR) << "ConnectionHandle::SetAttribute:: " << message;
       return StatusRecord("HY024", message);
     }
-    // The service runs every transaction serializable.
-    integer_attributes[attribute] =
-        attribute == SQL_ATTR_TXN_ISOLATION
-            ? SQL_TXN_SERIALIZABLE
-            : static_cast<std::uint32_t>(number);
+    if (attribute == SQL_ATTR_TXN_ISOLATION && number != SQL_TXN_SERIALIZABLE) {
+      // The service runs every transaction serializable: that level is the
+      // one kept, and the application is told so.
+      integer_attributes[attribute] = SQL_TXN_SERIALIZABLE;
+      TW_LOG(WARNING) << "ConnectionHandle::SetAttribute:: " << info.name
+                      << " " << number << " changed to SQL_TXN_SERIALIZABLE";
+      return StatusRecord("01S02",
+                          "Option value changed - " + info.name +
+                              " is SQL_TXN_SERIALIZABLE");
+    }
+    integer_attributes[attribute] = static_cast<std::uint32_t>(number);
     return odbc_internal::MakeSuccessStatusRecord();
   }
   if (info.kind == kTextAttribute) {
@@ -253,7 +262,12 @@ SQLRETURN SQLSetConnectAttrInternal(SQLHDBC connection, SQLINTEGER attribute,
   ConnectionHandle* handle = *validated;
   StatusRecord result = handle->SetAttribute(attribute, value, string_length);
   if (!result.sql_state.empty()) {
-    TW_LOG(ERROR) << "SQLSetConnectAttr: " << result.message;
+    // A changed value (01S02) and an attribute the driver does not know
+    // (HY092) are ordinary answers; SetAttribute logged them as warnings.
+    if (odbc_internal::GetSqlReturnCode(result) == SQL_ERROR &&
+        result.sql_state != "HY092") {
+      TW_LOG(ERROR) << "SQLSetConnectAttr: " << result.message;
+    }
     return odbc_internal::ToSqlReturn(handle, result);
   }
   if (attribute == SQL_ATTR_METADATA_ID || attribute == SQL_ATTR_ASYNC_ENABLE) {

@@ -495,7 +495,8 @@ StatusRecord DescriptorRecord::ConsistencyCheck() const {
   return Hy021(kInconsistent);
 }
 
-void DescriptorRecord::PopulateCatalogColumn(absl::string_view column) {
+void DescriptorRecord::PopulateCatalogColumn(absl::string_view column,
+                                             bool type_info) {
   auto in = [column](std::initializer_list<absl::string_view> names) {
     return std::find(names.begin(), names.end(), column) != names.end();
   };
@@ -519,10 +520,13 @@ void DescriptorRecord::PopulateCatalogColumn(absl::string_view column) {
   } else if (in({"DATA_TYPE", "DECIMAL_DIGITS", "NULLABLE", "SQL_DATA_TYPE",
                  "SQL_DATETIME_SUB", "KEY_SEQ", "UPDATE_RULE", "DELETE_RULE",
                  "DEFERRABILITY", "NON_UNIQUE", "TYPE", "SCOPE",
-                 "PSEUDO_COLUMN"})) {
+                 "PSEUDO_COLUMN", "CASE_SENSITIVE", "SEARCHABLE",
+                 "UNSIGNED_ATTRIBUTE", "FIXED_PREC_SCALE", "AUTO_UNIQUE_VALUE",
+                 "MINIMUM_SCALE", "MAXIMUM_SCALE", "INTERVAL_PRECISION"})) {
     group = {SQL_SMALLINT, "SMALLINT", 0, 5, false};
   } else if (in({"COLUMN_SIZE", "BUFFER_LENGTH", "ORDINAL_POSITION",
-                 "CARDINALITY", "PAGES"})) {
+                 "CARDINALITY", "PAGES"}) ||
+             (type_info && column == "NUM_PREC_RADIX")) {
     group = {SQL_INTEGER, "INTEGER", 0, 10, false};
   } else if (in({"ASC_OR_DESC"})) {
     group = {SQL_WCHAR, "WCHAR", 1, 1, false};

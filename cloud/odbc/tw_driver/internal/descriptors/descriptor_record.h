@@ -64,8 +64,11 @@ class DescriptorRecord {
   void AssignName(absl::string_view text, SQLINTEGER length);
   // "HY021" "Inconsistent descriptor information", or success.
   odbc_internal::StatusRecord ConsistencyCheck() const;
-  // Sets the implementation row fields of a catalog result column by name.
-  void PopulateCatalogColumn(absl::string_view column_name);
+  // Sets the implementation row fields of a catalog result column by name;
+  // `type_info` for the columns of SQLGetTypeInfo's result, where
+  // NUM_PREC_RADIX is an INTEGER.
+  void PopulateCatalogColumn(absl::string_view column_name,
+                             bool type_info = false);
 
   // Fields in the alphabetical order of their ODBC names.
   SQLINTEGER auto_unique_value = 0;

@@ -193,9 +193,18 @@ odbc_internal::StatusRecord PopulateTypeInfoIrd(DescriptorHandle* ird) {
   TypeInfoResultSchema(schema);
   auto fields = BuildTableSchemaFromRowSchema(schema, TypeInfoColumnList());
   if (!fields.ok()) return fields.record_or_success();
-  return StatementHandle::PopulateIrd(
+  StatusRecord populated = StatementHandle::PopulateIrd(
       ird, *fields, tarnwell_v2_minimal_internal::TableReference{},
       /*catalog_columns=*/true);
+  if (!populated.IsEmpty()) return populated;
+  // In this result NUM_PREC_RADIX is an INTEGER.
+  for (SQLSMALLINT i = 1; i <= ird->header.count; ++i) {
+    DescriptorRecord record = ird->RecordOrDefault(i);
+    if (record.name != "NUM_PREC_RADIX") continue;
+    record.PopulateCatalogColumn(record.name, /*type_info=*/true);
+    ird->SetDescriptorRecord(i, record);
+  }
+  return StatusRecord();
 }
 
 }  // namespace odbc_tw_driver_internal

@@ -11,6 +11,7 @@
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/results/type_info_rows.h"
+#include "cloud/odbc/tw_driver/internal/sql_token_scanner.h"
 #include "cloud/odbc/tw_driver/internal/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement_workers.h"
 
@@ -94,11 +95,13 @@ SQLRETURN SQLNativeSqlInternal(SQLHDBC connection_handle, SQLCHAR* in_text,
     return refuse("HY090", "Invalid string or buffer length");
   }
   const char* chars = reinterpret_cast<const char*>(in_text);
-  const std::string text =
+  const std::string written =
       in_length == SQL_NTS
           ? std::string(chars)
           : std::string(chars, static_cast<std::size_t>(in_length));
-  if (text.empty()) return refuse("HY090", "Empty SQL statement");
+  if (written.empty()) return refuse("HY090", "Empty SQL statement");
+  // The text as execution would send it: escape clauses rewritten.
+  const std::string text = ScanSqlToken(written);
   const SQLINTEGER full_length = static_cast<SQLINTEGER>(text.size());
   if (buffer_length == 0) {
     if (out_length != nullptr) *out_length = full_length;

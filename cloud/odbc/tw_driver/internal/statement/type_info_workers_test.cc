@@ -85,13 +85,15 @@ TEST_F(TypeInfoTest, NativeSqlCases) {
     SQLINTEGER out_length;
     std::string written;
   };
+  // The text comes back as execution sends it: escape clauses rewritten.
   const std::string escape = "SELECT {fn NOW()} WHERE x = ?";
+  const std::string native = "SELECT NOW() WHERE x = ?";
   const Case cases[] = {
-      {escape, SQL_NTS, 64, SQL_SUCCESS, "", 29, escape + '\0'},
+      {escape, SQL_NTS, 64, SQL_SUCCESS, "", 24, native + '\0'},
       {escape, 6, 64, SQL_SUCCESS, "", 6, std::string("SELECT\0", 7)},
-      {escape, SQL_NTS, 7, SQL_SUCCESS_WITH_INFO, "01004", 29,
+      {escape, SQL_NTS, 7, SQL_SUCCESS_WITH_INFO, "01004", 24,
        std::string("SELECT\0", 7)},
-      {escape, SQL_NTS, 0, SQL_SUCCESS_WITH_INFO, "01004", 29, ""},
+      {escape, SQL_NTS, 0, SQL_SUCCESS_WITH_INFO, "01004", 24, ""},
       {escape, 0, 64, SQL_ERROR, "HY090", -1, ""},
       {escape, -5, 64, SQL_ERROR, "HY090", -1, ""},
   };

@@ -1,0 +1,68 @@
+// The service's common SQL forms that SQLite does not read, mapped onto
+// SQLite forms and the user functions `RegisterDialectFunctions` adds:
+//
+//   DATE '2020-01-01', TIME, DATETIME, TIMESTAMP, NUMERIC, BIGNUMERIC and
+//   JSON literals          -> tw_literal('DATE', '2020-01-01')
+//   CAST(x AS T), SAFE_CAST -> tw_cast(x, 'T'), tw_safe_cast(x, 'T')
+//   CURRENT_DATE() ...     -> tw_current('DATE')
+//   EXTRACT(YEAR FROM x)   -> tw_extract('YEAR', x)
+//   a / b                  -> a / tw_divisor(b)  (real division; zero fails)
+//   'a\'b', "x\ny", r'..', b'..'  -> SQLite literals
+//   dataset.table, project.dataset.table  -> back-quoted when a table
+//
+// Everything else is copied as written. The result is service SQL still:
+// `RewriteSql` resolves its back-quoted names next.
+#ifndef KORVEL_TESTING_FAKE_SERVICE_REST_SQL_DIALECT_H
+#define KORVEL_TESTING_FAKE_SERVICE_REST_SQL_DIALECT_H
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include <sqlite3.h>
+
+namespace korvel {
+namespace cloud {
+namespace fake_service {
+
+// A statement the service would refuse before running it (a malformed
+// literal); its message is the service's.
+class DialectError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `is_table` tells whether an unquoted dotted name names a table.
+std::string TranslateDialect(
+    std::string const& sql,
+    std::function<bool(std::string const&)> const& is_table);
+
+// The service type of each result column of the outermost SELECT list
+// whose type the text shows, by 0-based position: literals by kind, CAST
+// targets, comparisons and logic as BOOL, COUNT as INT64, AVG and division
+// as FLOAT64, SUM, MIN and MAX as their argument, the string and date
+// functions by their result. `column_type` gives a column's service type
+// by name ("" when unknown).
+std::map<int, std::string> ComputedColumnTypes(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type);
+
+// Adds the tw_* functions above and CONCAT to a connection.
+void RegisterDialectFunctions(sqlite3* db);
+
+// A query parameter's value in the form the fake stores its type in
+// (timestamps as UTC "YYYY-MM-DD HH:MM:SS[.ffffff]", datetimes with a
+// blank, numerics in plain decimal); false when the text is not one.
+bool StoredParameterText(std::string const& type, std::string const& text,
+                         std::string& stored);
+
+// A decimal number's plain form: no exponent, no trailing fraction zeros,
+// no "+" ("1e-5" -> "0.00001"); false when `text` is not a number.
+bool PlainDecimalText(std::string const& text, std::string& plain);
+
+}  // namespace fake_service
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_TESTING_FAKE_SERVICE_REST_SQL_DIALECT_H
