@@ -68,7 +68,9 @@ std::size_t CurlAppendHeaderData(HttpResponseHeaders& headers,
   return size;
 }
 
-std::vector<std::string> AvailableSslEcCurves() {
+namespace {
+
+std::vector<std::string> ProbeSslEcCurves() {
   static char const* const kCandidates[] = {
       kHybridGroup, "X25519", "P-256", "X448", "P-384", "P-521",
   };
@@ -84,6 +86,16 @@ std::vector<std::string> AvailableSslEcCurves() {
   ERR_clear_error();
   SSL_CTX_free(ctx);
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> AvailableSslEcCurves() {
+  // What the TLS library offers does not change while the process runs; the
+  // probe's TLS context is made once, not for every client.
+  static auto const* const kAvailable =
+      new std::vector<std::string>(ProbeSslEcCurves());
+  return *kAvailable;
 }
 
 StatusOr<std::string> SelectSslEcCurves(std::vector<std::string> const& names,

@@ -42,7 +42,8 @@ long VersionToCurlCode(std::string const& version);
 std::size_t CurlAppendHeaderData(HttpResponseHeaders& headers,
                                  char const* data, std::size_t size);
 
-// The key-exchange groups the TLS library accepts, from a fixed list.
+// The key-exchange groups the TLS library accepts, from a fixed list
+// (probed once per process).
 std::vector<std::string> AvailableSslEcCurves();
 // The groups to offer, joined with ":", with the post-quantum hybrid group
 // first; an error when it is not available (or libcurl is too old).

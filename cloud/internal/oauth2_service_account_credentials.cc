@@ -197,12 +197,10 @@ CreateServiceAccountCredentialsFromJsonContents(
                                              internal::kOAuth2TokenEndpoint);
   if (!info) return std::move(info).status();
   ApplyServiceAccountOptions(options, *info);
-  // Prove the key usable now rather than on the first token request.
-  auto const components =
-      AssertionComponentsFromInfo(*info, system_clock::time_point());
-  auto jwt = internal::MakeJWTAssertionNoThrow(
-      components.first, components.second, info->private_key);
-  if (!jwt) return std::move(jwt).status();
+  // A key that cannot sign fails here rather than on the first token
+  // request; checking it takes no signature.
+  auto usable = internal::ValidateSigningKey(info->private_key);
+  if (!usable.ok()) return usable;
   return Make(*std::move(info), options, std::move(client_factory));
 }
 

@@ -94,9 +94,14 @@ std::string Pkcs8AlgorithmOid(PKCS8_PRIV_KEY_INFO const* p8) {
   return ObjectIdText(algorithm);
 }
 
-// The RSA key of a PKCS#8 structure whose algorithm is rsaEncryption.
+// How far a key is taken: decoded for signing, or only its structure and
+// algorithm checked (decoding costs far more than both).
+enum class KeyStep { kDecode, kCheck };
+
+// The RSA key of a PKCS#8 structure whose algorithm is rsaEncryption; with
+// `KeyStep::kCheck` a null key once the structure and algorithm passed.
 StatusOr<EvpPkeyPtr> GetCngPrivateKeyBlobFromPkcsBuffer(
-    SecretBuffer const& der) {
+    SecretBuffer const& der, KeyStep step = KeyStep::kDecode) {
   auto p8 = DecodePkcs8(der);
   if (!p8) {
     return InvalidArgumentError(
@@ -107,6 +112,7 @@ StatusOr<EvpPkeyPtr> GetCngPrivateKeyBlobFromPkcsBuffer(
     ClearCryptoErrors();
     return InvalidArgumentError(kNotRsaPrefix + oid, KV_ERROR_INFO());
   }
+  if (step == KeyStep::kCheck) return EvpPkeyPtr();
   EvpPkeyPtr key(EVP_PKCS82PKEY(p8.get()));
   if (!key) {
     return InvalidArgumentError(
@@ -227,27 +233,43 @@ StatusOr<std::vector<std::uint8_t>> EcdsaSignatureToJws(
   return jws;
 }
 
-}  // namespace
-
-StatusOr<std::vector<std::uint8_t>> SignUsingSha256(
-    absl::string_view str, std::string const& pem_contents,
-    JwtSigningAlgorithm algorithm) {
+// A SHA-256 signing context over the key of `pem_contents`: every step of
+// a signature but the signing itself.
+StatusOr<EvpMdCtxPtr> MakeSigningContext(std::string const& pem_contents,
+                                         JwtSigningAlgorithm algorithm) {
   auto block = DecodePem(pem_contents);
   if (!block) return std::move(block).status();
   if (algorithm == JwtSigningAlgorithm::kEs256) {
     auto key = GetEcP256PrivateKey(*block);
     if (!key) return std::move(key).status();
-    auto ctx = CreateRsaBCryptKey(key->get(), kImportEcPrefix);
-    if (!ctx) return std::move(ctx).status();
-    auto der = SignSha256Digest(ctx->get(), str);
-    if (!der) return der;
-    return EcdsaSignatureToJws(*der);
+    return CreateRsaBCryptKey(key->get(), kImportEcPrefix);
   }
   auto key = GetCngPrivateKeyBlobFromPkcsBuffer(block->der);
   if (!key) return std::move(key).status();
-  auto ctx = CreateRsaBCryptKey(key->get(), kImportPrefix);
+  return CreateRsaBCryptKey(key->get(), kImportPrefix);
+}
+
+}  // namespace
+
+StatusOr<std::vector<std::uint8_t>> SignUsingSha256(
+    absl::string_view str, std::string const& pem_contents,
+    JwtSigningAlgorithm algorithm) {
+  auto ctx = MakeSigningContext(pem_contents, algorithm);
   if (!ctx) return std::move(ctx).status();
-  return SignSha256Digest(ctx->get(), str);
+  auto signature = SignSha256Digest(ctx->get(), str);
+  if (!signature || algorithm != JwtSigningAlgorithm::kEs256) return signature;
+  return EcdsaSignatureToJws(*signature);
+}
+
+Status ValidateSigningKey(std::string const& pem_contents,
+                          JwtSigningAlgorithm algorithm) {
+  if (algorithm == JwtSigningAlgorithm::kEs256) {
+    return MakeSigningContext(pem_contents, algorithm).status();
+  }
+  auto block = DecodePem(pem_contents);
+  if (!block) return std::move(block).status();
+  return GetCngPrivateKeyBlobFromPkcsBuffer(block->der, KeyStep::kCheck)
+      .status();
 }
 
 }  // namespace internal

@@ -30,6 +30,14 @@ StatusOr<std::vector<std::uint8_t>> SignUsingSha256(
     absl::string_view str, std::string const& pem_contents,
     JwtSigningAlgorithm algorithm = JwtSigningAlgorithm::kRs256);
 
+// Checks `pem_contents` without signing: the PEM text, and for RS256 the
+// PKCS#8 structure and its RSA algorithm, which is cheap; the RSA key's own
+// body is decoded only when signing. ES256 keys are decoded in full. A
+// refused key gives the status `SignUsingSha256` would give for it.
+Status ValidateSigningKey(
+    std::string const& pem_contents,
+    JwtSigningAlgorithm algorithm = JwtSigningAlgorithm::kRs256);
+
 }  // namespace internal
 }  // namespace cloud
 }  // namespace korvel

@@ -107,6 +107,34 @@ TEST(SignUsingSha256Test, RefusedKeys) {
     EXPECT_THAT(signature.status().message(), StartsWith(c.prefix));
     EXPECT_EQ(FunctionOf(signature.status()), c.function);
     EXPECT_EQ(signature.status().error_info().domain(), "kvtool-cpp");
+    // Validation refuses the key with the very status signing gives.
+    auto const validated = ValidateSigningKey(c.pem, c.algorithm);
+    EXPECT_EQ(validated, signature.status());
+    EXPECT_EQ(FunctionOf(validated), c.function);
+  }
+}
+
+TEST(SignUsingSha256Test, ValidationLeavesTheRsaBodyToSigning) {
+  // A PKCS#8 structure of algorithm rsaEncryption around three bytes that
+  // are no RSA key.
+  std::string const pem =
+      "-----BEGIN PRIVATE KEY-----\n"
+      "MBcCAQAwDQYJKoZIhvcNAQEBBQAEAwECAw==\n"
+      "-----END PRIVATE KEY-----\n";
+  EXPECT_TRUE(ValidateSigningKey(pem).ok());
+  auto signature = SignUsingSha256("text", pem);
+  ASSERT_FALSE(signature.ok());
+  EXPECT_THAT(signature.status().message(),
+              StartsWith("Invalid ServiceAccountCredentials - could not "
+                         "decode RSA key: "));
+}
+
+TEST(SignUsingSha256Test, ValidateSigningKeyAcceptsUsableKeys) {
+  EXPECT_TRUE(ValidateSigningKey(TestRsaKey().private_pem).ok());
+  for (auto const* pem : {&TestEcP256Key().private_pem,
+                          &TestEcP256KeySec1Pem()}) {
+    auto const status = ValidateSigningKey(*pem, JwtSigningAlgorithm::kEs256);
+    EXPECT_TRUE(status.ok()) << status;
   }
 }
 

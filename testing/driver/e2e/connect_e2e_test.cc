@@ -362,11 +362,21 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
   const std::string foreign_key =
       KeyCopy(fake().sa_key, "foreign-key.json", "private_key",
               ::korvel::cloud::testing_util::TestPki::Default().client().key_pem);
+  // Keys that cannot sign: not PEM at all, and an RSA PKCS#8 structure
+  // whose key body is three stray bytes.
+  const std::string not_pem_key =
+      KeyCopy(fake().sa_key, "not-pem-key.json", "private_key", "not a key");
+  const std::string damaged_key =
+      KeyCopy(fake().sa_key, "damaged-key.json", "private_key",
+              "-----BEGIN PRIVATE KEY-----\n"
+              "MBcCAQAwDQYJKoZIhvcNAQEBBQAEAwECAw==\n"
+              "-----END PRIVATE KEY-----\n");
   struct Case {
     const char* name;
     std::string in;
     const char* state;
-    SQLINTEGER native;  // 0: not checked
+    SQLINTEGER native;              // 0: not checked
+    const char* message = nullptr;  // a part of the message, when checked
   };
   const Case cases[] = {
       {"missing key file",
@@ -390,6 +400,18 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + foreign_key + ";" +
            Common(),
        "42000", 400},
+      {"private key not PEM",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + not_pem_key + ";" +
+           Common(),
+       "42000", 0,
+       "[Tarnwell] Invalid ServiceAccountCredentials - could not parse PEM "
+       "to get private key: "},
+      {"private key body damaged",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + damaged_key + ";" +
+           Common(),
+       "42000", 0,
+       "[Tarnwell] Invalid ServiceAccountCredentials - could not decode RSA "
+       "key: "},
       {"wrong refresh token",
        "DRIVER={Tarnwell};OAuthMechanism=1;KeyFilePath=" + bad_refresh + ";" +
            Common(),
@@ -412,6 +434,9 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
       EXPECT_THAT(message, StartsWith(kDriverPrefix));
       if (c.native != 0) {
         EXPECT_EQ(native, c.native) << message;
+      }
+      if (c.message != nullptr) {
+        EXPECT_THAT(message, HasSubstr(c.message));
       }
       // Not connected: the Driver Manager refuses a statement itself.
       SQLHSTMT statement = SQL_NULL_HSTMT;

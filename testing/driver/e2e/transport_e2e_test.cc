@@ -219,8 +219,9 @@ TEST_F(TransportE2eTest, BadKeyFilesLeaveTheHostsStderrEmpty) {
     }
     EXPECT_EQ(ReadFile(err), "[ISQL]ERROR: Could not SQLConnect\n");
   }
-  // What gRPC had to say about the last key went to the driver's log.
-  EXPECT_THAT(FakeEnvironment::setup_.config.AllLogs(), HasSubstr("gRPC: "));
+  // A connect starts no gRPC connection, so gRPC never saw the keys.
+  EXPECT_THAT(FakeEnvironment::setup_.config.AllLogs(),
+              Not(HasSubstr("gRPC: ")));
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/diagnostics.h"
 #include "cloud/options.h"
-#include "cloud/resourcemanager/v3/projects_connection.h"
-#include "cloud/serviceusage/v1/service_usage_connection.h"
-#include "cloud/tarnwell/storage/v1/tarnwell_read_connection.h"
+#include "cloud/resourcemanager/v3/internal/projects_lazy_connection.h"
+#include "cloud/serviceusage/v1/internal/service_usage_lazy_connection.h"
+#include "cloud/tarnwell/storage/v1/internal/tarnwell_read_lazy_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_connection.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_connection.h"
@@ -35,7 +35,8 @@ inline constexpr char kUserAgentProductPrefix[] = "Korvel-Tarnwell-ODBC/";
 inline constexpr char kDriverClientVersion[] = "1.4.1";
 
 // What `CreateTWClient` builds its parts with; real by default. Tests
-// replace them to see the options each connection gets.
+// replace them to see the options each connection gets. The gRPC
+// connections are made on their first call, not with the client.
 struct ServiceConnectionFactories {
   std::function<std::shared_ptr<tw::DatasetConnection>(Options)>
       make_dataset_connection = [](Options options) {
@@ -56,18 +57,20 @@ struct ServiceConnectionFactories {
   std::function<std::shared_ptr<tarnwell_storage_v1::TarnwellReadConnection>(
       Options)>
       make_read_connection = [](Options options) {
-        return tarnwell_storage_v1::MakeTarnwellReadConnection(
+        return tarnwell_storage_v1_internal::MakeTarnwellReadLazyConnection(
             std::move(options));
       };
   std::function<std::shared_ptr<resourcemanager_v3::ProjectsConnection>(
       Options)>
       make_projects_connection = [](Options options) {
-        return resourcemanager_v3::MakeProjectsConnection(std::move(options));
+        return resourcemanager_v3_internal::MakeProjectsLazyConnection(
+            std::move(options));
       };
   std::function<std::shared_ptr<serviceusage_v1::ServiceUsageConnection>(
       Options)>
       make_service_usage_connection = [](Options options) {
-        return serviceusage_v1::MakeServiceUsageConnection(std::move(options));
+        return serviceusage_v1_internal::MakeServiceUsageLazyConnection(
+            std::move(options));
       };
   // Over the credentials of the proving token fetch.
   std::function<std::shared_ptr<oauth2::AccessTokenGenerator>(
