@@ -9,7 +9,7 @@
 #include "absl/strings/numbers.h"
 #include "absl/strings/str_split.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
-#include "cloud/odbc/tw_driver/internal/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/logging/driver_logging.h"
 #include "testing/driver/result_builders.h"
 
 namespace korvel {

@@ -1,7 +1,7 @@
 #include "testing/driver/statement_fixture.h"
 
-#include "cloud/odbc/tw_driver/internal/handle_workers.h"
-#include "cloud/odbc/tw_driver/internal/odbc_env_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/odbc_env_handle.h"
 #include "testing/driver/result_builders.h"
 
 namespace korvel {

@@ -25,8 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "testing/driver/fake_tw_client.h"
 
 namespace korvel {

@@ -13,8 +13,8 @@
 
 #include "cloud/odbc/tw_driver/driver_workers.h"
 #include "cloud/odbc/tw_driver/export_frames.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gtest/gtest.h"
 #include "testing/driver/fake_tw_client.h"
 

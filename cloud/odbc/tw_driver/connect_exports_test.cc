@@ -12,8 +12,8 @@
 
 #include "cloud/odbc/tw_driver/driver_workers.h"
 #include "cloud/odbc/tw_driver/export_frames.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/utf_conversion.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/client/scoped_environment.h"

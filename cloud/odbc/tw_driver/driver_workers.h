@@ -5,13 +5,13 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_DRIVER_WORKERS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_DRIVER_WORKERS_H_
 
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
-#include "cloud/odbc/tw_driver/internal/connection_workers.h"
-#include "cloud/odbc/tw_driver/internal/descriptor_workers.h"
-#include "cloud/odbc/tw_driver/internal/handle_workers.h"
-#include "cloud/odbc/tw_driver/internal/setup_workers.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
-#include "cloud/odbc/tw_driver/internal/unimplemented_workers.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/connection/connection_workers.h"
+#include "cloud/odbc/tw_driver/internal/descriptors/descriptor_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_workers.h"
+#include "cloud/odbc/tw_driver/internal/setup/setup_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/unimplemented_workers.h"
 #include "cloud/odbc/tw_driver/odbc_diagnostics.h"
 #include "cloud/odbc/tw_driver/odbc_environment.h"
 

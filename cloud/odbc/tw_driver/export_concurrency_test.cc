@@ -11,9 +11,9 @@
 
 #include "cloud/odbc/tw_driver/driver_workers.h"
 #include "cloud/odbc/tw_driver/export_frames.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/odbc/tw_driver/odbc_lock.h"
 #include "gtest/gtest.h"
 

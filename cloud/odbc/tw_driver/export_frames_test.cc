@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/driver_workers.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
-#include "cloud/odbc/tw_driver/internal/odbc_env_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/odbc_env_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/driver/recording_workers.h"

@@ -12,7 +12,7 @@
 
 #include "cloud/odbc/tw_driver/driver_workers.h"
 #include "cloud/odbc/tw_driver/export_frames.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 

@@ -1,10 +1,10 @@
 #include "cloud/odbc/tw_driver/odbc_commons.h"
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
-#include "cloud/odbc/tw_driver/internal/driver_logging.h"
-#include "cloud/odbc/tw_driver/internal/handle_header.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/logging/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_header.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

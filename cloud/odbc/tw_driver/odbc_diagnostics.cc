@@ -6,9 +6,9 @@
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/constants/driver_constants.h"
-#include "cloud/odbc/tw_driver/internal/handle_header.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_header.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 
 namespace korvel {
 namespace cloud {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/odbc_env_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/odbc_env_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gtest/gtest.h"
 
 namespace korvel {

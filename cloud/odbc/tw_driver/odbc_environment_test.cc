@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/odbc_env_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/odbc_env_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gtest/gtest.h"
 
 namespace korvel {

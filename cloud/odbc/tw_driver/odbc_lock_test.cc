@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
-#include "cloud/odbc/tw_driver/internal/odbc_env_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/odbc_env_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gtest/gtest.h"
 
 namespace korvel {

@@ -7,8 +7,8 @@
 
 #include "cloud/odbc/tw_driver/driver_workers.h"
 #include "cloud/odbc/tw_driver/export_frames.h"
-#include "cloud/odbc/tw_driver/internal/connection_string.h"
-#include "cloud/odbc/tw_driver/internal/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/text/connection_string.h"
+#include "cloud/odbc/tw_driver/internal/logging/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/setup/driver_form.h"
 #include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
 

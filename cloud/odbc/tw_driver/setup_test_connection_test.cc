@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/connection_string.h"
-#include "cloud/odbc/tw_driver/internal/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/text/connection_string.h"
+#include "cloud/odbc/tw_driver/internal/logging/driver_logging.h"
 #include "cloud/odbc/tw_driver/internal/setup/project_dataset_lists.h"
 #include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
 #include "gmock/gmock.h"

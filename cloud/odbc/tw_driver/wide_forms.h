@@ -22,8 +22,8 @@
 #include <tuple>
 
 #include "cloud/odbc/tw_driver/internal/constants/odbc2_column_fields.h"
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
-#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 #include "cloud/odbc/tw_driver/wide_text.h"
 
 namespace korvel {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cloud/odbc/tw_driver/internal/handle_header.h"
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
-#include "cloud/odbc/tw_driver/internal/utf_conversion.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_header.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 
 namespace korvel {
 namespace cloud {

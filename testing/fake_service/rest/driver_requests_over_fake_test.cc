@@ -13,7 +13,7 @@
 #include "cloud/internal/unified_rest_credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_option_defaults.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_rest_connection_impl.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_rest_stub_factory.h"

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
-#include "cloud/odbc/tw_driver/internal/driver_logging.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/logging/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

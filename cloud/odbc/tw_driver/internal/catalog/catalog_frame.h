@@ -28,7 +28,7 @@
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "re2/re2.h"
 

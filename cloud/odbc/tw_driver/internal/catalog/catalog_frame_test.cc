@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/driver/statement_fixture.h"

@@ -8,8 +8,8 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/search_pattern.h"
-#include "cloud/odbc/tw_driver/internal/string_split.h"
+#include "cloud/odbc/tw_driver/internal/text/search_pattern.h"
+#include "cloud/odbc/tw_driver/internal/text/string_split.h"
 
 namespace korvel {
 namespace cloud {

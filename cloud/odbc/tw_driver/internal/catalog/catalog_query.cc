@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/rows_results.h"
 

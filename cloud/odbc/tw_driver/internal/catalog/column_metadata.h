@@ -15,7 +15,7 @@
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
 
 namespace korvel {

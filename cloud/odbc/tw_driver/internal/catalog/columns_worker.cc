@@ -16,13 +16,13 @@
 #include "cloud/odbc/tw_driver/internal/catalog/column_metadata.h"
 #include "cloud/odbc/tw_driver/internal/catalog/parallel_tasks.h"
 #include "cloud/odbc/tw_driver/internal/catalog/table_metadata.h"
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/search_pattern.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/text/search_pattern.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

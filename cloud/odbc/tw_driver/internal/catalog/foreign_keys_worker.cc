@@ -14,13 +14,13 @@
 #include "cloud/odbc/tw_driver/internal/catalog/foreign_key_query.h"
 #include "cloud/odbc/tw_driver/internal/catalog/foreign_key_rows.h"
 #include "cloud/odbc/tw_driver/internal/catalog/table_metadata.h"
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cloud/odbc/tw_driver/internal/constants/supported_functions.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {

@@ -6,8 +6,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/odbc_env_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/odbc_env_handle.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 

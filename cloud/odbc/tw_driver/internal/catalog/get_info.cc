@@ -6,7 +6,7 @@
 #include "absl/strings/str_cat.h"
 #include "cloud/odbc/tw_driver/internal/catalog/info_values.h"
 #include "cloud/odbc/tw_driver/internal/catalog/info_writers.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {

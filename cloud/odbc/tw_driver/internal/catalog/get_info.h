@@ -6,7 +6,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
 
 namespace korvel {
 namespace cloud {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

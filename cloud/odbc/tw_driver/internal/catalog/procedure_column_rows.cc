@@ -5,7 +5,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/service_types.h"
-#include "cloud/odbc/tw_driver/internal/search_pattern.h"
+#include "cloud/odbc/tw_driver/internal/text/search_pattern.h"
 #include "re2/re2.h"
 
 namespace korvel {

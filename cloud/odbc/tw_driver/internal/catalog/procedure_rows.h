@@ -10,7 +10,7 @@
 
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"
 

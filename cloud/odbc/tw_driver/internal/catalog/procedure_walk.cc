@@ -7,7 +7,7 @@
 #include "cloud/odbc/tw_driver/internal/catalog/catalog_query.h"
 #include "cloud/odbc/tw_driver/internal/catalog/procedure_column_rows.h"
 #include "cloud/odbc/tw_driver/internal/catalog/procedure_queries.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/rows_results.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"

@@ -18,7 +18,7 @@
 
 #include "cloud/odbc/tw_driver/internal/catalog/procedure_arguments.h"
 #include "cloud/odbc/tw_driver/internal/catalog/procedure_rows.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

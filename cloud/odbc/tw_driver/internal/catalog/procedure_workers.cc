@@ -15,9 +15,9 @@
 #include "cloud/odbc/tw_driver/internal/catalog/procedure_column_rows.h"
 #include "cloud/odbc/tw_driver/internal/catalog/procedure_rows.h"
 #include "cloud/odbc/tw_driver/internal/catalog/procedure_walk.h"
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

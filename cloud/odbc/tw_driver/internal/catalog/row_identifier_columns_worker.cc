@@ -4,7 +4,7 @@
 #include <sqlext.h>
 
 #include "cloud/odbc/tw_driver/internal/catalog/catalog_frame.h"
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/catalog/catalog_frame.h"
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

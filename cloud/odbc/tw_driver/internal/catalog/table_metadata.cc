@@ -1,7 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/catalog/table_metadata.h"
 
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/tarnwell/v2/minimal/internal/table.h"
 
 namespace korvel {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/catalog_workers.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/driver/fake_catalog.h"

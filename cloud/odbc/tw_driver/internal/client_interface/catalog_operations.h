@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/call_with_retry.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/dataset_client.h"
 #include "cloud/tarnwell/v2/minimal/internal/project_client.h"

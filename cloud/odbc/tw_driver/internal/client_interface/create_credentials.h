@@ -12,7 +12,7 @@
 
 #include "cloud/credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/authentication_settings.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/options.h"
 
 namespace korvel {

@@ -14,7 +14,7 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/partner_token.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/private_endpoints.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 #include "cloud/odbc/tw_driver/internal/platform/system_certs.h"
 #include "cloud/proxy_config.h"
 

@@ -15,7 +15,7 @@
 #include "cloud/internal/unified_rest_credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/authentication_settings.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/options.h"
 #include "cloud/resourcemanager/v3/internal/projects_lazy_connection.h"
 #include "cloud/serviceusage/v1/internal/service_usage_lazy_connection.h"

@@ -14,7 +14,7 @@
 #include "cloud/internal/credentials_impl.h"
 #include "cloud/internal/oauth2_service_account_options.h"
 #include "cloud/internal/universe_domain_options.h"
-#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 #include "cloud/proxy_config.h"
 #include "testing/driver/driver_log_capture.h"
 #include "testing/driver/scoped_temp_dir.h"

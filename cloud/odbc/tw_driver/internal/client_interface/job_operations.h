@@ -14,7 +14,7 @@
 
 #include "cloud/internal/clock.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/call_with_retry.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_client.h"
 

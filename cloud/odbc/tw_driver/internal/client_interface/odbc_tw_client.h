@@ -23,7 +23,7 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/call_with_retry.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/catalog_operations.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/options.h"
 #include "cloud/resourcemanager/v3/projects_client.h"
 #include "cloud/serviceusage/v1/service_usage_client.h"

@@ -9,7 +9,7 @@
 #include "cloud/grpc_options.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/log_text.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
-#include "cloud/odbc/tw_driver/internal/integer_options.h"
+#include "cloud/odbc/tw_driver/internal/text/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/serviceusage/v1/service_usage_options.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/options.h"
 #include "cloud/resourcemanager/v3/projects_client.h"
 #include "cloud/serviceusage/v1/service_usage_client.h"

@@ -2,7 +2,7 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_STATUS_CONVERSION_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_STATUS_CONVERSION_H_
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/status.h"
 
 namespace korvel {

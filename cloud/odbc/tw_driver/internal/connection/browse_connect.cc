@@ -11,12 +11,12 @@
 #include "cloud/odbc/tw_driver/internal/connection/browse_connect_checks.h"
 #include "cloud/odbc/tw_driver/internal/connection/connection_keys.h"
 #include "cloud/odbc/tw_driver/internal/connection/create_auth.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/connection_string.h"
-#include "cloud/odbc/tw_driver/internal/connection_workers.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/text/connection_string.h"
+#include "cloud/odbc/tw_driver/internal/connection/connection_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/output_connection_string.h"
+#include "cloud/odbc/tw_driver/internal/text/output_connection_string.h"
 #include "cloud/odbc/tw_driver/internal/platform/registry_reader.h"
 
 namespace korvel {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/odbc_env_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/odbc_env_handle.h"
 #include "gtest/gtest.h"
 
 namespace korvel {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/connection_workers.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/connection/connection_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

@@ -6,11 +6,11 @@
 #include <set>
 
 #include "absl/strings/ascii.h"
-#include "cloud/odbc/tw_driver/internal/connection_string.h"
-#include "cloud/odbc/tw_driver/internal/driver_logging.h"
-#include "cloud/odbc/tw_driver/internal/integer_options.h"
+#include "cloud/odbc/tw_driver/internal/text/connection_string.h"
+#include "cloud/odbc/tw_driver/internal/logging/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/text/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_sections.h"
 
 namespace korvel {
 namespace cloud {

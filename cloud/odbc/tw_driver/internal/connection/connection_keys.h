@@ -7,8 +7,8 @@
 #include <string>
 
 #include "absl/strings/string_view.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/platform/registry_reader.h"
 
 namespace korvel {

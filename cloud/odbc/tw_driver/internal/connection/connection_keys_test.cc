@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/platform/ini_registry.h"
-#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_sections.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/driver/driver_log_capture.h"

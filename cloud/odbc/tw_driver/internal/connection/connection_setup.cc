@@ -6,10 +6,10 @@
 
 #include "absl/strings/ascii.h"
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/integer_options.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/text/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/query_properties.h"
+#include "cloud/odbc/tw_driver/internal/text/query_properties.h"
 
 namespace korvel {
 namespace cloud {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/client/scoped_environment.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 
 namespace korvel {
 namespace cloud {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 #include "testing/driver/driver_log_capture.h"
 
 namespace korvel {

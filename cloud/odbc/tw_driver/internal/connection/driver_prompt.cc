@@ -5,11 +5,11 @@
 #include "cloud/odbc/tw_driver/internal/connection/connection_keys.h"
 #include "cloud/odbc/tw_driver/internal/connection/create_auth.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/output_connection_string.h"
+#include "cloud/odbc/tw_driver/internal/text/output_connection_string.h"
 #include "cloud/odbc/tw_driver/internal/platform/registry_reader.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/display.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/message_queue.h"
-#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_sections.h"
 #include "cloud/odbc/tw_driver/internal/setup/driver_form.h"
 #include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
 

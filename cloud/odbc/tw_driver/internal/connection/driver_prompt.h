@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 
 namespace korvel {
 namespace cloud {

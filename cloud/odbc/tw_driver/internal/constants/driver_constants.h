@@ -13,7 +13,7 @@
 
 #include "absl/strings/string_view.h"
 #include "cloud/internal/base64_alphabet.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

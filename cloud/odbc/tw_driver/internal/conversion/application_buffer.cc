@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 
 namespace korvel {
 namespace cloud {

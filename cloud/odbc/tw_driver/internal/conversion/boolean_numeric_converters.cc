@@ -16,7 +16,7 @@
 #include "cloud/odbc/tw_driver/internal/conversion/numeric_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/utf_conversion.h"
+#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 
 namespace korvel {
 namespace cloud {

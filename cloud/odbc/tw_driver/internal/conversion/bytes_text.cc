@@ -7,7 +7,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/driver_constants.h"
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 
 namespace korvel {
 namespace cloud {

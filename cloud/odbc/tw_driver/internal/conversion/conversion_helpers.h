@@ -13,7 +13,7 @@
 
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

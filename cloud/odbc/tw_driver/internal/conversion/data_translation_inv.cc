@@ -10,7 +10,7 @@
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 
 namespace korvel {
 namespace cloud {

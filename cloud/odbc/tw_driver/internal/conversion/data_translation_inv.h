@@ -26,7 +26,7 @@
 
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
 #include "cloud/odbc/tw_driver/internal/conversion/arithmetic_limits.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

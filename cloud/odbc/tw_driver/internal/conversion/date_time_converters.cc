@@ -11,8 +11,8 @@
 #include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/utf_conversion.h"
-#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 
 namespace korvel {
 namespace cloud {

@@ -7,7 +7,7 @@
 #include <sqlext.h>
 
 #include "absl/strings/string_view.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

@@ -14,8 +14,8 @@
 #include "cloud/odbc/tw_driver/internal/conversion/interval_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
-#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 
 namespace korvel {
 namespace cloud {

@@ -16,7 +16,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/ds_type.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

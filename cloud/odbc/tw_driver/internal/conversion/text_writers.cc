@@ -2,7 +2,7 @@
 
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/utf_conversion.h"
+#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 
 namespace korvel {
 namespace cloud {

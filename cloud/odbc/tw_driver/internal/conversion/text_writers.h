@@ -5,7 +5,7 @@
 
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

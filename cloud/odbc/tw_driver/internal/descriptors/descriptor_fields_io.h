@@ -16,9 +16,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/descriptors/descriptor_record.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {

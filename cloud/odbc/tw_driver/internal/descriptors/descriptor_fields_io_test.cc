@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gtest/gtest.h"
 
 namespace korvel {

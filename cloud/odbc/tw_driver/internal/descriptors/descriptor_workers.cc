@@ -1,9 +1,9 @@
 // The workers behind SQLGetDescField, SQLSetDescField, SQLGetDescRec,
 // SQLSetDescRec and SQLCopyDesc.
-#include "cloud/odbc/tw_driver/internal/descriptor_workers.h"
+#include "cloud/odbc/tw_driver/internal/descriptors/descriptor_workers.h"
 
 #include "cloud/odbc/tw_driver/internal/descriptors/descriptor_fields_io.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "absl/strings/match.h"
-#include "cloud/odbc/tw_driver/internal/string_split.h"
+#include "cloud/odbc/tw_driver/internal/text/string_split.h"
 
 namespace korvel {
 namespace cloud {

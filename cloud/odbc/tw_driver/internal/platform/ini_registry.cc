@@ -12,7 +12,7 @@
 #include "cloud/internal/strerror.h"
 #include "cloud/odbc/tw_driver/internal/platform/module_path.h"
 #include "cloud/odbc/tw_driver/internal/platform/odbc_installer.h"
-#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_sections.h"
 
 namespace korvel {
 namespace cloud {

@@ -9,7 +9,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_schema.h"

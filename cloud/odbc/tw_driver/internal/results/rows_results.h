@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"

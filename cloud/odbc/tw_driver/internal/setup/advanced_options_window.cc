@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/integer_options.h"
+#include "cloud/odbc/tw_driver/internal/text/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/display.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/message_queue.h"
-#include "cloud/odbc/tw_driver/internal/query_properties.h"
+#include "cloud/odbc/tw_driver/internal/text/query_properties.h"
 #include "cloud/odbc/tw_driver/internal/setup/setup_controls.h"
 #include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
 

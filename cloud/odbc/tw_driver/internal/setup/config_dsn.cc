@@ -5,15 +5,15 @@
 #include <string>
 
 #include "absl/strings/match.h"
-#include "cloud/odbc/tw_driver/internal/connection_string.h"
+#include "cloud/odbc/tw_driver/internal/text/connection_string.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/display.h"
-#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_sections.h"
 #include "cloud/odbc/tw_driver/internal/setup/driver_form.h"
 #include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_writer.h"
-#include "cloud/odbc/tw_driver/internal/setup_workers.h"
+#include "cloud/odbc/tw_driver/internal/setup/setup_workers.h"
 
 namespace korvel {
 namespace cloud {

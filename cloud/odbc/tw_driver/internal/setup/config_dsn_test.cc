@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
-#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_sections.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/display.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/gdi.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/message_queue.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/platform/data_protection.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/window.h"
 #include "cloud/odbc/tw_driver/internal/setup/advanced_options_window.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
-#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 #include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
 #include "testing/driver/scoped_temp_dir.h"
 #include "testing/driver/widgets/headless_display.h"

@@ -7,7 +7,7 @@
 
 #include "absl/strings/match.h"
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
-#include "cloud/odbc/tw_driver/internal/connection_string.h"
+#include "cloud/odbc/tw_driver/internal/text/connection_string.h"
 
 namespace korvel {
 namespace cloud {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
-#include "cloud/odbc/tw_driver/internal/connection_string.h"
+#include "cloud/odbc/tw_driver/internal/text/connection_string.h"
 #include "testing/driver/scoped_temp_dir.h"
 
 namespace korvel {

@@ -4,7 +4,7 @@
 
 #include "absl/strings/match.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_sections.h"
 
 namespace korvel {
 namespace cloud {

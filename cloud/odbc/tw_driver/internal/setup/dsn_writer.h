@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/platform/ini_registry.h"
 #include "cloud/odbc/tw_driver/internal/platform/odbc_installer.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"

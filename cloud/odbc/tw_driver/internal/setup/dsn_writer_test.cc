@@ -12,8 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cloud/odbc/tw_driver/internal/driver_logging.h"
-#include "cloud/odbc/tw_driver/internal/registry_sections.h"
+#include "cloud/odbc/tw_driver/internal/logging/driver_logging.h"
+#include "cloud/odbc/tw_driver/internal/platform/registry_sections.h"
 #include "testing/driver/fake_odbc_installer.h"
 #include "testing/driver/scoped_temp_dir.h"
 

@@ -8,12 +8,12 @@
 
 #include "cloud/odbc/tw_driver/internal/catalog/catalog_listing.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/module_files.h"
-#include "cloud/odbc/tw_driver/internal/search_pattern.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_files.h"
+#include "cloud/odbc/tw_driver/internal/text/search_pattern.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/display.h"
 #include "cloud/odbc/tw_driver/internal/setup/driver_form.h"
 #include "cloud/odbc/tw_driver/internal/setup/setup_values.h"
-#include "cloud/odbc/tw_driver/internal/string_split.h"
+#include "cloud/odbc/tw_driver/internal/text/string_split.h"
 
 namespace korvel {
 namespace cloud {

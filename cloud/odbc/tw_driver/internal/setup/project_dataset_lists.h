@@ -10,7 +10,7 @@
 
 #include "cloud/odbc/tw_driver/internal/client_interface/authentication_settings.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/window.h"
 
 namespace korvel {

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "cloud/odbc/tw_driver/internal/module_files.h"
+#include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/message_queue.h"
-#include "cloud/odbc/tw_driver/internal/utf_conversion.h"
+#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 
 namespace korvel {
 namespace cloud {

@@ -15,7 +15,7 @@
 
 #include "cloud/odbc/tw_driver/internal/platform/widgets/display.h"
 #include "cloud/odbc/tw_driver/internal/platform/widgets/window.h"
-#include "cloud/odbc/tw_driver/internal/window_subclass_procs.h"
+#include "cloud/odbc/tw_driver/internal/setup/window_subclass_procs.h"
 
 namespace korvel {
 namespace cloud {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/platform/data_protection.h"
 #include "cloud/odbc/tw_driver/internal/setup/dsn_key_maps.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cloud/odbc/tw_driver/internal/constants/statement_attributes.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gtest/gtest.h"
 
 namespace korvel {

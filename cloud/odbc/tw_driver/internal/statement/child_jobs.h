@@ -2,8 +2,8 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_CHILD_JOBS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_CHILD_JOBS_H_
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

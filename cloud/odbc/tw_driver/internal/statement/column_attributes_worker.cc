@@ -7,7 +7,7 @@
 
 #include "cloud/odbc/tw_driver/internal/constants/odbc2_column_fields.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 
 namespace korvel {
 namespace cloud {

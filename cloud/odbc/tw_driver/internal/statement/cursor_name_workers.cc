@@ -8,11 +8,11 @@
 #include <string>
 
 #include "absl/strings/match.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 
 namespace korvel {
 namespace cloud {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/driver/guarded_buffer.h"
 #include "testing/driver/statement_fixture.h"
 

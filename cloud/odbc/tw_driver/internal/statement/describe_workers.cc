@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "cloud/odbc/tw_driver/internal/descriptors/descriptor_fields_io.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 
 namespace korvel {
 namespace cloud {

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "absl/strings/string_view.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/results/service_types.h"
 #include "cloud/odbc/tw_driver/internal/results/type_info_rows.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

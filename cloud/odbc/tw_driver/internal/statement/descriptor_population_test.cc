@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "gtest/gtest.h"
 #include "testing/driver/result_builders.h"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
 
 namespace korvel {
 namespace cloud {

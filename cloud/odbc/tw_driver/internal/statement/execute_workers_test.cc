@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/handle_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_workers.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/client/fake_steady_clock.h"
 #include "testing/driver/statement_fixture.h"
 

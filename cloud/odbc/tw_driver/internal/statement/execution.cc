@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/sql_token_scanner.h"
+#include "cloud/odbc/tw_driver/internal/text/sql_token_scanner.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"

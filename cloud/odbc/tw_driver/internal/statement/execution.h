@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/async_task.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/tarnwell/v2/minimal/internal/job.h"
 
 namespace korvel {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/descriptors/descriptor_fields_io.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
 #include "cloud/odbc/tw_driver/internal/statement/rowset_writer.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
-#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 
 namespace korvel {
 namespace cloud {

@@ -15,7 +15,7 @@
 
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/driver/guarded_buffer.h"
 #include "testing/driver/result_builders.h"
 #include "testing/driver/statement_fixture.h"

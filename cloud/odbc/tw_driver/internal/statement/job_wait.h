@@ -18,7 +18,7 @@
 
 #include "cloud/internal/clock.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"

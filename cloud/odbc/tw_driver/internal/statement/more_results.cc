@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/async_task.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
@@ -19,8 +19,8 @@
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/scripts.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "cloud/options.h"
 
 namespace korvel {

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

@@ -35,7 +35,7 @@
 #include <thread>
 
 #include "cloud/internal/call_control.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_response.h"
 

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
-#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 
 namespace korvel {
 namespace cloud {

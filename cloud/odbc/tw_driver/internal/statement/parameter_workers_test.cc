@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/driver/statement_fixture.h"
 
 namespace korvel {

@@ -5,13 +5,13 @@
 
 #include "cloud/odbc/tw_driver/internal/client_interface/client_options.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/service_types.h"
-#include "cloud/odbc/tw_driver/internal/sql_token_scanner.h"
+#include "cloud/odbc/tw_driver/internal/text/sql_token_scanner.h"
 #include "cloud/odbc/tw_driver/internal/statement/parameter_markers.h"
 #include "cloud/odbc/tw_driver/internal/statement/transactions.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

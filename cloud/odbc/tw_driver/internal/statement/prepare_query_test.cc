@@ -10,7 +10,7 @@
 
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/driver/statement_fixture.h"
 
 namespace korvel {

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/job_wait.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
 #include "cloud/tarnwell/v2/minimal/internal/job.h"

@@ -4,11 +4,11 @@
 #include <limits>
 #include <utility>
 
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/conversion/data_translation_inv.h"
-#include "cloud/odbc/tw_driver/internal/integer_options.h"
+#include "cloud/odbc/tw_driver/internal/text/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 
 namespace korvel {
 namespace cloud {

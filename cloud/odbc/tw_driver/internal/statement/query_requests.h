@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_request.h"
 
 namespace korvel {

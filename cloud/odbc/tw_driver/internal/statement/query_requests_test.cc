@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/driver/statement_fixture.h"
 
 namespace korvel {

@@ -9,7 +9,7 @@
 #include "absl/strings/str_cat.h"
 #include "cloud/internal/backoff_policy.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
-#include "cloud/odbc/tw_driver/internal/connection_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"

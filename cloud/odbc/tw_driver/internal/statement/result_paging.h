@@ -16,9 +16,9 @@
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_response.h"
 
 namespace korvel {

@@ -21,9 +21,9 @@
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_type.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "cloud/odbc/tw_driver/internal/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/job_wait.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_request.h"
 
 namespace korvel {

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cloud/odbc/tw_driver/internal/descriptor_handle.h"
-#include "cloud/odbc/tw_driver/internal/handle_validators.h"
+#include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 
 namespace korvel {
 namespace cloud {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/odbc/tw_driver/internal/descriptor_workers.h"
-#include "cloud/odbc/tw_driver/internal/handle_workers.h"
-#include "cloud/odbc/tw_driver/internal/statement_workers.h"
+#include "cloud/odbc/tw_driver/internal/descriptors/descriptor_workers.h"
+#include "cloud/odbc/tw_driver/internal/handles/handle_workers.h"
+#include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/driver/statement_fixture.h"
 
 namespace korvel {

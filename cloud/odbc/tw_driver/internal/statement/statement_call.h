@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
-#include "cloud/odbc/tw_driver/internal/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
 namespace cloud {
