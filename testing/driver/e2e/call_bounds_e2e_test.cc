@@ -35,7 +35,9 @@
 
 namespace {
 
+using ::korvel::cloud::odbc_e2e::Diagnostic;
 using ::korvel::cloud::odbc_e2e::FakeSetup;
+using ::korvel::cloud::odbc_e2e::FirstDiagnostic;
 using ::korvel::cloud::odbc_e2e::ReadFile;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
 using ::korvel::cloud::odbc_e2e::WriteFile;
@@ -43,23 +45,13 @@ using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 using std::chrono::seconds;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_bounds_e2e_XXXXXX", "demo-project"), "");
-    // SQLCancel must reach the driver while another thread's call runs.
-    std::ofstream(setup_.dir + "/odbcinst.ini", std::ios::app)
-        << "Threading=0\n";
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::DriverManagerLock;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-  static FakeSetup setup_;
-};
-
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+// SQLCancel must reach the driver while another thread's call runs.
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_bounds_e2e_XXXXXX", "demo-project", "demo",
+                        DriverManagerLock::kOff));
 
 const std::string& FakeHttp() { return FakeEnvironment::setup_.endpoints.http; }
 
@@ -149,23 +141,6 @@ class TinyListener {
   std::atomic<bool> stopping_{false};
   std::thread junk_;
 };
-
-struct Diagnostic {
-  std::string state;
-  std::string message;
-};
-
-Diagnostic FirstDiagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLCHAR message[1024] = {};
-  SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message,
-                                   sizeof message, &length))) {
-    return {};
-  }
-  return {reinterpret_cast<char*>(state), reinterpret_cast<char*>(message)};
-}
 
 // A key file like the fake's whose grants go to `token_uri`.
 std::string KeyFileWithTokenUri(const std::string& token_uri,

@@ -28,20 +28,11 @@ using Rows = std::vector<std::vector<std::string>>;
 
 constexpr char kNull[] = "<null>";
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const std::string failure =
-        setup_.Start("/tmp/tw_catalog_e2e_XXXXXX", "cat-alpha", "catalog");
-    ASSERT_TRUE(failure.empty()) << failure;
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
-  static FakeSetup setup_;
-};
+using ::korvel::cloud::odbc_e2e::ConnectedStatementTest;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-FakeSetup FakeEnvironment::setup_;
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_catalog_e2e_XXXXXX", "cat-alpha", "catalog"));
 
 // A name argument: null, or a text.
 struct Name {
@@ -181,33 +172,14 @@ std::vector<std::string> Column(const Rows& rows, std::size_t index) {
   return values;
 }
 
-class CatalogE2eTest : public ::testing::Test {
+class CatalogE2eTest : public ConnectedStatementTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
-  }
-  void TearDown() override {
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
   std::string FirstState(std::string* text = nullptr) {
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     SQLCHAR message[512];
-    if (SQLGetDiagRecA(SQL_HANDLE_STMT, stmt_, 1, state, &native, message,
+    if (SQLGetDiagRecA(SQL_HANDLE_STMT, statement_, 1, state, &native, message,
                        sizeof message, &length) != SQL_SUCCESS) {
       return "";
     }
@@ -227,29 +199,25 @@ class CatalogE2eTest : public ::testing::Test {
     }
     return reads;
   }
-
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
 TEST_F(CatalogE2eTest, CatalogsSchemasAndTypes) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
-    ASSERT_EQ(form.Tables(stmt_, "%", "", "", nullptr), SQL_SUCCESS);
-    EXPECT_EQ(form.ColumnName(stmt_, 1), "TABLE_CAT");
-    EXPECT_EQ(form.ColumnName(stmt_, 5), "REMARKS");
-    EXPECT_THAT(Column(form.Read(stmt_), 0),
+    ASSERT_EQ(form.Tables(statement_, "%", "", "", nullptr), SQL_SUCCESS);
+    EXPECT_EQ(form.ColumnName(statement_, 1), "TABLE_CAT");
+    EXPECT_EQ(form.ColumnName(statement_, 5), "REMARKS");
+    EXPECT_THAT(Column(form.Read(statement_), 0),
                 ElementsAre("cat-alpha", "cat-beta", "example.com:corp",
                             "exampleXcom:corp"));
-    ASSERT_EQ(form.Tables(stmt_, "", "%", "", nullptr), SQL_SUCCESS);
-    const Rows schemas = form.Read(stmt_);
+    ASSERT_EQ(form.Tables(statement_, "", "%", "", nullptr), SQL_SUCCESS);
+    const Rows schemas = form.Read(statement_);
     EXPECT_THAT(Column(schemas, 1),
                 ElementsAre("sales", "sales_eu", "salesXeu", "locked", "gone",
                             "wide", "ref", "corp_data", "lookalike_data"));
     EXPECT_EQ(schemas.at(0).at(0), kNull);
-    ASSERT_EQ(form.Tables(stmt_, "", "", "", "%"), SQL_SUCCESS);
-    EXPECT_THAT(Column(form.Read(stmt_), 3),
+    ASSERT_EQ(form.Tables(statement_, "", "", "", "%"), SQL_SUCCESS);
+    EXPECT_THAT(Column(form.Read(statement_), 3),
                 ElementsAre("TABLE", "VIEW", "EXTERNAL", "MATERIALIZED VIEW",
                             "SNAPSHOT"));
   }
@@ -258,9 +226,9 @@ TEST_F(CatalogE2eTest, CatalogsSchemasAndTypes) {
 TEST_F(CatalogE2eTest, TablesWithTypesAndInaccessibleDatasets) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
-    ASSERT_EQ(form.Tables(stmt_, "cat-alpha", "sales", "%", nullptr),
+    ASSERT_EQ(form.Tables(statement_, "cat-alpha", "sales", "%", nullptr),
               SQL_SUCCESS);
-    const Rows sales = form.Read(stmt_);
+    const Rows sales = form.Read(statement_);
     EXPECT_THAT(Column(sales, 2),
                 ElementsAre("orders", "products", "order_items",
                             "external_events", "daily_totals",
@@ -271,12 +239,13 @@ TEST_F(CatalogE2eTest, TablesWithTypesAndInaccessibleDatasets) {
                             "MATERIALIZED VIEW", "SNAPSHOT", "TABLE", "TABLE",
                             "VIEW"));
     EXPECT_EQ(sales.at(0).at(4), "cat-alpha");
-    ASSERT_EQ(form.Tables(stmt_, "cat-alpha", "sales", "%", "'VIEW'"),
+    ASSERT_EQ(form.Tables(statement_, "cat-alpha", "sales", "%", "'VIEW'"),
               SQL_SUCCESS);
-    EXPECT_THAT(Column(form.Read(stmt_), 2), ElementsAre("big_orders"));
+    EXPECT_THAT(Column(form.Read(statement_), 2), ElementsAre("big_orders"));
     // "locked" (403) and "gone" (404) are skipped.
-    ASSERT_EQ(form.Tables(stmt_, "cat-alpha", "%", "%", "TABLE"), SQL_SUCCESS);
-    for (const auto& dataset : Column(form.Read(stmt_), 1)) {
+    ASSERT_EQ(form.Tables(statement_, "cat-alpha", "%", "%", "TABLE"),
+              SQL_SUCCESS);
+    for (const auto& dataset : Column(form.Read(statement_), 1)) {
       EXPECT_NE(dataset, "locked");
       EXPECT_NE(dataset, "gone");
     }
@@ -287,9 +256,9 @@ TEST_F(CatalogE2eTest, WideDatasetInListingPages) {
   ASSERT_TRUE(PostKnob(Http(), "/_fake/list_page_size", R"({"size": 100})"));
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
-    ASSERT_EQ(form.Tables(stmt_, "cat-alpha", "wide", "%", nullptr),
+    ASSERT_EQ(form.Tables(statement_, "cat-alpha", "wide", "%", nullptr),
               SQL_SUCCESS);
-    const Rows rows = form.Read(stmt_);
+    const Rows rows = form.Read(statement_);
     ASSERT_EQ(rows.size(), 250u);
     EXPECT_EQ(rows.front().at(2), "w000");
     EXPECT_EQ(rows.back().at(2), "w249");
@@ -305,7 +274,8 @@ TEST_F(CatalogE2eTest, ServiceFailureFailsTheCall) {
                        R"({"project": "cat-beta", "dataset": "ref", "status": 501})"));
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
-    EXPECT_EQ(form.Tables(stmt_, "cat-beta", "%", "%", nullptr), SQL_ERROR);
+    EXPECT_EQ(form.Tables(statement_, "cat-beta", "%", "%", nullptr),
+              SQL_ERROR);
     EXPECT_EQ(FirstState(), "HY000");
   }
   ASSERT_TRUE(PostKnob(Http(), "/_fake/object_status",
@@ -316,10 +286,10 @@ TEST_F(CatalogE2eTest, ColumnsExactAndByPattern) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
     const std::size_t reads = TableReads();
-    ASSERT_EQ(form.Columns(stmt_, "cat-alpha", "sales", "orders", "%"),
+    ASSERT_EQ(form.Columns(statement_, "cat-alpha", "sales", "orders", "%"),
               SQL_SUCCESS);
-    EXPECT_EQ(form.ColumnName(stmt_, 6), "TYPE_NAME");
-    const Rows orders = form.Read(stmt_);
+    EXPECT_EQ(form.ColumnName(statement_, 6), "TYPE_NAME");
+    const Rows orders = form.Read(statement_);
     EXPECT_EQ(TableReads(), reads + 1);
     EXPECT_THAT(Column(orders, 3),
                 ElementsAre("id", "customer", "amount", "ordered_at", "tags"));
@@ -330,49 +300,51 @@ TEST_F(CatalogE2eTest, ColumnsExactAndByPattern) {
     EXPECT_EQ(orders.at(2).at(8), "2");            // DECIMAL_DIGITS
     EXPECT_EQ(orders.at(0).at(17), "NO");          // IS_NULLABLE
 
-    ASSERT_EQ(form.Columns(stmt_, "cat-alpha", "sales", "order%", "%"),
+    ASSERT_EQ(form.Columns(statement_, "cat-alpha", "sales", "order%", "%"),
               SQL_SUCCESS);
-    EXPECT_THAT(Column(form.Read(stmt_), 2),
-                ElementsAre("orders", "orders", "orders", "orders", "orders",
-                            "order_items", "order_items", "order_items",
-                            "order_items", "order_items", "orders_snapshot",
-                            "orders_clone"));
-    ASSERT_EQ(form.Columns(stmt_, "cat-alpha", "sales", "commandes_été", "%"),
-              SQL_SUCCESS);
-    EXPECT_THAT(Column(form.Read(stmt_), 3), ElementsAre("numéro", "client"));
+    EXPECT_THAT(
+        Column(form.Read(statement_), 2),
+        ElementsAre("orders", "orders", "orders", "orders", "orders",
+                    "order_items", "order_items", "order_items", "order_items",
+                    "order_items", "orders_snapshot", "orders_clone"));
+    ASSERT_EQ(
+        form.Columns(statement_, "cat-alpha", "sales", "commandes_été", "%"),
+        SQL_SUCCESS);
+    EXPECT_THAT(Column(form.Read(statement_), 3),
+                ElementsAre("numéro", "client"));
   }
 }
 
 TEST_F(CatalogE2eTest, KeysStatisticsSpecialColumnsAndTypes) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
-    ASSERT_EQ(form.PrimaryKeys(stmt_, "cat-alpha", "sales", "order_items"),
+    ASSERT_EQ(form.PrimaryKeys(statement_, "cat-alpha", "sales", "order_items"),
               SQL_SUCCESS);
-    EXPECT_EQ(form.Read(stmt_),
-              (Rows{{"cat-alpha", "sales", "order_items", "order_id", "1",
-                     "order_items.pk$"},
-                    {"cat-alpha", "sales", "order_items", "line", "2",
-                     "order_items.pk$"}}));
+    EXPECT_EQ(form.Read(statement_), (Rows{{"cat-alpha", "sales", "order_items",
+                                            "order_id", "1", "order_items.pk$"},
+                                           {"cat-alpha", "sales", "order_items",
+                                            "line", "2", "order_items.pk$"}}));
     std::string message;
-    ASSERT_EQ(form.Statistics(stmt_, nullptr, "sales", "orders"), SQL_SUCCESS)
+    ASSERT_EQ(form.Statistics(statement_, nullptr, "sales", "orders"),
+              SQL_SUCCESS)
         << FirstState(&message) << " " << message;
-    const Rows orders = form.Read(stmt_);
+    const Rows orders = form.Read(statement_);
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0][10], "3");
-    ASSERT_EQ(form.Statistics(stmt_, nullptr, nullptr, "sales.big_orders"),
+    ASSERT_EQ(form.Statistics(statement_, nullptr, nullptr, "sales.big_orders"),
               SQL_SUCCESS);
-    const Rows view = form.Read(stmt_);
+    const Rows view = form.Read(statement_);
     ASSERT_EQ(view.size(), 1u);
     EXPECT_EQ(view[0][10], kNull);
-    ASSERT_EQ(form.SpecialColumns(stmt_, "orders"), SQL_SUCCESS);
+    ASSERT_EQ(form.SpecialColumns(statement_, "orders"), SQL_SUCCESS);
     SQLSMALLINT count = 0;
-    ASSERT_EQ(SQLNumResultCols(stmt_, &count), SQL_SUCCESS);
+    ASSERT_EQ(SQLNumResultCols(statement_, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 8);
-    EXPECT_THAT(form.Read(stmt_), IsEmpty());
-    ASSERT_EQ(form.TypeInfo(stmt_), SQL_SUCCESS);
-    ASSERT_EQ(SQLNumResultCols(stmt_, &count), SQL_SUCCESS);
+    EXPECT_THAT(form.Read(statement_), IsEmpty());
+    ASSERT_EQ(form.TypeInfo(statement_), SQL_SUCCESS);
+    ASSERT_EQ(SQLNumResultCols(statement_, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 19);
-    EXPECT_EQ(form.Read(stmt_).size(), 17u);
+    EXPECT_EQ(form.Read(statement_).size(), 17u);
   }
 }
 

@@ -25,22 +25,11 @@ using ::korvel::cloud::odbc_e2e::ToUtf16;
 using ::korvel::cloud::odbc_e2e::ToUtf8;
 using ::testing::ElementsAre;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(
-        setup_.Start("/tmp/tw_routines_e2e_XXXXXX", "cat-alpha", "catalog"),
-        "");
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::ConnectedStatementTest;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-  static FakeSetup setup_;
-};
-
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_routines_e2e_XXXXXX", "cat-alpha", "catalog"));
 
 // Posts a knob setting to the fake's loopback JSON route.
 void Knobs(const std::string& json) {
@@ -83,43 +72,24 @@ class Names {
   std::vector<std::u16string> wide_texts_;
 };
 
-class CatalogRoutinesE2eTest : public ::testing::TestWithParam<Form> {
+class CatalogRoutinesE2eTest
+    : public ConnectedStatementTest<::testing::TestWithParam<Form>> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
-  }
-  void TearDown() override {
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-
   SQLRETURN Procedures(const char* catalog, const char* schema,
                        const char* procedure) {
     Names n(GetParam().wide, {catalog, schema, procedure});
-    return n.wide() ? SQLProceduresW(stmt_, n.W(0), n.L(0), n.W(1), n.L(1),
+    return n.wide() ? SQLProceduresW(statement_, n.W(0), n.L(0), n.W(1), n.L(1),
                                      n.W(2), n.L(2))
-                    : SQLProcedures(stmt_, n.A(0), n.L(0), n.A(1), n.L(1),
+                    : SQLProcedures(statement_, n.A(0), n.L(0), n.A(1), n.L(1),
                                     n.A(2), n.L(2));
   }
   SQLRETURN ProcedureColumns(const char* catalog, const char* schema,
                              const char* procedure, const char* column) {
     Names n(GetParam().wide, {catalog, schema, procedure, column});
     return n.wide()
-               ? SQLProcedureColumnsW(stmt_, n.W(0), n.L(0), n.W(1), n.L(1),
-                                      n.W(2), n.L(2), n.W(3), n.L(3))
-               : SQLProcedureColumns(stmt_, n.A(0), n.L(0), n.A(1), n.L(1),
+               ? SQLProcedureColumnsW(statement_, n.W(0), n.L(0), n.W(1),
+                                      n.L(1), n.W(2), n.L(2), n.W(3), n.L(3))
+               : SQLProcedureColumns(statement_, n.A(0), n.L(0), n.A(1), n.L(1),
                                      n.A(2), n.L(2), n.A(3), n.L(3));
   }
   SQLRETURN ForeignKeys(const char* pk_catalog, const char* pk_schema,
@@ -127,13 +97,12 @@ class CatalogRoutinesE2eTest : public ::testing::TestWithParam<Form> {
                         const char* fk_schema, const char* fk_table) {
     Names n(GetParam().wide,
             {pk_catalog, pk_schema, pk_table, fk_catalog, fk_schema, fk_table});
-    return n.wide()
-               ? SQLForeignKeysW(stmt_, n.W(0), n.L(0), n.W(1), n.L(1), n.W(2),
-                                 n.L(2), n.W(3), n.L(3), n.W(4), n.L(4),
-                                 n.W(5), n.L(5))
-               : SQLForeignKeys(stmt_, n.A(0), n.L(0), n.A(1), n.L(1), n.A(2),
-                                n.L(2), n.A(3), n.L(3), n.A(4), n.L(4), n.A(5),
-                                n.L(5));
+    return n.wide() ? SQLForeignKeysW(statement_, n.W(0), n.L(0), n.W(1),
+                                      n.L(1), n.W(2), n.L(2), n.W(3), n.L(3),
+                                      n.W(4), n.L(4), n.W(5), n.L(5))
+                    : SQLForeignKeys(statement_, n.A(0), n.L(0), n.A(1), n.L(1),
+                                     n.A(2), n.L(2), n.A(3), n.L(3), n.A(4),
+                                     n.L(4), n.A(5), n.L(5));
   }
 
   // Every row, the given columns (1-based) as texts joined by "|"; NULL
@@ -141,7 +110,7 @@ class CatalogRoutinesE2eTest : public ::testing::TestWithParam<Form> {
   std::vector<std::string> Fetch(std::vector<SQLUSMALLINT> columns) {
     std::vector<std::string> rows;
     for (;;) {
-      const SQLRETURN fetched = SQLFetch(stmt_);
+      const SQLRETURN fetched = SQLFetch(statement_);
       if (fetched == SQL_NO_DATA) break;
       EXPECT_TRUE(SQL_SUCCEEDED(fetched)) << State();
       if (!SQL_SUCCEEDED(fetched)) break;
@@ -151,35 +120,26 @@ class CatalogRoutinesE2eTest : public ::testing::TestWithParam<Form> {
         SQLLEN indicator = 0;
         if (GetParam().wide) {
           SQLWCHAR buffer[256] = {};
-          EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt_, c, SQL_C_WCHAR, buffer,
-                                               sizeof buffer, &indicator)));
+          EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(
+              statement_, c, SQL_C_WCHAR, buffer, sizeof buffer, &indicator)));
           row += indicator == SQL_NULL_DATA ? "<null>" : ToUtf8(buffer, 256);
         } else {
           char buffer[256] = {};
-          EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt_, c, SQL_C_CHAR, buffer,
-                                               sizeof buffer, &indicator)));
+          EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(
+              statement_, c, SQL_C_CHAR, buffer, sizeof buffer, &indicator)));
           row += indicator == SQL_NULL_DATA ? "<null>" : buffer;
         }
       }
       rows.push_back(row);
     }
-    SQLCloseCursor(stmt_);
+    SQLCloseCursor(statement_);
     return rows;
   }
   std::string State() {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLCHAR message[512] = {};
-    SQLGetDiagRec(SQL_HANDLE_STMT, stmt_, 1, state, &native, message,
-                  sizeof message, &length);
-    return std::string(reinterpret_cast<char*>(state)) + " " +
-           reinterpret_cast<char*>(message);
+    const auto first =
+        ::korvel::cloud::odbc_e2e::FirstDiagnostic(SQL_HANDLE_STMT, statement_);
+    return first.state + " " + first.message;
   }
-
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, CatalogRoutinesE2eTest,
@@ -189,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, CatalogRoutinesE2eTest,
 TEST_P(CatalogRoutinesE2eTest, ProceduresWithCountsAndTypes) {
   ASSERT_EQ(Procedures("cat-alpha", "sales", "%"), SQL_SUCCESS) << State();
   SQLSMALLINT columns = 0;
-  ASSERT_EQ(SQLNumResultCols(stmt_, &columns), SQL_SUCCESS);
+  ASSERT_EQ(SQLNumResultCols(statement_, &columns), SQL_SUCCESS);
   EXPECT_EQ(columns, 8);
   EXPECT_THAT(Fetch({2, 3, 4, 5, 6, 8}),
               ElementsAre("sales|refresh_totals|2|2|-1|1",
@@ -223,7 +183,7 @@ TEST_P(CatalogRoutinesE2eTest, ProcedureColumns) {
   ASSERT_EQ(ProcedureColumns("cat-alpha", "sales", "%", "%"), SQL_SUCCESS)
       << State();
   SQLSMALLINT columns = 0;
-  ASSERT_EQ(SQLNumResultCols(stmt_, &columns), SQL_SUCCESS);
+  ASSERT_EQ(SQLNumResultCols(statement_, &columns), SQL_SUCCESS);
   EXPECT_EQ(columns, 19);
   // PROCEDURE_NAME, COLUMN_NAME, COLUMN_TYPE, TYPE_NAME, NULLABLE,
   // ORDINAL_POSITION.
@@ -237,7 +197,7 @@ TEST_P(CatalogRoutinesE2eTest, ProcedureColumns) {
                           "a_c|p_a_c|1|STRING|1|1",
                           "CamelProc|flag|1|BOOL|1|1"));
   SQLULEN identifiers = SQL_TRUE;
-  ASSERT_EQ(SQLSetStmtAttr(stmt_, SQL_ATTR_METADATA_ID,
+  ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_METADATA_ID,
                            reinterpret_cast<SQLPOINTER>(identifiers), 0),
             SQL_SUCCESS);
   ASSERT_EQ(ProcedureColumns("cat-alpha", "sales", "camelproc", "flag"),

@@ -20,48 +20,16 @@ using ::korvel::cloud::odbc_e2e::kInstrumentedDriver;
 using ::korvel::cloud::odbc_e2e::WriteFile;
 using ::testing::HasSubstr;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_clients_e2e_XXXXXX", "demo-project"), "");
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::CommandRun;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-  static FakeSetup setup_;
-};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_clients_e2e_XXXXXX", "demo-project"));
 
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
-
-struct CommandRun {
-  int status = -1;
-  std::string output;
-};
-
-// Runs `command` through the shell with `input` on its standard input;
-// standard error joins the output. The status is the pipeline's (head's),
-// so a failing command shows in its output, not in the status.
+// `command` with `input` on its standard input, bounded in time and output.
 CommandRun RunCommand(const std::string& command, const std::string& input) {
-  const std::string input_file = FakeEnvironment::setup_.dir + "/input.txt";
-  WriteFile(input_file, input);
-  CommandRun run;
-  // A client that never stops (printing forever) fails the case instead of
-  // filling the memory: its run is bounded in time and in output.
-  FILE* pipe = popen(("timeout 120 " + command + " <'" + input_file +
-                      "' 2>&1 | head -c 1000000")
-                         .c_str(),
-                     "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    run.output.append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return ::korvel::cloud::odbc_e2e::RunCommand(FakeEnvironment::setup_, command,
+                                               input);
 }
 
 TEST(ClientsE2eTest, IsqlAndIusqlPrintRowsAndErrors) {

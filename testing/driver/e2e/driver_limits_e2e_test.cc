@@ -22,18 +22,10 @@ using ::korvel::cloud::odbc_e2e::PostKnob;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
 using ::testing::ElementsAre;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_limits_e2e_XXXXXX", "demo-project"), "");
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
-  static FakeSetup setup_;
-};
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-FakeSetup FakeEnvironment::setup_;
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_limits_e2e_XXXXXX", "demo-project"));
 
 const std::string& Http() { return FakeEnvironment::setup_.endpoints.http; }
 

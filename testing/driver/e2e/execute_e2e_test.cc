@@ -30,40 +30,20 @@ using ::korvel::cloud::odbc_e2e::FakeSetup;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_execute_e2e_XXXXXX", "demo-project"), "");
-    // No Driver Manager lock around calls: SQLCancel must reach the driver
-    // while another thread's call runs.
-    std::ofstream(setup_.dir + "/odbcinst.ini", std::ios::app)
-        << "Threading=0\n";
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::ConnectedStatementTest;
+using ::korvel::cloud::odbc_e2e::DriverManagerLock;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-  static FakeSetup setup_;
-};
-
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+// No Driver Manager lock around calls: SQLCancel must reach the driver
+// while another thread's call runs.
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_execute_e2e_XXXXXX", "demo-project", "demo",
+                        DriverManagerLock::kOff));
 
 // POSTs `body` to one of the fake's loopback control routes; the answer.
 std::string PostToFake(const std::string& route, const std::string& body) {
-  const std::string command = "curl -s -X POST -d '" + body + "' '" +
-                              FakeEnvironment::setup_.endpoints.http + route +
-                              "'";
-  std::string answer;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return answer;
-  char buffer[1024];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    answer.append(buffer, n);
-  }
-  pclose(pipe);
-  return answer;
+  return ::korvel::cloud::odbc_e2e::PostToFake(FakeEnvironment::setup_, route,
+                                               body);
 }
 
 struct Form {
@@ -81,52 +61,17 @@ struct Form {
                        SQL_NTS);
   }
   SQLRETURN ExecDirect(SQLHSTMT statement, const std::string& text) const {
-    if (!wide) {
-      std::string copy = text;
-      return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&copy[0]),
-                           SQL_NTS);
-    }
-    std::u16string wide_text = ToUtf16(text);
-    return SQLExecDirectW(statement,
-                          reinterpret_cast<SQLWCHAR*>(&wide_text[0]), SQL_NTS);
+    return ::korvel::cloud::odbc_e2e::ExecDirect(statement, text, wide);
   }
   std::string FirstState(SQLHSTMT statement) const {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLCHAR message[512];
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state,
-                                     &native, message, sizeof message,
-                                     &length))) {
-      return "";
-    }
-    return reinterpret_cast<char*>(state);
+    return ::korvel::cloud::odbc_e2e::FirstState(SQL_HANDLE_STMT, statement);
   }
 };
 
 const Form kForms[] = {{"narrow", false}, {"wide", true}};
 
-class ExecuteE2eTest : public ::testing::Test {
+class ExecuteE2eTest : public ConnectedStatementTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement_), SQL_SUCCESS);
-  }
-  void TearDown() override {
-    SQLFreeHandle(SQL_HANDLE_STMT, statement_);
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
   // The first column of the only row, as text (empty for NULL, "<none>"
   // without a row).
   // With `close` the cursor is closed after it (which also drops the
@@ -142,10 +87,6 @@ class ExecuteE2eTest : public ::testing::Test {
     if (close) SQLCloseCursor(statement_);
     return length == SQL_NULL_DATA ? "" : value;
   }
-
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-  SQLHSTMT statement_ = SQL_NULL_HSTMT;
 };
 
 TEST_F(ExecuteE2eTest, PreparedParametersAreDescribed) {

@@ -115,16 +115,10 @@ void Report(const std::string& name, const Read& r) {
 }
 
 std::string Diagnostic(SQLHSTMT statement, std::string* message) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLCHAR text[1024] = {};
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native,
-                                   text, sizeof text, &length))) {
-    return "";
-  }
-  *message = reinterpret_cast<char*>(text);
-  return reinterpret_cast<char*>(state);
+  const auto first =
+      ::korvel::cloud::odbc_e2e::FirstDiagnostic(SQL_HANDLE_STMT, statement);
+  if (!first.state.empty()) *message = first.message;
+  return first.state;
 }
 
 class FaultsE2eTest : public ::testing::Test {

@@ -26,20 +26,11 @@ using ::korvel::cloud::odbc_e2e::ToUtf8;
 
 constexpr SQLUINTEGER kGuard = 0xDEADBEEF;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_fetch_e2e_XXXXXX", "demo-project"), "");
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::ConnectedTest;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-  static FakeSetup setup_;
-};
-
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_fetch_e2e_XXXXXX", "demo-project"));
 
 // The narrow or the wide form of the calls whose form matters here.
 struct Form {
@@ -51,14 +42,7 @@ struct Form {
                 : SQLGetTypeInfo(statement, type);
   }
   SQLRETURN ExecDirect(SQLHSTMT statement, const std::string& text) const {
-    if (!wide) {
-      std::string copy = text;
-      return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&copy[0]),
-                           SQL_NTS);
-    }
-    std::u16string wide_text = ToUtf16(text);
-    return SQLExecDirectW(statement,
-                          reinterpret_cast<SQLWCHAR*>(&wide_text[0]), SQL_NTS);
+    return ::korvel::cloud::odbc_e2e::ExecDirect(statement, text, wide);
   }
   // The character C type of this form and its unit size.
   SQLSMALLINT CharType() const { return wide ? SQL_C_WCHAR : SQL_C_CHAR; }
@@ -86,30 +70,8 @@ struct Form {
 
 const Form kForms[] = {{"narrow", false}, {"wide", true}};
 
-class FetchE2eTest : public ::testing::Test {
+class FetchE2eTest : public ConnectedTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
-  }
-  void TearDown() override {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-  SQLHSTMT NewStatement() {
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement), SQL_SUCCESS);
-    return statement;
-  }
   // Rows of the type-information result, one SQLFetch each.
   std::vector<std::string> TypeNamesOneByOne(const Form& form) {
     SQLHSTMT statement = NewStatement();
@@ -127,9 +89,6 @@ class FetchE2eTest : public ::testing::Test {
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return names;
   }
-
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
 // Row-wise: a structure per row with guard words before and after its

@@ -24,53 +24,21 @@ namespace {
 
 using ::korvel::cloud::odbc_e2e::FakeSetup;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_free_during_call_e2e_XXXXXX",
-                           "demo-project"),
-              "");
-    // The Driver Manager must not serialise: the free has to reach the
-    // driver while the other thread's call runs.
-    std::ofstream(setup_.dir + "/odbcinst.ini", std::ios::app)
-        << "Threading = 0\n";
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::ConnectedStatementTest;
+using ::korvel::cloud::odbc_e2e::DriverManagerLock;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
+using ::korvel::cloud::odbc_e2e::FirstState;
 
-  static FakeSetup setup_;
-};
+// The Driver Manager must not serialise: the free has to reach the
+// driver while the other thread's call runs.
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_free_during_call_e2e_XXXXXX", "demo-project",
+                        "demo", DriverManagerLock::kOff));
 
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
-
+// POSTs `body` to one of the fake's loopback control routes; the answer.
 std::string PostToFake(const std::string& route, const std::string& body) {
-  const std::string command = "curl -s -X POST -d '" + body + "' '" +
-                              FakeEnvironment::setup_.endpoints.http + route +
-                              "'";
-  std::string answer;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return answer;
-  char buffer[1024];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    answer.append(buffer, n);
-  }
-  pclose(pipe);
-  return answer;
-}
-
-std::string FirstState(SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLCHAR message[512];
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message,
-                                   sizeof message, &length))) {
-    return "";
-  }
-  return reinterpret_cast<char*>(state);
+  return ::korvel::cloud::odbc_e2e::PostToFake(FakeEnvironment::setup_, route,
+                                               body);
 }
 
 // How often the driver's log holds `line`.
@@ -95,33 +63,17 @@ bool AwaitLogLine(const std::string& line, int before) {
   return true;
 }
 
-class FreeDuringCallE2eTest : public ::testing::Test {
+class FreeDuringCallE2eTest : public ConnectedStatementTest<> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement_), SQL_SUCCESS);
+    ConnectedStatementTest<>::SetUp();
+    if (HasFatalFailure()) return;
     PostToFake("/_fake/reset", "{}");
   }
   void TearDown() override {
     PostToFake("/_fake/reset", "{}");
-    if (statement_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, statement_);
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    ConnectedStatementTest<>::TearDown();
   }
-
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-  SQLHSTMT statement_ = SQL_NULL_HSTMT;
 };
 
 // What a second thread does to the statement's handles while the first is

@@ -23,21 +23,11 @@ using ::korvel::cloud::odbc_e2e::FakeSetup;
 using ::korvel::cloud::odbc_e2e::PostKnob;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_job_completion_e2e_XXXXXX", "demo-project"),
-              "");
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::ConnectedTest;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-  static FakeSetup setup_;
-};
-
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_job_completion_e2e_XXXXXX", "demo-project"));
 
 const std::string& FakeUrl() { return FakeEnvironment::setup_.endpoints.http; }
 
@@ -103,39 +93,18 @@ const Case kCases[] = {
      0},
 };
 
-class JobCompletionE2eTest : public ::testing::Test {
+class JobCompletionE2eTest : public ConnectedTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(
-        SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr, 0,
-                                       nullptr, SQL_DRIVER_NOPROMPT)));
-  }
+  void SetUp() override { ConnectedTest<>::SetUp(); }
   void TearDown() override {
     PostKnob(FakeUrl(), "/_fake/reset", "{}");
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    ConnectedTest<>::TearDown();
   }
 
   static std::string State(SQLHSTMT statement) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLCHAR message[512] = {};
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state,
-                                     &native, message, sizeof message,
-                                     &length))) {
-      return "";
-    }
-    return std::string(reinterpret_cast<char*>(state)) + " " +
-           reinterpret_cast<char*>(message);
+    const auto first =
+        ::korvel::cloud::odbc_e2e::FirstDiagnostic(SQL_HANDLE_STMT, statement);
+    return first.state.empty() ? "" : first.state + " " + first.message;
   }
 
   static Result Read(SQLHSTMT statement) {
@@ -226,8 +195,6 @@ class JobCompletionE2eTest : public ::testing::Test {
     return count;
   }
 
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
   static inline int run_ = 0;
 };
 

@@ -27,33 +27,11 @@ using ::korvel::cloud::odbc_e2e::FakeSetup;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 using ::korvel::cloud::odbc_e2e::ToUtf8;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_odbc2_info_e2e_XXXXXX", "demo-project"),
-              "");
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
+using ::korvel::cloud::odbc_e2e::FirstState;
 
-  static FakeSetup setup_;
-};
-
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
-
-std::string FirstState(SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLCHAR message[512];
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message,
-                                   sizeof message, &length))) {
-    return "";
-  }
-  return reinterpret_cast<char*>(state);
-}
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_odbc2_info_e2e_XXXXXX", "demo-project"));
 
 // One environment of the given ODBC version, connected to the fake.
 struct Session {

@@ -21,11 +21,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "gtest/gtest.h"
 
 extern char** environ;
 
@@ -273,6 +275,19 @@ inline std::string ToUtf8(const SQLWCHAR* text, size_t units) {
   return out;
 }
 
+// SQLExecDirect, or SQLExecDirectW with `text` as UTF-16 when `wide`.
+inline SQLRETURN ExecDirect(SQLHSTMT statement, const std::string& text,
+                            bool wide) {
+  if (!wide) {
+    std::string copy = text;
+    return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&copy[0]),
+                         SQL_NTS);
+  }
+  std::u16string wide_text = ToUtf16(text);
+  return SQLExecDirectW(statement, reinterpret_cast<SQLWCHAR*>(&wide_text[0]),
+                        SQL_NTS);
+}
+
 // One fake and one private configuration for a whole test binary: a fresh
 // directory from `dir_pattern` (mkdtemp form), the fake started with its
 // PKI inside, its endpoints read, the configuration written for `catalog`.
@@ -309,6 +324,171 @@ struct FakeSetup {
     const std::string command = "rm -rf '" + dir + "'";
     return std::system(command.c_str()) == 0;
   }
+};
+
+// POSTs `body` to one of the fake's loopback control routes (such as
+// "/_fake/wait_held") through curl on its plain port; the answer's body.
+inline std::string PostToFake(const FakeSetup& setup, const std::string& route,
+                              const std::string& body) {
+  const std::string command = "curl -s -X POST -d '" + body + "' '" +
+                              setup.endpoints.http + route + "'";
+  std::string answer;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return answer;
+  char buffer[1024];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    answer.append(buffer, n);
+  }
+  pclose(pipe);
+  return answer;
+}
+
+// The first diagnostic record on a handle; both empty when it has none.
+struct Diagnostic {
+  std::string state;
+  std::string message;
+};
+
+inline Diagnostic FirstDiagnostic(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLCHAR message[1024] = {};
+  if (!SQL_SUCCEEDED(SQLGetDiagRec(handle_type, handle, 1, state, &native,
+                                   message, sizeof message, &length))) {
+    return {};
+  }
+  return {reinterpret_cast<char*>(state), reinterpret_cast<char*>(message)};
+}
+
+inline std::string FirstState(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  return FirstDiagnostic(handle_type, handle).state;
+}
+
+// A shell command's exit status (-1 when it did not exit) and its output,
+// standard error included.
+struct CommandRun {
+  int status = -1;
+  std::string output;
+};
+
+inline CommandRun RunCommand(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    run.output.append(buffer, n);
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// `command` with `input` on its standard input (a file in the setup's
+// directory). A client that never stops (printing forever) fails the case
+// instead of filling the memory: its run is bounded in time and in output.
+// The status is the pipeline's (head's), so a failing command shows in its
+// output, not in the status.
+inline CommandRun RunCommand(const FakeSetup& setup, const std::string& command,
+                             const std::string& input) {
+  const std::string input_file = setup.dir + "/input.txt";
+  WriteFile(input_file, input);
+  return RunCommand("timeout 120 " + command + " <'" + input_file +
+                    "' 2>&1 | head -c 1000000");
+}
+
+// Whether the Driver Manager serialises calls on a handle. The tests whose
+// second thread must reach the driver while another call runs (SQLCancel,
+// a free during a call) switch that lock off (Threading=0).
+enum class DriverManagerLock { kOn, kOff };
+
+// One fake and one private configuration for the whole test binary, as a
+// gtest global environment; the tests reach it through `setup_`.
+class FakeEnvironment : public ::testing::Environment {
+ public:
+  explicit FakeEnvironment(std::string dir_pattern, std::string catalog,
+                           std::string seed = "demo",
+                           DriverManagerLock lock = DriverManagerLock::kOn)
+      : dir_pattern_(std::move(dir_pattern)),
+        catalog_(std::move(catalog)),
+        seed_(std::move(seed)),
+        lock_(lock) {}
+
+  void SetUp() override {
+    ASSERT_EQ(setup_.Start(dir_pattern_, catalog_, seed_), "");
+    if (lock_ == DriverManagerLock::kOff) {
+      std::ofstream(setup_.dir + "/odbcinst.ini", std::ios::app)
+          << "Threading=0\n";
+    }
+  }
+  void TearDown() override {
+    EXPECT_TRUE(setup_.Stop()) << "could not remove " << setup_.dir;
+  }
+
+  inline static FakeSetup setup_;
+
+ private:
+  std::string dir_pattern_;
+  std::string catalog_;
+  std::string seed_;
+  DriverManagerLock lock_;
+};
+
+// A fixture connected to the data source "TarnwellFake" through an ODBC 3
+// environment for each test; disconnects and frees both after it. `Base`
+// is ::testing::Test or a ::testing::TestWithParam.
+template <typename Base = ::testing::Test>
+class ConnectedTest : public Base {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
+                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+    SQLCHAR dsn[] = "DSN=TarnwellFake";
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT)));
+  }
+  void TearDown() override {
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  // A further statement on the connection; the caller frees it.
+  SQLHSTMT NewStatement() {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement), SQL_SUCCESS);
+    return statement;
+  }
+
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+// The same with one statement allocated for each test in `statement_`
+// (freed after it unless the test freed it and set it to null).
+template <typename Base = ::testing::Test>
+class ConnectedStatementTest : public ConnectedTest<Base> {
+ protected:
+  void SetUp() override {
+    ConnectedTest<Base>::SetUp();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, this->dbc_, &statement_),
+              SQL_SUCCESS);
+  }
+  void TearDown() override {
+    if (statement_ != SQL_NULL_HSTMT)
+      SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+    ConnectedTest<Base>::TearDown();
+  }
+
+  SQLHSTMT statement_ = SQL_NULL_HSTMT;
 };
 
 // isql, iusql and python3 are not built with the sanitizers: a driver built

@@ -27,36 +27,17 @@ using ::korvel::cloud::odbc_e2e::RequestRecord;
 using ::korvel::cloud::odbc_e2e::ToUtf16;
 using ::testing::HasSubstr;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_parameters_e2e_XXXXXX", "demo-project"),
-              "");
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::CommandRun;
+using ::korvel::cloud::odbc_e2e::ConnectedStatementTest;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
+using ::korvel::cloud::odbc_e2e::RunCommand;
 
-  static FakeSetup setup_;
-};
-
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_parameters_e2e_XXXXXX", "demo-project"));
 
 std::string CurlPost(const std::string& route) {
-  const std::string command = "curl -s -X POST -d '{}' '" +
-                              FakeEnvironment::setup_.endpoints.http + route +
-                              "'";
-  std::string answer;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return answer;
-  char buffer[256];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    answer.append(buffer, n);
-  }
-  pclose(pipe);
-  return answer;
+  return ::korvel::cloud::odbc_e2e::PostToFake(FakeEnvironment::setup_, route,
+                                               "{}");
 }
 
 // The query texts the fake received since the last reset, with whether
@@ -78,39 +59,10 @@ std::vector<ReceivedQuery> ReceivedQueries() {
   return queries;
 }
 
-class ParametersE2eTest : public ::testing::Test {
+class ParametersE2eTest : public ConnectedStatementTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement_), SQL_SUCCESS);
-  }
-  void TearDown() override {
-    SQLFreeHandle(SQL_HANDLE_STMT, statement_);
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-
   std::string FirstState() {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLCHAR message[512];
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement_, 1, state,
-                                     &native, message, sizeof message,
-                                     &length))) {
-      return "";
-    }
-    return reinterpret_cast<char*>(state);
+    return ::korvel::cloud::odbc_e2e::FirstState(SQL_HANDLE_STMT, statement_);
   }
 
   // The first column of the only row as text, "<none>" without a row;
@@ -133,10 +85,6 @@ class ParametersE2eTest : public ::testing::Test {
               SQL_SUCCESS);
     return OnlyValue();
   }
-
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-  SQLHSTMT statement_ = SQL_NULL_HSTMT;
 };
 
 // How a statement text reaches the driver.
@@ -353,25 +301,6 @@ TEST_F(ParametersE2eTest, DataAtExecutionTakesWhatThePiecesAddUpTo) {
     EXPECT_EQ(OnlyValue(), "Grace Hopper");
     SQLFreeStmt(statement_, SQL_RESET_PARAMS);
   }
-}
-
-struct CommandRun {
-  int status = -1;
-  std::string output;
-};
-
-CommandRun RunCommand(const std::string& command) {
-  CommandRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    run.output.append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 TEST(ParametersPyodbcTest, PyodbcCases) {

@@ -26,21 +26,11 @@ using ::korvel::cloud::odbc_e2e::ToUtf8;
 
 constexpr std::uint64_t kGuard = 0xA5A5A5A5A5A5A5A5ULL;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const std::string failure =
-        setup_.Start("/tmp/tw_statement_e2e_XXXXXX", "demo-project");
-    ASSERT_TRUE(failure.empty()) << failure;
-  }
-  void TearDown() override {
-    if (!setup_.Stop()) ADD_FAILURE() << "could not remove " << setup_.dir;
-  }
-  static FakeSetup setup_;
-};
-FakeSetup FakeEnvironment::setup_;
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+using ::korvel::cloud::odbc_e2e::ConnectedTest;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_statement_e2e_XXXXXX", "demo-project"));
 
 // A value with a guard word on each side.
 template <typename T>
@@ -128,48 +118,13 @@ struct Form {
                 : SQLGetStmtAttr(s, attribute, value, 0, length);
   }
   std::string FirstState(SQLSMALLINT type, SQLHANDLE h) const {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLCHAR message[512];
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(type, h, 1, state, &native, message,
-                                     sizeof message, &length))) {
-      return "";
-    }
-    return reinterpret_cast<char*>(state);
+    return ::korvel::cloud::odbc_e2e::FirstState(type, h);
   }
 };
 
 const Form kForms[] = {{"narrow", false}, {"wide", true}};
 
-class StatementE2eTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(
-        SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr, 0,
-                                       nullptr, SQL_DRIVER_NOPROMPT)));
-  }
-  void TearDown() override {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-  SQLHSTMT NewStatement() {
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement), SQL_SUCCESS);
-    return statement;
-  }
-
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
-};
+class StatementE2eTest : public ConnectedTest<> {};
 
 TEST_F(StatementE2eTest, AttributesRoundTripAtFullWidth) {
   // Pointers above 4 GiB are stored and handed back, never dereferenced.

@@ -19,7 +19,9 @@
 
 namespace {
 
+using ::korvel::cloud::odbc_e2e::Diagnostic;
 using ::korvel::cloud::odbc_e2e::FakeSetup;
+using ::korvel::cloud::odbc_e2e::FirstDiagnostic;
 using ::korvel::cloud::odbc_e2e::kInstrumentedDriver;
 using ::korvel::cloud::odbc_e2e::PostKnob;
 using ::korvel::cloud::odbc_e2e::ReadFile;
@@ -62,23 +64,6 @@ const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
 
 std::string const& FakeHttp() { return FakeEnvironment::setup_.endpoints.http; }
-
-struct Diagnostic {
-  std::string state;
-  std::string message;
-};
-
-Diagnostic FirstDiagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLCHAR message[1024] = {};
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message,
-                                   sizeof message, &length))) {
-    return {};
-  }
-  return {reinterpret_cast<char*>(state), reinterpret_cast<char*>(message)};
-}
 
 int CallsTo(const std::string& endpoint) {
   auto record = RequestRecord(FakeHttp());

@@ -27,20 +27,12 @@ using ::korvel::cloud::odbc_e2e::ToUtf8;
 using ::korvel::cloud::odbc_e2e::WriteFile;
 using ::testing::HasSubstr;
 
-class FakeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_EQ(setup_.Start("/tmp/tw_values_e2e_XXXXXX", "demo-project"), "");
-  }
-  void TearDown() override { EXPECT_TRUE(setup_.Stop()); }
+using ::korvel::cloud::odbc_e2e::CommandRun;
+using ::korvel::cloud::odbc_e2e::ConnectedTest;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 
-  static FakeSetup setup_;
-};
-
-FakeSetup FakeEnvironment::setup_;
-
-const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FakeEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_values_e2e_XXXXXX", "demo-project"));
 
 std::string TypesColumn(const char* column, int id) {
   return std::string("SELECT ") + column +
@@ -55,26 +47,8 @@ struct Read {
   SQLLEN length = 0;
 };
 
-class ValuesE2eTest : public ::testing::Test {
+class ValuesE2eTest : public ConnectedTest<> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    SQLCHAR dsn[] = "DSN=TarnwellFake";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS,
-                                               nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT)));
-  }
-  void TearDown() override {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-
   // A statement that has run `query`; null (and a failure) when it did not.
   SQLHSTMT Run(const std::string& query) {
     SQLHSTMT statement = SQL_NULL_HSTMT;
@@ -87,16 +61,7 @@ class ValuesE2eTest : public ::testing::Test {
   }
 
   static std::string State(SQLHSTMT statement) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLCHAR message[512];
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state,
-                                     &native, message, sizeof message,
-                                     &length))) {
-      return "";
-    }
-    return reinterpret_cast<char*>(state);
+    return ::korvel::cloud::odbc_e2e::FirstState(SQL_HANDLE_STMT, statement);
   }
 
   // One SQLGetData call on the current row.
@@ -116,9 +81,6 @@ class ValuesE2eTest : public ::testing::Test {
     }
     return read;
   }
-
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
 // Each value read once with SQLGetData into a buffer of the given size.
@@ -321,30 +283,10 @@ TEST_F(ValuesE2eTest, ColumnNumbersThatNameNoColumn) {
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
-struct CommandRun {
-  int status = -1;
-  std::string output;
-};
-
-// `command` through the shell with `input` on its standard input, bounded
-// in time and output; standard error joins the output.
+// `command` with `input` on its standard input, bounded in time and output.
 CommandRun RunCommand(const std::string& command, const std::string& input) {
-  const std::string input_file = FakeEnvironment::setup_.dir + "/input.txt";
-  WriteFile(input_file, input);
-  CommandRun run;
-  FILE* pipe = popen(("timeout 120 " + command + " <'" + input_file +
-                      "' 2>&1 | head -c 1000000")
-                         .c_str(),
-                     "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    run.output.append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return ::korvel::cloud::odbc_e2e::RunCommand(FakeEnvironment::setup_, command,
+                                               input);
 }
 
 // isql prints every column of every row of the types table.
