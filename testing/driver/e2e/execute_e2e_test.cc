@@ -46,6 +46,21 @@ std::string PostToFake(const std::string& route, const std::string& body) {
                                                body);
 }
 
+// Whether the driver asked for a job's results within 30 s, read from the
+// fake's request record as the calls arrive.
+bool WaitForPoll() {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < give_up) {
+    const nlohmann::json record =
+        RequestRecord(FakeEnvironment::setup_.endpoints.http);
+    for (const auto& request : record["requests"]) {
+      if (request["endpoint"] == "jobs.getQueryResults") return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 struct Form {
   const char* name;
   bool wide;
@@ -208,6 +223,9 @@ TEST_F(ExecuteE2eTest, CancelFromAnotherThreadEndsAHeldJob) {
     const std::string held =
         PostToFake("/_fake/wait_held", R"({"count": 1, "timeout_ms": 30000})");
     EXPECT_THAT(held, ::testing::HasSubstr("\"held\""));
+    // The job is held once the fake has it; the driver knows its id once
+    // it polls for the result. Only then can the cancel reach the job.
+    ASSERT_TRUE(WaitForPoll());
     const auto cancelled_at = std::chrono::steady_clock::now();
     EXPECT_EQ(SQLCancel(statement_), SQL_SUCCESS);
     executing.join();

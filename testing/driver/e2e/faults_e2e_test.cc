@@ -278,10 +278,9 @@ TEST_F(FaultsE2eTest, RetryableStatusesGiveTheSameRows) {
   }
 }
 
-// The token is fetched once at connect and that fetch is not retried: each
-// injected failure of the token endpoint fails one connect with the
-// endpoint's answer in the diagnostic; the next connect gets the same rows.
-TEST_F(FaultsE2eTest, TokenFailuresFailOneConnectEachThenTheSameRows) {
+// A token endpoint that answers 503 or 429 is asked again at connect: the
+// connect succeeds and reads the same rows.
+TEST_F(FaultsE2eTest, TokenFailuresAreRetriedToTheSameRows) {
   ASSERT_EQ(Clean().rows, kRows);
   const RetriedFault faults[] = {{"token", 503, 1}, {"token", 429, 2}, {"token", 503, 3}};
   for (const auto& f : faults) {
@@ -292,12 +291,7 @@ TEST_F(FaultsE2eTest, TokenFailuresFailOneConnectEachThenTheSameRows) {
                          "{\"endpoint\": \"token\", \"fail\": {\"count\": " +
                              std::to_string(f.count) +
                              ", \"status\": " + std::to_string(f.status) + "}}"));
-    int failed = 0;
-    for (std::string why; failed <= f.count && !(why = Connect()).empty(); ++failed) {
-      EXPECT_THAT(why, ::testing::HasSubstr(f.status == 429 ? "rate_limit_exceeded"
-                                                            : "temporarily_unavailable"));
-    }
-    ASSERT_EQ(failed, f.count);
+    ASSERT_EQ(Connect(), "");
     auto const r = ReadQuery();
     EXPECT_TRUE(r.complete()) << r.state << " " << r.message;
     EXPECT_EQ(r.checksum, Clean().checksum);

@@ -1,10 +1,14 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <utility>
 
+#include "cloud/internal/transport_failure.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/call_with_retry.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/project_operations.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/status_conversion.h"
 
@@ -12,6 +16,19 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tarnwell_client_interface {
 namespace {
+
+// More attempts for a token endpoint that answered "try later".
+constexpr int kTokenFetchRetries = 3;
+
+// 503 and 429 from the token endpoint; a service never reached has its own
+// bound and is not repeated here.
+bool IsTransientTokenFailure(const Status& status) {
+  return (status.code() == StatusCode::kUnavailable ||
+          status.code() == StatusCode::kResourceExhausted) &&
+         !internal::IsServiceUnreachable(status) &&
+         !internal::IsCallCancelled(status) &&
+         !internal::IsCallDeadlineExpired(status);
+}
 
 Sleeper RealSleeperUnlessGiven(Sleeper sleeper) {
   if (sleeper) return sleeper;
@@ -171,6 +188,19 @@ RecordOr<AccessToken> ODBCTWClient::GetOAuth2Token() {
         Bounded(Options{}), internal::CurrentOptions()));
   }
   auto token = token_generator_->GetToken();
+  // The credentials never repeat a grant; a token endpoint that answers
+  // "try later" gets a few more attempts here, within the call's bound.
+  std::chrono::milliseconds delay(kRetryInitialDelayMs);
+  for (int retry = 0; retry < kTokenFetchRetries && !token.ok() &&
+                      IsTransientTokenFailure(token.status());
+       ++retry) {
+    call_with_retry_internal::SleepFor(sleeper_, delay);
+    if (const auto& bound = CurrentCallBound()) {
+      if (!bound->Check().ok()) break;
+    }
+    delay = std::min(delay * 2, std::chrono::milliseconds(kRetryMaximumDelayMs));
+    token = token_generator_->GetToken();
+  }
   if (!token.ok()) return ConvertStatusToStatusRecord(token.status());
   return *std::move(token);
 }
