@@ -36,6 +36,9 @@ constexpr long kDefaultLowSpeedTime = 120;
 constexpr long kWaitTimeoutMs = 1000;
 // The socket wait of a bounded call, so that a cancel is seen promptly.
 constexpr long kBoundedWaitTimeoutMs = 50;
+// A transfer that fails this close to the call's deadline ended because of
+// it.
+constexpr std::chrono::milliseconds kDeadlineSlack{100};
 
 std::string const& UserAgentSuffix() {
   static auto const* const kSuffix =
@@ -649,7 +652,13 @@ Status CurlImpl::PerformWorkUntil(Stop stop) {
     auto running = PerformWork();
     if (!running) {
       // A connect cut short by the call's deadline failed because of it.
+      // libcurl's own timer was capped at the time left and may end the
+      // transfer a moment before this clock reaches the deadline.
       if (control_) {
+        auto const remaining = control_->Remaining();
+        if (remaining && *remaining <= kDeadlineSlack) {
+          (void)control_->Wait(*remaining);
+        }
         auto stopped = control_->Check();
         if (!stopped.ok()) return stopped;
       }
