@@ -13,6 +13,7 @@
 #include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
+#include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
@@ -63,25 +64,6 @@ SQLSMALLINT DecimalDigits(const DescriptorRecord& record) {
       return record.precision;
     default:
       return 0;
-  }
-}
-
-bool IsTextField(SQLUSMALLINT field) {
-  switch (field) {
-    case SQL_DESC_TYPE_NAME:
-    case SQL_DESC_TABLE_NAME:
-    case SQL_DESC_SCHEMA_NAME:
-    case SQL_DESC_CATALOG_NAME:
-    case SQL_DESC_LABEL:
-    case SQL_DESC_BASE_COLUMN_NAME:
-    case SQL_DESC_BASE_TABLE_NAME:
-    case SQL_DESC_LITERAL_PREFIX:
-    case SQL_DESC_LITERAL_SUFFIX:
-    case SQL_DESC_LOCAL_TYPE_NAME:
-    case SQL_DESC_NAME:
-      return true;
-    default:
-      return false;
   }
 }
 
@@ -192,7 +174,7 @@ SQLRETURN SQLColAttributeInternal(SQLHSTMT statement_handle,
   const SQLSMALLINT number = static_cast<SQLSMALLINT>(column);
   const SQLSMALLINT identifier = static_cast<SQLSMALLINT>(field);
   odbc_internal::StatusRecordOr<bool> read =
-      IsTextField(field)
+      IsStringDescField(static_cast<SQLSMALLINT>(field))
           ? GetDescField(*ird, number, identifier, character_attribute,
                          buffer_length, string_length, false)
           : GetDescField(*ird, number, identifier, numeric_attribute,
