@@ -1,0 +1,101 @@
+// The rows of one result page as one block: the bytes of every cell back to
+// back in one buffer, and per cell where its bytes lie and whether it is
+// NULL. A page of ten thousand rows costs a handful of allocations however
+// many cells it has, and is freed as one.
+//
+// Rows may differ in width (a malformed page); readers check `width`.
+// Cells are appended to the last row; a cell's bytes may be extended while
+// it is the last cell, so a reader can write a value as it decodes it. A
+// cell holds less than 4 GiB (readers refuse a larger one). Cell bytes have
+// no alignment: fixed-size forms are read with memcpy.
+#ifndef KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_ROW_TABLE_H
+#define KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_ROW_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "absl/strings/string_view.h"
+
+namespace korvel {
+namespace cloud {
+namespace tarnwell_v2_minimal_internal {
+
+// One cell seen through its table: valid while the table is unchanged.
+struct CellView {
+  absl::string_view bytes;
+  bool is_null = false;
+};
+
+class RowTable {
+ public:
+  RowTable() = default;
+
+  // Rows.
+  std::size_t size() const { return row_starts_.size(); }
+  bool empty() const { return row_starts_.empty(); }
+  // Cells of `row`.
+  std::size_t width(std::size_t row) const {
+    return CellEnd(row) - row_starts_[row];
+  }
+  CellView cell(std::size_t row, std::size_t column) const {
+    Cell const& c = cells_[row_starts_[row] + column];
+    return CellView{absl::string_view(bytes_.data() + c.offset, c.size),
+                    c.is_null};
+  }
+  // Every cell of every row.
+  std::size_t cell_count() const { return cells_.size(); }
+  // Bytes of every cell together.
+  std::size_t byte_count() const { return bytes_.size(); }
+
+  // Room for `rows` rows of `cells` cells and `bytes` bytes in all, so a
+  // page of known shape is built without regrowing.
+  void Reserve(std::size_t rows, std::size_t cells, std::size_t bytes);
+  // Starts a row of no cells.
+  void AddRow();
+  // Appends a cell to the last row (there must be one).
+  void AddCell(absl::string_view bytes, bool is_null = false);
+  void AddNullCell() { AddCell(absl::string_view(), true); }
+  // Appends a cell of `size` bytes to the last row and returns where its
+  // bytes go; the pointer is valid until the table next grows.
+  char* AddCellOfSize(std::size_t size);
+  // Extends the last cell of the last row.
+  void AppendToLastCell(absl::string_view more);
+  // Marks the last cell NULL or not (its bytes stay).
+  void SetLastCellNull(bool is_null) { cells_.back().is_null = is_null; }
+  // Drops the last row's cells (the row stays, empty).
+  void ClearLastRow();
+  // Appends every row of `other`.
+  void Append(RowTable const& other);
+  // Keeps the first `rows` rows.
+  void Truncate(std::size_t rows);
+  void clear();
+
+  friend bool operator==(RowTable const& a, RowTable const& b);
+  friend bool operator!=(RowTable const& a, RowTable const& b) {
+    return !(a == b);
+  }
+
+ private:
+  struct Cell {
+    std::uint64_t offset;
+    std::uint32_t size;
+    bool is_null;
+  };
+
+  std::size_t CellEnd(std::size_t row) const {
+    return row + 1 < row_starts_.size() ? row_starts_[row + 1] : cells_.size();
+  }
+
+  std::string bytes_;
+  std::vector<Cell> cells_;
+  // Index in `cells_` of each row's first cell.
+  std::vector<std::size_t> row_starts_;
+};
+
+}  // namespace tarnwell_v2_minimal_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_ROW_TABLE_H
