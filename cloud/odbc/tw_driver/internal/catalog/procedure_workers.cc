@@ -160,7 +160,7 @@ SQLRETURN SQLProcedureColumnsInternal(
     auto rows = ProcessProcedureColumnResults(routine, column_text,
                                               walk.metadata_id);
     if (!rows.ok()) return frame->Fail("ProcessProcedureColumnResults", rows);
-    for (auto& row : rows->rows) result.rows.push_back(std::move(row));
+    result.rows.Append(rows->rows);
   }
   return frame->Finish(std::move(result), ProcedureColumnsColumnList());
 }

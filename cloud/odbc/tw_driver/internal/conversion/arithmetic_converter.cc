@@ -121,7 +121,7 @@ StatusRecord Convert(V v, const ApplicationBuffer& buffer) {
 }
 
 template <typename V>
-StatusRecord ConvertCell(const DSValue& cell, const ApplicationBuffer& buffer) {
+StatusRecord ConvertCell(const DSCell& cell, const ApplicationBuffer& buffer) {
   const std::optional<V> v = ReadCellObject<V>(cell);
   if (!v) return MalformedCell(kName);
   return Convert(*v, buffer);
@@ -129,12 +129,12 @@ StatusRecord ConvertCell(const DSValue& cell, const ApplicationBuffer& buffer) {
 
 }  // namespace
 
-StatusRecord ConvertFromInt64DSValue(const DSValue& cell,
+StatusRecord ConvertFromInt64DSValue(const DSCell& cell,
                                      const ApplicationBuffer& buffer) {
   return ConvertCell<std::int64_t>(cell, buffer);
 }
 
-StatusRecord ConvertFromFloat64DSValue(const DSValue& cell,
+StatusRecord ConvertFromFloat64DSValue(const DSCell& cell,
                                        const ApplicationBuffer& buffer) {
   return ConvertCell<double>(cell, buffer);
 }

@@ -177,7 +177,7 @@ absl::string_view UpToZero(absl::string_view text) {
 
 }  // namespace
 
-StatusRecord ConvertFromBooleanDSValue(const DSValue& cell,
+StatusRecord ConvertFromBooleanDSValue(const DSCell& cell,
                                        const ApplicationBuffer& buffer) {
   if (buffer.target == nullptr) {
     return ConverterError(kBooleanName, odbc_internal::SqlStateHY090(),
@@ -243,7 +243,7 @@ StatusRecord ConvertFromBooleanDSValue(const DSValue& cell,
   }
 }
 
-StatusRecord ConvertFromNumericDSValue(const DSValue& cell,
+StatusRecord ConvertFromNumericDSValue(const DSCell& cell,
                                        const ApplicationBuffer& buffer) {
   if (buffer.target == nullptr) {
     return ConverterError(kNumericName, odbc_internal::SqlStateHY090(),

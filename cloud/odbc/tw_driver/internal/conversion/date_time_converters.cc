@@ -107,7 +107,7 @@ StatusRecord WriteDateTimeWide(absl::string_view name, const std::string& text,
 constexpr SQLLEN kTimestampMinimum = 20;
 constexpr SQLLEN kTimeMinimum = 9;
 
-StatusRecord ConvertTimestamp(absl::string_view name, const DSValue& cell,
+StatusRecord ConvertTimestamp(absl::string_view name, const DSCell& cell,
                               const ApplicationBuffer& buffer) {
   const auto ts = ReadCellObject<SQL_TIMESTAMP_STRUCT>(cell);
   if (!ts) return MalformedCell(name);
@@ -159,7 +159,7 @@ StatusRecord ConvertTimestamp(absl::string_view name, const DSValue& cell,
 
 }  // namespace
 
-StatusRecord ConvertFromDateDSValue(const DSValue& cell,
+StatusRecord ConvertFromDateDSValue(const DSCell& cell,
                                     const ApplicationBuffer& buffer) {
   constexpr char kName[] = "ConvertFromDateDSValue";
   const auto date = ReadCellObject<SQL_DATE_STRUCT>(cell);
@@ -191,7 +191,7 @@ StatusRecord ConvertFromDateDSValue(const DSValue& cell,
   }
 }
 
-StatusRecord ConvertFromTimeDSValue(const DSValue& cell,
+StatusRecord ConvertFromTimeDSValue(const DSCell& cell,
                                     const ApplicationBuffer& buffer) {
   constexpr char kName[] = "ConvertFromTimeDSValue";
   const auto cell_time = ReadCellObject<TimeOfDay>(cell);
@@ -224,12 +224,12 @@ StatusRecord ConvertFromTimeDSValue(const DSValue& cell,
   }
 }
 
-StatusRecord ConvertFromDatetimeDSValue(const DSValue& cell,
+StatusRecord ConvertFromDatetimeDSValue(const DSCell& cell,
                                         const ApplicationBuffer& buffer) {
   return ConvertTimestamp("ConvertFromDatetimeDSValue", cell, buffer);
 }
 
-StatusRecord ConvertFromTimestampDSValue(const DSValue& cell,
+StatusRecord ConvertFromTimestampDSValue(const DSCell& cell,
                                          const ApplicationBuffer& buffer) {
   return ConvertTimestamp("ConvertFromTimestampDSValue", cell, buffer);
 }

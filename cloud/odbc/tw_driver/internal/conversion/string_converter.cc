@@ -328,7 +328,7 @@ StatusRecord ToBinary(absl::string_view text, const ApplicationBuffer& buffer) {
 
 }  // namespace
 
-StatusRecord ConvertFromStringDSValue(const DSValue& cell,
+StatusRecord ConvertFromStringDSValue(const DSCell& cell,
                                       const ApplicationBuffer& buffer) {
   const absl::string_view text = cell.text();
   const SQLSMALLINT c_type = buffer.c_type;

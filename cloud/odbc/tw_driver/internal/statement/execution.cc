@@ -75,7 +75,7 @@ StatusRecordOr<ResultSet> ProcessQueryResultsWithMaxRows(
   auto max_rows = statement->GetAttribute(SQL_ATTR_MAX_ROWS);
   if (!max_rows.ok()) return max_rows.record_or_success();
   if (*max_rows != 0 && *max_rows < result_set->rows.size()) {
-    result_set->rows.resize(static_cast<std::size_t>(*max_rows));
+    result_set->rows.Truncate(static_cast<std::size_t>(*max_rows));
   }
   return result_set;
 }

@@ -98,7 +98,7 @@ const ColumnSchema* FindColumn(const ResultSet& result, SQLUSMALLINT column) {
 
 // Converts the whole value into the result set's buffer; its converted
 // byte length (without terminator) through `length`.
-StatusRecord ConvertWhole(const DSValue& cell, DSType type, SQLSMALLINT c_type,
+StatusRecord ConvertWhole(const DSCell& cell, DSType type, SQLSMALLINT c_type,
                           ResultSet& result, SQLLEN& length) {
   const SQLLEN terminator = TerminatorSize(c_type);
   std::vector<std::uint8_t>& buffer = result.get_data_buffer;
@@ -223,14 +223,14 @@ SQLRETURN SQLGetDataInternal(SQLHSTMT statement_handle, SQLUSMALLINT column,
   }
   const SQLSMALLINT c_type = ResolveTargetType(*statement, column, target_type);
   const DSType type = ConversionType(*schema);
-  const DSRow& row = result.rows[static_cast<std::size_t>(result.cursor)];
+  const DSRowTable::Row row = result.rows[static_cast<std::size_t>(result.cursor)];
   if (static_cast<std::size_t>(schema->col_index) >= row.size()) {
     return Refuse(statement, "SQLGetData:: ",
                   StatusRecord(odbc_internal::SqlStateHY000(),
                                "Row has fewer cells than the result has "
                                "columns"));
   }
-  const DSValue& cell = row[static_cast<std::size_t>(schema->col_index)];
+  const DSCell cell = row[static_cast<std::size_t>(schema->col_index)];
   if (static_cast<std::int32_t>(column) != result.get_data_column) {
     result.get_data_offset = 0;
     result.get_data_buffer.clear();

@@ -75,7 +75,7 @@ std::vector<BoundColumn> BoundColumns(const std::vector<ColumnSchema>& schema,
   return columns;
 }
 
-StatusRecord WriteBoundRow(const DSRow& row,
+StatusRecord WriteBoundRow(const DSRowTable::Row& row,
                            const std::vector<BoundColumn>& columns,
                            SQLLEN bind_offset, SQLULEN index,
                            std::vector<StatusRecord>& warnings) {
@@ -122,7 +122,7 @@ SQLSMALLINT ResolveDefaultCType(SQLSMALLINT c_type,
   return GetDefaultCType(sql_type);
 }
 
-StatusRecord WriteToApplicationBuffer(const DSValue& cell, DSType type,
+StatusRecord WriteToApplicationBuffer(const DSCell& cell, DSType type,
                                       const DescriptorRecord& record,
                                       SQLSMALLINT c_type, SQLLEN data_offset,
                                       SQLLEN indicator_offset) {
@@ -151,7 +151,7 @@ StatusRecord WriteToApplicationBuffer(const DSValue& cell, DSType type,
   return convert(cell, buffer);
 }
 
-StatusRecord WriteDSRow(const DSRow& row,
+StatusRecord WriteDSRow(const DSRowTable::Row& row,
                         const std::vector<ColumnSchema>& schema,
                         const DescriptorHandle& ard,
                         const DescriptorHandle& ird, SQLULEN index,
@@ -192,7 +192,7 @@ StatusRecord FetchNextResultSet(StatementHandle* statement) {
     const auto allowed = static_cast<std::uint64_t>(
         static_cast<std::int64_t>(limit) - delivered);
     if (allowed < page.rows.size()) {
-      page.rows.resize(static_cast<std::size_t>(allowed));
+      page.rows.Truncate(static_cast<std::size_t>(allowed));
     }
   }
   statement->state = STMT_CURSOR_OPEN;
@@ -265,7 +265,7 @@ StatusRecord WriteRowset(StatementHandle* statement, SQLLEN rowset_size,
   return StatusRecord(kNoDataState, "No more data to return.");
 }
 
-StatusRecord GetColumnData(const DSValue& cell, DSType type, SQLSMALLINT c_type,
+StatusRecord GetColumnData(const DSCell& cell, DSType type, SQLSMALLINT c_type,
                            void* target, SQLLEN buffer_length,
                            SQLLEN* indicator) {
   if (cell.is_null) {
