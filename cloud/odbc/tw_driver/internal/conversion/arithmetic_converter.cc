@@ -8,6 +8,7 @@
 #include "cloud/odbc/tw_driver/internal/conversion/converter_support.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
+#include "cloud/odbc/tw_driver/internal/conversion/short_text.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 
@@ -20,11 +21,17 @@ using odbc_internal::StatusRecord;
 
 constexpr char kName[] = "ConvertFromArithmeticDSValue";
 
-std::string NumberText(std::int64_t v) { return FormatInteger(v); }
-std::string NumberText(double v) { return FormatShortestDouble(v); }
+// The decimal text of an integer, the shortest round-trip text of a double
+// ("0.1", "1e+20", "inf", "nan"), as std::to_chars writes them.
+template <typename V>
+ShortText NumberText(V v) {
+  ShortText text;
+  text.AppendNumber(v);
+  return text;
+}
 
 // Numbers reach the application whole: a cut text is out of range.
-StatusRecord WriteNumberText(const std::string& text,
+StatusRecord WriteNumberText(absl::string_view text,
                              const ApplicationBuffer& buffer) {
   StatusRecord record = WriteTextToApplicationBuffer(text, buffer);
   if (record.sql_state == odbc_internal::SqlState01004()) {
@@ -36,10 +43,10 @@ StatusRecord WriteNumberText(const std::string& text,
   return record;
 }
 
-StatusRecord WriteNumberWide(const std::string& text,
+StatusRecord WriteNumberWide(const ShortText& text,
                              const ApplicationBuffer& buffer) {
-  const std::u16string wide = TranscodeUtf8ToUtf16(text);  // ASCII only
-  StatusRecord record = WriteWholeWideValue(wide, buffer);
+  char16_t wide[ShortText::kCapacity];
+  StatusRecord record = WriteWholeWideValue(text.Widened(wide), buffer);
   if (!record.IsEmpty()) {
     TW_LOG(ERROR) << kName << "::WStrToOutputBufferResponse:: "
                   << record.message;
@@ -87,7 +94,7 @@ template <typename V>
 StatusRecord Convert(V v, const ApplicationBuffer& buffer) {
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteNumberText(NumberText(v), buffer);
+      return WriteNumberText(NumberText(v).view(), buffer);
     case SQL_C_WCHAR:
       return WriteNumberWide(NumberText(v), buffer);
     case SQL_C_NUMERIC:

@@ -34,7 +34,7 @@ StatusRecord Insufficient(absl::string_view name, absl::string_view c_type) {
 
 // A fixed-width text that reaches the application only whole (dates and
 // times): with room for it and its terminator, or "22003" and nothing.
-StatusRecord WriteWholeText(absl::string_view name, const std::string& text,
+StatusRecord WriteWholeText(absl::string_view name, absl::string_view text,
                             const ApplicationBuffer& buffer) {
   if (buffer.buffer_length <= static_cast<SQLLEN>(text.size())) {
     return Insufficient(name, "SQL_C_CHAR");
@@ -42,10 +42,10 @@ StatusRecord WriteWholeText(absl::string_view name, const std::string& text,
   return WriteTextToApplicationBuffer(text, buffer);
 }
 
-StatusRecord WriteWholeWide(absl::string_view name, const std::string& text,
+StatusRecord WriteWholeWide(absl::string_view name, const ShortText& text,
                             const ApplicationBuffer& buffer) {
-  StatusRecord record =
-      WriteWholeWideValue(TranscodeUtf8ToUtf16(text), buffer);
+  char16_t wide[ShortText::kCapacity];
+  StatusRecord record = WriteWholeWideValue(text.Widened(wide), buffer);
   if (!record.IsEmpty()) {
     TW_LOG(ERROR) << name << ":: " << record.message << " for SQL_C_WCHAR.";
   }
@@ -69,7 +69,7 @@ StatusRecord WriteStructBinary(const T& value, const ApplicationBuffer& buffer) 
 // The text of a time or timestamp: whole, or cut with "01004" when the
 // buffer holds at least `minimum` bytes (the whole seconds and a
 // terminator), else "22003". The full length is reported.
-StatusRecord WriteDateTimeText(absl::string_view name, const std::string& text,
+StatusRecord WriteDateTimeText(absl::string_view name, absl::string_view text,
                                SQLLEN minimum,
                                const ApplicationBuffer& buffer) {
   const auto n = static_cast<SQLLEN>(text.size());
@@ -85,10 +85,11 @@ StatusRecord WriteDateTimeText(absl::string_view name, const std::string& text,
 }
 
 // As `WriteDateTimeText` in UTF-16 characters.
-StatusRecord WriteDateTimeWide(absl::string_view name, const std::string& text,
+StatusRecord WriteDateTimeWide(absl::string_view name, const ShortText& text,
                                SQLLEN minimum,
                                const ApplicationBuffer& buffer) {
-  const std::u16string wide = TranscodeUtf8ToUtf16(text);
+  char16_t units[ShortText::kCapacity];
+  const std::u16string_view wide = text.Widened(units);
   const auto n = static_cast<SQLLEN>(wide.size());
   const SQLLEN capacity = buffer.WideCapacity();
   if (n < capacity) return WriteWholeWideValue(wide, buffer);
@@ -117,11 +118,14 @@ StatusRecord ConvertTimestamp(absl::string_view name, const DSCell& cell,
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteDateTimeText(name, FormatTimestampText(*ts),
-                               kTimestampMinimum, buffer);
-    case SQL_C_WCHAR:
-      return WriteDateTimeWide(name, FormatTimestampText(*ts),
-                               kTimestampMinimum, buffer);
+    case SQL_C_WCHAR: {
+      ShortText text;
+      AppendTimestampText(*ts, text);
+      return buffer.c_type == SQL_C_CHAR
+                 ? WriteDateTimeText(name, text.view(), kTimestampMinimum,
+                                     buffer)
+                 : WriteDateTimeWide(name, text, kTimestampMinimum, buffer);
+    }
     case SQL_C_TYPE_DATE: {
       WriteObject(SQL_DATE_STRUCT{ts->year, ts->month, ts->day}, buffer);
       if (ts->hour != 0 || ts->minute != 0 || ts->second != 0) {
@@ -173,9 +177,13 @@ StatusRecord ConvertFromDateDSValue(const DSCell& cell,
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteWholeText(kName, *FormatDateString(*date), buffer);
-    case SQL_C_WCHAR:
-      return WriteWholeWide(kName, *FormatDateString(*date), buffer);
+    case SQL_C_WCHAR: {
+      ShortText text;
+      AppendDateText(*date, text);
+      return buffer.c_type == SQL_C_CHAR
+                 ? WriteWholeText(kName, text.view(), buffer)
+                 : WriteWholeWide(kName, text, buffer);
+    }
     case SQL_C_TYPE_DATE:
       WriteObject(*date, buffer);
       return StatusRecord();
@@ -203,11 +211,13 @@ StatusRecord ConvertFromTimeDSValue(const DSCell& cell,
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteDateTimeText(kName, FormatTimeOfDayText(*cell_time),
-                               kTimeMinimum, buffer);
-    case SQL_C_WCHAR:
-      return WriteDateTimeWide(kName, FormatTimeOfDayText(*cell_time),
-                               kTimeMinimum, buffer);
+    case SQL_C_WCHAR: {
+      ShortText text;
+      AppendTimeOfDayText(*cell_time, text);
+      return buffer.c_type == SQL_C_CHAR
+                 ? WriteDateTimeText(kName, text.view(), kTimeMinimum, buffer)
+                 : WriteDateTimeWide(kName, text, kTimeMinimum, buffer);
+    }
     case SQL_C_TYPE_TIME:
       WriteObject(time, buffer);
       return StatusRecord();
