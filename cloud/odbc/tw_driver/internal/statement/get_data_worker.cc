@@ -1,8 +1,10 @@
 // SQLGetData: one cell of the current row into the application's buffer.
 //
 // Character and binary values of the variable-length types are converted
-// whole into the result set's buffer first. When the converted value (and
-// its terminator) fits the application's buffer it is delivered at once;
+// whole into the result set's buffer first (a text that fits the
+// application's char or wide buffer whole goes there directly, without that
+// copy). When the converted value (and its terminator) fits the
+// application's buffer it is delivered at once;
 // otherwise it goes out in pieces, one per call, each ending with
 // "01004" and the length of what was left before it (bytes; UTF-16 units
 // times 2 for wide text), until the last, whose length is its own.
@@ -119,6 +121,27 @@ StatusRecord ConvertWhole(const DSCell& cell, DSType type, SQLSMALLINT c_type,
     }
     buffer.assign(static_cast<std::size_t>(length + terminator), 0);
   }
+}
+
+// The first read of a text as char or wide text: converted straight into
+// the application's buffer when it fits there whole with its terminator,
+// which is what handing out the value whole from the result set's buffer
+// would write. False, with the buffer to be written again, otherwise.
+bool ConvertedInPlace(const DSCell& cell, DSType type, SQLSMALLINT c_type,
+                      void* target, SQLLEN buffer_length, SQLLEN* indicator) {
+  if (type != DSType::kString ||
+      (c_type != SQL_C_CHAR && c_type != SQL_C_WCHAR)) {
+    return false;
+  }
+  SQLLEN length = 0;
+  const StatusRecord converted =
+      GetColumnData(cell, type, c_type, target, buffer_length, &length);
+  if (!converted.IsEmpty() || length < 0 ||
+      length + TerminatorSize(c_type) > buffer_length) {
+    return false;
+  }
+  if (indicator != nullptr) *indicator = length;
+  return true;
 }
 
 // Hands out the next piece of the value converted into the buffer.
@@ -250,6 +273,10 @@ SQLRETURN SQLGetDataInternal(SQLHSTMT statement_handle, SQLUSMALLINT column,
         GetColumnData(cell, type, c_type, target, buffer_length, indicator);
     if (!IsError(converted)) result.get_data_complete = true;
     return ToSqlReturn(statement->diagnostics, converted);
+  }
+  if (ConvertedInPlace(cell, type, c_type, target, buffer_length, indicator)) {
+    result.get_data_complete = true;
+    return ToSqlReturn(statement->diagnostics, StatusRecord());
   }
   SQLLEN length = 0;
   StatusRecord converted = ConvertWhole(cell, type, c_type, result, length);
