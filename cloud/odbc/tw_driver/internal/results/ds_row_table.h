@@ -97,8 +97,11 @@ class DSRowTable {
 
   // Appends a row of the cells of `row`.
   void push_back(const DSRow& row);
-  // Appends every row of `other`.
-  void Append(const DSRowTable& other) { table_.Append(other.table_); }
+  // Appends every row of `other`; false, appending nothing, when the
+  // table's bytes would pass what a row table holds.
+  [[nodiscard]] bool Append(const DSRowTable& other) {
+    return table_.Append(other.table_);
+  }
   // Keeps the first `rows` rows (no more are made).
   void Truncate(std::size_t rows) { table_.Truncate(rows); }
   // Keeps the first `rows` rows, or adds rows of no cells up to `rows`.

@@ -48,7 +48,7 @@ TEST(DSRowTableTest, TruncateResizeAppendAndClear) {
   rows.Truncate(1);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].text(), "one");
-  rows.Append(more);
+  ASSERT_TRUE(rows.Append(more));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3][0].text(), "three");
   rows.resize(6);

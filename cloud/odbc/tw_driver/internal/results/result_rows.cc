@@ -211,6 +211,11 @@ odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
         if (!record.IsEmpty()) return record;
       }
     }
+    // Typed forms may be longer than their texts (an 8-byte integer of
+    // one digit): a page whose cells outgrow a row table is refused.
+    if (table.byte_count() > DSRowTable::Table::kMaxBytes) {
+      return Hy000("Result page too large");
+    }
   }
   return result;
 }
