@@ -291,9 +291,7 @@ odbc_internal::StatusRecordOr<tw::GetQueryResults> GetAllQueryResults(
     if (merged.rows.empty()) {
       merged = *std::move(page);
     } else {
-      merged.rows.insert(merged.rows.end(),
-                         std::make_move_iterator(page->rows.begin()),
-                         std::make_move_iterator(page->rows.end()));
+      merged.rows.Append(page->rows);
     }
     if (token.empty()) {
       merged.page_token.clear();

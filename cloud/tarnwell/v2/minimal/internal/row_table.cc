@@ -30,6 +30,13 @@ void RowTable::AppendToLastCell(absl::string_view more) {
   bytes_.append(more.data(), more.size());
 }
 
+void RowTable::ClearLastCell() {
+  Cell& c = cells_.back();
+  bytes_.resize(c.offset);
+  c.size = 0;
+  c.is_null = false;
+}
+
 void RowTable::ClearLastRow() {
   auto const first = row_starts_.back();
   if (first < cells_.size()) {

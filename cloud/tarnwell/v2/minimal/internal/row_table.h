@@ -64,6 +64,8 @@ class RowTable {
   void AppendToLastCell(absl::string_view more);
   // Marks the last cell NULL or not (its bytes stay).
   void SetLastCellNull(bool is_null) { cells_.back().is_null = is_null; }
+  // Makes the last cell of the last row an empty text again.
+  void ClearLastCell();
   // Drops the last row's cells (the row stays, empty).
   void ClearLastRow();
   // Appends every row of `other`.
