@@ -173,7 +173,7 @@ void StringToDSValue(absl::string_view text, DSValue& target) {
 
 odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
     const std::vector<TableFieldSchema>& fields,
-    const std::vector<tarnwell_v2_minimal_internal::RowData>& rows) {
+    const tarnwell_v2_minimal_internal::RowTable& rows) {
   ResultSet result;
   result.schema.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -188,26 +188,23 @@ odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
                                          fields[i].mode == "REPEATED"});
   }
   DSRowTable::Table& table = result.rows.table();
-  std::size_t text_bytes = 0;
-  for (const auto& row : rows) {
-    for (const auto& cell : row.columns) text_bytes += cell.value.size();
-  }
-  table.Reserve(rows.size(), rows.size() * fields.size(), text_bytes);
+  table.Reserve(rows.size(), rows.cell_count(), rows.byte_count());
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const auto& cells = rows[r].columns;
-    if (cells.size() != fields.size()) {
-      return Hy000(absl::StrCat("Result row ", r, " has ", cells.size(),
+    const std::size_t width = rows.width(r);
+    if (width != fields.size()) {
+      return Hy000(absl::StrCat("Result row ", r, " has ", width,
                                 " cells for ", fields.size(), " columns"));
     }
     table.AddRow();
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-      if (cells[k].is_null) {
+    for (std::size_t k = 0; k < width; ++k) {
+      const auto cell = rows.cell(r, k);
+      if (cell.is_null) {
         table.AddCell(kNullCellBytes, true);
-      } else if (cells[k].value.empty()) {
+      } else if (cell.bytes.empty()) {
         table.AddCell(absl::string_view());
       } else {
         StatusRecord record =
-            AddTextCell(cells[k].value, result.schema[k], fields[k], table);
+            AddTextCell(cell.bytes, result.schema[k], fields[k], table);
         if (!record.IsEmpty()) return record;
       }
     }

@@ -32,6 +32,12 @@ void RowTable::AppendToLastCell(absl::string_view more) {
   bytes_.append(more.data(), more.size());
 }
 
+void RowTable::ClearLastCell() {
+  Cell& c = cells_.back();
+  bytes_.resize(c.offset);
+  c.size_and_null = 0;
+}
+
 void RowTable::ClearLastRow() {
   auto const first = row_starts_.back();
   if (first < cells_.size()) {

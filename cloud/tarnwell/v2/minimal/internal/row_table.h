@@ -73,6 +73,8 @@ class RowTable {
     auto& c = cells_.back().size_and_null;
     c = is_null ? (c | kNull) : (c & kSize);
   }
+  // Makes the last cell of the last row an empty text again.
+  void ClearLastCell();
   // Drops the last row's cells (the row stays, empty).
   void ClearLastRow();
   // Appends every row of `other`; false, appending nothing, when the

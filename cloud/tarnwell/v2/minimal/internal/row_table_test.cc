@@ -65,6 +65,20 @@ TEST(RowTable, TruncateAndClearLastRowDropTheirBytes) {
   EXPECT_EQ(t.cell(0, 0).bytes, "x");
 }
 
+TEST(RowTable, ClearLastCellMakesItAnEmptyTextAgain) {
+  auto t = Sample();
+  t.AddRow();
+  t.AddCell("keep");
+  t.AddCell("drop");
+  t.SetLastCellNull(true);
+  t.ClearLastCell();
+  EXPECT_EQ(t.cell(3, 1).bytes, "");
+  EXPECT_FALSE(t.cell(3, 1).is_null);
+  EXPECT_EQ(t.byte_count(), 8u);
+  t.AppendToLastCell("new");
+  EXPECT_EQ(Texts(t).back(), (std::vector<std::string>{"keep", "new"}));
+}
+
 TEST(RowTable, EqualityComparesCellsNotLayout) {
   RowTable a;
   a.AddRow();
