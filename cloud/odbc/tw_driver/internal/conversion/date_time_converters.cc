@@ -11,7 +11,6 @@
 #include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 #include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 
 namespace korvel {
