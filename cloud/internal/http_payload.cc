@@ -1,6 +1,7 @@
 #include "cloud/internal/http_payload.h"
 
-#include <vector>
+#include <algorithm>
+#include <string>
 
 #include "cloud/internal/make_status.h"
 
@@ -10,6 +11,7 @@ namespace rest_internal {
 
 namespace {
 constexpr char kResponseTooLarge[] = "RESPONSE_TOO_LARGE";
+constexpr std::size_t kFirstReadPiece = 16 * 1024;
 }  // namespace
 
 Status ResponseTooLargeError(std::size_t limit) {
@@ -31,13 +33,18 @@ StatusOr<std::string> ReadAll(std::unique_ptr<HttpPayload> payload,
     return internal::InvalidArgumentError("The payload is missing",
                                           KV_ERROR_INFO());
   }
-  std::vector<char> buffer(read_size, '\0');
+  // Read straight into the result, in pieces that grow up to `read_size`:
+  // a short body costs no large buffer to allocate and clear.
   std::string result;
+  std::size_t piece = std::min(read_size, kFirstReadPiece);
   for (;;) {
-    auto n = payload->Read(absl::MakeSpan(buffer));
+    const std::size_t used = result.size();
+    result.resize(used + piece);
+    auto n = payload->Read(absl::MakeSpan(&result[used], piece));
     if (!n) return std::move(n).status();
+    result.resize(used + *n);
     if (*n == 0) break;
-    result.append(buffer.data(), *n);
+    piece = std::min(read_size, piece * 2);
   }
   return result;
 }

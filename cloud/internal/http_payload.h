@@ -39,7 +39,8 @@ class HttpPayload {
 Status ResponseTooLargeError(std::size_t limit);
 bool IsResponseTooLarge(Status const& status);
 
-// Reads the whole body in chunks of `read_size` bytes. On an error the bytes
+// Reads the whole body in chunks of at most `read_size` bytes (the first ones
+// smaller, so that a short body needs no large buffer). On an error the bytes
 // collected so far are dropped. The payload is destroyed either way.
 StatusOr<std::string> ReadAll(std::unique_ptr<HttpPayload> payload,
                               std::size_t read_size = kDefaultReadSize);

@@ -69,7 +69,9 @@ TEST(ReadAll, DrainsInChunks) {
       {"", 4, 1},
       {"abcd", 4, 2},
       {"abcdefghij", 4, 4},
-      {std::string(1024 * 1024, 'x'), kDefaultReadSize, 2},
+      // The reads grow from 16 KiB, doubling: 16 KiB ... 512 KiB, then the
+      // rest, then the end.
+      {std::string(1024 * 1024, 'x'), kDefaultReadSize, 8},
   };
   for (auto const& c : cases) {
     int reads = 0;
