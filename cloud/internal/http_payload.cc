@@ -1,7 +1,6 @@
 #include "cloud/internal/http_payload.h"
 
 #include <algorithm>
-#include <string>
 
 #include "cloud/internal/make_status.h"
 
@@ -11,7 +10,6 @@ namespace rest_internal {
 
 namespace {
 constexpr char kResponseTooLarge[] = "RESPONSE_TOO_LARGE";
-constexpr std::size_t kFirstReadPiece = 16 * 1024;
 }  // namespace
 
 Status ResponseTooLargeError(std::size_t limit) {
@@ -33,19 +31,25 @@ StatusOr<std::string> ReadAll(std::unique_ptr<HttpPayload> payload,
     return internal::InvalidArgumentError("The payload is missing",
                                           KV_ERROR_INFO());
   }
-  // Read straight into the result, in pieces that grow up to `read_size`:
-  // a short body costs no large buffer to allocate and clear.
+  // The body is read straight into the string, which grows geometrically
+  // from a small start: a short answer costs no large buffer, and a page of
+  // megabytes is not copied from a chunk buffer.
+  read_size = std::max<std::size_t>(read_size, 1);
   std::string result;
-  std::size_t piece = std::min(read_size, kFirstReadPiece);
+  std::size_t used = 0;
+  result.resize(std::min(read_size, kFirstReadSize));
   for (;;) {
-    const std::size_t used = result.size();
-    result.resize(used + piece);
-    auto n = payload->Read(absl::MakeSpan(&result[used], piece));
+    if (used == result.size()) {
+      result.resize(used + std::min(read_size, std::max(used, kFirstReadSize)));
+    }
+    auto n = payload->Read(absl::MakeSpan(&result[used], result.size() - used));
     if (!n) return std::move(n).status();
-    result.resize(used + *n);
     if (*n == 0) break;
-    piece = std::min(read_size, piece * 2);
+    used += *n;
   }
+  result.resize(used);
+  // Room for the padding a vectorised parser reads past the end.
+  result.reserve(used + kReadAllSpareCapacity);
   return result;
 }
 
