@@ -11,8 +11,11 @@
 //   FakeWarehouse fake({});                 // seed "demo", in-memory file
 //   auto url = fake.server().tls_url() + "/tarnwell/v2/projects";
 //
-// Queries run to completion when posted; their rows are written as JSON
-// once per job and each page is a copy of a slice of them. Knobs make
+// Queries run when posted. A plain SELECT writes the rows of its first page
+// as JSON then and keeps its statement open, the row count taken by SQLite;
+// later rows are written when a page asks for them and kept, so that a page
+// asked again answers the same rows. Open results are read to their end
+// before anything writes. Other statements run to completion when posted. Knobs make
 // endpoints fail (before or after running the call), wait, answer malformed,
 // endless, cut or reset bodies, repeat page tokens, report
 // jobs as running for a number of polls or hold them running until
@@ -124,10 +127,12 @@ class FakeWarehouse {
   std::string const& service_account_key_pem() const { return sa_key_pem_; }
   std::string const& refresh_token() const { return refresh_token_; }
 
-  // Runs `fn` with the catalog, under the fake's lock.
+  // Runs `fn` with the catalog, under the fake's lock (open results are
+  // read to their end first: `fn` may write).
   template <typename Fn>
   auto WithCatalog(Fn&& fn) {
     std::lock_guard<std::mutex> lk(mu_);
+    FinishOpenResults();
     return fn(*catalog_);
   }
 
@@ -179,6 +184,10 @@ class FakeWarehouse {
   std::vector<RecordedCall> Calls() const;
   // Statements actually run (dry runs and requestId repeats excluded).
   int StatementRuns() const;
+  // Rows of the job's result written as row JSON so far (a query call
+  // writes its first page; later pages are written when asked).
+  std::size_t RowsWritten(std::string const& project_id,
+                          std::string const& job_id) const;
 
  private:
   struct Job;
@@ -286,6 +295,10 @@ class FakeWarehouse {
   int HeldJobs() const;
   nlohmann::json JobJson(Job const& job) const;
   nlohmann::json ListJobJson(Job const& job) const;
+  // Reads every open result to its end and closes its statement: before a
+  // statement or call that may write, so that no read transaction stays
+  // open across a write and each open result keeps the rows it had.
+  void FinishOpenResults();
   // `header` followed by the page of the job's rows the query asks for.
   std::string ResultsPage(Job const& job, nlohmann::json header,
                           std::map<std::string, std::string> const& q,
