@@ -514,12 +514,20 @@ FakeWarehouse::FakeWarehouse(Config config)
                  [this](HttpTestRequest const& r) { return Handle(r); });
   server_->Route("", "/_fake/*",
                  [this](HttpTestRequest const& r) { return HandleKnobs(r); });
+  ahead_thread_ = std::thread([this] { ReadAheadLoop(); });
 }
 
 FakeWarehouse::~FakeWarehouse() {
   // The server's threads call into this object: stop them first. Open
   // results hold statements of the connections closed below.
   server_.reset();
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    stopping_ = true;
+  }
+  ahead_cv_.notify_all();
+  ahead_thread_.join();
+  ahead_.clear();
   jobs_.clear();
   sessions_.clear();
   catalog_.reset();
@@ -1378,9 +1386,51 @@ std::string FakeWarehouse::ResultsPage(Job const& job, nlohmann::json header,
   auto out = header.dump();
   out.pop_back();  // the closing brace; the rows go before it
   out += ",\"rows\":[";
-  if (job.result) job.result->AppendRows(slice.begin, slice.end, out);
+  if (job.result) {
+    job.result->AppendRows(slice.begin, slice.end, out);
+    if (job.result->open()) {
+      ReadAhead(job.result, slice.end + std::max<std::size_t>(1, slice.end - slice.begin));
+    }
+  }
   out += "]}";
   return out;
+}
+
+void FakeWarehouse::ReadAhead(std::shared_ptr<JobResult> const& result,
+                              std::size_t rows) {
+  for (auto& entry : ahead_) {
+    if (entry.first == result) {
+      entry.second = std::max(entry.second, rows);
+      return;
+    }
+  }
+  ahead_.emplace_back(result, rows);
+  ahead_cv_.notify_one();
+}
+
+void FakeWarehouse::ReadAheadLoop() {
+  // Rows written per turn of the lock: calls wait at most that long.
+  constexpr std::size_t kRowsPerTurn = 1000;
+  std::unique_lock<std::mutex> lk(mu_);
+  for (;;) {
+    ahead_cv_.wait(lk, [this] { return stopping_ || !ahead_.empty(); });
+    if (stopping_) return;
+    auto const result = ahead_.front().first;
+    auto const rows = ahead_.front().second;
+    bool done = true;
+    try {
+      if (result->open() && result->written_rows() < rows) {
+        result->WriteUpTo(std::min(rows, result->written_rows() + kRowsPerTurn));
+        done = !result->open() || result->written_rows() >= rows;
+      }
+    } catch (std::exception const&) {
+      // The result keeps the failure for the page that needs the rows.
+    }
+    if (done) ahead_.erase(ahead_.begin());
+    lk.unlock();
+    std::this_thread::yield();
+    lk.lock();
+  }
 }
 
 void FakeWarehouse::FinishOpenResults() {

@@ -14,7 +14,8 @@
 // Queries run when posted. A plain SELECT writes the rows of its first page
 // as JSON then and keeps its statement open, the row count taken by SQLite;
 // later rows are written when a page asks for them and kept, so that a page
-// asked again answers the same rows. Open results are read to their end
+// asked again answers the same rows. After each page a background thread
+// writes the next one. Open results are read to their end
 // before anything writes. Other statements run to completion when posted. Knobs make
 // endpoints fail (before or after running the call), wait, answer malformed,
 // endless, cut or reset bodies, repeat page tokens, report
@@ -40,6 +41,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -84,6 +87,8 @@ struct RecordedCall {
   std::string query;
   bool dry_run = false;
 };
+
+class JobResult;
 
 class FakeWarehouse {
  public:
@@ -299,6 +304,9 @@ class FakeWarehouse {
   // statement or call that may write, so that no read transaction stays
   // open across a write and each open result keeps the rows it had.
   void FinishOpenResults();
+  // Has the background thread write `result` up to `rows` rows.
+  void ReadAhead(std::shared_ptr<JobResult> const& result, std::size_t rows);
+  void ReadAheadLoop();
   // `header` followed by the page of the job's rows the query asks for.
   std::string ResultsPage(Job const& job, nlohmann::json header,
                           std::map<std::string, std::string> const& q,
@@ -325,6 +333,11 @@ class FakeWarehouse {
   std::vector<RecordedCall> calls_;
   int statement_runs_ = 0;
   int next_id_ = 0;
+  // The results to write ahead, with the rows each should reach.
+  std::vector<std::pair<std::shared_ptr<JobResult>, std::size_t>> ahead_;
+  std::condition_variable ahead_cv_;
+  bool stopping_ = false;
+  std::thread ahead_thread_;
 };
 
 }  // namespace fake_service
