@@ -1388,8 +1388,12 @@ std::string FakeWarehouse::ResultsPage(Job const& job, nlohmann::json header,
   out += ",\"rows\":[";
   if (job.result) {
     job.result->AppendRows(slice.begin, slice.end, out);
+    // The next page at least as large as this one or as a page asked for
+    // without a size (a first page may be small).
     if (job.result->open()) {
-      ReadAhead(job.result, slice.end + std::max<std::size_t>(1, slice.end - slice.begin));
+      ReadAhead(job.result,
+                slice.end + std::max({std::size_t{1}, slice.end - slice.begin,
+                                      static_cast<std::size_t>(knobs_->page_size)}));
     }
   }
   out += "]}";
