@@ -166,8 +166,7 @@ std::string CellJson(const tw::TableFieldSchema& field,
   return ValueJson(field, text).dump();
 }
 
-std::vector<tw::RowData> MakeRows(const tw::TableSchema& schema,
-                                  const RowTexts& rows) {
+tw::RowTable MakeRows(const tw::TableSchema& schema, const RowTexts& rows) {
   std::vector<tw::RowData> result;
   for (const auto& row : rows) {
     json cells = json::array();
@@ -180,7 +179,7 @@ std::vector<tw::RowData> MakeRows(const tw::TableSchema& schema,
     }
     result.push_back(json{{"f", cells}}.get<tw::RowData>());
   }
-  return result;
+  return tw::ToRowTable(result);
 }
 
 }  // namespace odbc_tw_driver_testing

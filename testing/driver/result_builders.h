@@ -22,6 +22,7 @@
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"
+#include "cloud/tarnwell/v2/minimal/internal/row_table.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
 
 namespace korvel {
@@ -40,8 +41,7 @@ using RowTexts = std::vector<std::vector<std::string>>;
 tw::TableSchema MakeSchema(absl::string_view text);
 
 // The rows of `rows` as the service would send them for `schema`.
-std::vector<tw::RowData> MakeRows(const tw::TableSchema& schema,
-                                  const RowTexts& rows);
+tw::RowTable MakeRows(const tw::TableSchema& schema, const RowTexts& rows);
 
 // The JSON text of one cell of `field` ("v"'s value), as a test-side helper
 // for a single repeated or record cell.
@@ -57,7 +57,7 @@ struct TestPostQueryResults {
   bool job_complete = false;
   tw::TableSchema schema;
   tw::JobReference job_reference;
-  std::vector<tw::RowData> rows;
+  tw::RowTable rows;
 };
 struct TestGetQueryResults {
   std::string page_token;
@@ -66,7 +66,7 @@ struct TestGetQueryResults {
   std::uint64_t total_rows = 0;
   std::int64_t num_dml_affected_rows = 0;
   bool job_complete = false;
-  std::vector<tw::RowData> rows;
+  tw::RowTable rows;
 };
 using TestQueryResultsHolder =
     odbc_tw_driver_internal::BasicQueryResultsHolder<TestPostQueryResults,

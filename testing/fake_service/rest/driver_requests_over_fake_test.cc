@@ -96,9 +96,9 @@ TEST_F(DriverRequestsOverFakeTest, NullAndExactInt64ArriveAsThemselves) {
   auto results = ClientOver(fake_)->PostQuery(post, Options{});
   ASSERT_TRUE(results.ok()) << results.record()->message;
   ASSERT_EQ(results->rows.size(), 1U);
-  ASSERT_EQ(results->rows[0].columns.size(), 2U);
-  EXPECT_EQ(results->rows[0].columns[0].value, "true");
-  EXPECT_EQ(results->rows[0].columns[1].value, "9007199254740993");
+  ASSERT_EQ(results->rows.width(0), 2U);
+  EXPECT_EQ(results->rows.cell(0, 0).bytes, "true");
+  EXPECT_EQ(results->rows.cell(0, 1).bytes, "9007199254740993");
 }
 
 // The driver's statement over the fake: scripts, their children and
@@ -231,7 +231,7 @@ TEST_F(StatementsOverFakeTest, RollbackInASessionTakesTheRowBack) {
     outside.query_request.query = "SELECT COUNT(*) FROM `shop.orders`";
     auto answer = ClientOver(fake_)->PostQuery(outside, Options{});
     return answer.ok() && !answer->rows.empty()
-               ? answer->rows[0].columns[0].value
+               ? std::string(answer->rows.cell(0, 0).bytes)
                : std::string("<failed>");
   };
   // Another connection reads past the open transaction.

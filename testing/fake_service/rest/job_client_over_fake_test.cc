@@ -30,7 +30,7 @@ using ::korvel::cloud::tarnwell_v2_minimal_internal::ListJobsRequest;
 using ::korvel::cloud::tarnwell_v2_minimal_internal::PostQueryRequest;
 using ::korvel::cloud::tarnwell_v2_minimal_internal::PostQueryResults;
 using ::korvel::cloud::tarnwell_v2_minimal_internal::Projection;
-using ::korvel::cloud::tarnwell_v2_minimal_internal::RowData;
+using ::korvel::cloud::tarnwell_v2_minimal_internal::RowTable;
 using ::korvel::cloud::tarnwell_v2_minimal_internal::TarnwellJobBackoffPolicyOption;
 using ::korvel::cloud::tarnwell_v2_minimal_internal::TarnwellJobClient;
 using ::korvel::cloud::tarnwell_v2_minimal_internal::TarnwellJobDefaultOptions;
@@ -77,9 +77,11 @@ class JobClientOverFakeTest : public ::testing::TestWithParam<bool> {
     return r;
   }
 
-  static std::vector<std::string> FirstCells(std::vector<RowData> const& rows) {
+  static std::vector<std::string> FirstCells(RowTable const& rows) {
     std::vector<std::string> cells;
-    for (auto const& row : rows) cells.push_back(row.columns.at(0).value);
+    for (std::size_t r = 0; r != rows.size(); ++r) {
+      cells.emplace_back(rows.cell(r, 0).bytes);
+    }
     return cells;
   }
 
@@ -253,8 +255,8 @@ TEST_P(JobClientOverFakeTest, EveryTypeInItsCellForm) {
     column[r->schema.fields[i].name] = i;
   }
   auto cell = [&](std::size_t row, std::string const& name) {
-    auto const& c = r->rows.at(row).columns.at(column.at(name));
-    return c.is_null ? std::string("<null>") : c.value;
+    auto const c = r->rows.cell(row, column.at(name));
+    return c.is_null ? std::string("<null>") : std::string(c.bytes);
   };
   struct Case {
     std::size_t row;

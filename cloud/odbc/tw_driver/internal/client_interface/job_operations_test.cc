@@ -351,7 +351,9 @@ struct Paging {
   }
   std::vector<std::string> Cells(const tw::GetQueryResults& r) {
     std::vector<std::string> cells;
-    for (const auto& row : r.rows) cells.push_back(row.columns.at(0).value);
+    for (std::size_t i = 0; i != r.rows.size(); ++i) {
+      cells.emplace_back(r.rows.cell(i, 0).bytes);
+    }
     return cells;
   }
 };

@@ -153,8 +153,8 @@ void ServesTheDemoData(ODBCTWClient& client) {
       posted->job_reference.location, 100000, Options{});
   ASSERT_TRUE(all.ok()) << all.record()->message;
   ASSERT_EQ(all->rows.size(), 3u);
-  EXPECT_EQ(all->rows[0].columns.at(1).value, "Ada Lovelace");
-  EXPECT_EQ(all->rows[2].columns.at(1).value, "\xE6\x9D\x8E\xE5\xB0\x8F\xE9\xBE\x99");
+  EXPECT_EQ(all->rows.cell(0, 1).bytes, "Ada Lovelace");
+  EXPECT_EQ(all->rows.cell(2, 1).bytes, "\xE6\x9D\x8E\xE5\xB0\x8F\xE9\xBE\x99");
 
   const auto datasets = client.FilterDatasets("demo-project", {}, Options{});
   ASSERT_TRUE(datasets.ok()) << datasets.record()->message;

@@ -155,7 +155,7 @@ void StringToDSValue(absl::string_view text, DSValue& target) {
 
 odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
     const std::vector<TableFieldSchema>& fields,
-    const std::vector<tarnwell_v2_minimal_internal::RowData>& rows) {
+    const tarnwell_v2_minimal_internal::RowTable& rows) {
   ResultSet result;
   result.schema.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -172,18 +172,19 @@ odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
   static const DSValue* const kNullCell = new DSValue(DSValue::Null());
   result.rows.reserve(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const auto& cells = rows[r].columns;
-    if (cells.size() != fields.size()) {
-      return Hy000(absl::StrCat("Result row ", r, " has ", cells.size(),
+    const std::size_t width = rows.width(r);
+    if (width != fields.size()) {
+      return Hy000(absl::StrCat("Result row ", r, " has ", width,
                                 " cells for ", fields.size(), " columns"));
     }
-    DSRow row(cells.size());
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-      if (cells[k].is_null) {
+    DSRow row(width);
+    for (std::size_t k = 0; k < width; ++k) {
+      const auto cell = rows.cell(r, k);
+      if (cell.is_null) {
         row[k] = *kNullCell;
-      } else if (!cells[k].value.empty()) {
-        StatusRecord record =
-            TextToCell(cells[k].value, result.schema[k], fields[k], row[k]);
+      } else if (!cell.bytes.empty()) {
+        StatusRecord record = TextToCell(std::string(cell.bytes),
+                                         result.schema[k], fields[k], row[k]);
         if (!record.IsEmpty()) return record;
       }
     }

@@ -12,6 +12,7 @@
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"
+#include "cloud/tarnwell/v2/minimal/internal/row_table.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
 
 namespace korvel {
@@ -26,7 +27,7 @@ namespace odbc_tw_driver_internal {
 // from the field count.
 odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
     const std::vector<tarnwell_v2_minimal_internal::TableFieldSchema>& fields,
-    const std::vector<tarnwell_v2_minimal_internal::RowData>& rows);
+    const tarnwell_v2_minimal_internal::RowTable& rows);
 
 // Sets `target` to exactly the bytes of `text` (not NULL).
 void StringToDSValue(absl::string_view text, DSValue& target);

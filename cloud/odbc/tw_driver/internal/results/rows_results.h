@@ -18,7 +18,7 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-// A copy of the rows of the holder's post-query or get-query-results
+// The rows, as records, of the holder's post-query or get-query-results
 // payload when its job is complete; "HY000" for an incomplete job and for
 // a holder with no payload (or a finished result set).
 template <typename Holder>
@@ -34,11 +34,11 @@ GetRowsResults(const Holder& holder) {
   };
   if (const auto* post = std::get_if<1>(&holder.results)) {
     if (!post->job_complete) return incomplete("PostQueryResults");
-    return post->rows;
+    return tarnwell_v2_minimal_internal::ToRowData(post->rows);
   }
   if (const auto* page = std::get_if<2>(&holder.results)) {
     if (!page->job_complete) return incomplete("GetQueryResults");
-    return page->rows;
+    return tarnwell_v2_minimal_internal::ToRowData(page->rows);
   }
   TW_LOG(ERROR) << "GetRowsResults:: Invalid query results object type.";
   return odbc_internal::StatusRecord(odbc_internal::SqlStateHY000(),

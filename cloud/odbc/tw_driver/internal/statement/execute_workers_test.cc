@@ -46,14 +46,10 @@ tw::TableFieldSchema Field(const std::string& name, const std::string& type) {
   return field;
 }
 
-tw::RowData Row(std::vector<std::string> cells) {
-  tw::RowData row;
-  for (auto& c : cells) {
-    tw::ColumnData cell;
-    cell.value = c;
-    row.columns.push_back(cell);
-  }
-  return row;
+// Appends a row of text cells to `rows`.
+void AddRow(tw::RowTable& rows, const std::vector<std::string>& cells) {
+  rows.AddRow();
+  for (const auto& c : cells) rows.AddCell(c);
 }
 
 // A finished query of `type` with a job in "EU".
@@ -69,7 +65,7 @@ tw::PostQueryResults Answer(const std::string& type, std::int64_t affected,
   if (type == "SELECT") {
     answer.schema.fields = {Field("n", "INT64")};
     for (std::size_t i = 0; i < rows; ++i) {
-      answer.rows.push_back(Row({std::to_string(i)}));
+      AddRow(answer.rows, {std::to_string(i)});
     }
   }
   return answer;
@@ -407,7 +403,8 @@ class RunningJobTest : public ExecuteTest {
           page.job_complete = released_;
           if (released_) {
             page.schema.fields = {Field("n", "INT64")};
-            page.rows = {Row({"7"})};
+            page.rows.clear();
+            AddRow(page.rows, {"7"});
           }
           return page;
         });

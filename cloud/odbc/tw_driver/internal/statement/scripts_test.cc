@@ -97,11 +97,10 @@ class ScriptsTest : public StatementFixture {
   // The value of the one cell of the holder's get-query-results payload.
   static std::string FirstCell(const QueryResultsHolder& holder) {
     const auto* page = std::get_if<tw::GetQueryResults>(&holder.results);
-    if (page == nullptr || page->rows.empty() ||
-        page->rows[0].columns.empty()) {
+    if (page == nullptr || page->rows.empty() || page->rows.width(0) == 0) {
       return "<none>";
     }
-    return page->rows[0].columns[0].value;
+    return std::string(page->rows.cell(0, 0).bytes);
   }
 };
 

@@ -122,6 +122,28 @@ void from_json(nlohmann::json const& j, RowData& r) {
   JsonGetVector(r.columns, j, "f");
 }
 
+std::vector<RowData> ToRowData(RowTable const& rows) {
+  std::vector<RowData> out(rows.size());
+  for (std::size_t r = 0; r != rows.size(); ++r) {
+    auto& columns = out[r].columns;
+    columns.reserve(rows.width(r));
+    for (std::size_t c = 0; c != rows.width(r); ++c) {
+      auto const cell = rows.cell(r, c);
+      columns.push_back(ColumnData{std::string(cell.bytes), cell.is_null});
+    }
+  }
+  return out;
+}
+
+RowTable ToRowTable(std::vector<RowData> const& rows) {
+  RowTable out;
+  for (auto const& row : rows) {
+    out.AddRow();
+    for (auto const& cell : row.columns) out.AddCell(cell.value, cell.is_null);
+  }
+  return out;
+}
+
 }  // namespace tarnwell_v2_minimal_internal
 }  // namespace cloud
 }  // namespace korvel

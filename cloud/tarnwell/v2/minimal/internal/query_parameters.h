@@ -12,6 +12,7 @@
 
 #include "absl/strings/string_view.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
+#include "cloud/tarnwell/v2/minimal/internal/row_table.h"
 #include "cloud/tracing_options.h"
 
 namespace korvel {
@@ -86,6 +87,11 @@ struct RowData {
 };
 void to_json(nlohmann::json& j, RowData const& r);
 void from_json(nlohmann::json const& j, RowData& r);
+
+// A page's rows as records and back, for readers that want a record per
+// row (listings of a few rows, tests, logs).
+std::vector<RowData> ToRowData(RowTable const& rows);
+RowTable ToRowTable(std::vector<RowData> const& rows);
 
 }  // namespace tarnwell_v2_minimal_internal
 }  // namespace cloud

@@ -59,6 +59,22 @@ TEST(RowData, Cells) {
             R"(row { columns { value: "" is_null: true } columns { value: "x" is_null: false } })");
 }
 
+TEST(RowData, ConvertsToAndFromARowTable) {
+  std::vector<RowData> rows(3);
+  rows[0].columns = {ColumnData{"a", false}, ColumnData{"", true}};
+  rows[2].columns = {ColumnData{"", false}};
+  auto const table = ToRowTable(rows);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table.width(0), 2u);
+  EXPECT_EQ(table.cell(0, 0).bytes, "a");
+  EXPECT_TRUE(table.cell(0, 1).is_null);
+  EXPECT_EQ(table.width(1), 0u);
+  EXPECT_FALSE(table.cell(2, 0).is_null);
+  auto const back = ToRowData(table);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(nlohmann::json(back), nlohmann::json(rows));
+}
+
 TEST(QueryParameter, ReadWriteAndDebug) {
   // An array of structs, written and read back.
   QueryParameter p;

@@ -56,7 +56,7 @@ internal::DebugFormatter& DebugCounts(internal::DebugFormatter& f,
       .Field("num_dml_affected_rows", r.num_dml_affected_rows)
       .FieldBool("job_complete", r.job_complete)
       .FieldBool("cache_hit", r.cache_hit);
-  DebugRecords(f, "rows", r.rows);
+  DebugRecords(f, "rows", ToRowData(r.rows));
   DebugErrorProtoList(f, "errors", r.errors);
   return f.SubMessage("schema", r.schema)
       .SubMessage("job_reference", r.job_reference);
@@ -114,7 +114,7 @@ void to_json(nlohmann::json& j, PostQueryResults const& r) {
                      {"cacheHit", r.cache_hit},
                      {"schema", r.schema},
                      {"jobReference", r.job_reference},
-                     {"rows", JsonArrayOf(r.rows)},
+                     {"rows", JsonArrayOf(ToRowData(r.rows))},
                      {"errors", ErrorProtoListToJson(r.errors)},
                      {"sessionInfo", r.session_info},
                      {"dmlStats", r.dml_stats}};

@@ -18,6 +18,7 @@
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
 #include "cloud/tarnwell/v2/minimal/internal/dml_stats.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"
+#include "cloud/tarnwell/v2/minimal/internal/row_table.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
 #include "cloud/tarnwell/v2/minimal/internal/tarnwell_http_response.h"
 #include "cloud/tracing_options.h"
@@ -62,7 +63,7 @@ struct PostQueryResults {
   bool cache_hit = false;
   TableSchema schema;
   JobReference job_reference;
-  std::vector<RowData> rows;
+  RowTable rows;
   std::vector<ErrorProto> errors;
   SessionInfo session_info;
   DmlStats dml_stats;
@@ -89,7 +90,7 @@ struct GetQueryResults {
   std::int64_t num_dml_affected_rows = 0;
   bool job_complete = false;
   bool cache_hit = false;
-  std::vector<RowData> rows;
+  RowTable rows;
   std::vector<ErrorProto> errors;
   ArrowSchema arrow_schema;
   ArrowRecordBatch arrow_record_batch;

@@ -58,8 +58,8 @@ TEST(QueryResponseTest, ReadsEveryMember) {
   ASSERT_EQ(q.schema.fields.size(), 1U);
   EXPECT_EQ(q.job_reference.job_id, "j");
   ASSERT_EQ(q.rows.size(), 2U);
-  EXPECT_EQ(q.rows[0].columns[0].value, "1");
-  EXPECT_TRUE(q.rows[1].columns[0].is_null);
+  EXPECT_EQ(q.rows.cell(0, 0).bytes, "1");
+  EXPECT_TRUE(q.rows.cell(1, 0).is_null);
   ASSERT_EQ(q.errors.size(), 1U);
   EXPECT_EQ(q.session_info.session_id, "s");
   EXPECT_EQ(q.dml_stats.inserted_row_count, 3);

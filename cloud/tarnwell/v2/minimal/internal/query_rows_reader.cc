@@ -27,38 +27,38 @@ class PayloadHandler {
 
   bool null() {
     return Scalar([](DomParser& d) { return d.null(); }, Json::value_t::null,
-                  [](ColumnData& c) { c.is_null = true; });
+                  [](RowTable& t) { t.SetLastCellNull(true); });
   }
   bool boolean(bool v) {
     return Scalar([v](DomParser& d) { return d.boolean(v); },
                   Json::value_t::boolean,
-                  [v](ColumnData& c) { c.value = v ? "true" : "false"; });
+                  [v](RowTable& t) {
+                    t.AppendToLastCell(v ? "true" : "false");
+                  });
   }
   bool number_integer(Json::number_integer_t v) {
     return Scalar([v](DomParser& d) { return d.number_integer(v); },
                   Json::value_t::number_integer,
-                  [v](ColumnData& c) { c.value = Json(v).dump(); });
+                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
   }
   bool number_unsigned(Json::number_unsigned_t v) {
     return Scalar([v](DomParser& d) { return d.number_unsigned(v); },
                   Json::value_t::number_unsigned,
-                  [v](ColumnData& c) { c.value = Json(v).dump(); });
+                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
   }
   bool number_float(Json::number_float_t v, Json::string_t const& s) {
     return Scalar([v, &s](DomParser& d) { return d.number_float(v, s); },
                   Json::value_t::number_float,
-                  [v](ColumnData& c) { c.value = Json(v).dump(); });
+                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
   }
   bool string(Json::string_t& v) {
     return Scalar([&v](DomParser& d) { return d.string(v); },
                   Json::value_t::string,
-                  // A copy, not a move: the lexer keeps its grown buffer
-                  // for the next string instead of growing a new one.
-                  [&v](ColumnData& c) { c.value.assign(v); });
+                  [&v](RowTable& t) { t.AppendToLastCell(v); });
   }
   bool binary(Json::binary_t& v) {
     return Scalar([&v](DomParser& d) { return d.binary(v); },
-                  Json::value_t::binary, [](ColumnData&) {});
+                  Json::value_t::binary, [](RowTable&) {});
   }
 
   bool start_object(std::size_t len) { return Start(true, len); }
@@ -83,7 +83,7 @@ class PayloadHandler {
       case Frame::kRow:
         if (k == "f") {
           next_ = Next::kF;
-          out_.rows.back().columns.clear();
+          out_.rows.ClearLastRow();
           row_error_.reset();
         } else {
           next_ = Next::kIgnore;
@@ -92,9 +92,7 @@ class PayloadHandler {
       case Frame::kCell:
         if (k == "v") {
           next_ = Next::kV;
-          auto& cell = out_.rows.back().columns.back();
-          cell.value.clear();
-          cell.is_null = false;
+          out_.rows.ClearLastCell();
         } else {
           next_ = Next::kIgnore;
         }
@@ -139,16 +137,16 @@ class PayloadHandler {
     auto& rows = out_.rows;
     switch (frames_.back()) {
       case Frame::kRows:
-        rows.emplace_back();
+        rows.AddRow();
         return true;
       case Frame::kRow:
         if (next_ == Next::kF && type != Json::value_t::null) row_error_ = type;
         return true;
       case Frame::kCells:
-        rows.back().columns.emplace_back();
+        rows.AddCell(absl::string_view());
         return true;
       case Frame::kCell:
-        if (next_ == Next::kV) to_cell(rows.back().columns.back());
+        if (next_ == Next::kV) to_cell(rows);
         return true;
       case Frame::kSub:
         return to_dom(*sub_);
@@ -176,14 +174,12 @@ class PayloadHandler {
     auto& rows = out_.rows;
     switch (frames_.back()) {
       case Frame::kRows:
-        rows.emplace_back();
+        rows.AddRow();
         frames_.push_back(object ? Frame::kRow : Frame::kSkip);
         if (object) row_error_.reset();
         return true;
       case Frame::kRow:
         if (next_ == Next::kF && !object) {
-          // Rows of a page have the same width: one allocation per row.
-          rows.back().columns.reserve(row_width_);
           frames_.push_back(Frame::kCells);
           return true;
         }
@@ -191,7 +187,7 @@ class PayloadHandler {
         frames_.push_back(Frame::kSkip);
         return true;
       case Frame::kCells:
-        rows.back().columns.emplace_back();
+        rows.AddCell(absl::string_view());
         frames_.push_back(object ? Frame::kCell : Frame::kSkip);
         return true;
       case Frame::kCell:
@@ -222,9 +218,6 @@ class PayloadHandler {
       case Frame::kRows:
         out_.rows_read = true;
         return true;
-      case Frame::kCells:
-        row_width_ = out_.rows.back().columns.size();
-        return true;
       case Frame::kRow:
         if (row_error_ && !out_.rows_error) out_.rows_error = row_error_;
         row_error_.reset();
@@ -232,7 +225,7 @@ class PayloadHandler {
       case Frame::kSub: {
         bool ok = object ? sub_->end_object() : sub_->end_array();
         if (frames_.back() != Frame::kSub) {
-          out_.rows.back().columns.back().value = sub_document_.dump();
+          out_.rows.AppendToLastCell(sub_document_.dump());
           sub_.reset();
         }
         return ok;
@@ -249,7 +242,6 @@ class PayloadHandler {
   bool held_rows_key_ = false;
   bool too_deep_ = false;
   int depth_ = 0;
-  std::size_t row_width_ = 0;
   std::optional<Json::value_t> row_error_;
   Json sub_document_;
   std::optional<DomParser> sub_;
@@ -292,7 +284,7 @@ StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload) {
   return result;
 }
 
-std::vector<RowData> TakeRows(QueryPayload& payload) {
+RowTable TakeRows(QueryPayload& payload) {
   if (!payload.rows_read) return ReadRowsFromDocument(payload.document);
   if (payload.rows_error) {
     ThrowTypeError("type must be array, but is ", Json(*payload.rows_error));
@@ -300,12 +292,12 @@ std::vector<RowData> TakeRows(QueryPayload& payload) {
   return std::move(payload.rows);
 }
 
-std::vector<RowData> ReadRowsFromDocument(nlohmann::json const& document) {
+RowTable ReadRowsFromDocument(nlohmann::json const& document) {
   std::vector<RowData> rows;
   auto const entries = EntryList(document, "rows");
   rows.reserve(entries.size());
   for (auto const* row : entries) rows.push_back(row->get<RowData>());
-  return rows;
+  return ToRowTable(rows);
 }
 
 }  // namespace tarnwell_v2_minimal_internal

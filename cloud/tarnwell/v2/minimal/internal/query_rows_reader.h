@@ -1,7 +1,7 @@
 // The one-pass reader of query result payloads. Result pages are large (ten
 // thousand rows and more), and building a JSON document of every cell
-// before copying it into `RowData` costs more than the transfer itself, so
-// the top-level "rows" array is read straight into `RowData` while the
+// before copying it into the rows costs more than the transfer itself, so
+// the top-level "rows" array is read straight into a `RowTable` while the
 // parse runs; every other member becomes a JSON document as usual.
 //
 // The rows come out exactly as the document reader (`ReadRowsFromDocument`)
@@ -23,6 +23,7 @@
 #include "absl/strings/string_view.h"
 #include "cloud/status_or.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"
+#include "cloud/tarnwell/v2/minimal/internal/row_table.h"
 
 namespace korvel {
 namespace cloud {
@@ -33,7 +34,7 @@ struct QueryPayload {
   // is not one JSON document or nests too deep.
   nlohmann::json document;
   bool rows_read = false;
-  std::vector<RowData> rows;
+  RowTable rows;
   // The type of the first row's "f" that is neither null nor an array.
   std::optional<nlohmann::json::value_t> rows_error;
 };
@@ -47,11 +48,12 @@ StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload);
 
 // The payload's rows: those read directly (throwing their type error), or
 // else those of the document's "rows" member.
-std::vector<RowData> TakeRows(QueryPayload& payload);
+RowTable TakeRows(QueryPayload& payload);
 
-// The rows of a document's "rows" member (none when absent or null; another
-// type than array throws the JSON library's type error).
-std::vector<RowData> ReadRowsFromDocument(nlohmann::json const& document);
+// The rows of a document's "rows" member, read as `RowData` records (none
+// when absent or null; another type than array throws the JSON library's
+// type error).
+RowTable ReadRowsFromDocument(nlohmann::json const& document);
 
 }  // namespace tarnwell_v2_minimal_internal
 }  // namespace cloud

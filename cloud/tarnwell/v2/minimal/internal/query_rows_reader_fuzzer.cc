@@ -18,10 +18,12 @@ template <typename Read>
 std::string Outcome(Read read) {
   try {
     std::string out;
-    for (auto const& r : read()) {
+    auto const rows = read();
+    for (std::size_t r = 0; r != rows.size(); ++r) {
       out += "[";
-      for (auto const& c : r.columns) {
-        out += c.is_null ? std::string("N") : "S" + c.value;
+      for (std::size_t c = 0; c != rows.width(r); ++c) {
+        auto const cell = rows.cell(r, c);
+        out += cell.is_null ? std::string("N") : "S" + std::string(cell.bytes);
         out += '\0';
       }
       out += "]";

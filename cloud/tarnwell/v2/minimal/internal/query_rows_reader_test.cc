@@ -11,11 +11,14 @@ namespace tarnwell_v2_minimal_internal {
 namespace {
 
 // The rows as texts, a null cell as "<null>", or the reader's error.
-std::string Describe(std::vector<RowData> const& rows) {
+std::string Describe(RowTable const& rows) {
   std::string out;
-  for (auto const& r : rows) {
+  for (std::size_t r = 0; r != rows.size(); ++r) {
     out += "[";
-    for (auto const& c : r.columns) out += (c.is_null ? "<null>" : c.value) + "|";
+    for (std::size_t c = 0; c != rows.width(r); ++c) {
+      auto const cell = rows.cell(r, c);
+      out += (cell.is_null ? "<null>" : std::string(cell.bytes)) + "|";
+    }
     out += "]";
   }
   return out;

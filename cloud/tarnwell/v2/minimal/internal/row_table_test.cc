@@ -46,7 +46,7 @@ TEST(RowTable, BuildsRowsOfCellsIncludingEmptyAndNull) {
 
 TEST(RowTable, AppendRebasesTheOtherTablesCells) {
   auto t = Sample();
-  t.Append(Sample());
+  ASSERT_TRUE(t.Append(Sample()));
   ASSERT_EQ(t.size(), 6u);
   EXPECT_EQ(t.cell(4, 1).bytes, "bcd");
   EXPECT_TRUE(t.cell(3, 1).is_null);
@@ -63,6 +63,20 @@ TEST(RowTable, TruncateAndClearLastRowDropTheirBytes) {
   EXPECT_EQ(t.byte_count(), 0u);
   t.AddCell("x");
   EXPECT_EQ(t.cell(0, 0).bytes, "x");
+}
+
+TEST(RowTable, ClearLastCellMakesItAnEmptyTextAgain) {
+  auto t = Sample();
+  t.AddRow();
+  t.AddCell("keep");
+  t.AddCell("drop");
+  t.SetLastCellNull(true);
+  t.ClearLastCell();
+  EXPECT_EQ(t.cell(3, 1).bytes, "");
+  EXPECT_FALSE(t.cell(3, 1).is_null);
+  EXPECT_EQ(t.byte_count(), 8u);
+  t.AppendToLastCell("new");
+  EXPECT_EQ(Texts(t).back(), (std::vector<std::string>{"keep", "new"}));
 }
 
 TEST(RowTable, EqualityComparesCellsNotLayout) {
