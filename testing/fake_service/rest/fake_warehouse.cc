@@ -1379,8 +1379,12 @@ std::string FakeWarehouse::ResultsPage(Job const& job, nlohmann::json header,
   if (job.affected_rows >= 0) {
     header["numDmlAffectedRows"] = std::to_string(job.affected_rows);
   }
+  // The page size is the most a page holds, as the service caps its pages
+  // whatever the query asks.
+  std::int64_t const page_size = knobs_->page_size;
   auto const slice = Slice(total, q,
-                           max_results > 0 ? max_results : knobs_->page_size,
+                           max_results > 0 ? std::min(max_results, page_size)
+                                           : page_size,
                            endpoint);
   if (!slice.next_token.empty()) header["pageToken"] = slice.next_token;
   auto out = header.dump();
@@ -1514,8 +1518,9 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
     std::int64_t max_results = 0;
     auto it = body.find("maxResults");
     if (it != body.end() && it->is_number()) max_results = it->get<std::int64_t>();
+    std::int64_t const page_size = knobs_->page_size;
     recipe.first_page_rows = static_cast<std::size_t>(
-        max_results > 0 ? max_results : knobs_->page_size);
+        max_results > 0 ? std::min(max_results, page_size) : page_size);
   }
   std::unique_ptr<Session> created;
   if (recipe.session == nullptr && BoolMember(body, "createSession")) {

@@ -85,10 +85,12 @@ class ResultPagesTest : public ::testing::Test {
     return rows;
   }
 
-  // The query's rows in one page, read whole when it runs.
-  Reply Whole(nlohmann::json query) const {
-    query["maxResults"] = 100000;
+  // The query's rows in one page, read whole when it runs; pages of
+  // `page_size` rows afterwards.
+  Reply Whole(nlohmann::json query, int page_size) {
+    fake_.SetPageSize(100000);
     auto reply = Query(std::move(query));
+    fake_.SetPageSize(page_size);
     EXPECT_EQ(reply.status, 200) << reply.body;
     EXPECT_FALSE(reply.body.contains("pageToken"));
     return reply;
@@ -126,7 +128,7 @@ TEST_F(ResultPagesTest, PagesInAnyOrderAnswerTheSameRows) {
   for (auto const& c : cases) {
     SCOPED_TRACE(c.sql);
     nlohmann::json const query = {{"query", c.sql}, {"queryParameters", c.parameters}};
-    auto const whole = Whole(query);
+    auto const whole = Whole(query, 100);
     std::vector<nlohmann::json> const expected(whole.body["rows"].begin(),
                                                whole.body["rows"].end());
     ASSERT_GT(expected.size(), 300U);
@@ -171,7 +173,7 @@ TEST_F(ResultPagesTest, AWriteWhileAResultIsOpenLeavesItsRows) {
     MakeNumbers(table, 1000);
     nlohmann::json const query = {
         {"query", "SELECT id, label FROM `shop." + table + "` ORDER BY id"}};
-    auto const whole = Whole(query);
+    auto const whole = Whole(query, 100);
     auto const open = Query(query);
     ASSERT_EQ(open.status, 200) << open.body;
     auto const second = Page(JobId(open), "page-100");
@@ -214,7 +216,7 @@ TEST_F(ResultPagesTest, AResultOpenInASessionLeavesItsRowsToAWriteOutside) {
       {{"key", "session_id"}, {"value", start.body["sessionInfo"]["sessionId"]}}};
   nlohmann::json const query = {{"query", "SELECT id, label FROM `shop.numbers` ORDER BY id"},
                                 {"connectionProperties", props}};
-  auto const whole = Whole(query);
+  auto const whole = Whole(query, 100);
   auto const open = Query(query);
   ASSERT_EQ(open.status, 200) << open.body;
   ASSERT_EQ(Query({{"query", "DELETE FROM `shop.numbers`"}}).status, 200);
