@@ -397,24 +397,28 @@ void AppendScalarCell(ScalarType type, StoredValue const& value,
     out += "null";
     return;
   }
+  AppendJsonString(text.data(), text.size(), out);
+}
+
+void AppendJsonString(char const* text, std::size_t size, std::string& out) {
   bool ascii = true;
-  for (unsigned char c : text) {
-    if (c >= 0x80) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
       ascii = false;
       break;
     }
   }
   if (!ascii) {
-    out += nlohmann::json(text).dump();
+    out += nlohmann::json(std::string(text, size)).dump();
     return;
   }
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t plain = 0;  // start of the run not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     auto const c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, plain, i - plain);
+    out.append(text + plain, i - plain);
     plain = i + 1;
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -435,7 +439,7 @@ void AppendScalarCell(ScalarType type, StoredValue const& value,
       out += kHex[c & 0xf];
     }
   }
-  out.append(text, plain, std::string::npos);
+  out.append(text + plain, size - plain);
   out += '"';
 }
 

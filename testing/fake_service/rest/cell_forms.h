@@ -69,6 +69,11 @@ void AppendScalarCell(std::string const& type, StoredValue const& value,
 void AppendScalarCell(ScalarType type, StoredValue const& value,
                       std::string& out);
 
+// `size` bytes of text as a JSON string appended to `out`, escaped as
+// nlohmann's dump escapes it (and throwing its type error on text that is
+// not valid UTF-8).
+void AppendJsonString(char const* text, std::size_t size, std::string& out);
+
 // The cell value of a column described by `field` (a schema entry with
 // "type", "mode" and, for records, "fields"): scalars as above, REPEATED
 // columns as [{"v": ...}] ([] for an empty or NULL array), RECORD columns

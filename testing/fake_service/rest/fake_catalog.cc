@@ -54,9 +54,12 @@ nlohmann::json TableReference(std::string const& p, std::string const& d,
 }  // namespace
 
 FakeCatalog::FakeCatalog(std::string path) : path_(std::move(path)) {
+  // No locking inside SQLite: the users of a catalog serialise their calls
+  // (the warehouse under its lock), and SQLite's own lock would be taken
+  // for every cell read.
   if (sqlite3_open_v2(path_.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                          SQLITE_OPEN_FULLMUTEX,
+                          SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);

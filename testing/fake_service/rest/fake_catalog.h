@@ -65,6 +65,8 @@ struct RoutineSpec {
   std::vector<RoutineParameterSpec> parameters;
 };
 
+// Not for calls from several threads at once: its connection takes no
+// lock of its own.
 class FakeCatalog {
  public:
   // Opens (or creates) the database file and the catalog tables.

@@ -27,6 +27,8 @@
 #include "testing/fake_service/rest/cell_forms.h"
 #include "testing/fake_service/rest/fake_seeds.h"
 #include "testing/fake_service/rest/information_schema.h"
+#include "testing/fake_service/rest/job_result.h"
+#include "testing/fake_service/rest/row_writer.h"
 #include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
 
@@ -212,54 +214,6 @@ std::string PublicKeyPem(EVP_PKEY* key) {
   return std::string(data, static_cast<std::size_t>(n));
 }
 
-// Column `i` of the current row into `v`, reusing its text buffer.
-void ReadColumnValue(sqlite3_stmt* stmt, int i, StoredValue& v) {
-  v.kind = StoredValue::Kind::kNull;
-  v.integer = 0;
-  v.real = 0;
-  v.bytes.clear();
-  switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-      v.kind = StoredValue::Kind::kInteger;
-      v.integer = sqlite3_column_int64(stmt, i);
-      break;
-    case SQLITE_FLOAT:
-      v.kind = StoredValue::Kind::kReal;
-      v.real = sqlite3_column_double(stmt, i);
-      break;
-    case SQLITE_TEXT:
-      v.kind = StoredValue::Kind::kText;
-      v.bytes.assign(reinterpret_cast<char const*>(sqlite3_column_text(stmt, i)),
-                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-      break;
-    case SQLITE_BLOB: {
-      v.kind = StoredValue::Kind::kBlob;
-      auto const* p = static_cast<char const*>(sqlite3_column_blob(stmt, i));
-      v.bytes.assign(p == nullptr ? "" : p,
-                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-
-std::string StorageType(StoredValue const& v) {
-  switch (v.kind) {
-    case StoredValue::Kind::kInteger:
-      return "INT64";
-    case StoredValue::Kind::kReal:
-      return "FLOAT64";
-    case StoredValue::Kind::kBlob:
-      return "BYTES";
-    case StoredValue::Kind::kText:
-      return "STRING";
-    default:
-      return "";
-  }
-}
-
 // Whether only blanks, semicolons and comments follow.
 bool OnlyTrailer(char const* tail) {
   std::string rest = tail == nullptr ? "" : tail;
@@ -332,6 +286,67 @@ void BindParameter(sqlite3_stmt* stmt, int index, nlohmann::json const& p) {
   }
 }
 
+// Binds "?" in order and "@name" (also ":name", "$name") by name.
+void BindParameters(sqlite3_stmt* stmt, nlohmann::json const& parameters) {
+  auto const count = sqlite3_bind_parameter_count(stmt);
+  std::size_t positional = 0;
+  for (int i = 1; i <= count; ++i) {
+    auto const* name = sqlite3_bind_parameter_name(stmt, i);
+    nlohmann::json const* value = nullptr;
+    if (name == nullptr || name[0] == '?') {
+      while (positional < parameters.size() &&
+             !TextMember(parameters[positional], "name").empty()) {
+        ++positional;
+      }
+      if (positional >= parameters.size()) {
+        throw ServiceError(400, "invalidQuery",
+                           "Query has more positional parameters than values");
+      }
+      value = &parameters[positional++];
+    } else {
+      std::string const wanted = absl::AsciiStrToLower(name + 1);
+      for (auto const& p : parameters) {
+        if (absl::AsciiStrToLower(TextMember(p, "name")) == wanted) value = &p;
+      }
+      if (value == nullptr) {
+        throw ServiceError(400, "invalidQuery",
+                           std::string("Query parameter '") + (name + 1) +
+                               "' not found");
+      }
+    }
+    BindParameter(stmt, i, *value);
+  }
+}
+
+// The rows `statement` (one SELECT, its trailer cut) gives with
+// `parameters`, counted by SQLite without writing them; nullopt when the
+// count cannot be made.
+std::optional<std::size_t> CountRows(sqlite3* db, std::string statement,
+                                     nlohmann::json const& parameters) {
+  while (!statement.empty() &&
+         (absl::ascii_isspace(statement.back()) || statement.back() == ';')) {
+    statement.pop_back();
+  }
+  // The line break ends a comment the statement may end with.
+  auto const sql = "SELECT COUNT(*) FROM (" + statement + "\n)";
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return std::nullopt;
+  }
+  std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> count(raw, sqlite3_finalize);
+  try {
+    BindParameters(count.get(), parameters);
+  } catch (ServiceError const&) {
+    return std::nullopt;
+  }
+  if (sqlite3_step(count.get()) != SQLITE_ROW) return std::nullopt;
+  auto const rows = sqlite3_column_int64(count.get(), 0);
+  if (rows < 0) return std::nullopt;
+  return static_cast<std::size_t>(rows);
+}
+
 }  // namespace
 
 struct FakeWarehouse::Session {
@@ -350,6 +365,9 @@ struct FakeWarehouse::RunSpec {
   Session* session = nullptr;
   // A statement of a script: transaction statements are allowed.
   bool in_script = false;
+  // Rows the first page of the result holds: the query call writes at
+  // least these, later rows as pages ask for them.
+  std::size_t first_page_rows = 10000;
 };
 
 namespace {
@@ -374,7 +392,9 @@ struct FakeWarehouse::Job {
   int polls_left = 0;
   std::string statement_type;
   nlohmann::json schema = nlohmann::json::array();
-  std::vector<std::string> rows;  // each row's JSON text
+  // The rows; null for statements without a result. A script shares its
+  // last SELECT's.
+  std::shared_ptr<JobResult> result;
   std::int64_t affected_rows = -1;
   nlohmann::json dml_stats;
   nlohmann::json referenced_tables = nlohmann::json::array();
@@ -494,11 +514,21 @@ FakeWarehouse::FakeWarehouse(Config config)
                  [this](HttpTestRequest const& r) { return Handle(r); });
   server_->Route("", "/_fake/*",
                  [this](HttpTestRequest const& r) { return HandleKnobs(r); });
+  ahead_thread_ = std::thread([this] { ReadAheadLoop(); });
 }
 
 FakeWarehouse::~FakeWarehouse() {
-  // The server's threads call into this object: stop them first.
+  // The server's threads call into this object: stop them first. Open
+  // results hold statements of the connections closed below.
   server_.reset();
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    stopping_ = true;
+  }
+  ahead_cv_.notify_all();
+  ahead_thread_.join();
+  ahead_.clear();
+  jobs_.clear();
   sessions_.clear();
   catalog_.reset();
   RemoveTree(scratch_dir_);
@@ -1054,6 +1084,7 @@ void FakeWarehouse::Execute(RunSpec const& recipe, Job& job, bool may_hold) {
   }
   auto const statements = SplitStatements(recipe.sql);
   if (statements.size() > 1) {
+    FinishOpenResults();
     RunScript(recipe, job, statements);
   } else {
     RunStatement(recipe, job);
@@ -1172,7 +1203,7 @@ void FakeWarehouse::RunScript(RunSpec const& recipe, Job& parent,
   }
   if (last_select != nullptr) {
     parent.schema = last_select->schema;
-    parent.rows = last_select->rows;
+    parent.result = last_select->result;
   }
 }
 
@@ -1190,6 +1221,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
       absl::EndsWith(type, "_TRANSACTION")) {
     // A script's transaction holds on the shared connection until the
     // script commits or rolls it back; `RunScript` rolls back one left open.
+    FinishOpenResults();
     char* error = nullptr;
     auto const* sql = type == "BEGIN_TRANSACTION"    ? "BEGIN"
                       : type == "COMMIT_TRANSACTION" ? "COMMIT"
@@ -1273,35 +1305,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     return {};
   }
 
-  // Parameters: "?" in order, "@name" (also ":name", "$name") by name.
-  auto const count = sqlite3_bind_parameter_count(stmt.get());
-  std::size_t positional = 0;
-  for (int i = 1; i <= count; ++i) {
-    auto const* name = sqlite3_bind_parameter_name(stmt.get(), i);
-    nlohmann::json const* value = nullptr;
-    if (name == nullptr || name[0] == '?') {
-      while (positional < recipe.parameters.size() &&
-             !TextMember(recipe.parameters[positional], "name").empty()) {
-        ++positional;
-      }
-      if (positional >= recipe.parameters.size()) {
-        throw ServiceError(400, "invalidQuery",
-                           "Query has more positional parameters than values");
-      }
-      value = &recipe.parameters[positional++];
-    } else {
-      std::string const wanted = absl::AsciiStrToLower(name + 1);
-      for (auto const& p : recipe.parameters) {
-        if (absl::AsciiStrToLower(TextMember(p, "name")) == wanted) value = &p;
-      }
-      if (value == nullptr) {
-        throw ServiceError(400, "invalidQuery",
-                           std::string("Query parameter '") + (name + 1) +
-                               "' not found");
-      }
-    }
-    BindParameter(stmt.get(), i, *value);
-  }
+  BindParameters(stmt.get(), recipe.parameters);
 
   auto fields = catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced);
   auto const columns = sqlite3_column_count(stmt.get());
@@ -1319,53 +1323,36 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
                     (table == nullptr || origin == nullptr ||
                      !catalog_->ColumnField(table, origin));
   }
-  std::vector<bool> typed(static_cast<std::size_t>(columns), false);
-  // Scalar columns are written straight to text, the rest through JSON.
-  std::vector<bool> scalar(static_cast<std::size_t>(columns), false);
-  std::vector<ScalarType> scalar_type(static_cast<std::size_t>(columns),
-                                      ScalarType::kOther);
+  // A plain read outside a script keeps its statement open past the first
+  // page; anything else may write and runs only once no result is open.
+  bool const reads = job.statement_type == "SELECT" &&
+                     sqlite3_stmt_readonly(stmt.get()) != 0;
+  bool const on_demand = reads && !recipe.in_script && !RowsMayFailOrVary(sql);
+  if (!reads) FinishOpenResults();
+  std::string const statement_text =
+      sql.substr(0, static_cast<std::size_t>(tail - sql.c_str()));
+  auto result = std::make_shared<JobResult>(std::move(stmt), db,
+                                            RowWriter(fields, by_storage));
+  if (!on_demand) {
+    result->Finish();
+  } else if (!result->WriteUpTo(std::max<std::size_t>(1, recipe.first_page_rows) + 1)) {
+    // More rows than the first page: SQLite counts them, unless a column's
+    // type waits for a value not yet read.
+    std::optional<std::size_t> total;
+    if (result->writer().all_typed()) {
+      total = CountRows(db, statement_text, recipe.parameters);
+    }
+    if (total && *total >= result->written_rows()) {
+      result->Announce(*total);
+    } else {
+      result->Finish();
+    }
+  }
+  auto const& storage_types = result->writer().storage_types();
   for (int i = 0; i < columns; ++i) {
-    auto const& f = fields[i];
-    auto const type = f.value("type", std::string("STRING"));
-    if (f.value("mode", std::string()) != "REPEATED" && type != "RECORD" &&
-        type != "STRUCT") {
-      scalar[i] = true;
-      scalar_type[i] = ScalarTypeOf(type);
-    }
+    if (!storage_types[i].empty()) fields[i]["type"] = storage_types[i];
   }
-  // One value per column, reused row after row; each row is reserved at
-  // the size of the one before.
-  std::vector<StoredValue> values(static_cast<std::size_t>(columns));
-  std::size_t row_size = 0;
-  for (;;) {
-    auto const rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw ServiceError(400, "invalidQuery", sqlite3_errmsg(db));
-    std::string row;
-    row.reserve(row_size + 16);
-    row += "{\"f\":[";
-    for (int i = 0; i < columns; ++i) {
-      auto& value = values[i];
-      ReadColumnValue(stmt.get(), i, value);
-      if (by_storage[i] && !typed[i] && value.kind != StoredValue::Kind::kNull) {
-        fields[i]["type"] = StorageType(value);
-        typed[i] = true;
-      }
-      if (i != 0) row += ',';
-      row += "{\"v\":";
-      if (by_storage[i] && value.kind != StoredValue::Kind::kNull) {
-        AppendScalarCell(StorageType(value), value, row);
-      } else if (scalar[i]) {
-        AppendScalarCell(scalar_type[i], value, row);
-      } else {
-        row += FieldCell(fields[i], value).dump();
-      }
-      row += '}';
-    }
-    row += "]}";
-    row_size = row.size();
-    job.rows.push_back(std::move(row));
-  }
+  job.result = std::move(result);
   job.schema = FakeCatalog::SchemaNames(std::move(fields));
   if (IsDml(job.statement_type)) {
     auto const changes = static_cast<std::int64_t>(sqlite3_changes(db));
@@ -1386,31 +1373,92 @@ std::string FakeWarehouse::ResultsPage(Job const& job, nlohmann::json header,
                                        std::map<std::string, std::string> const& q,
                                        std::int64_t max_results,
                                        std::string const& endpoint) {
+  auto const total = job.result ? job.result->total_rows() : 0;
   header["schema"] = {{"fields", job.schema}};
-  header["totalRows"] = std::to_string(job.rows.size());
+  header["totalRows"] = std::to_string(total);
   if (job.affected_rows >= 0) {
     header["numDmlAffectedRows"] = std::to_string(job.affected_rows);
   }
   // The page size is the most a page holds, as the service caps its pages
   // whatever the query asks.
   std::int64_t const page_size = knobs_->page_size;
-  auto const slice = Slice(job.rows.size(), q,
+  auto const slice = Slice(total, q,
                            max_results > 0 ? std::min(max_results, page_size)
                                            : page_size,
                            endpoint);
   if (!slice.next_token.empty()) header["pageToken"] = slice.next_token;
   auto out = header.dump();
   out.pop_back();  // the closing brace; the rows go before it
-  std::size_t bytes = out.size() + 16;
-  for (auto i = slice.begin; i < slice.end; ++i) bytes += job.rows[i].size() + 1;
-  out.reserve(bytes);
   out += ",\"rows\":[";
-  for (auto i = slice.begin; i < slice.end; ++i) {
-    if (i != slice.begin) out += ',';
-    out += job.rows[i];
+  if (job.result) {
+    job.result->AppendRows(slice.begin, slice.end, out);
+    // The next page at least as large as this one or as a page asked for
+    // without a size (a first page may be small).
+    if (job.result->open()) {
+      ReadAhead(job.result,
+                slice.end + std::max({std::size_t{1}, slice.end - slice.begin,
+                                      static_cast<std::size_t>(knobs_->page_size)}));
+    }
   }
   out += "]}";
   return out;
+}
+
+void FakeWarehouse::ReadAhead(std::shared_ptr<JobResult> const& result,
+                              std::size_t rows) {
+  for (auto& entry : ahead_) {
+    if (entry.first == result) {
+      entry.second = std::max(entry.second, rows);
+      return;
+    }
+  }
+  ahead_.emplace_back(result, rows);
+  ahead_cv_.notify_one();
+}
+
+void FakeWarehouse::ReadAheadLoop() {
+  // Rows written per turn of the lock: calls wait at most that long.
+  constexpr std::size_t kRowsPerTurn = 1000;
+  std::unique_lock<std::mutex> lk(mu_);
+  for (;;) {
+    ahead_cv_.wait(lk, [this] { return stopping_ || !ahead_.empty(); });
+    if (stopping_) return;
+    auto const result = ahead_.front().first;
+    auto const rows = ahead_.front().second;
+    bool done = true;
+    try {
+      if (result->open() && result->written_rows() < rows) {
+        result->WriteUpTo(std::min(rows, result->written_rows() + kRowsPerTurn));
+        done = !result->open() || result->written_rows() >= rows;
+      }
+    } catch (std::exception const&) {
+      // The result keeps the failure for the page that needs the rows.
+    }
+    if (done) ahead_.erase(ahead_.begin());
+    lk.unlock();
+    std::this_thread::yield();
+    lk.lock();
+  }
+}
+
+void FakeWarehouse::FinishOpenResults() {
+  for (auto& entry : jobs_) {
+    auto& result = entry.second->result;
+    if (!result || !result->open()) continue;
+    try {
+      result->Finish();
+    } catch (std::exception const&) {
+      // The result keeps the failure: the pages past its last row answer it.
+    }
+  }
+}
+
+std::size_t FakeWarehouse::RowsWritten(std::string const& project_id,
+                                       std::string const& job_id) const {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto it = jobs_.find(project_id + "/" + job_id);
+  if (it == jobs_.end() || !it->second->result) return 0;
+  return it->second->result->written_rows();
 }
 
 namespace {
@@ -1466,12 +1514,20 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
   recipe.parameters = ArrayMember(body, "queryParameters");
   recipe.dry_run = BoolMember(body, "dryRun");
   recipe.session = FindSession(ArrayMember(body, "connectionProperties"));
+  {
+    std::int64_t max_results = 0;
+    auto it = body.find("maxResults");
+    if (it != body.end() && it->is_number()) max_results = it->get<std::int64_t>();
+    std::int64_t const page_size = knobs_->page_size;
+    recipe.first_page_rows = static_cast<std::size_t>(
+        max_results > 0 ? std::min(max_results, page_size) : page_size);
+  }
   std::unique_ptr<Session> created;
   if (recipe.session == nullptr && BoolMember(body, "createSession")) {
     created = std::make_unique<Session>();
     created->id = "fake_session_" + std::to_string(++next_id_);
     if (sqlite3_open_v2(catalog_->path().c_str(), &created->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       throw ServiceError(500, "backendError", "cannot open a session");
     }
@@ -1581,12 +1637,13 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   recipe.parameters = ArrayMember(qc, "queryParameters");
   recipe.dry_run = BoolMember(config, "dryRun");
   recipe.session = FindSession(ArrayMember(qc, "connectionProperties"));
+  recipe.first_page_rows = static_cast<std::size_t>(knobs_->page_size);
   std::unique_ptr<Session> created;
   if (recipe.session == nullptr && BoolMember(qc, "createSession")) {
     created = std::make_unique<Session>();
     created->id = "fake_session_" + std::to_string(++next_id_);
     if (sqlite3_open_v2(catalog_->path().c_str(), &created->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       throw ServiceError(500, "backendError", "cannot open a session");
     }
@@ -1814,6 +1871,7 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
     if (!dataset.empty()) path += "/" + dataset;
     if (!table.empty()) path += "/" + table;
     std::lock_guard<std::mutex> lk(mu_);
+    FinishOpenResults();
     catalog_->SetObjectStatus(path, status.is_null()
                                         ? std::optional<int>()
                                         : std::optional<int>(status.get<int>()));

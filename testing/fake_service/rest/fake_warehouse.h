@@ -11,8 +11,12 @@
 //   FakeWarehouse fake({});                 // seed "demo", in-memory file
 //   auto url = fake.server().tls_url() + "/tarnwell/v2/projects";
 //
-// Queries run to completion when posted; their rows are written as JSON
-// once per job and each page is a copy of a slice of them. Knobs make
+// Queries run when posted. A plain SELECT writes the rows of its first page
+// as JSON then and keeps its statement open, the row count taken by SQLite;
+// later rows are written when a page asks for them and kept, so that a page
+// asked again answers the same rows. After each page a background thread
+// writes the next one. Open results are read to their end
+// before anything writes. Other statements run to completion when posted. Knobs make
 // endpoints fail (before or after running the call), wait, answer malformed,
 // endless, cut or reset bodies, repeat page tokens, report
 // jobs as running for a number of polls or hold them running until
@@ -37,6 +41,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -82,6 +88,8 @@ struct RecordedCall {
   bool dry_run = false;
 };
 
+class JobResult;
+
 class FakeWarehouse {
  public:
   struct Config {
@@ -124,10 +132,12 @@ class FakeWarehouse {
   std::string const& service_account_key_pem() const { return sa_key_pem_; }
   std::string const& refresh_token() const { return refresh_token_; }
 
-  // Runs `fn` with the catalog, under the fake's lock.
+  // Runs `fn` with the catalog, under the fake's lock (open results are
+  // read to their end first: `fn` may write).
   template <typename Fn>
   auto WithCatalog(Fn&& fn) {
     std::lock_guard<std::mutex> lk(mu_);
+    FinishOpenResults();
     return fn(*catalog_);
   }
 
@@ -179,6 +189,10 @@ class FakeWarehouse {
   std::vector<RecordedCall> Calls() const;
   // Statements actually run (dry runs and requestId repeats excluded).
   int StatementRuns() const;
+  // Rows of the job's result written as row JSON so far (a query call
+  // writes its first page; later pages are written when asked).
+  std::size_t RowsWritten(std::string const& project_id,
+                          std::string const& job_id) const;
 
  private:
   struct Job;
@@ -288,6 +302,13 @@ class FakeWarehouse {
   int HeldJobs() const;
   nlohmann::json JobJson(Job const& job) const;
   nlohmann::json ListJobJson(Job const& job) const;
+  // Reads every open result to its end and closes its statement: before a
+  // statement or call that may write, so that no read transaction stays
+  // open across a write and each open result keeps the rows it had.
+  void FinishOpenResults();
+  // Has the background thread write `result` up to `rows` rows.
+  void ReadAhead(std::shared_ptr<JobResult> const& result, std::size_t rows);
+  void ReadAheadLoop();
   // `header` followed by the page of the job's rows the query asks for.
   std::string ResultsPage(Job const& job, nlohmann::json header,
                           std::map<std::string, std::string> const& q,
@@ -314,6 +335,11 @@ class FakeWarehouse {
   std::vector<RecordedCall> calls_;
   int statement_runs_ = 0;
   int next_id_ = 0;
+  // The results to write ahead, with the rows each should reach.
+  std::vector<std::pair<std::shared_ptr<JobResult>, std::size_t>> ahead_;
+  std::condition_variable ahead_cv_;
+  bool stopping_ = false;
+  std::thread ahead_thread_;
 };
 
 }  // namespace fake_service

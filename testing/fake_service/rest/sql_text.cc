@@ -369,6 +369,41 @@ std::vector<Marker> ParameterMarkers(std::string const& sql) {
   return markers;
 }
 
+bool RowsMayFailOrVary(std::string const& sql) {
+  static std::set<std::string> const kFunctions = {
+      "TW_CAST", "TW_DIVISOR", "TW_EXTRACT", "TW_CURRENT",    "RANDOM",
+      "RANDOMBLOB", "ABS",     "SUM",        "TOTAL",         "CHANGES",
+      "TOTAL_CHANGES", "LAST_INSERT_ROWID"};
+  auto const n = sql.size();
+  std::size_t i = 0;
+  while (i < n) {
+    auto const end = SkipQuoted(sql, i);
+    if (end != i) {
+      if (sql[i] == '\'' && end - i == 5 &&
+          absl::AsciiStrToLower(sql.substr(i + 1, 3)) == "now") {
+        return true;
+      }
+      i = end;
+      continue;
+    }
+    if (!IsWordChar(sql[i])) {
+      ++i;
+      continue;
+    }
+    auto j = i;
+    while (j < n && IsWordChar(sql[j])) ++j;
+    auto const word = absl::AsciiStrToUpper(sql.substr(i, j - i));
+    auto k = j;
+    while (k < n && absl::ascii_isspace(sql[k])) ++k;
+    if (k < n && sql[k] == '(' &&
+        (kFunctions.count(word) != 0 || word.rfind("JSON", 0) == 0)) {
+      return true;
+    }
+    i = j;
+  }
+  return false;
+}
+
 std::vector<std::string> SplitStatements(std::string const& sql) {
   std::vector<std::string> pieces;
   auto keep = [&pieces](std::string piece) {

@@ -47,6 +47,13 @@ struct Marker {
 // marker is listed once, with the hint of its first appearance).
 std::vector<Marker> ParameterMarkers(std::string const& sql);
 
+// Whether a statement in SQLite's text calls a function that may fail on
+// some row or give another value when its rows are read later: the checked
+// casts, division, EXTRACT and the current time of the fake's dialect,
+// SQLite's random numbers, 'now', JSON readers, and abs and sum (which fail
+// on overflow). The rows of such a statement are all read when it runs.
+bool RowsMayFailOrVary(std::string const& sqlite_sql);
+
 // The statements of a text, split where SQLite's tokenizer sees a complete
 // statement end (a ";" outside literals, quoted names and comments); pieces
 // holding only blanks, semicolons and comments are left out.
