@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "absl/strings/str_cat.h"
 #include "cloud/internal/make_status.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_rows_simd_reader.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_response_parsing.h"
 
 namespace korvel {
@@ -20,45 +22,51 @@ using DomParser = nlohmann::detail::json_sax_dom_parser<Json>;
 // belongs.
 class PayloadHandler {
  public:
-  explicit PayloadHandler(QueryPayload& out)
-      : out_(out), dom_(out.document, /*allow_exceptions=*/false) {}
+  PayloadHandler(QueryPayload& out, std::size_t max_cell_bytes)
+      : out_(out),
+        dom_(out.document, /*allow_exceptions=*/false),
+        max_cell_bytes_(max_cell_bytes) {}
 
   bool too_deep() const { return too_deep_; }
+  bool cell_too_large() const { return cell_too_large_; }
 
   bool null() {
     return Scalar([](DomParser& d) { return d.null(); }, Json::value_t::null,
-                  [](RowTable& t) { t.SetLastCellNull(true); });
+                  [](PayloadHandler& h) {
+                    h.out_.rows.SetLastCellNull(true);
+                    return true;
+                  });
   }
   bool boolean(bool v) {
     return Scalar([v](DomParser& d) { return d.boolean(v); },
                   Json::value_t::boolean,
-                  [v](RowTable& t) {
-                    t.AppendToLastCell(v ? "true" : "false");
+                  [v](PayloadHandler& h) {
+                    return h.SetCellText(v ? "true" : "false");
                   });
   }
   bool number_integer(Json::number_integer_t v) {
     return Scalar([v](DomParser& d) { return d.number_integer(v); },
                   Json::value_t::number_integer,
-                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
+                  [v](PayloadHandler& h) { return h.SetCellText(Json(v).dump()); });
   }
   bool number_unsigned(Json::number_unsigned_t v) {
     return Scalar([v](DomParser& d) { return d.number_unsigned(v); },
                   Json::value_t::number_unsigned,
-                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
+                  [v](PayloadHandler& h) { return h.SetCellText(Json(v).dump()); });
   }
   bool number_float(Json::number_float_t v, Json::string_t const& s) {
     return Scalar([v, &s](DomParser& d) { return d.number_float(v, s); },
                   Json::value_t::number_float,
-                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
+                  [v](PayloadHandler& h) { return h.SetCellText(Json(v).dump()); });
   }
   bool string(Json::string_t& v) {
     return Scalar([&v](DomParser& d) { return d.string(v); },
                   Json::value_t::string,
-                  [&v](RowTable& t) { t.AppendToLastCell(v); });
+                  [&v](PayloadHandler& h) { return h.SetCellText(v); });
   }
   bool binary(Json::binary_t& v) {
     return Scalar([&v](DomParser& d) { return d.binary(v); },
-                  Json::value_t::binary, [](RowTable&) {});
+                  Json::value_t::binary, [](PayloadHandler&) { return true; });
   }
 
   bool start_object(std::size_t len) { return Start(true, len); }
@@ -121,6 +129,16 @@ class PayloadHandler {
   enum class Frame : std::uint8_t { kRows, kRow, kCells, kCell, kSkip, kSub };
   enum class Next : std::uint8_t { kIgnore, kF, kV };
 
+  // The text of the cell just cleared by its "v".
+  bool SetCellText(absl::string_view text) {
+    if (text.size() > max_cell_bytes_) {
+      cell_too_large_ = true;
+      return false;
+    }
+    out_.rows.AppendToLastCell(text);
+    return true;
+  }
+
   bool ReleaseHeldKey() {
     if (!held_rows_key_) return true;
     held_rows_key_ = false;
@@ -146,7 +164,7 @@ class PayloadHandler {
         rows.AddCell(absl::string_view());
         return true;
       case Frame::kCell:
-        if (next_ == Next::kV) to_cell(rows);
+        if (next_ == Next::kV) return to_cell(*this);
         return true;
       case Frame::kSub:
         return to_dom(*sub_);
@@ -225,8 +243,8 @@ class PayloadHandler {
       case Frame::kSub: {
         bool ok = object ? sub_->end_object() : sub_->end_array();
         if (frames_.back() != Frame::kSub) {
-          out_.rows.AppendToLastCell(sub_document_.dump());
           sub_.reset();
+          return ok && SetCellText(sub_document_.dump());
         }
         return ok;
       }
@@ -241,6 +259,8 @@ class PayloadHandler {
   Next next_ = Next::kIgnore;
   bool held_rows_key_ = false;
   bool too_deep_ = false;
+  std::size_t const max_cell_bytes_;
+  bool cell_too_large_ = false;
   int depth_ = 0;
   std::optional<Json::value_t> row_error_;
   Json sub_document_;
@@ -249,26 +269,39 @@ class PayloadHandler {
 
 }  // namespace
 
-QueryPayload ReadQueryPayload(absl::string_view text) {
+QueryPayload ReadQueryPayloadSax(absl::string_view text,
+                                 std::size_t max_cell_bytes) {
   QueryPayload out;
   bool ok = false;
+  bool cell_too_large = false;
   {
-    PayloadHandler handler(out);
+    PayloadHandler handler(out, max_cell_bytes);
     ok = Json::sax_parse(text.begin(), text.end(), &handler,
                          nlohmann::json::input_format_t::json,
                          /*strict=*/true, /*ignore_comments=*/false);
     if (ok) ok = handler.Finish();
+    cell_too_large = handler.cell_too_large();
   }
   if (!ok) {
     out.document = Json(Json::value_t::discarded);
     out.rows_read = false;
     out.rows.clear();
     out.rows_error.reset();
+    out.cell_too_large = cell_too_large;
   }
   return out;
 }
 
-StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload) {
+QueryPayload ReadQueryPayload(absl::string_view text,
+                              std::size_t readable_after,
+                              std::size_t max_cell_bytes) {
+  auto fast = ReadQueryPayloadSimd(text, readable_after, max_cell_bytes);
+  if (fast) return *std::move(fast);
+  return ReadQueryPayloadSax(text, max_cell_bytes);
+}
+
+StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload,
+                                         std::size_t max_cell_bytes) {
   auto info = [](int line) {
     return internal::ErrorInfoBuilder(__FILE__, line, "parse_json");
   };
@@ -276,7 +309,15 @@ StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload) {
     return internal::InternalError("Empty payload in HTTP response",
                                    info(__LINE__));
   }
-  auto result = ReadQueryPayload(payload);
+  // The string's spare capacity lets the fast reader read it in place.
+  auto result = ReadQueryPayload(payload, payload.capacity() - payload.size(),
+                                 max_cell_bytes);
+  if (result.cell_too_large) {
+    return internal::InternalError(
+        absl::StrCat("Result page has a cell larger than ", max_cell_bytes,
+                     " bytes, more than the client can hold"),
+        info(__LINE__));
+  }
   if (result.document.is_discarded() || !result.document.is_object()) {
     return internal::InternalError("Error parsing Json from response payload",
                                    info(__LINE__));

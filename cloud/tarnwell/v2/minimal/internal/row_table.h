@@ -30,6 +30,9 @@ struct CellView {
 
 class RowTable {
  public:
+  // The longest cell a table holds.
+  static constexpr std::size_t kMaxCellBytes = UINT32_MAX;
+
   RowTable() = default;
 
   // Rows.
