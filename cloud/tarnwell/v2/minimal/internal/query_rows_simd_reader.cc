@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -22,14 +24,45 @@ using Json = nlohmann::json;
 // accepts is within the nlohmann reader's cap; deeper texts go to that
 // reader, which decides exactly.
 constexpr std::size_t kSimdMaxDepth = kMaxJsonDepth;
-// A parser keeps its buffers for the next page of its thread; one grown
-// past this size by an unusually large page is dropped after it.
+// Parsers keep their buffers (several times a page's size) for the next
+// page: making a parser per page costs more than the parse. The pool keeps
+// a few, so the memory held follows the pages read at once, not the threads
+// that ever read one; a parser grown past the cap by an unusually large
+// page is dropped after it.
+constexpr std::size_t kKeptParsers = 2;
 constexpr std::size_t kKeptParserCapacity = 32u << 20;
 
-// The thread's parser, made on first use.
-std::unique_ptr<dom::parser>& ThreadParser() {
-  thread_local std::unique_ptr<dom::parser> parser;
-  return parser;
+class ParserPool {
+ public:
+  // A parser whose depth cap is set, or null when none can be made.
+  std::unique_ptr<dom::parser> Take() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!free_.empty()) {
+        auto parser = std::move(free_.back());
+        free_.pop_back();
+        return parser;
+      }
+    }
+    auto parser = std::make_unique<dom::parser>();
+    if (parser->allocate(0, kSimdMaxDepth) != simdjson::SUCCESS) return nullptr;
+    return parser;
+  }
+
+  void Give(std::unique_ptr<dom::parser> parser) {
+    if (parser->capacity() > kKeptParserCapacity) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    if (free_.size() < kKeptParsers) free_.push_back(std::move(parser));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::unique_ptr<dom::parser>> free_;
+};
+
+ParserPool& Parsers() {
+  static ParserPool pool;
+  return pool;
 }
 
 // The JSON value the nlohmann parser gives for the text of `e`. simdjson
@@ -221,20 +254,13 @@ std::size_t SimdReaderPadding() { return simdjson::SIMDJSON_PADDING; }
 std::optional<QueryPayload> ReadQueryPayloadSimd(absl::string_view text,
                                                  std::size_t readable_after,
                                                  std::size_t max_cell_bytes) {
-  auto& parser = ThreadParser();
-  if (!parser) {
-    parser = std::make_unique<dom::parser>();
-    if (parser->allocate(text.size(), kSimdMaxDepth) != simdjson::SUCCESS) {
-      parser.reset();
-      return std::nullopt;
-    }
-  }
-  struct DropLargeParser {
+  auto parser = Parsers().Take();
+  if (!parser) return std::nullopt;
+  // Back to the pool once the payload no longer reads the parser's buffers.
+  struct GiveBack {
     std::unique_ptr<dom::parser>& parser;
-    ~DropLargeParser() {
-      if (parser->capacity() > kKeptParserCapacity) parser.reset();
-    }
-  } drop{parser};
+    ~GiveBack() { Parsers().Give(std::move(parser)); }
+  } give_back{parser};
 
   dom::element root;
   auto const copy = readable_after < simdjson::SIMDJSON_PADDING;
