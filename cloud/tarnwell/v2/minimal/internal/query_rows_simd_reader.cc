@@ -30,7 +30,7 @@ constexpr std::size_t kSimdMaxDepth = kMaxJsonDepth;
 // that ever read one; a parser grown past the cap by an unusually large
 // page is dropped after it.
 constexpr std::size_t kKeptParsers = 2;
-constexpr std::size_t kKeptParserCapacity = 32u << 20;
+constexpr std::size_t kKeptParserCapacity = 16u << 20;
 
 class ParserPool {
  public:
