@@ -1,6 +1,6 @@
 #include "cloud/internal/http_payload.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "cloud/internal/make_status.h"
 
@@ -31,14 +31,25 @@ StatusOr<std::string> ReadAll(std::unique_ptr<HttpPayload> payload,
     return internal::InvalidArgumentError("The payload is missing",
                                           KV_ERROR_INFO());
   }
-  std::vector<char> buffer(read_size, '\0');
+  // The body is read straight into the string, which grows geometrically
+  // from a small start: a short answer costs no large buffer, and a page of
+  // megabytes is not copied from a chunk buffer.
+  read_size = std::max<std::size_t>(read_size, 1);
   std::string result;
+  std::size_t used = 0;
+  result.resize(std::min(read_size, kFirstReadSize));
   for (;;) {
-    auto n = payload->Read(absl::MakeSpan(buffer));
+    if (used == result.size()) {
+      result.resize(used + std::min(read_size, std::max(used, kFirstReadSize)));
+    }
+    auto n = payload->Read(absl::MakeSpan(&result[used], result.size() - used));
     if (!n) return std::move(n).status();
     if (*n == 0) break;
-    result.append(buffer.data(), *n);
+    used += *n;
   }
+  result.resize(used);
+  // Room for the padding a vectorised parser reads past the end.
+  result.reserve(used + kReadAllSpareCapacity);
   return result;
 }
 

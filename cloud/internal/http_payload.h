@@ -20,6 +20,9 @@ using HttpResponseHeaders = std::multimap<std::string, std::string>;
 
 // The chunk size every caller of `ReadAll` uses.
 inline constexpr std::size_t kDefaultReadSize = 1024 * 1024;
+// The first chunk `ReadAll` asks for; later ones grow with the body.
+inline constexpr std::size_t kFirstReadSize = 16 * 1024;
+inline constexpr std::size_t kReadAllSpareCapacity = 64;
 
 class HttpPayload {
  public:
@@ -39,8 +42,10 @@ class HttpPayload {
 Status ResponseTooLargeError(std::size_t limit);
 bool IsResponseTooLarge(Status const& status);
 
-// Reads the whole body in chunks of `read_size` bytes. On an error the bytes
-// collected so far are dropped. The payload is destroyed either way.
+// Reads the whole body in chunks of at most `read_size` bytes. On an error
+// the bytes collected so far are dropped. The payload is destroyed either
+// way. The string has at least `kReadAllSpareCapacity` bytes of capacity
+// past its end, so a parser that reads ahead in blocks needs no copy.
 StatusOr<std::string> ReadAll(std::unique_ptr<HttpPayload> payload,
                               std::size_t read_size = kDefaultReadSize);
 

@@ -19,16 +19,18 @@ using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
 
 // A payload that hands out `body` in reads of at most `step` bytes, then
-// fails with `error` if one is given.
+// fails with `error` if one is given. It counts the reads and keeps the
+// largest buffer it was given, when asked to.
 class FakePayload : public HttpPayload {
  public:
   FakePayload(std::string body, std::size_t step, Status error = {},
-              int* reads = nullptr)
+              int* reads = nullptr, std::size_t* largest = nullptr)
       : body_(std::move(body)), step_(step), error_(std::move(error)),
-        reads_(reads) {}
+        reads_(reads), largest_(largest) {}
   bool HasUnreadData() const override { return offset_ < body_.size(); }
   StatusOr<std::size_t> Read(absl::Span<char> buffer) override {
     if (reads_) ++*reads_;
+    if (largest_) *largest_ = std::max(*largest_, buffer.size());
     auto n = std::min({step_, buffer.size(), body_.size() - offset_});
     if (n == 0 && !error_.ok()) return error_;
     std::memcpy(buffer.data(), body_.data() + offset_, n);
@@ -43,6 +45,7 @@ class FakePayload : public HttpPayload {
   std::size_t offset_ = 0;
   Status error_;
   int* reads_;
+  std::size_t* largest_;
 };
 
 class FakeResponse : public RestResponse {
@@ -69,7 +72,6 @@ TEST(ReadAll, DrainsInChunks) {
       {"", 4, 1},
       {"abcd", 4, 2},
       {"abcdefghij", 4, 4},
-      {std::string(1024 * 1024, 'x'), kDefaultReadSize, 2},
   };
   for (auto const& c : cases) {
     int reads = 0;
@@ -79,6 +81,31 @@ TEST(ReadAll, DrainsInChunks) {
     ASSERT_TRUE(r) << r.status();
     EXPECT_EQ(*r, c.body);
     EXPECT_EQ(reads, c.reads) << c.body.size();
+  }
+}
+
+// Bodies larger than the first read, given in pieces of every size, come
+// back whole, and never through a read larger than the chunk size; the
+// string keeps spare capacity for a parser's padding.
+TEST(ReadAll, GrowsTheBodyInPlace) {
+  struct Case {
+    std::size_t size, piece, chunk;
+  } const cases[] = {
+      {kFirstReadSize, kFirstReadSize, kDefaultReadSize},
+      {3 * 1024 * 1024 + 7, 100000, kDefaultReadSize},
+      {5000, 5000, 7},
+  };
+  for (auto const& c : cases) {
+    std::string body(c.size, '\0');
+    for (std::size_t i = 0; i != c.size; ++i) body[i] = static_cast<char>(i);
+    std::size_t largest = 0;
+    auto r = ReadAll(std::make_unique<FakePayload>(body, c.piece, Status(),
+                                                   nullptr, &largest),
+                     c.chunk);
+    ASSERT_TRUE(r) << r.status();
+    EXPECT_EQ(*r, body) << c.size;
+    EXPECT_LE(largest, c.chunk) << c.size;
+    EXPECT_GE(r->capacity(), r->size() + kReadAllSpareCapacity) << c.size;
   }
 }
 

@@ -290,8 +290,11 @@ odbc_internal::StatusRecordOr<tw::GetQueryResults> GetAllQueryResults(
     const std::string token = page->page_token;
     if (merged.rows.empty()) {
       merged = *std::move(page);
-    } else {
-      merged.rows.Append(page->rows);
+    } else if (!merged.rows.Append(page->rows)) {
+      const Status too_large(StatusCode::kOutOfRange,
+                             "The results are larger than 4 GiB");
+      TW_LOG(ERROR) << "GetAllQueryResults:: " << too_large.message();
+      return ConvertStatusToStatusRecord(too_large);
     }
     if (token.empty()) {
       merged.page_token.clear();

@@ -62,6 +62,16 @@ struct BasicQueryResultsHolder {
   Results results;
   std::int64_t num_dml_affected_rows = 0;
   std::optional<tarnwell_v2_minimal_internal::JobReference> job_reference;
+
+  // Frees the rows of a service answer once they live on in a `ResultSet`;
+  // the answer's other fields stay.
+  void DropRows() {
+    if (auto* post = std::get_if<PostResults>(&results)) {
+      post->rows = decltype(post->rows)();
+    } else if (auto* get = std::get_if<GetResults>(&results)) {
+      get->rows = decltype(get->rows)();
+    }
+  }
 };
 
 // The holder of a statement's query results: the job family's answers to

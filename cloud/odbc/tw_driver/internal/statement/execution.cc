@@ -195,9 +195,9 @@ void RecordSetSuccess(const ExecutionPlan& plan, SQLULEN index,
 StatusRecord InstallExecutionResult(StatementHandle* statement,
                                     StatementState failure_state,
                                     ExecutionTally& tally) {
-  QueryResultsHolder& results = tally.last.results;
-  results.num_dml_affected_rows = tally.affected_rows;
-  statement->query_results = results;
+  tally.last.results.num_dml_affected_rows = tally.affected_rows;
+  statement->query_results = std::move(tally.last.results);
+  QueryResultsHolder& results = statement->query_results;
   statement->dml_affected_rows = tally.affected_rows;
   const std::string& statement_type = tally.last.statement_type;
   std::string child_type;
@@ -209,6 +209,7 @@ StatusRecord InstallExecutionResult(StatementHandle* statement,
     child_type = next->statement_type;
   }
   auto result_set = ProcessQueryResultsWithMaxRows(statement, results);
+  results.DropRows();
   if (!result_set.ok()) {
     statement->state = failure_state;
     return Logged("ActuallyProcessExecute::ProcessQueryResultsWithMaxRows::",

@@ -133,6 +133,7 @@ StatusRecord ActuallyGetMoreResults(StatementHandle* statement,
   statement->page_token.clear();
   auto processed =
       ProcessQueryResultsWithMaxRows(statement, statement->query_results);
+  statement->query_results.DropRows();
   if (processed.ok() && child.statement_type == "SELECT") {
     statement->result_set = *std::move(processed);
     statement->state = STMT_CURSOR_OPEN;

@@ -111,7 +111,7 @@ void PagePrefetch::Run(Reader reader, std::string page_token,
       } else {
         fetched.result_set = *std::move(rows);
         // The raw rows are read; only the page's other fields are kept.
-        fetched.page.rows.clear();
+        fetched.page.rows = tw::RowTable();
         rows_read += static_cast<std::int64_t>(fetched.result_set.rows.size());
         page_token = fetched.page.page_token;
         last = fetched.result_set.rows.empty();

@@ -66,7 +66,7 @@ StatusRecord InstallPage(StatementHandle* statement,
   }
   statement->page_token = page.page_token;
   // The rows live on in the result set; the page keeps its other fields.
-  page.rows.clear();
+  page.rows = tw::RowTable();
   statement->query_results.results = std::move(page);
   statement->result_set = *std::move(rows);
   return StatusRecord();

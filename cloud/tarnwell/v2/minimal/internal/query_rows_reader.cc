@@ -22,13 +22,13 @@ using DomParser = nlohmann::detail::json_sax_dom_parser<Json>;
 // belongs.
 class PayloadHandler {
  public:
-  PayloadHandler(QueryPayload& out, std::size_t max_cell_bytes)
+  PayloadHandler(QueryPayload& out, RowLimits const& limits)
       : out_(out),
         dom_(out.document, /*allow_exceptions=*/false),
-        max_cell_bytes_(max_cell_bytes) {}
+        limits_(limits) {}
 
   bool too_deep() const { return too_deep_; }
-  bool cell_too_large() const { return cell_too_large_; }
+  bool rows_too_large() const { return rows_too_large_; }
 
   bool null() {
     return Scalar([](DomParser& d) { return d.null(); }, Json::value_t::null,
@@ -131,8 +131,9 @@ class PayloadHandler {
 
   // The text of the cell just cleared by its "v".
   bool SetCellText(absl::string_view text) {
-    if (text.size() > max_cell_bytes_) {
-      cell_too_large_ = true;
+    if (text.size() > limits_.cell_bytes ||
+        text.size() > limits_.table_bytes - out_.rows.byte_count()) {
+      rows_too_large_ = true;
       return false;
     }
     out_.rows.AppendToLastCell(text);
@@ -259,8 +260,8 @@ class PayloadHandler {
   Next next_ = Next::kIgnore;
   bool held_rows_key_ = false;
   bool too_deep_ = false;
-  std::size_t const max_cell_bytes_;
-  bool cell_too_large_ = false;
+  RowLimits const limits_;
+  bool rows_too_large_ = false;
   int depth_ = 0;
   std::optional<Json::value_t> row_error_;
   Json sub_document_;
@@ -270,38 +271,38 @@ class PayloadHandler {
 }  // namespace
 
 QueryPayload ReadQueryPayloadSax(absl::string_view text,
-                                 std::size_t max_cell_bytes) {
+                                 RowLimits const& limits) {
   QueryPayload out;
   bool ok = false;
-  bool cell_too_large = false;
+  bool rows_too_large = false;
   {
-    PayloadHandler handler(out, max_cell_bytes);
+    PayloadHandler handler(out, limits);
     ok = Json::sax_parse(text.begin(), text.end(), &handler,
                          nlohmann::json::input_format_t::json,
                          /*strict=*/true, /*ignore_comments=*/false);
     if (ok) ok = handler.Finish();
-    cell_too_large = handler.cell_too_large();
+    rows_too_large = handler.rows_too_large();
   }
   if (!ok) {
     out.document = Json(Json::value_t::discarded);
     out.rows_read = false;
     out.rows.clear();
     out.rows_error.reset();
-    out.cell_too_large = cell_too_large;
+    out.rows_too_large = rows_too_large;
   }
   return out;
 }
 
 QueryPayload ReadQueryPayload(absl::string_view text,
                               std::size_t readable_after,
-                              std::size_t max_cell_bytes) {
-  auto fast = ReadQueryPayloadSimd(text, readable_after, max_cell_bytes);
+                              RowLimits const& limits) {
+  auto fast = ReadQueryPayloadSimd(text, readable_after, limits);
   if (fast) return *std::move(fast);
-  return ReadQueryPayloadSax(text, max_cell_bytes);
+  return ReadQueryPayloadSax(text, limits);
 }
 
 StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload,
-                                         std::size_t max_cell_bytes) {
+                                         RowLimits const& limits) {
   auto info = [](int line) {
     return internal::ErrorInfoBuilder(__FILE__, line, "parse_json");
   };
@@ -311,11 +312,12 @@ StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload,
   }
   // The string's spare capacity lets the fast reader read it in place.
   auto result = ReadQueryPayload(payload, payload.capacity() - payload.size(),
-                                 max_cell_bytes);
-  if (result.cell_too_large) {
+                                 limits);
+  if (result.rows_too_large) {
     return internal::InternalError(
-        absl::StrCat("Result page has a cell larger than ", max_cell_bytes,
-                     " bytes, more than the client can hold"),
+        absl::StrCat("Result page is too large to read: a cell of more than ",
+                     limits.cell_bytes, " bytes or more than ",
+                     limits.table_bytes, " bytes of cells"),
         info(__LINE__));
   }
   if (result.document.is_discarded() || !result.document.is_object()) {

@@ -15,7 +15,7 @@
 // text; the last of duplicate members wins; an "f" that is neither null nor
 // an array is the type error "type must be array, but is <type>", raised
 // when the rows are taken. Nesting is capped as for every service document.
-// A cell longer than the table holds refuses the whole text.
+// A cell, or cells in all, larger than a table holds refuse the whole text.
 #ifndef KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_QUERY_ROWS_READER_H
 #define KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_QUERY_ROWS_READER_H
 
@@ -35,11 +35,18 @@ namespace korvel {
 namespace cloud {
 namespace tarnwell_v2_minimal_internal {
 
+// What the rows of a page may hold: a cell of at most `cell_bytes`, cells of
+// at most `table_bytes` in all. More refuses the page.
+struct RowLimits {
+  std::size_t cell_bytes = RowTable::kMaxCellBytes;
+  std::size_t table_bytes = RowTable::kMaxBytes;
+};
+
 struct QueryPayload {
   // Every member but a "rows" array read directly; discarded when the text
-  // is not one JSON document, nests too deep or has a cell too large.
+  // is not one JSON document, nests too deep or has rows too large.
   nlohmann::json document;
-  bool cell_too_large = false;
+  bool rows_too_large = false;
   bool rows_read = false;
   RowTable rows;
   // The type of the first row's "f" that is neither null nor an array.
@@ -48,23 +55,21 @@ struct QueryPayload {
 
 // `readable_after` bytes after the text may be read (spare capacity of the
 // string holding it saves the fast reader a copy).
-QueryPayload ReadQueryPayload(
-    absl::string_view text, std::size_t readable_after = 0,
-    std::size_t max_cell_bytes = RowTable::kMaxCellBytes);
+QueryPayload ReadQueryPayload(absl::string_view text,
+                              std::size_t readable_after = 0,
+                              RowLimits const& limits = {});
 
 // The one-pass reader over nlohmann's SAX events alone.
-QueryPayload ReadQueryPayloadSax(
-    absl::string_view text,
-    std::size_t max_cell_bytes = RowTable::kMaxCellBytes);
+QueryPayload ReadQueryPayloadSax(absl::string_view text,
+                                 RowLimits const& limits = {});
 
 // The job family's parse of a query answer: INTERNAL "Empty payload in HTTP
-// response" for an empty payload, INTERNAL "Result page has a cell larger
-// than <max_cell_bytes> bytes, ..." for a cell the rows cannot hold,
-// INTERNAL "Error parsing Json from response payload" when it is not one
-// JSON object (all naming `parse_json`).
-StatusOr<QueryPayload> ParseQueryPayload(
-    std::string const& payload,
-    std::size_t max_cell_bytes = RowTable::kMaxCellBytes);
+// response" for an empty payload, INTERNAL "Result page is too large to
+// read: ..." for rows beyond `limits`, INTERNAL "Error parsing Json from
+// response payload" when it is not one JSON object (all naming
+// `parse_json`).
+StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload,
+                                         RowLimits const& limits = {});
 
 // The payload's rows: those read directly (throwing their type error), or
 // else those of the document's "rows" member.

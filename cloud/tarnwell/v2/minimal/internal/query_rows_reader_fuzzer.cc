@@ -38,7 +38,7 @@ std::string Outcome(Read read) {
 }
 
 void CompareWith(nlohmann::json document, tw::QueryPayload payload) {
-  if (payload.cell_too_large) std::abort();
+  if (payload.rows_too_large) std::abort();
   if (payload.document.is_discarded() != document.is_discarded()) std::abort();
   if (document.is_discarded()) return;
   auto expected = Outcome([&] { return tw::ReadRowsFromDocument(document); });

@@ -36,7 +36,7 @@ std::string Outcome(Read read) {
 
 void ExpectSame(nlohmann::json document, QueryPayload payload) {
   ASSERT_EQ(payload.document.is_discarded(), document.is_discarded());
-  EXPECT_FALSE(payload.cell_too_large);
+  EXPECT_FALSE(payload.rows_too_large);
   if (document.is_discarded()) return;
   auto expected = Outcome([&] { return ReadRowsFromDocument(document); });
   auto actual = Outcome([&] { return TakeRows(payload); });
@@ -140,7 +140,7 @@ TEST(QueryRowsReaderTest, FastReaderTakesOrdinaryPagesAndDeclinesTheRest) {
   };
   for (auto const& text : taken) {
     SCOPED_TRACE(text);
-    EXPECT_TRUE(ReadQueryPayloadSimd(text, 0, RowTable::kMaxCellBytes));
+    EXPECT_TRUE(ReadQueryPayloadSimd(text, 0, RowLimits{}));
   }
   std::string const declined[] = {
       "\xef\xbb\xbf{}",
@@ -155,32 +155,36 @@ TEST(QueryRowsReaderTest, FastReaderTakesOrdinaryPagesAndDeclinesTheRest) {
   };
   for (auto const& text : declined) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(ReadQueryPayloadSimd(text, 0, RowTable::kMaxCellBytes));
+    EXPECT_FALSE(ReadQueryPayloadSimd(text, 0, RowLimits{}));
   }
 }
 
 TEST(QueryRowsReaderTest, ReadsInPlaceWhenTheStringHasRoomAfterIt) {
   std::string text = R"({"rows": [{"f": [{"v": "abc"}, {"v": 7}]}], "kind": "k"})";
   text.reserve(text.size() + SimdReaderPadding());
-  auto payload = ReadQueryPayloadSimd(text, text.capacity() - text.size(),
-                                      RowTable::kMaxCellBytes);
+  auto payload =
+      ReadQueryPayloadSimd(text, text.capacity() - text.size(), RowLimits{});
   ASSERT_TRUE(payload);
   EXPECT_EQ(Describe(TakeRows(*payload)), "[abc|7|]");
   EXPECT_EQ(payload->document, nlohmann::json({{"kind", "k"}}));
 }
 
-TEST(QueryRowsReaderTest, RefusesACellLargerThanTheTableHolds) {
+TEST(QueryRowsReaderTest, RefusesRowsLargerThanTheTableHolds) {
+  // Cells of at most 5 bytes, 8 in all.
+  RowLimits const limits{5, 8};
   struct Case {
     std::string text;
     bool refused;
   } const cases[] = {
-      {R"({"rows": [{"f": [{"v": "12345"}, {"v": null}]}]})", false},
+      {R"({"rows": [{"f": [{"v": "12345"}, {"v": null}, {"v": "123"}]}]})", false},
       {R"({"rows": [{"f": [{"v": "123456"}]}]})", true},
       {R"({"rows": [{"f": [{"v": 123456}]}]})", true},
       {R"({"rows": [{"f": [{"v": [1, 2, 3]}]}]})", true},
+      {R"({"rows": [{"f": [{"v": "12345"}]}, {"f": [{"v": "1234"}]}]})", true},
       // A "v" that a later one replaces counts too.
       {R"({"rows": [{"f": [{"v": "123456", "v": "1"}]}]})", true},
       {R"({"rows": [{"f": [{"v": "1", "v": false, "v": "12345"}]}]})", false},
+      {R"({"rows": [{"f": [{"v": "1234"}, {"v": "12345", "v": ""}]}]})", true},
       // Members other than the rows are not cells.
       {R"({"kind": "1234567890", "rows": []})", false},
   };
@@ -189,15 +193,15 @@ TEST(QueryRowsReaderTest, RefusesACellLargerThanTheTableHolds) {
     // Both readers, the nlohmann one through a text the fast one declines.
     for (std::string const& text :
          {c.text, std::string("\xef\xbb\xbf") + c.text}) {
-      auto sax = ReadQueryPayloadSax(text, 5);
-      EXPECT_EQ(sax.cell_too_large, c.refused);
-      auto r = ParseQueryPayload(text, 5);
+      auto sax = ReadQueryPayloadSax(text, limits);
+      EXPECT_EQ(sax.rows_too_large, c.refused);
+      auto r = ParseQueryPayload(text, limits);
       EXPECT_EQ(r.ok(), !c.refused);
       if (c.refused) {
         EXPECT_EQ(r.status().code(), StatusCode::kInternal);
         EXPECT_EQ(r.status().message(),
-                  "Result page has a cell larger than 5 bytes, more than the "
-                  "client can hold");
+                  "Result page is too large to read: a cell of more than 5 "
+                  "bytes or more than 8 bytes of cells");
       }
     }
   }

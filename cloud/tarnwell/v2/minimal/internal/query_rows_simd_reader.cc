@@ -146,8 +146,8 @@ bool LastMember(dom::object object, std::string_view key, dom::element& out) {
 class RowsReader {
  public:
   RowsReader(QueryPayload& out, std::size_t text_size,
-             std::size_t max_cell_bytes)
-      : out_(out), text_size_(text_size), max_cell_bytes_(max_cell_bytes) {}
+             RowLimits const& limits)
+      : out_(out), text_size_(text_size), limits_(limits) {}
 
   // False when a cell is too large.
   bool Read(dom::array rows) {
@@ -199,7 +199,7 @@ class RowsReader {
       if (member.key != "v") continue;
       // A "v" that a later one replaces must fit too: the one-pass reader
       // cannot know it will be replaced, and both refuse the same texts.
-      if (has_v && TextSize(v) > max_cell_bytes_) return false;
+      if (has_v && !Fits(TextSize(v))) return false;
       v = member.value;
       has_v = true;
     }
@@ -236,15 +236,20 @@ class RowsReader {
     }
   }
 
+  bool Fits(std::size_t size) const {
+    return size <= limits_.cell_bytes &&
+           size <= limits_.table_bytes - out_.rows.byte_count();
+  }
+
   bool Add(absl::string_view bytes) {
-    if (bytes.size() > max_cell_bytes_) return false;
+    if (!Fits(bytes.size())) return false;
     out_.rows.AddCell(bytes);
     return true;
   }
 
   QueryPayload& out_;
   std::size_t const text_size_;
-  std::size_t const max_cell_bytes_;
+  RowLimits const limits_;
 };
 
 }  // namespace
@@ -253,7 +258,7 @@ std::size_t SimdReaderPadding() { return simdjson::SIMDJSON_PADDING; }
 
 std::optional<QueryPayload> ReadQueryPayloadSimd(absl::string_view text,
                                                  std::size_t readable_after,
-                                                 std::size_t max_cell_bytes) {
+                                                 RowLimits const& limits) {
   auto parser = Parsers().Take();
   if (!parser) return std::nullopt;
   // Back to the pool once the payload no longer reads the parser's buffers.
@@ -291,10 +296,10 @@ std::optional<QueryPayload> ReadQueryPayloadSimd(absl::string_view text,
     return out;
   }
   out.rows_read = true;
-  if (!RowsReader(out, text.size(), max_cell_bytes).Read(array)) {
+  if (!RowsReader(out, text.size(), limits).Read(array)) {
     QueryPayload refused;
     refused.document = Json(Json::value_t::discarded);
-    refused.cell_too_large = true;
+    refused.rows_too_large = true;
     return refused;
   }
   return out;

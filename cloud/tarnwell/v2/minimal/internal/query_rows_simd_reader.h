@@ -28,11 +28,10 @@ std::size_t SimdReaderPadding();
 
 // The payload of `text`, or nothing when the nlohmann reader must decide.
 // `readable_after` bytes after the text may be read (their values do not
-// matter). A cell longer than `max_cell_bytes` gives a payload marked
-// `cell_too_large`.
+// matter). Rows beyond `limits` give a payload marked `rows_too_large`.
 std::optional<QueryPayload> ReadQueryPayloadSimd(absl::string_view text,
                                                  std::size_t readable_after,
-                                                 std::size_t max_cell_bytes);
+                                                 RowLimits const& limits);
 
 }  // namespace tarnwell_v2_minimal_internal
 }  // namespace cloud

@@ -13,28 +13,29 @@ void RowTable::Reserve(std::size_t rows, std::size_t cells, std::size_t bytes) {
 void RowTable::AddRow() { row_starts_.push_back(cells_.size()); }
 
 void RowTable::AddCell(absl::string_view bytes, bool is_null) {
-  cells_.push_back(Cell{bytes_.size(), static_cast<std::uint32_t>(bytes.size()),
-                        is_null});
+  cells_.push_back(Cell{static_cast<std::uint32_t>(bytes_.size()),
+                        static_cast<std::uint32_t>(bytes.size()) |
+                            (is_null ? kNull : 0u)});
   bytes_.append(bytes.data(), bytes.size());
 }
 
 char* RowTable::AddCellOfSize(std::size_t size) {
   auto const offset = bytes_.size();
-  cells_.push_back(Cell{offset, static_cast<std::uint32_t>(size), false});
+  cells_.push_back(Cell{static_cast<std::uint32_t>(offset),
+                        static_cast<std::uint32_t>(size)});
   bytes_.resize(offset + size);
   return &bytes_[offset];
 }
 
 void RowTable::AppendToLastCell(absl::string_view more) {
-  cells_.back().size += static_cast<std::uint32_t>(more.size());
+  cells_.back().size_and_null += static_cast<std::uint32_t>(more.size());
   bytes_.append(more.data(), more.size());
 }
 
 void RowTable::ClearLastCell() {
   Cell& c = cells_.back();
   bytes_.resize(c.offset);
-  c.size = 0;
-  c.is_null = false;
+  c.size_and_null = 0;
 }
 
 void RowTable::ClearLastRow() {
@@ -45,17 +46,19 @@ void RowTable::ClearLastRow() {
   }
 }
 
-void RowTable::Append(RowTable const& other) {
+bool RowTable::Append(RowTable const& other) {
+  if (other.bytes_.size() > kMaxBytes - bytes_.size()) return false;
   auto const byte_base = bytes_.size();
   auto const cell_base = cells_.size();
   bytes_.append(other.bytes_);
   cells_.reserve(cells_.size() + other.cells_.size());
   for (Cell c : other.cells_) {
-    c.offset += byte_base;
+    c.offset += static_cast<std::uint32_t>(byte_base);
     cells_.push_back(c);
   }
   row_starts_.reserve(row_starts_.size() + other.row_starts_.size());
   for (auto start : other.row_starts_) row_starts_.push_back(start + cell_base);
+  return true;
 }
 
 void RowTable::Truncate(std::size_t rows) {

@@ -6,8 +6,10 @@
 // Rows may differ in width (a malformed page); readers check `width`.
 // Cells are appended to the last row; a cell's bytes may be extended while
 // it is the last cell, so a reader can write a value as it decodes it. A
-// cell holds less than 4 GiB (readers refuse a larger one). Cell bytes have
-// no alignment: fixed-size forms are read with memcpy.
+// table holds less than 4 GiB of cell bytes and a cell less than 2 GiB
+// (`kMaxBytes`, `kMaxCellBytes`; readers refuse larger pages), so that a
+// cell's entry takes 8 bytes. Cell bytes have no alignment: fixed-size forms
+// are read with memcpy.
 #ifndef KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_ROW_TABLE_H
 #define KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_ROW_TABLE_H
 
@@ -30,8 +32,8 @@ struct CellView {
 
 class RowTable {
  public:
-  // The longest cell a table holds.
-  static constexpr std::size_t kMaxCellBytes = UINT32_MAX;
+  static constexpr std::size_t kMaxBytes = 0xFFFFFFFFu;
+  static constexpr std::size_t kMaxCellBytes = 0x7FFFFFFFu;
 
   RowTable() = default;
 
@@ -44,8 +46,9 @@ class RowTable {
   }
   CellView cell(std::size_t row, std::size_t column) const {
     Cell const& c = cells_[row_starts_[row] + column];
-    return CellView{absl::string_view(bytes_.data() + c.offset, c.size),
-                    c.is_null};
+    return CellView{
+        absl::string_view(bytes_.data() + c.offset, c.size_and_null & kSize),
+        (c.size_and_null & kNull) != 0};
   }
   // Every cell of every row.
   std::size_t cell_count() const { return cells_.size(); }
@@ -66,13 +69,17 @@ class RowTable {
   // Extends the last cell of the last row.
   void AppendToLastCell(absl::string_view more);
   // Marks the last cell NULL or not (its bytes stay).
-  void SetLastCellNull(bool is_null) { cells_.back().is_null = is_null; }
+  void SetLastCellNull(bool is_null) {
+    auto& c = cells_.back().size_and_null;
+    c = is_null ? (c | kNull) : (c & kSize);
+  }
   // Makes the last cell of the last row an empty text again.
   void ClearLastCell();
   // Drops the last row's cells (the row stays, empty).
   void ClearLastRow();
-  // Appends every row of `other`.
-  void Append(RowTable const& other);
+  // Appends every row of `other`; false, appending nothing, when the
+  // table's bytes would pass `kMaxBytes`.
+  [[nodiscard]] bool Append(RowTable const& other);
   // Keeps the first `rows` rows.
   void Truncate(std::size_t rows);
   void clear();
@@ -83,10 +90,12 @@ class RowTable {
   }
 
  private:
+  static constexpr std::uint32_t kNull = 0x80000000u;
+  static constexpr std::uint32_t kSize = 0x7FFFFFFFu;
   struct Cell {
-    std::uint64_t offset;
-    std::uint32_t size;
-    bool is_null;
+    std::uint32_t offset;
+    // The size, with the top bit set for NULL.
+    std::uint32_t size_and_null;
   };
 
   std::size_t CellEnd(std::size_t row) const {

@@ -46,7 +46,7 @@ TEST(RowTable, BuildsRowsOfCellsIncludingEmptyAndNull) {
 
 TEST(RowTable, AppendRebasesTheOtherTablesCells) {
   auto t = Sample();
-  t.Append(Sample());
+  ASSERT_TRUE(t.Append(Sample()));
   ASSERT_EQ(t.size(), 6u);
   EXPECT_EQ(t.cell(4, 1).bytes, "bcd");
   EXPECT_TRUE(t.cell(3, 1).is_null);
