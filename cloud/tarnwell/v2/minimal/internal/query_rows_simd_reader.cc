@@ -267,6 +267,15 @@ std::optional<QueryPayload> ReadQueryPayloadSimd(absl::string_view text,
     ~GiveBack() { Parsers().Give(std::move(parser)); }
   } give_back{parser};
 
+  if (parser->capacity() < text.size()) {
+    // Room to spare: pages of a result grow a little (longer numbers), and
+    // regrowing the index for each one frees and makes blocks of megabytes,
+    // which leaves the allocator holding far more memory than one page.
+    auto const room = text.size() + text.size() / 4;
+    if (parser->allocate(room, kSimdMaxDepth) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+  }
   dom::element root;
   auto const copy = readable_after < simdjson::SIMDJSON_PADDING;
   if (parser->parse(text.data(), text.size(), copy).get(root) !=
