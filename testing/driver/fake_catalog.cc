@@ -41,7 +41,7 @@ std::vector<std::vector<std::string>> ResultTexts(const ResultSet& result) {
   for (const auto& row : result.rows) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < row.size(); ++i) {
-      const DSValue& cell = row[i];
+      const DSCell cell = row[i];
       if (cell.is_null) {
         texts.push_back("NULL");
       } else if (i < types.size() && types[i] == DSType::kInt64 &&

@@ -1391,8 +1391,12 @@ std::string FakeWarehouse::ResultsPage(Job const& job, nlohmann::json header,
   if (job.affected_rows >= 0) {
     header["numDmlAffectedRows"] = std::to_string(job.affected_rows);
   }
+  // The page size is the most a page holds, as the service caps its pages
+  // whatever the query asks.
+  std::int64_t const page_size = knobs_->page_size;
   auto const slice = Slice(job.rows.size(), q,
-                           max_results > 0 ? max_results : knobs_->page_size,
+                           max_results > 0 ? std::min(max_results, page_size)
+                                           : page_size,
                            endpoint);
   if (!slice.next_token.empty()) header["pageToken"] = slice.next_token;
   auto out = header.dump();

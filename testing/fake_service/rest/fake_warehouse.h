@@ -201,6 +201,8 @@ class FakeWarehouse {
   //                      "hold_jobs": true, "strict_location": true,
   //                      "children_oldest_first": true,
   //                      "reject_transactions": true}
+  //        ("page_size": the most rows a result page holds, a smaller
+  //        "maxResults" of the query's first page included)
   //   POST /_fake/release  (runs the held jobs)
   //   POST /_fake/wait_held {"count": 1, "timeout_ms": 10000}
   //        -> 200 {"held": n}, or 408 when fewer were held in time

@@ -169,7 +169,7 @@ SQLRETURN CatalogFrame::Finish(ResultSet result,
   auto max_rows = statement_->GetAttribute(SQL_ATTR_MAX_ROWS);
   if (!max_rows.ok()) return Fail("GetAttribute", max_rows);
   if (*max_rows != 0 && *max_rows < result.rows.size()) {
-    result.rows.resize(static_cast<std::size_t>(*max_rows));
+    result.rows.Truncate(static_cast<std::size_t>(*max_rows));
   }
   DescriptorHandle* ird =
       statement_->GetDescriptorHandle(kImplementationRowDescriptor);

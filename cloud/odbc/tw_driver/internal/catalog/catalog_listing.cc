@@ -34,7 +34,7 @@ StatusRecordOr<Matcher> CompileMatcher(absl::string_view pattern,
 ResultSet TablesResult(std::vector<DSRow> rows) {
   ResultSet result;
   result.schema = ColumnSchemaFromList(TablesColumnList());
-  result.rows = std::move(rows);
+  for (const DSRow& row : rows) result.rows.push_back(row);
   return result;
 }
 

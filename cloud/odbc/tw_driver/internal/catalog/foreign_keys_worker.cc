@@ -70,8 +70,10 @@ odbc_internal::StatusRecordOr<ResultSet> FetchForeignKeysFromTableMetadata(
                   << record.message;
     return record;
   }
-  result.rows =
-      ForeignKeyRowsFromTable(*table, catalog, schema, pk_table, fk_table);
+  for (const DSRow& row :
+       ForeignKeyRowsFromTable(*table, catalog, schema, pk_table, fk_table)) {
+    result.rows.push_back(row);
+  }
   return result;
 }
 

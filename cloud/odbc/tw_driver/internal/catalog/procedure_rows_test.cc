@@ -37,7 +37,7 @@ tw::RowData Routine(const std::string& name, const std::string& type) {
               "INT64", "about " + name});
 }
 
-std::int64_t Int(const DSValue& cell) {
+std::int64_t Int(const DSCell& cell) {
   std::int64_t value = -999;
   if (cell.size() == sizeof(value)) std::memcpy(&value, cell.data(), 8);
   return value;

@@ -160,7 +160,12 @@ SQLRETURN SQLProcedureColumnsInternal(
     auto rows = ProcessProcedureColumnResults(routine, column_text,
                                               walk.metadata_id);
     if (!rows.ok()) return frame->Fail("ProcessProcedureColumnResults", rows);
-    for (auto& row : rows->rows) result.rows.push_back(std::move(row));
+    if (!result.rows.Append(rows->rows)) {
+      return frame->Fail("ProcessProcedureColumnResults",
+                         odbc_internal::StatusRecord(
+                             odbc_internal::SqlStateHY001(),
+                             "Memory allocation error"));
+    }
   }
   return frame->Finish(std::move(result), ProcedureColumnsColumnList());
 }

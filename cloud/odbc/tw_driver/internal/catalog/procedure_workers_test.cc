@@ -33,7 +33,7 @@ SQLCHAR* Text(const char* text) {
   return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
 }
 
-std::string Cell(const DSValue& cell, bool integer) {
+std::string Cell(const DSCell& cell, bool integer) {
   if (cell.is_null) return "<null>";
   if (integer && cell.size() == 8) {
     std::int64_t value = 0;

@@ -125,6 +125,20 @@ odbc_internal::StatusRecord WriteWideToApplicationBuffer(
                                     length, minimum, buffer.length_indicator);
 }
 
+bool IsAsciiText(absl::string_view text) {
+  unsigned char bits = 0;
+  for (char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
+}
+
+odbc_internal::StatusRecord WriteAsciiAsWide(absl::string_view ascii,
+                                             SQLINTEGER minimum,
+                                             const ApplicationBuffer& buffer) {
+  return AsciiToWideOutputBufferResponse(
+      std::string_view(ascii.data(), ascii.size()), buffer.target,
+      buffer.WideCapacity(), minimum, buffer.length_indicator);
+}
+
 odbc_internal::StatusRecord WriteWholeWideValue(std::u16string_view text,
                                                 const ApplicationBuffer& buffer) {
   return WriteWideToApplicationBuffer(

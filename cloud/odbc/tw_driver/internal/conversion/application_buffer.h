@@ -70,6 +70,13 @@ inline odbc_internal::StatusRecord WriteTextToApplicationBuffer(
 odbc_internal::StatusRecord WriteWideToApplicationBuffer(
     std::u16string_view text, SQLINTEGER minimum,
     const ApplicationBuffer& buffer);
+// True when every byte of `text` is below 0x80.
+bool IsAsciiText(absl::string_view text);
+// As `WriteWideToApplicationBuffer` for the UTF-16 form of an ASCII text
+// (see IsAsciiText), widened in place without a UTF-16 copy of it.
+odbc_internal::StatusRecord WriteAsciiAsWide(absl::string_view ascii,
+                                             SQLINTEGER minimum,
+                                             const ApplicationBuffer& buffer);
 // The two uses by name.
 odbc_internal::StatusRecord WriteWholeWideValue(std::u16string_view text,
                                                 const ApplicationBuffer& buffer);

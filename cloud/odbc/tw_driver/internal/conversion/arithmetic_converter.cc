@@ -8,8 +8,8 @@
 #include "cloud/odbc/tw_driver/internal/conversion/converter_support.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
+#include "cloud/odbc/tw_driver/internal/conversion/short_text.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 
 namespace korvel {
 namespace cloud {
@@ -20,11 +20,17 @@ using odbc_internal::StatusRecord;
 
 constexpr char kName[] = "ConvertFromArithmeticDSValue";
 
-std::string NumberText(std::int64_t v) { return FormatInteger(v); }
-std::string NumberText(double v) { return FormatShortestDouble(v); }
+// The decimal text of an integer, the shortest round-trip text of a double
+// ("0.1", "1e+20", "inf", "nan"), as std::to_chars writes them.
+template <typename V>
+ShortText NumberText(V v) {
+  ShortText text;
+  text.AppendNumber(v);
+  return text;
+}
 
 // Numbers reach the application whole: a cut text is out of range.
-StatusRecord WriteNumberText(const std::string& text,
+StatusRecord WriteNumberText(absl::string_view text,
                              const ApplicationBuffer& buffer) {
   StatusRecord record = WriteTextToApplicationBuffer(text, buffer);
   if (record.sql_state == odbc_internal::SqlState01004()) {
@@ -36,10 +42,10 @@ StatusRecord WriteNumberText(const std::string& text,
   return record;
 }
 
-StatusRecord WriteNumberWide(const std::string& text,
+StatusRecord WriteNumberWide(const ShortText& text,
                              const ApplicationBuffer& buffer) {
-  const std::u16string wide = TranscodeUtf8ToUtf16(text);  // ASCII only
-  StatusRecord record = WriteWholeWideValue(wide, buffer);
+  char16_t wide[ShortText::kCapacity];
+  StatusRecord record = WriteWholeWideValue(text.Widened(wide), buffer);
   if (!record.IsEmpty()) {
     TW_LOG(ERROR) << kName << "::WStrToOutputBufferResponse:: "
                   << record.message;
@@ -87,7 +93,7 @@ template <typename V>
 StatusRecord Convert(V v, const ApplicationBuffer& buffer) {
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteNumberText(NumberText(v), buffer);
+      return WriteNumberText(NumberText(v).view(), buffer);
     case SQL_C_WCHAR:
       return WriteNumberWide(NumberText(v), buffer);
     case SQL_C_NUMERIC:
@@ -121,7 +127,7 @@ StatusRecord Convert(V v, const ApplicationBuffer& buffer) {
 }
 
 template <typename V>
-StatusRecord ConvertCell(const DSValue& cell, const ApplicationBuffer& buffer) {
+StatusRecord ConvertCell(const DSCell& cell, const ApplicationBuffer& buffer) {
   const std::optional<V> v = ReadCellObject<V>(cell);
   if (!v) return MalformedCell(kName);
   return Convert(*v, buffer);
@@ -129,12 +135,12 @@ StatusRecord ConvertCell(const DSValue& cell, const ApplicationBuffer& buffer) {
 
 }  // namespace
 
-StatusRecord ConvertFromInt64DSValue(const DSValue& cell,
+StatusRecord ConvertFromInt64DSValue(const DSCell& cell,
                                      const ApplicationBuffer& buffer) {
   return ConvertCell<std::int64_t>(cell, buffer);
 }
 
-StatusRecord ConvertFromFloat64DSValue(const DSValue& cell,
+StatusRecord ConvertFromFloat64DSValue(const DSCell& cell,
                                        const ApplicationBuffer& buffer) {
   return ConvertCell<double>(cell, buffer);
 }

@@ -14,6 +14,7 @@
 #include "cloud/odbc/tw_driver/internal/conversion/interval_kinds.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/numeric_text.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
@@ -154,6 +155,14 @@ StatusRecord NumberText(absl::string_view text,
 
 StatusRecord NumberWide(absl::string_view text,
                         const ApplicationBuffer& buffer) {
+  if (IsAsciiText(text)) {
+    const auto whole = static_cast<SQLINTEGER>(WholePartLength(text));
+    if (static_cast<SQLLEN>(text.size()) >= buffer.WideCapacity() &&
+        whole >= buffer.WideCapacity()) {
+      return NumberDoesNotFit("SQL_C_WCHAR");
+    }
+    return WriteAsciiAsWide(text, whole + 1, buffer);
+  }
   auto wide = Utf8ToUtf16(text);
   if (!wide.ok()) {
     TW_LOG(ERROR) << kNumericName << "::Utf8ToUtf16:: "
@@ -177,7 +186,7 @@ absl::string_view UpToZero(absl::string_view text) {
 
 }  // namespace
 
-StatusRecord ConvertFromBooleanDSValue(const DSValue& cell,
+StatusRecord ConvertFromBooleanDSValue(const DSCell& cell,
                                        const ApplicationBuffer& buffer) {
   if (buffer.target == nullptr) {
     return ConverterError(kBooleanName, odbc_internal::SqlStateHY090(),
@@ -243,7 +252,7 @@ StatusRecord ConvertFromBooleanDSValue(const DSValue& cell,
   }
 }
 
-StatusRecord ConvertFromNumericDSValue(const DSValue& cell,
+StatusRecord ConvertFromNumericDSValue(const DSCell& cell,
                                        const ApplicationBuffer& buffer) {
   if (buffer.target == nullptr) {
     return ConverterError(kNumericName, odbc_internal::SqlStateHY090(),

@@ -67,7 +67,7 @@ std::string BytesToHexDigits(absl::string_view bytes) {
   return out;
 }
 
-StatusRecord ConvertBytesToBinary(const DSValue& cell,
+StatusRecord ConvertBytesToBinary(const DSCell& cell,
                                   const ApplicationBuffer& buffer) {
   const std::string bytes = DecodeBase64Text(cell.text());
   const auto length = static_cast<SQLLEN>(bytes.size());
@@ -83,7 +83,7 @@ StatusRecord ConvertBytesToBinary(const DSValue& cell,
   return StatusRecord();
 }
 
-StatusRecord ConvertBytesToChar(const DSValue& cell,
+StatusRecord ConvertBytesToChar(const DSCell& cell,
                                 const ApplicationBuffer& buffer) {
   const absl::string_view text = cell.text();
   const auto length = static_cast<SQLLEN>(text.size());
@@ -102,7 +102,7 @@ StatusRecord ConvertBytesToChar(const DSValue& cell,
   return Truncated(kStringTruncated);
 }
 
-StatusRecord ConvertBytesToWChar(const DSValue& cell,
+StatusRecord ConvertBytesToWChar(const DSCell& cell,
                                  const ApplicationBuffer& buffer) {
   auto wide = Utf8ToUtf16(cell.text());
   if (!wide.ok()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "absl/strings/string_view.h"
+#include "cloud/odbc/tw_driver/internal/constants/ds_cell.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
@@ -29,15 +30,15 @@ std::string BytesToHexDigits(absl::string_view bytes);
 
 // The decoded bytes; cut to the buffer length with "Binary data, right
 // truncated".
-odbc_internal::StatusRecord ConvertBytesToBinary(const DSValue& cell,
+odbc_internal::StatusRecord ConvertBytesToBinary(const DSCell& cell,
                                                  const ApplicationBuffer& buffer);
 // The base64 text, terminated; cut with "String data, right truncated".
-odbc_internal::StatusRecord ConvertBytesToChar(const DSValue& cell,
+odbc_internal::StatusRecord ConvertBytesToChar(const DSCell& cell,
                                                const ApplicationBuffer& buffer);
 // The base64 text as UTF-16, always terminated inside the buffer (a buffer
 // of exactly the text's bytes gets one character less); cut with "String
 // data, right truncated".
-odbc_internal::StatusRecord ConvertBytesToWChar(const DSValue& cell,
+odbc_internal::StatusRecord ConvertBytesToWChar(const DSCell& cell,
                                                 const ApplicationBuffer& buffer);
 
 }  // namespace odbc_tw_driver_internal

@@ -30,13 +30,40 @@ odbc_internal::StatusRecordOr<double> ConvertToDouble(absl::string_view text) {
   return parsed.value;
 }
 
+void AppendTimestampText(const SQL_TIMESTAMP_STRUCT& ts, ShortText& out) {
+  out.AppendZeroPadded(ts.year, 4);
+  out.Append('-');
+  out.AppendZeroPadded(ts.month, 2);
+  out.Append('-');
+  out.AppendZeroPadded(ts.day, 2);
+  out.Append(' ');
+  out.AppendZeroPadded(ts.hour, 2);
+  out.Append(':');
+  out.AppendZeroPadded(ts.minute, 2);
+  out.Append(':');
+  out.AppendZeroPadded(ts.second, 2);
+  if (ts.fraction != 0) {
+    out.Append('.');
+    out.AppendZeroPadded(ts.fraction, 6);
+  }
+}
+
+void AppendTimeOfDayText(const TimeOfDay& time, ShortText& out) {
+  out.AppendZeroPadded(time.time.hour, 2);
+  out.Append(':');
+  out.AppendZeroPadded(time.time.minute, 2);
+  out.Append(':');
+  out.AppendZeroPadded(time.time.second, 2);
+  if (time.microseconds != 0) {
+    out.Append('.');
+    out.AppendZeroPadded(time.microseconds, 6);
+  }
+}
+
 std::string FormatTimestampText(const SQL_TIMESTAMP_STRUCT& ts) {
-  std::string text = absl::StrCat(
-      ZeroPadded(ts.year, 4), "-", ZeroPadded(ts.month, 2), "-",
-      ZeroPadded(ts.day, 2), " ", ZeroPadded(ts.hour, 2), ":",
-      ZeroPadded(ts.minute, 2), ":", ZeroPadded(ts.second, 2));
-  if (ts.fraction != 0) absl::StrAppend(&text, ".", ZeroPadded(ts.fraction, 6));
-  return text;
+  ShortText text;
+  AppendTimestampText(ts, text);
+  return std::string(text.view());
 }
 
 std::string FormatTimeText(const SQL_TIME_STRUCT& time) {
@@ -45,11 +72,9 @@ std::string FormatTimeText(const SQL_TIME_STRUCT& time) {
 }
 
 std::string FormatTimeOfDayText(const TimeOfDay& time) {
-  std::string text = FormatTimeText(time.time);
-  if (time.microseconds != 0) {
-    absl::StrAppend(&text, ".", ZeroPadded(time.microseconds, 6));
-  }
-  return text;
+  ShortText text;
+  AppendTimeOfDayText(time, text);
+  return std::string(text.view());
 }
 
 StatusRecord GetIntervalSingleFieldValue(const SQL_INTERVAL_STRUCT& interval,

@@ -13,6 +13,7 @@
 
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
+#include "cloud/odbc/tw_driver/internal/conversion/short_text.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
@@ -34,6 +35,9 @@ std::string FormatTimestampText(const SQL_TIMESTAMP_STRUCT& timestamp);
 std::string FormatTimeText(const SQL_TIME_STRUCT& time);
 // "hh:mm:ss", with ".ffffff" (the microseconds) when they are not zero.
 std::string FormatTimeOfDayText(const TimeOfDay& time);
+// The same texts appended to `out`, without a heap string.
+void AppendTimestampText(const SQL_TIMESTAMP_STRUCT& timestamp, ShortText& out);
+void AppendTimeOfDayText(const TimeOfDay& time, ShortText& out);
 
 // The magnitude of the one field of a YEAR, MONTH, DAY, HOUR, MINUTE or
 // SECOND interval. Any other kind: "07006" "Interval precision was not a

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "absl/strings/string_view.h"
+#include "cloud/odbc/tw_driver/internal/constants/ds_cell.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
 #include "cloud/odbc/tw_driver/internal/conversion/arithmetic_limits.h"
@@ -37,7 +38,7 @@ odbc_internal::StatusRecord ConverterError(absl::string_view converter,
 // The cell's fixed-size form, or nothing when its size is not sizeof(T)
 // (a malformed cell is reported, never read past).
 template <typename T>
-std::optional<T> ReadCellObject(const DSValue& cell) {
+std::optional<T> ReadCellObject(const DSCell& cell) {
   if (cell.size() != sizeof(T)) return std::nullopt;
   T value;
   std::memcpy(&value, cell.data(), sizeof(T));

@@ -11,7 +11,6 @@
 #include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 #include "cloud/odbc/tw_driver/internal/conversion/utils.h"
 
 namespace korvel {
@@ -34,7 +33,7 @@ StatusRecord Insufficient(absl::string_view name, absl::string_view c_type) {
 
 // A fixed-width text that reaches the application only whole (dates and
 // times): with room for it and its terminator, or "22003" and nothing.
-StatusRecord WriteWholeText(absl::string_view name, const std::string& text,
+StatusRecord WriteWholeText(absl::string_view name, absl::string_view text,
                             const ApplicationBuffer& buffer) {
   if (buffer.buffer_length <= static_cast<SQLLEN>(text.size())) {
     return Insufficient(name, "SQL_C_CHAR");
@@ -42,10 +41,10 @@ StatusRecord WriteWholeText(absl::string_view name, const std::string& text,
   return WriteTextToApplicationBuffer(text, buffer);
 }
 
-StatusRecord WriteWholeWide(absl::string_view name, const std::string& text,
+StatusRecord WriteWholeWide(absl::string_view name, const ShortText& text,
                             const ApplicationBuffer& buffer) {
-  StatusRecord record =
-      WriteWholeWideValue(TranscodeUtf8ToUtf16(text), buffer);
+  char16_t wide[ShortText::kCapacity];
+  StatusRecord record = WriteWholeWideValue(text.Widened(wide), buffer);
   if (!record.IsEmpty()) {
     TW_LOG(ERROR) << name << ":: " << record.message << " for SQL_C_WCHAR.";
   }
@@ -69,7 +68,7 @@ StatusRecord WriteStructBinary(const T& value, const ApplicationBuffer& buffer) 
 // The text of a time or timestamp: whole, or cut with "01004" when the
 // buffer holds at least `minimum` bytes (the whole seconds and a
 // terminator), else "22003". The full length is reported.
-StatusRecord WriteDateTimeText(absl::string_view name, const std::string& text,
+StatusRecord WriteDateTimeText(absl::string_view name, absl::string_view text,
                                SQLLEN minimum,
                                const ApplicationBuffer& buffer) {
   const auto n = static_cast<SQLLEN>(text.size());
@@ -85,10 +84,11 @@ StatusRecord WriteDateTimeText(absl::string_view name, const std::string& text,
 }
 
 // As `WriteDateTimeText` in UTF-16 characters.
-StatusRecord WriteDateTimeWide(absl::string_view name, const std::string& text,
+StatusRecord WriteDateTimeWide(absl::string_view name, const ShortText& text,
                                SQLLEN minimum,
                                const ApplicationBuffer& buffer) {
-  const std::u16string wide = TranscodeUtf8ToUtf16(text);
+  char16_t units[ShortText::kCapacity];
+  const std::u16string_view wide = text.Widened(units);
   const auto n = static_cast<SQLLEN>(wide.size());
   const SQLLEN capacity = buffer.WideCapacity();
   if (n < capacity) return WriteWholeWideValue(wide, buffer);
@@ -107,7 +107,7 @@ StatusRecord WriteDateTimeWide(absl::string_view name, const std::string& text,
 constexpr SQLLEN kTimestampMinimum = 20;
 constexpr SQLLEN kTimeMinimum = 9;
 
-StatusRecord ConvertTimestamp(absl::string_view name, const DSValue& cell,
+StatusRecord ConvertTimestamp(absl::string_view name, const DSCell& cell,
                               const ApplicationBuffer& buffer) {
   const auto ts = ReadCellObject<SQL_TIMESTAMP_STRUCT>(cell);
   if (!ts) return MalformedCell(name);
@@ -117,11 +117,14 @@ StatusRecord ConvertTimestamp(absl::string_view name, const DSValue& cell,
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteDateTimeText(name, FormatTimestampText(*ts),
-                               kTimestampMinimum, buffer);
-    case SQL_C_WCHAR:
-      return WriteDateTimeWide(name, FormatTimestampText(*ts),
-                               kTimestampMinimum, buffer);
+    case SQL_C_WCHAR: {
+      ShortText text;
+      AppendTimestampText(*ts, text);
+      return buffer.c_type == SQL_C_CHAR
+                 ? WriteDateTimeText(name, text.view(), kTimestampMinimum,
+                                     buffer)
+                 : WriteDateTimeWide(name, text, kTimestampMinimum, buffer);
+    }
     case SQL_C_TYPE_DATE: {
       WriteObject(SQL_DATE_STRUCT{ts->year, ts->month, ts->day}, buffer);
       if (ts->hour != 0 || ts->minute != 0 || ts->second != 0) {
@@ -159,7 +162,7 @@ StatusRecord ConvertTimestamp(absl::string_view name, const DSValue& cell,
 
 }  // namespace
 
-StatusRecord ConvertFromDateDSValue(const DSValue& cell,
+StatusRecord ConvertFromDateDSValue(const DSCell& cell,
                                     const ApplicationBuffer& buffer) {
   constexpr char kName[] = "ConvertFromDateDSValue";
   const auto date = ReadCellObject<SQL_DATE_STRUCT>(cell);
@@ -173,9 +176,13 @@ StatusRecord ConvertFromDateDSValue(const DSValue& cell,
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteWholeText(kName, *FormatDateString(*date), buffer);
-    case SQL_C_WCHAR:
-      return WriteWholeWide(kName, *FormatDateString(*date), buffer);
+    case SQL_C_WCHAR: {
+      ShortText text;
+      AppendDateText(*date, text);
+      return buffer.c_type == SQL_C_CHAR
+                 ? WriteWholeText(kName, text.view(), buffer)
+                 : WriteWholeWide(kName, text, buffer);
+    }
     case SQL_C_TYPE_DATE:
       WriteObject(*date, buffer);
       return StatusRecord();
@@ -191,7 +198,7 @@ StatusRecord ConvertFromDateDSValue(const DSValue& cell,
   }
 }
 
-StatusRecord ConvertFromTimeDSValue(const DSValue& cell,
+StatusRecord ConvertFromTimeDSValue(const DSCell& cell,
                                     const ApplicationBuffer& buffer) {
   constexpr char kName[] = "ConvertFromTimeDSValue";
   const auto cell_time = ReadCellObject<TimeOfDay>(cell);
@@ -203,11 +210,13 @@ StatusRecord ConvertFromTimeDSValue(const DSValue& cell,
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-      return WriteDateTimeText(kName, FormatTimeOfDayText(*cell_time),
-                               kTimeMinimum, buffer);
-    case SQL_C_WCHAR:
-      return WriteDateTimeWide(kName, FormatTimeOfDayText(*cell_time),
-                               kTimeMinimum, buffer);
+    case SQL_C_WCHAR: {
+      ShortText text;
+      AppendTimeOfDayText(*cell_time, text);
+      return buffer.c_type == SQL_C_CHAR
+                 ? WriteDateTimeText(kName, text.view(), kTimeMinimum, buffer)
+                 : WriteDateTimeWide(kName, text, kTimeMinimum, buffer);
+    }
     case SQL_C_TYPE_TIME:
       WriteObject(time, buffer);
       return StatusRecord();
@@ -224,12 +233,12 @@ StatusRecord ConvertFromTimeDSValue(const DSValue& cell,
   }
 }
 
-StatusRecord ConvertFromDatetimeDSValue(const DSValue& cell,
+StatusRecord ConvertFromDatetimeDSValue(const DSCell& cell,
                                         const ApplicationBuffer& buffer) {
   return ConvertTimestamp("ConvertFromDatetimeDSValue", cell, buffer);
 }
 
-StatusRecord ConvertFromTimestampDSValue(const DSValue& cell,
+StatusRecord ConvertFromTimestampDSValue(const DSCell& cell,
                                          const ApplicationBuffer& buffer) {
   return ConvertTimestamp("ConvertFromTimestampDSValue", cell, buffer);
 }

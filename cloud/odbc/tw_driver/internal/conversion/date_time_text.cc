@@ -186,10 +186,19 @@ ConvertStringToTimestampStruct(absl::string_view text) {
   return ts;
 }
 
+void AppendDateText(const SQL_DATE_STRUCT& date, ShortText& out) {
+  out.AppendZeroPadded(date.year, 4);
+  out.Append('-');
+  out.AppendZeroPadded(date.month, 2);
+  out.Append('-');
+  out.AppendZeroPadded(date.day, 2);
+}
+
 odbc_internal::StatusRecordOr<std::string> FormatDateString(
     const SQL_DATE_STRUCT& date) {
-  return absl::StrCat(ZeroPadded(date.year, 4), "-", ZeroPadded(date.month, 2),
-                      "-", ZeroPadded(date.day, 2));
+  ShortText text;
+  AppendDateText(date, text);
+  return std::string(text.view());
 }
 
 bool IsLeapYear(int year) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "absl/strings/string_view.h"
+#include "cloud/odbc/tw_driver/internal/conversion/short_text.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
@@ -61,6 +62,8 @@ ConvertStringToTimestampStruct(absl::string_view text);
 // 2. Never fails.
 odbc_internal::StatusRecordOr<std::string> FormatDateString(
     const SQL_DATE_STRUCT& date);
+// The same text appended to `out`, without a heap string.
+void AppendDateText(const SQL_DATE_STRUCT& date, ShortText& out);
 
 // Gregorian leap years: divisible by 4 and not by 100, or by 400.
 bool IsLeapYear(int year);

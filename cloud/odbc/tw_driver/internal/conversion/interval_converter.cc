@@ -83,7 +83,7 @@ StatusRecord SingleField(const SQL_INTERVAL_STRUCT& v, std::int64_t* value) {
 
 }  // namespace
 
-StatusRecord ConvertFromIntervalDSValue(const DSValue& cell,
+StatusRecord ConvertFromIntervalDSValue(const DSCell& cell,
                                         const ApplicationBuffer& buffer) {
   const absl::string_view text = cell.text();
   if (buffer.target == nullptr) return StatusRecord();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
@@ -178,6 +180,55 @@ StatusRecord WStrToOutputBufferResponse(std::u16string_view value,
   }
   return TruncateWide(text, buffer, buffer_length, value_length,
                       length_output);
+}
+
+StatusRecord AsciiToWideOutputBufferResponse(std::string_view ascii,
+                                             void* buffer,
+                                             SQLINTEGER buffer_length,
+                                             SQLINTEGER minimum_length,
+                                             SQLLEN* length_output) {
+  constexpr std::size_t kMax = std::numeric_limits<SQLINTEGER>::max() - 1;
+  if (ascii.size() > kMax) ascii = ascii.substr(0, kMax);
+  const auto value_length = static_cast<SQLINTEGER>(ascii.size());
+  // Widens the first `count` characters and a terminator into the buffer.
+  const auto write = [&](std::size_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    char16_t chunk[256];
+    std::size_t done = 0;
+    while (done < count) {
+      const std::size_t n = std::min(count - done, std::size(chunk));
+      for (std::size_t i = 0; i < n; ++i) {
+        chunk[i] = static_cast<char16_t>(
+            static_cast<unsigned char>(ascii[done + i]));
+      }
+      std::memcpy(out + done * sizeof(char16_t), chunk, n * sizeof(char16_t));
+      done += n;
+    }
+    const char16_t terminator = 0;
+    std::memcpy(out + count * sizeof(char16_t), &terminator,
+                sizeof(terminator));
+  };
+  if (ascii.empty()) {
+    if (buffer != nullptr && buffer_length > 0) write(0);
+    StoreByteLength(length_output, 0);
+    return StatusRecord();
+  }
+  if (buffer == nullptr) {
+    StoreByteLength(length_output, value_length);
+    return StatusRecord();
+  }
+  if (buffer_length > value_length) {
+    write(ascii.size());
+    StoreByteLength(length_output, value_length);
+    return StatusRecord();
+  }
+  if (minimum_length > buffer_length) {
+    return StatusRecord(odbc_internal::SqlState22003(), kBufferInsufficient);
+  }
+  // No surrogate pairs in ASCII: the cut keeps buffer_length - 1.
+  if (buffer_length >= 1) write(static_cast<std::size_t>(buffer_length) - 1);
+  StoreByteLength(length_output, value_length);
+  return StatusRecord(odbc_internal::SqlState01004(), kDataTruncated);
 }
 
 StatusRecord WStrIntervalBufferResponse(std::u16string_view value,

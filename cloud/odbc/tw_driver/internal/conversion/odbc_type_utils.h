@@ -71,6 +71,13 @@ odbc_internal::StatusRecord WStrToOutputBufferResponse(
     std::u16string_view value, void* buffer, SQLINTEGER buffer_length,
     SQLINTEGER value_length, SQLINTEGER minimum_length, SQLLEN* length_output);
 
+// As `WStrToOutputBufferResponse` for the UTF-16 form of an ASCII text
+// (every byte below 0x80, one character per byte), widened straight into
+// the buffer. `buffer_length` and `minimum_length` count characters.
+odbc_internal::StatusRecord AsciiToWideOutputBufferResponse(
+    std::string_view ascii, void* buffer, SQLINTEGER buffer_length,
+    SQLINTEGER minimum_length, SQLLEN* length_output);
+
 // As `WStrToOutputBufferResponse` for interval texts, except that an empty
 // value has no special case and truncation needs `minimum_length` below the
 // buffer length (the minimum plus the terminator must fit); otherwise

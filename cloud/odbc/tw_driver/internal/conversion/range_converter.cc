@@ -106,7 +106,7 @@ StatusRecord ConvertEpochRangeText(std::string& text) {
   return StatusRecord();
 }
 
-StatusRecord ConvertFromRangeDSValue(const DSValue& cell,
+StatusRecord ConvertFromRangeDSValue(const DSCell& cell,
                                      const ApplicationBuffer& buffer) {
   if (buffer.buffer_length < 0) {
     return StatusRecord(odbc_internal::SqlStateHY090(), kBufferNegative);

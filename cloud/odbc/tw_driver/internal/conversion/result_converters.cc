@@ -41,7 +41,7 @@ ResultConverter ResultConverterFor(DSType type) {
   return kConverters[static_cast<std::size_t>(index)];
 }
 
-odbc_internal::StatusRecord ConvertFromDSValue(DSType type, const DSValue& cell,
+odbc_internal::StatusRecord ConvertFromDSValue(DSType type, const DSCell& cell,
                                                const ApplicationBuffer& buffer) {
   if (cell.is_null) {
     if (buffer.length_indicator == nullptr) {

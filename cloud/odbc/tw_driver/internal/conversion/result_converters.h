@@ -14,6 +14,7 @@
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONVERSION_RESULT_CONVERTERS_H_
 
 #include "cloud/odbc/tw_driver/internal/constants/ds_type.h"
+#include "cloud/odbc/tw_driver/internal/constants/ds_cell.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
@@ -23,44 +24,44 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 
 using ResultConverter = odbc_internal::StatusRecord (*)(
-    const DSValue& cell, const ApplicationBuffer& buffer);
+    const DSCell& cell, const ApplicationBuffer& buffer);
 
 // INT64 (8-byte integer) and FLOAT64 (8-byte double) cells.
-odbc_internal::StatusRecord ConvertFromInt64DSValue(const DSValue& cell,
+odbc_internal::StatusRecord ConvertFromInt64DSValue(const DSCell& cell,
                                                     const ApplicationBuffer& buffer);
 odbc_internal::StatusRecord ConvertFromFloat64DSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
+    const DSCell& cell, const ApplicationBuffer& buffer);
 // DATE, TIME, DATETIME, TIMESTAMP (structures) and INTERVAL (text) cells.
-odbc_internal::StatusRecord ConvertFromDateDSValue(const DSValue& cell,
+odbc_internal::StatusRecord ConvertFromDateDSValue(const DSCell& cell,
                                                    const ApplicationBuffer& buffer);
-odbc_internal::StatusRecord ConvertFromTimeDSValue(const DSValue& cell,
+odbc_internal::StatusRecord ConvertFromTimeDSValue(const DSCell& cell,
                                                    const ApplicationBuffer& buffer);
 odbc_internal::StatusRecord ConvertFromDatetimeDSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
+    const DSCell& cell, const ApplicationBuffer& buffer);
 odbc_internal::StatusRecord ConvertFromTimestampDSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
+    const DSCell& cell, const ApplicationBuffer& buffer);
 odbc_internal::StatusRecord ConvertFromIntervalDSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
+    const DSCell& cell, const ApplicationBuffer& buffer);
 // STRING cells.
 odbc_internal::StatusRecord ConvertFromStringDSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
+    const DSCell& cell, const ApplicationBuffer& buffer);
 // BOOL ("true"/"false"), NUMERIC and BIGNUMERIC (decimal text) cells.
 odbc_internal::StatusRecord ConvertFromBooleanDSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
+    const DSCell& cell, const ApplicationBuffer& buffer);
 odbc_internal::StatusRecord ConvertFromNumericDSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
+    const DSCell& cell, const ApplicationBuffer& buffer);
 // BYTES, GEOGRAPHY, JSON, ARRAY, STRUCT and RANGE cells.
-odbc_internal::StatusRecord ConvertFromBytesDSValue(const DSValue& cell,
+odbc_internal::StatusRecord ConvertFromBytesDSValue(const DSCell& cell,
                                                     const ApplicationBuffer& buffer);
 odbc_internal::StatusRecord ConvertFromGeographyDSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
-odbc_internal::StatusRecord ConvertFromJsonDSValue(const DSValue& cell,
+    const DSCell& cell, const ApplicationBuffer& buffer);
+odbc_internal::StatusRecord ConvertFromJsonDSValue(const DSCell& cell,
                                                    const ApplicationBuffer& buffer);
-odbc_internal::StatusRecord ConvertFromArrayDSValue(const DSValue& cell,
+odbc_internal::StatusRecord ConvertFromArrayDSValue(const DSCell& cell,
                                                     const ApplicationBuffer& buffer);
 odbc_internal::StatusRecord ConvertFromStructDSValue(
-    const DSValue& cell, const ApplicationBuffer& buffer);
-odbc_internal::StatusRecord ConvertFromRangeDSValue(const DSValue& cell,
+    const DSCell& cell, const ApplicationBuffer& buffer);
+odbc_internal::StatusRecord ConvertFromRangeDSValue(const DSCell& cell,
                                                     const ApplicationBuffer& buffer);
 
 // The converter of `type`; null for NULL and for numbers outside the
@@ -73,7 +74,7 @@ ResultConverter ResultConverterFor(DSType type);
 // without converter gives "HYC00" "Data type not supported". Otherwise the
 // cell's byte length is stored through the indicator and the converter
 // runs; a converter that writes no length leaves that one.
-odbc_internal::StatusRecord ConvertFromDSValue(DSType type, const DSValue& cell,
+odbc_internal::StatusRecord ConvertFromDSValue(DSType type, const DSCell& cell,
                                                const ApplicationBuffer& buffer);
 
 }  // namespace odbc_tw_driver_internal

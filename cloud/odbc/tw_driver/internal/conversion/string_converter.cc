@@ -13,6 +13,7 @@
 #include "cloud/odbc/tw_driver/internal/conversion/interval_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/numeric_text.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
@@ -293,6 +294,12 @@ StatusRecord ToWide(absl::string_view text, const ApplicationBuffer& buffer) {
     TW_LOG(ERROR) << kName << "::SQL_C_WCHAR: Buffer length is negative";
     return StatusRecord(odbc_internal::SqlStateHY090(), kBufferNegative);
   }
+  if (IsAsciiText(text)) {
+    // One UTF-16 unit per byte: widened in place.
+    absl::string_view units = text;
+    if (!units.empty() && units.back() == 0) units.remove_suffix(1);
+    return WriteAsciiAsWide(units, 0, buffer);
+  }
   auto wide = Utf8ToUtf16(text);
   if (!wide.ok()) {
     TW_LOG(ERROR) << kName << "::Utf8ToUtf16:: "
@@ -328,7 +335,7 @@ StatusRecord ToBinary(absl::string_view text, const ApplicationBuffer& buffer) {
 
 }  // namespace
 
-StatusRecord ConvertFromStringDSValue(const DSValue& cell,
+StatusRecord ConvertFromStringDSValue(const DSCell& cell,
                                       const ApplicationBuffer& buffer) {
   const absl::string_view text = cell.text();
   const SQLSMALLINT c_type = buffer.c_type;

@@ -62,7 +62,7 @@ std::string WrapStructText(absl::string_view text) {
 
 }  // namespace
 
-StatusRecord ConvertFromBytesDSValue(const DSValue& cell,
+StatusRecord ConvertFromBytesDSValue(const DSCell& cell,
                                      const ApplicationBuffer& buffer) {
   constexpr char kName[] = "ConvertFromBytesDSValue";
   if (buffer.target == nullptr) {
@@ -89,7 +89,7 @@ StatusRecord ConvertFromBytesDSValue(const DSValue& cell,
   }
 }
 
-StatusRecord ConvertFromGeographyDSValue(const DSValue& cell,
+StatusRecord ConvertFromGeographyDSValue(const DSCell& cell,
                                          const ApplicationBuffer& buffer) {
   constexpr char kName[] = "ConvertFromGeographyDSValue";
   if (buffer.buffer_length < 0) {
@@ -129,17 +129,17 @@ StatusRecord ConvertStringToJsonOutputBuffer(absl::string_view text,
   }
 }
 
-StatusRecord ConvertFromJsonDSValue(const DSValue& cell,
+StatusRecord ConvertFromJsonDSValue(const DSCell& cell,
                                     const ApplicationBuffer& buffer) {
   return ConvertStringToJsonOutputBuffer(cell.text(), buffer);
 }
 
-StatusRecord ConvertFromStructDSValue(const DSValue& cell,
+StatusRecord ConvertFromStructDSValue(const DSCell& cell,
                                       const ApplicationBuffer& buffer) {
   return ConvertStringToJsonOutputBuffer(WrapStructText(cell.text()), buffer);
 }
 
-StatusRecord ConvertFromArrayDSValue(const DSValue& cell,
+StatusRecord ConvertFromArrayDSValue(const DSCell& cell,
                                      const ApplicationBuffer& buffer) {
   constexpr char kName[] = "ConvertFromArrayDSValue";
   const absl::string_view text = cell.text();

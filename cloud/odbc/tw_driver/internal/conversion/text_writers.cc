@@ -1,6 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/conversion/text_writers.h"
 
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
+#include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 
@@ -22,13 +23,18 @@ StatusRecord WriteWideText(absl::string_view name, absl::string_view text,
     TW_LOG(ERROR) << name << ":: Buffer length is negative";
     return StatusRecord(odbc_internal::SqlStateHY090(), kBufferNegative);
   }
-  auto wide = Utf8ToUtf16(text);
-  if (!wide.ok()) {
-    TW_LOG(ERROR) << name << "::Utf8ToUtf16:: "
-                  << wide.record_or_success().message;
-    return StatusRecord(odbc_internal::SqlStateHY000(), failure_message);
+  StatusRecord record;
+  if (IsAsciiText(text)) {
+    record = WriteAsciiAsWide(text, 0, buffer);
+  } else {
+    auto wide = Utf8ToUtf16(text);
+    if (!wide.ok()) {
+      TW_LOG(ERROR) << name << "::Utf8ToUtf16:: "
+                    << wide.record_or_success().message;
+      return StatusRecord(odbc_internal::SqlStateHY000(), failure_message);
+    }
+    record = WriteCuttableWideText(*wide, buffer);
   }
-  StatusRecord record = WriteCuttableWideText(*wide, buffer);
   if (!record.IsEmpty()) {
     TW_LOG(WARNING) << name << ":: " << record.message;
   }

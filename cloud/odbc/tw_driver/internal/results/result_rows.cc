@@ -2,10 +2,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
-#include "absl/strings/ascii.h"
+#include "absl/strings/match.h"
 #include "absl/strings/str_cat.h"
 #include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/epoch_time.h"
@@ -79,19 +80,33 @@ bool LeadingDouble(absl::string_view text, double* value) {
   return true;
 }
 
-// The typed cell of a non-empty, non-null text in a column of `column`.
-StatusRecord TextToCell(const std::string& text, const ColumnSchema& column,
-                        const TableFieldSchema& field, DSValue& cell) {
+// Appends `value`'s object representation as the next cell.
+template <typename T>
+void AddObjectCell(DSRowTable::Table& table, const T& value) {
+  std::memcpy(table.AddCellOfSize(sizeof(T)), &value, sizeof(T));
+}
+
+// Appends the typed cell of a non-empty, non-null text in a column of
+// `column` to the last row of `table`.
+StatusRecord AddTextCell(absl::string_view text, const ColumnSchema& column,
+                         const TableFieldSchema& field,
+                         DSRowTable::Table& table) {
   const DSType type = column.is_repeated ? DSType::kArray : column.ds_type;
   switch (type) {
-    case DSType::kArray:
-      return RepeatedCellToDSValue(text, column.ds_type, cell, field.fields);
+    case DSType::kArray: {
+      DSValue cell;
+      StatusRecord record =
+          RepeatedCellToDSValue(text, column.ds_type, cell, field.fields);
+      if (!record.IsEmpty()) return record;
+      AddDSCell(table, cell);
+      return StatusRecord();
+    }
     case DSType::kInt64: {
       std::int64_t value = 0;
       if (!LeadingInt64(text, &value)) {
         return Hy000("data cannot be parsed as long long");
       }
-      cell = DSValue::FromObject(value);
+      AddObjectCell(table, value);
       return StatusRecord();
     }
     case DSType::kFloat64: {
@@ -99,39 +114,39 @@ StatusRecord TextToCell(const std::string& text, const ColumnSchema& column,
       if (!LeadingDouble(text, &value)) {
         return Hy000("data cannot be parsed as double");
       }
-      cell = DSValue::FromObject(value);
+      AddObjectCell(table, value);
       return StatusRecord();
     }
     case DSType::kDate: {
       auto date = ConvertStringToDateStruct(text);
       if (!date.ok()) return date.record_or_success();
-      cell = DSValue::FromObject(*date);
+      AddObjectCell(table, *date);
       return StatusRecord();
     }
     case DSType::kTime: {
       auto time = ConvertStringToTimeOfDay(text);
       if (!time.ok()) return time.record_or_success();
-      cell = DSValue::FromObject(*time);
+      AddObjectCell(table, *time);
       return StatusRecord();
     }
     case DSType::kDatetime: {
       auto stamp = ConvertStringToTimestampStruct(text);
       if (!stamp.ok()) return stamp.record_or_success();
-      cell = DSValue::FromObject(*stamp);
+      AddObjectCell(table, *stamp);
       return StatusRecord();
     }
     case DSType::kTimestamp: {
       SQL_TIMESTAMP_STRUCT stamp{};
-      StatusRecord record = ConvertUnixTimestampToTimestampStruct(text, stamp);
+      StatusRecord record =
+          ConvertUnixTimestampToTimestampStruct(text, stamp);
       if (!record.IsEmpty()) return record;
-      cell = DSValue::FromObject(stamp);
+      AddObjectCell(table, stamp);
       return StatusRecord();
     }
     case DSType::kBool: {
-      const std::string lowered = absl::AsciiStrToLower(text);
-      const bool truth =
-          lowered == "1" || lowered == "true" || lowered == "yes";
-      StringToDSValue(truth ? "true" : "false", cell);
+      const bool truth = text == "1" || absl::EqualsIgnoreCase(text, "true") ||
+                         absl::EqualsIgnoreCase(text, "yes");
+      table.AddCell(truth ? "true" : "false");
       return StatusRecord();
     }
     case DSType::kNull:
@@ -141,10 +156,13 @@ StatusRecord TextToCell(const std::string& text, const ColumnSchema& column,
           static_cast<std::int32_t>(type) < 0) {
         return Hy000("Invalid or unsupported col TW data type");
       }
-      StringToDSValue(text, cell);
+      table.AddCell(text);
       return StatusRecord();
   }
 }
+
+// The one zero byte a NULL cell carries.
+constexpr absl::string_view kNullCellBytes("\0", 1);
 
 }  // namespace
 
@@ -169,26 +187,32 @@ odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
     result.schema.push_back(ColumnSchema{static_cast<std::int32_t>(i), *type,
                                          fields[i].mode == "REPEATED"});
   }
-  static const DSValue* const kNullCell = new DSValue(DSValue::Null());
-  result.rows.reserve(rows.size());
+  DSRowTable::Table& table = result.rows.table();
+  table.Reserve(rows.size(), rows.cell_count(), rows.byte_count());
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::size_t width = rows.width(r);
     if (width != fields.size()) {
       return Hy000(absl::StrCat("Result row ", r, " has ", width,
                                 " cells for ", fields.size(), " columns"));
     }
-    DSRow row(width);
+    table.AddRow();
     for (std::size_t k = 0; k < width; ++k) {
       const auto cell = rows.cell(r, k);
       if (cell.is_null) {
-        row[k] = *kNullCell;
-      } else if (!cell.bytes.empty()) {
-        StatusRecord record = TextToCell(std::string(cell.bytes),
-                                         result.schema[k], fields[k], row[k]);
+        table.AddCell(kNullCellBytes, true);
+      } else if (cell.bytes.empty()) {
+        table.AddCell(absl::string_view());
+      } else {
+        StatusRecord record =
+            AddTextCell(cell.bytes, result.schema[k], fields[k], table);
         if (!record.IsEmpty()) return record;
       }
     }
-    result.rows.push_back(std::move(row));
+    // Typed forms may be longer than their texts (an 8-byte integer of
+    // one digit): a page whose cells outgrow a row table is refused.
+    if (table.byte_count() > DSRowTable::Table::kMaxBytes) {
+      return Hy000("Result page too large");
+    }
   }
   return result;
 }

@@ -18,6 +18,7 @@
 
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
+#include "cloud/odbc/tw_driver/internal/results/ds_row_table.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_response.h"
 
@@ -29,7 +30,7 @@ struct ResultSet {
   // One entry per column; readers go by `col_index`, not by list order.
   std::vector<ColumnSchema> schema;
   // The cached rows; cell i of a row belongs to the column at position i.
-  std::vector<DSRow> rows;
+  DSRowTable rows;
   // Index of the current row; -1 before the first fetch. During a fetch it
   // may equal the row count: the page is exhausted.
   std::int64_t cursor = -1;

@@ -39,7 +39,7 @@ StatusRecord Hy000(const char* message) { return StatusRecord("HY000", message);
 
 // The name in a cell: spaces removed; nothing unless a letter or digit is
 // left.
-std::string NameOf(const DSValue& cell) {
+std::string NameOf(const DSCell& cell) {
   if (cell.is_null) return std::string();
   std::string name;
   bool meaningful = false;
@@ -147,7 +147,7 @@ odbc_internal::StatusRecordOr<std::string> FetchProjectOrDatasetNames(
   // dataset in the second: only the listed kind's column is taken.
   const std::size_t column = projects ? 0 : 1;
   std::string out;
-  for (const DSRow& row : listed->rows) {
+  for (const auto& row : listed->rows) {
     if (row.size() <= column) continue;
     const std::string name = NameOf(row[column]);
     if (!name.empty()) out += name + ";";

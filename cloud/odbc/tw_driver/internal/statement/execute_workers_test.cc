@@ -194,6 +194,29 @@ TEST_F(ExecuteTest, TextLengthsAndStates) {
   EXPECT_EQ(MessageOf(), "Invalid cursor state.");
 }
 
+// The query asks for a first page of a quick size, or of the row limit
+// when that is smaller.
+TEST_F(ExecuteTest, FirstPageSize) {
+  const struct {
+    SQLULEN max_rows;
+    std::uint32_t asked;
+  } cases[] = {{0, kFirstPageRows},
+               {10, 10},
+               {kFirstPageRows, kFirstPageRows},
+               {kFirstPageRows * 5, kFirstPageRows}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max_rows);
+    fake().post_query().Queue(Answer("SELECT", -1, 3));
+    ASSERT_EQ(SQLSetStmtAttrInternal(statement_handle(), SQL_ATTR_MAX_ROWS,
+                                     reinterpret_cast<SQLPOINTER>(c.max_rows),
+                                     0),
+              SQL_SUCCESS);
+    ASSERT_EQ(ExecDirect("SELECT 1"), SQL_SUCCESS);
+    statement().CloseCursor();
+    EXPECT_EQ(fake().posted().back().query_request.max_results, c.asked);
+  }
+}
+
 TEST_F(ExecuteTest, EscapesRewrittenUnlessNoScan) {
   fake().post_query().Queue(Answer("SELECT", -1)).Queue(Answer("SELECT", -1));
   ASSERT_EQ(ExecDirect("SELECT {fn UCASE('a')}"), SQL_SUCCESS);

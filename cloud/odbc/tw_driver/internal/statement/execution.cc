@@ -75,7 +75,7 @@ StatusRecordOr<ResultSet> ProcessQueryResultsWithMaxRows(
   auto max_rows = statement->GetAttribute(SQL_ATTR_MAX_ROWS);
   if (!max_rows.ok()) return max_rows.record_or_success();
   if (*max_rows != 0 && *max_rows < result_set->rows.size()) {
-    result_set->rows.resize(static_cast<std::size_t>(*max_rows));
+    result_set->rows.Truncate(static_cast<std::size_t>(*max_rows));
   }
   return result_set;
 }
@@ -87,6 +87,9 @@ struct ExecutionPlan {
   std::string query;
   SQLULEN timeout_seconds = 0;
   std::string location;
+  // The rows asked for in the answer to the query itself: a quick first
+  // row, and no more than the row limit lets through.
+  std::uint32_t first_page_rows = kFirstPageRows;
   // The dry run's statement type, or empty.
   std::string statement_type;
   std::vector<tw::QueryParameter> parameters;
@@ -130,6 +133,12 @@ StatusRecordOr<ExecutionPlan> PlanExecution(StatementHandle* statement) {
   auto timeout = statement->GetAttribute(SQL_ATTR_QUERY_TIMEOUT);
   if (!timeout.ok()) return timeout.record_or_success();
   plan.timeout_seconds = *timeout;
+  auto max_rows = statement->GetAttribute(SQL_ATTR_MAX_ROWS);
+  if (!max_rows.ok()) return max_rows.record_or_success();
+  plan.first_page_rows = kFirstPageRows;
+  if (*max_rows != 0 && *max_rows < kFirstPageRows) {
+    plan.first_page_rows = static_cast<std::uint32_t>(*max_rows);
+  }
   if (auto job = GetPreparedJob(*statement)) {
     plan.location = job->job_reference.location;
     plan.statement_type = job->statistics.job_query_stats.statement_type;
@@ -159,6 +168,7 @@ StatusRecordOr<tw::PostQueryRequest> BuildSetRequest(
     SQLULEN index, bool from_param_data) {
   tw::PostQueryRequest request = ConstructPostQueryRequest(
       *statement.connection, plan.query, plan.timeout_seconds, plan.location);
+  request.query_request.max_results = plan.first_page_rows;
   if (plan.parameters.empty()) return request;
   std::vector<tw::QueryParameter> filled = plan.parameters;
   StatusRecord built = ConstructPositionalQueryParams(

@@ -4,6 +4,7 @@
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_EXECUTION_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,11 @@
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
+
+// The rows the first page of a statement's result holds at most: enough for
+// a first rowset, few enough that the execution does not wait for a whole
+// page of the service's own size. Later pages come at the service's size.
+inline constexpr std::uint32_t kFirstPageRows = 1000;
 
 // Executes the statement's text once per parameter set and installs the
 // outcome. Each set goes the same road: its request is built, submitted,

@@ -1,8 +1,10 @@
 // SQLGetData: one cell of the current row into the application's buffer.
 //
 // Character and binary values of the variable-length types are converted
-// whole into the result set's buffer first. When the converted value (and
-// its terminator) fits the application's buffer it is delivered at once;
+// whole into the result set's buffer first (a text that fits the
+// application's char or wide buffer whole goes there directly, without that
+// copy). When the converted value (and its terminator) fits the
+// application's buffer it is delivered at once;
 // otherwise it goes out in pieces, one per call, each ending with
 // "01004" and the length of what was left before it (bytes; UTF-16 units
 // times 2 for wide text), until the last, whose length is its own.
@@ -98,7 +100,7 @@ const ColumnSchema* FindColumn(const ResultSet& result, SQLUSMALLINT column) {
 
 // Converts the whole value into the result set's buffer; its converted
 // byte length (without terminator) through `length`.
-StatusRecord ConvertWhole(const DSValue& cell, DSType type, SQLSMALLINT c_type,
+StatusRecord ConvertWhole(const DSCell& cell, DSType type, SQLSMALLINT c_type,
                           ResultSet& result, SQLLEN& length) {
   const SQLLEN terminator = TerminatorSize(c_type);
   std::vector<std::uint8_t>& buffer = result.get_data_buffer;
@@ -119,6 +121,27 @@ StatusRecord ConvertWhole(const DSValue& cell, DSType type, SQLSMALLINT c_type,
     }
     buffer.assign(static_cast<std::size_t>(length + terminator), 0);
   }
+}
+
+// The first read of a text as char or wide text: converted straight into
+// the application's buffer when it fits there whole with its terminator,
+// which is what handing out the value whole from the result set's buffer
+// would write. False, with the buffer to be written again, otherwise.
+bool ConvertedInPlace(const DSCell& cell, DSType type, SQLSMALLINT c_type,
+                      void* target, SQLLEN buffer_length, SQLLEN* indicator) {
+  if (type != DSType::kString ||
+      (c_type != SQL_C_CHAR && c_type != SQL_C_WCHAR)) {
+    return false;
+  }
+  SQLLEN length = 0;
+  const StatusRecord converted =
+      GetColumnData(cell, type, c_type, target, buffer_length, &length);
+  if (!converted.IsEmpty() || length < 0 ||
+      length + TerminatorSize(c_type) > buffer_length) {
+    return false;
+  }
+  if (indicator != nullptr) *indicator = length;
+  return true;
 }
 
 // Hands out the next piece of the value converted into the buffer.
@@ -223,14 +246,14 @@ SQLRETURN SQLGetDataInternal(SQLHSTMT statement_handle, SQLUSMALLINT column,
   }
   const SQLSMALLINT c_type = ResolveTargetType(*statement, column, target_type);
   const DSType type = ConversionType(*schema);
-  const DSRow& row = result.rows[static_cast<std::size_t>(result.cursor)];
+  const DSRowTable::Row row = result.rows[static_cast<std::size_t>(result.cursor)];
   if (static_cast<std::size_t>(schema->col_index) >= row.size()) {
     return Refuse(statement, "SQLGetData:: ",
                   StatusRecord(odbc_internal::SqlStateHY000(),
                                "Row has fewer cells than the result has "
                                "columns"));
   }
-  const DSValue& cell = row[static_cast<std::size_t>(schema->col_index)];
+  const DSCell cell = row[static_cast<std::size_t>(schema->col_index)];
   if (static_cast<std::int32_t>(column) != result.get_data_column) {
     result.get_data_offset = 0;
     result.get_data_buffer.clear();
@@ -250,6 +273,10 @@ SQLRETURN SQLGetDataInternal(SQLHSTMT statement_handle, SQLUSMALLINT column,
         GetColumnData(cell, type, c_type, target, buffer_length, indicator);
     if (!IsError(converted)) result.get_data_complete = true;
     return ToSqlReturn(statement->diagnostics, converted);
+  }
+  if (ConvertedInPlace(cell, type, c_type, target, buffer_length, indicator)) {
+    result.get_data_complete = true;
+    return ToSqlReturn(statement->diagnostics, StatusRecord());
   }
   SQLLEN length = 0;
   StatusRecord converted = ConvertWhole(cell, type, c_type, result, length);

@@ -1,22 +1,31 @@
 // Reading the later pages of a query result ahead of the application.
 //
-// A `PagePrefetch` reads the pages after a given page token on a thread of
-// its own, one request after the other, exactly as fetching would send them
-// one by one: each with the token the page before it answered, none once a
-// page has no token or no rows, and none once the rows read reach the row
-// limit. At most `kPagesAhead` pages are read and not yet taken (the one
-// being read included). The thread works only on what it was given (the
-// reader and its own copies); it never touches a statement.
+// A `PagePrefetch` reads the pages after a given page token in two stages,
+// each on a thread of its own. The reader sends the requests one after the
+// other, exactly as fetching would send them one by one: each with the token
+// the page before it answered, none once a page has no token or no rows, and
+// none once the rows read reach the row limit. It sends the next request as
+// soon as a page has arrived (its token is then known) and hands the page
+// to the builder, which turns its rows into a result set while the next
+// page travels. At most `kPagesAhead` pages are in the two stages and not
+// yet taken (the one being read included), so what is held ahead stays
+// bounded whatever the size of the result. The raw rows of a built page go
+// back to the reader, which frees them on the thread that made them. The
+// threads work only on what they were given (the reader, the builder and
+// their own copies); they never touch a statement.
 //
 // `Take` hands the pages out in order, waiting for the next one when it is
-// still being read; a failed read is handed out as its record at the place
-// of its page, and nothing is read after it. Destroying the prefetch stops
-// it: a read in progress is stopped where it waits (a transfer, a retry
-// sleep or the poll) and is waited for, and no further request is sent.
+// still being read or built; a failed read (or a page whose rows could not
+// be read) is handed out as its record at the place of its page, after the
+// pages before it, and nothing is read after it. Destroying the prefetch
+// stops it: a read in progress is stopped where it waits (a transfer, a
+// retry sleep or the poll) and is waited for, a build in progress is waited
+// for, and no further request is sent.
 //
 // Each read is bounded like a fetch of the application: a deadline of the
 // statement's query time-out, and the prefetch's stop, which SQLCancel
-// reaches through the statement while a fetch waits for the page.
+// reaches through the statement while a fetch waits for the page. A build
+// makes no call; the stop ends the building between pages.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_PAGE_PREFETCH_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_PAGE_PREFETCH_H_
 
@@ -59,14 +68,19 @@ class PagePrefetch {
   using Reader = std::function<odbc_internal::StatusRecordOr<
       tarnwell_v2_minimal_internal::GetQueryResults>(
       const std::string& page_token, const std::function<bool()>& stop)>;
+  // Turns a page's rows into a result set (`ProcessGetQueryResults` unless
+  // a test injects another).
+  using Builder = std::function<odbc_internal::StatusRecordOr<ResultSet>(
+      const tarnwell_v2_minimal_internal::GetQueryResults& page)>;
 
   // Starts reading at `page_token` (not empty). `rows_read` is the count of
   // rows up to and including the cached page; `max_rows` the row limit
   // (0: none), past which no page is requested.
-  // `timeout_seconds` bounds each read (0: no deadline).
+  // `timeout_seconds` bounds each read (0: no deadline). `builder` builds
+  // the result sets (none: `ProcessGetQueryResults`).
   PagePrefetch(Reader reader, std::string job_id, std::string page_token,
                std::int64_t rows_read, SQLULEN max_rows,
-               std::uint64_t timeout_seconds = 0);
+               std::uint64_t timeout_seconds = 0, Builder builder = nullptr);
   ~PagePrefetch();
   PagePrefetch(const PagePrefetch&) = delete;
   PagePrefetch& operator=(const PagePrefetch&) = delete;
@@ -85,7 +99,8 @@ class PagePrefetch {
 
  private:
   struct State;
-  void Run(Reader reader, std::string page_token, std::int64_t rows_read);
+  void Read(Reader reader, std::string page_token, std::int64_t rows_read);
+  void Build(Builder builder);
 
   const std::string job_id_;
   const SQLULEN max_rows_;
@@ -94,7 +109,8 @@ class PagePrefetch {
   // The token of the page `Take` hands out next.
   std::string next_token_;
   std::shared_ptr<State> state_;
-  std::thread thread_;
+  std::thread reader_;
+  std::thread builder_;
 };
 
 }  // namespace odbc_tw_driver_internal

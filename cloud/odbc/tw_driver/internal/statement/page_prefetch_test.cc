@@ -5,16 +5,20 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/handles/handle_workers.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
+#include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/driver/result_builders.h"
 #include "testing/driver/statement_fixture.h"
@@ -156,6 +160,174 @@ INSTANTIATE_TEST_SUITE_P(Drop, DropDuringReadTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Free" : "Close";
                          });
+
+// The tokens a prefetch's reader was asked for, in order; a test can wait
+// until a given one has been asked for.
+class ReadLog {
+ public:
+  void Add(const std::string& token) {
+    std::lock_guard<std::mutex> lock(mu_);
+    tokens_.push_back(token);
+    changed_.notify_all();
+  }
+  // Waits (at most a generous minute) until `token` has been asked for.
+  bool WaitFor(const std::string& token) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return changed_.wait_for(lock, std::chrono::minutes(1), [&] {
+      for (const auto& t : tokens_) {
+        if (t == token) return true;
+      }
+      return false;
+    });
+  }
+  std::vector<std::string> tokens() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return tokens_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::vector<std::string> tokens_;
+};
+
+// Page n (token "tn") holds row n and names page n + 1; page `last` ends.
+odbc_internal::StatusRecordOr<tw::GetQueryResults> NumberedPage(
+    const std::string& token, int last) {
+  const int page = std::stoi(token.substr(1));
+  return Page(page, page < last ? "t" + std::to_string(page + 1) : "");
+}
+
+// The token page `page` of `last` names.
+std::string TokenAfter(int page, int last) {
+  return page < last ? "t" + std::to_string(page + 1) : "";
+}
+
+// The request for the next page goes out while the page before it is still
+// being built: the build of page 1 waits until page 2 has been asked for.
+TEST(PagePipelineTest, NextRequestGoesOutWhileAPageIsBuilt) {
+  ReadLog log;
+  std::atomic<bool> overlapped{false};
+  PagePrefetch prefetch(
+      [&log](const std::string& token, const std::function<bool()>&) {
+        log.Add(token);
+        return NumberedPage(token, 3);
+      },
+      "job", "t1", 1, 0, 0,
+      [&](const tw::GetQueryResults& page) {
+        if (page.page_token == "t2") overlapped = log.WaitFor("t2");
+        return ProcessGetQueryResults(page);
+      });
+  for (int page = 1; page <= 3; ++page) {
+    auto taken = prefetch.Take();
+    ASSERT_TRUE(taken.has_value());
+    ASSERT_TRUE(taken->failure.IsEmpty()) << taken->failure.message;
+    EXPECT_EQ(taken->page.page_token, TokenAfter(page, 3));
+    EXPECT_EQ(taken->result_set.rows.size(), 1u);
+  }
+  EXPECT_FALSE(prefetch.Take().has_value());
+  EXPECT_TRUE(overlapped.load());
+  EXPECT_EQ(log.tokens(), (std::vector<std::string>{"t1", "t2", "t3"}));
+}
+
+// Failures come out at the place of their page, after the pages before it,
+// and end the reading; the row limit ends it too. No page is asked for
+// twice.
+struct PipelineCase {
+  const char* name;
+  int failed_read;   // the page whose read fails (0: none)
+  int failed_build;  // the page whose rows cannot be read (0: none)
+  SQLULEN max_rows;
+  int pages_taken;   // good pages handed out before the end
+  bool ends_with_failure;
+  int last_read_at_most;  // the highest page asked for
+};
+
+class PagePipelineCaseTest : public ::testing::TestWithParam<PipelineCase> {};
+
+TEST_P(PagePipelineCaseTest, PagesInOrderThenTheEnd) {
+  const PipelineCase& c = GetParam();
+  ReadLog log;
+  {
+    PagePrefetch prefetch(
+        [&](const std::string& token, const std::function<bool()>&)
+            -> odbc_internal::StatusRecordOr<tw::GetQueryResults> {
+          log.Add(token);
+          if (token == "t" + std::to_string(c.failed_read)) {
+            return odbc_internal::StatusRecord("HY000", "read failed");
+          }
+          return NumberedPage(token, 6);
+        },
+        "job", "t1", 1, c.max_rows, 0,
+        [&](const tw::GetQueryResults& page)
+            -> odbc_internal::StatusRecordOr<ResultSet> {
+          if (page.page_token == "t" + std::to_string(c.failed_build + 1)) {
+            return odbc_internal::StatusRecord("HY000", "build failed");
+          }
+          return ProcessGetQueryResults(page);
+        });
+    for (int page = 1; page <= c.pages_taken; ++page) {
+      auto taken = prefetch.Take();
+      ASSERT_TRUE(taken.has_value());
+      ASSERT_TRUE(taken->failure.IsEmpty()) << taken->failure.message;
+      EXPECT_EQ(taken->page.page_token, TokenAfter(page, 6));
+      EXPECT_EQ(taken->result_set.rows.size(), 1u);
+    }
+    if (c.ends_with_failure) {
+      auto taken = prefetch.Take();
+      ASSERT_TRUE(taken.has_value());
+      EXPECT_EQ(taken->failure.message,
+                c.failed_read != 0 ? "read failed" : "build failed");
+    }
+    EXPECT_FALSE(prefetch.Take().has_value());
+    EXPECT_FALSE(prefetch.Take().has_value());
+  }
+  const auto tokens = log.tokens();
+  ASSERT_FALSE(tokens.empty());
+  ASSERT_LE(tokens.size(), static_cast<std::size_t>(c.last_read_at_most));
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    EXPECT_EQ(tokens[i], "t" + std::to_string(i + 1));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PagePipelineCaseTest,
+    ::testing::Values(
+        PipelineCase{"AllPages", 0, 0, 0, 6, false, 6},
+        PipelineCase{"ReadFailsAtPage3", 3, 0, 0, 2, true, 3},
+        PipelineCase{"ReadFailsAtPage1", 1, 0, 0, 0, true, 1},
+        // Page 4 may have been asked for while page 3 was built.
+        PipelineCase{"BuildFailsAtPage3", 0, 3, 0, 2, true, 3 + kPagesAhead},
+        // One row cached, one per page: pages 1 to 3 reach four rows.
+        PipelineCase{"RowLimit", 0, 0, 4, 3, false, 3},
+        PipelineCase{"RowLimitWithFailureAfterIt", 4, 0, 4, 3, false, 3}),
+    [](const ::testing::TestParamInfo<PipelineCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// Dropping the prefetch while a page is being built waits for that build
+// and asks for nothing once it has returned.
+TEST(PagePipelineTest, DropWhileBuilding) {
+  ReadLog log;
+  Gate build;
+  {
+    PagePrefetch prefetch(
+        [&log](const std::string& token, const std::function<bool()>&) {
+          log.Add(token);
+          return NumberedPage(token, 100);
+        },
+        "job", "t1", 1, 0, 0,
+        [&build](const tw::GetQueryResults& page) {
+          build.Arrive();
+          return ProcessGetQueryResults(page);
+        });
+    build.WaitForArrivals(1);
+    ASSERT_TRUE(log.WaitFor("t2"));
+    build.Open();
+  }
+  const std::size_t reads = log.tokens().size();
+  EXPECT_LE(reads, 1 + kPagesAhead);
+}
 
 }  // namespace
 }  // namespace odbc_tw_driver_internal

@@ -36,12 +36,43 @@ StatusRecord NullWithoutIndicator() {
   return StatusRecord("22002", "Indicator variable required but not supplied");
 }
 
+// `WriteToApplicationBuffer` with the converter of `type` already looked up.
+StatusRecord WriteCell(const DSCell& cell, DSType type,
+                       ResultConverter convert, const DescriptorRecord& record,
+                       SQLSMALLINT c_type, SQLLEN data_offset,
+                       SQLLEN indicator_offset) {
+  SQLLEN* indicator = Offset(record.indicator_ptr, indicator_offset);
+  if (cell.is_null) {
+    if (indicator == nullptr) {
+      TW_LOG(ERROR) << "WriteToApplicationBuffer:: Indicator variable "
+                       "required but not supplied for NULL data.";
+      return NullWithoutIndicator();
+    }
+    *indicator = SQL_NULL_DATA;
+    return StatusRecord();
+  }
+  if (convert == nullptr) {
+    TW_LOG(ERROR) << "WriteToApplicationBuffer:: Data type not supported: "
+                  << static_cast<std::int32_t>(type);
+    return StatusRecord("HYC00", "Data type not supported");
+  }
+  if (indicator != nullptr) *indicator = static_cast<SQLLEN>(cell.size());
+  ApplicationBuffer buffer;
+  buffer.c_type = c_type;
+  buffer.target = Offset(static_cast<char*>(record.data_ptr), data_offset);
+  buffer.buffer_length = record.octet_length;
+  buffer.length_indicator = Offset(record.octet_length_ptr, indicator_offset);
+  return convert(cell, buffer);
+}
+
 // A bound column of a rowset: where its cells come from and how far apart
 // its rows lie.
 struct BoundColumn {
   std::int32_t position;
   DSType type;
   const DescriptorRecord* record;
+  // The converter of `type`; null for a type without one.
+  ResultConverter convert;
   // The bound C type, SQL_C_DEFAULT resolved.
   SQLSMALLINT c_type;
   SQLLEN data_stride;
@@ -59,8 +90,13 @@ std::vector<BoundColumn> BoundColumns(const std::vector<ColumnSchema>& schema,
     auto found = ard.records.find(number);
     if (found == ard.records.end()) continue;
     const DescriptorRecord& record = found->second;
-    BoundColumn bound{column.col_index, ConversionType(column), &record,
-                      ResolveDefaultCType(record.concise_type, ird, number), 0,
+    const DSType type = ConversionType(column);
+    BoundColumn bound{column.col_index,
+                      type,
+                      &record,
+                      ResultConverterFor(type),
+                      ResolveDefaultCType(record.concise_type, ird, number),
+                      0,
                       0};
     if (bind_type == SQL_BIND_BY_COLUMN) {
       bound.data_stride =
@@ -75,7 +111,7 @@ std::vector<BoundColumn> BoundColumns(const std::vector<ColumnSchema>& schema,
   return columns;
 }
 
-StatusRecord WriteBoundRow(const DSRow& row,
+StatusRecord WriteBoundRow(const DSRowTable::Row& row,
                            const std::vector<BoundColumn>& columns,
                            SQLLEN bind_offset, SQLULEN index,
                            std::vector<StatusRecord>& warnings) {
@@ -85,9 +121,10 @@ StatusRecord WriteBoundRow(const DSRow& row,
       return StatusRecord(odbc_internal::SqlStateHY000(),
                           "Row has fewer cells than the result has columns");
     }
-    StatusRecord written = WriteToApplicationBuffer(
+    StatusRecord written = WriteCell(
         row[static_cast<std::size_t>(column.position)], column.type,
-        *column.record, column.c_type, i * column.data_stride + bind_offset,
+        column.convert, *column.record, column.c_type,
+        i * column.data_stride + bind_offset,
         i * column.indicator_stride + bind_offset);
     if (written.IsEmpty()) continue;
     if (IsWarning(written)) {
@@ -122,36 +159,15 @@ SQLSMALLINT ResolveDefaultCType(SQLSMALLINT c_type,
   return GetDefaultCType(sql_type);
 }
 
-StatusRecord WriteToApplicationBuffer(const DSValue& cell, DSType type,
+StatusRecord WriteToApplicationBuffer(const DSCell& cell, DSType type,
                                       const DescriptorRecord& record,
                                       SQLSMALLINT c_type, SQLLEN data_offset,
                                       SQLLEN indicator_offset) {
-  SQLLEN* indicator = Offset(record.indicator_ptr, indicator_offset);
-  if (cell.is_null) {
-    if (indicator == nullptr) {
-      TW_LOG(ERROR) << "WriteToApplicationBuffer:: Indicator variable "
-                       "required but not supplied for NULL data.";
-      return NullWithoutIndicator();
-    }
-    *indicator = SQL_NULL_DATA;
-    return StatusRecord();
-  }
-  const ResultConverter convert = ResultConverterFor(type);
-  if (convert == nullptr) {
-    TW_LOG(ERROR) << "WriteToApplicationBuffer:: Data type not supported: "
-                  << static_cast<std::int32_t>(type);
-    return StatusRecord("HYC00", "Data type not supported");
-  }
-  if (indicator != nullptr) *indicator = static_cast<SQLLEN>(cell.size());
-  ApplicationBuffer buffer;
-  buffer.c_type = c_type;
-  buffer.target = Offset(static_cast<char*>(record.data_ptr), data_offset);
-  buffer.buffer_length = record.octet_length;
-  buffer.length_indicator = Offset(record.octet_length_ptr, indicator_offset);
-  return convert(cell, buffer);
+  return WriteCell(cell, type, ResultConverterFor(type), record, c_type,
+                   data_offset, indicator_offset);
 }
 
-StatusRecord WriteDSRow(const DSRow& row,
+StatusRecord WriteDSRow(const DSRowTable::Row& row,
                         const std::vector<ColumnSchema>& schema,
                         const DescriptorHandle& ard,
                         const DescriptorHandle& ird, SQLULEN index,
@@ -192,7 +208,7 @@ StatusRecord FetchNextResultSet(StatementHandle* statement) {
     const auto allowed = static_cast<std::uint64_t>(
         static_cast<std::int64_t>(limit) - delivered);
     if (allowed < page.rows.size()) {
-      page.rows.resize(static_cast<std::size_t>(allowed));
+      page.rows.Truncate(static_cast<std::size_t>(allowed));
     }
   }
   statement->state = STMT_CURSOR_OPEN;
@@ -265,7 +281,7 @@ StatusRecord WriteRowset(StatementHandle* statement, SQLLEN rowset_size,
   return StatusRecord(kNoDataState, "No more data to return.");
 }
 
-StatusRecord GetColumnData(const DSValue& cell, DSType type, SQLSMALLINT c_type,
+StatusRecord GetColumnData(const DSCell& cell, DSType type, SQLSMALLINT c_type,
                            void* target, SQLLEN buffer_length,
                            SQLLEN* indicator) {
   if (cell.is_null) {

@@ -20,7 +20,8 @@
 
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_type.h"
-#include "cloud/odbc/tw_driver/internal/constants/ds_value.h"
+#include "cloud/odbc/tw_driver/internal/constants/ds_cell.h"
+#include "cloud/odbc/tw_driver/internal/results/ds_row_table.h"
 #include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
@@ -50,7 +51,7 @@ SQLSMALLINT ResolveDefaultCType(SQLSMALLINT c_type,
 // the octet-length pointer). "HYC00" "Data type not supported" for a type
 // without converter.
 odbc_internal::StatusRecord WriteToApplicationBuffer(
-    const DSValue& cell, DSType type, const DescriptorRecord& record,
+    const DSCell& cell, DSType type, const DescriptorRecord& record,
     SQLSMALLINT c_type, SQLLEN data_offset, SQLLEN indicator_offset);
 
 // Writes every bound column of `row` into rowset row `index`, resolving
@@ -58,7 +59,7 @@ odbc_internal::StatusRecord WriteToApplicationBuffer(
 // is added to `warnings`, with the row and column numbers, and the row goes
 // on; an error stops the row and is returned.
 odbc_internal::StatusRecord WriteDSRow(
-    const DSRow& row, const std::vector<ColumnSchema>& schema,
+    const DSRowTable::Row& row, const std::vector<ColumnSchema>& schema,
     const DescriptorHandle& ard, const DescriptorHandle& ird, SQLULEN index,
     std::vector<odbc_internal::StatusRecord>& warnings);
 
@@ -86,7 +87,7 @@ odbc_internal::StatusRecord FetchNextResultSet(StatementHandle* statement);
 // `indicator` (or "22002" without one); else its byte length is stored and
 // the converter of `type` runs. "HYC00" "Data type is not supported" for a
 // type without converter.
-odbc_internal::StatusRecord GetColumnData(const DSValue& cell, DSType type,
+odbc_internal::StatusRecord GetColumnData(const DSCell& cell, DSType type,
                                           SQLSMALLINT c_type, void* target,
                                           SQLLEN buffer_length,
                                           SQLLEN* indicator);
