@@ -1,7 +1,7 @@
 // query_results_bench: fetches the bench table of a `tarnwell_fake --seed
 // bench` process through the job client over libcurl on one thread: one
 // query (untimed: the fake runs the statement), then one results call per
-// page from the first, rows read into `RowData`; then the same pages again
+// page from the first, rows read into a `RowTable`; then the same pages again
 // as plain HTTP transfers whose bodies are read but not parsed. Ends with
 // one line:
 //
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   auto const job = first->job_reference;
   first->rows.clear();
 
-  // Pass 1: every page through the client, rows read into `RowData`; one
+  // Pass 1: every page through the client, rows read into a `RowTable`; one
   // page held at a time.
   std::size_t rows = 0;
   std::vector<std::string> tokens;

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   unixodbc unixodbc-dev odbcinst
   libgrpc++-dev libgrpc-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
-  libabsl-dev libre2-dev nlohmann-json3-dev
+  libabsl-dev libre2-dev nlohmann-json3-dev libsimdjson-dev
   libcurl4-openssl-dev libc-ares-dev libssl-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3 ca-certificates openssl locales

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "absl/strings/str_cat.h"
 #include "cloud/internal/make_status.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_rows_simd_reader.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_response_parsing.h"
 
 namespace korvel {
@@ -20,45 +22,51 @@ using DomParser = nlohmann::detail::json_sax_dom_parser<Json>;
 // belongs.
 class PayloadHandler {
  public:
-  explicit PayloadHandler(QueryPayload& out)
-      : out_(out), dom_(out.document, /*allow_exceptions=*/false) {}
+  PayloadHandler(QueryPayload& out, RowLimits const& limits)
+      : out_(out),
+        dom_(out.document, /*allow_exceptions=*/false),
+        limits_(limits) {}
 
   bool too_deep() const { return too_deep_; }
+  bool rows_too_large() const { return rows_too_large_; }
 
   bool null() {
     return Scalar([](DomParser& d) { return d.null(); }, Json::value_t::null,
-                  [](RowTable& t) { t.SetLastCellNull(true); });
+                  [](PayloadHandler& h) {
+                    h.out_.rows.SetLastCellNull(true);
+                    return true;
+                  });
   }
   bool boolean(bool v) {
     return Scalar([v](DomParser& d) { return d.boolean(v); },
                   Json::value_t::boolean,
-                  [v](RowTable& t) {
-                    t.AppendToLastCell(v ? "true" : "false");
+                  [v](PayloadHandler& h) {
+                    return h.SetCellText(v ? "true" : "false");
                   });
   }
   bool number_integer(Json::number_integer_t v) {
     return Scalar([v](DomParser& d) { return d.number_integer(v); },
                   Json::value_t::number_integer,
-                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
+                  [v](PayloadHandler& h) { return h.SetCellText(Json(v).dump()); });
   }
   bool number_unsigned(Json::number_unsigned_t v) {
     return Scalar([v](DomParser& d) { return d.number_unsigned(v); },
                   Json::value_t::number_unsigned,
-                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
+                  [v](PayloadHandler& h) { return h.SetCellText(Json(v).dump()); });
   }
   bool number_float(Json::number_float_t v, Json::string_t const& s) {
     return Scalar([v, &s](DomParser& d) { return d.number_float(v, s); },
                   Json::value_t::number_float,
-                  [v](RowTable& t) { t.AppendToLastCell(Json(v).dump()); });
+                  [v](PayloadHandler& h) { return h.SetCellText(Json(v).dump()); });
   }
   bool string(Json::string_t& v) {
     return Scalar([&v](DomParser& d) { return d.string(v); },
                   Json::value_t::string,
-                  [&v](RowTable& t) { t.AppendToLastCell(v); });
+                  [&v](PayloadHandler& h) { return h.SetCellText(v); });
   }
   bool binary(Json::binary_t& v) {
     return Scalar([&v](DomParser& d) { return d.binary(v); },
-                  Json::value_t::binary, [](RowTable&) {});
+                  Json::value_t::binary, [](PayloadHandler&) { return true; });
   }
 
   bool start_object(std::size_t len) { return Start(true, len); }
@@ -121,6 +129,17 @@ class PayloadHandler {
   enum class Frame : std::uint8_t { kRows, kRow, kCells, kCell, kSkip, kSub };
   enum class Next : std::uint8_t { kIgnore, kF, kV };
 
+  // The text of the cell just cleared by its "v".
+  bool SetCellText(absl::string_view text) {
+    if (text.size() > limits_.cell_bytes ||
+        text.size() > limits_.table_bytes - out_.rows.byte_count()) {
+      rows_too_large_ = true;
+      return false;
+    }
+    out_.rows.AppendToLastCell(text);
+    return true;
+  }
+
   bool ReleaseHeldKey() {
     if (!held_rows_key_) return true;
     held_rows_key_ = false;
@@ -146,7 +165,7 @@ class PayloadHandler {
         rows.AddCell(absl::string_view());
         return true;
       case Frame::kCell:
-        if (next_ == Next::kV) to_cell(rows);
+        if (next_ == Next::kV) return to_cell(*this);
         return true;
       case Frame::kSub:
         return to_dom(*sub_);
@@ -225,8 +244,8 @@ class PayloadHandler {
       case Frame::kSub: {
         bool ok = object ? sub_->end_object() : sub_->end_array();
         if (frames_.back() != Frame::kSub) {
-          out_.rows.AppendToLastCell(sub_document_.dump());
           sub_.reset();
+          return ok && SetCellText(sub_document_.dump());
         }
         return ok;
       }
@@ -241,6 +260,8 @@ class PayloadHandler {
   Next next_ = Next::kIgnore;
   bool held_rows_key_ = false;
   bool too_deep_ = false;
+  RowLimits const limits_;
+  bool rows_too_large_ = false;
   int depth_ = 0;
   std::optional<Json::value_t> row_error_;
   Json sub_document_;
@@ -249,26 +270,39 @@ class PayloadHandler {
 
 }  // namespace
 
-QueryPayload ReadQueryPayload(absl::string_view text) {
+QueryPayload ReadQueryPayloadSax(absl::string_view text,
+                                 RowLimits const& limits) {
   QueryPayload out;
   bool ok = false;
+  bool rows_too_large = false;
   {
-    PayloadHandler handler(out);
+    PayloadHandler handler(out, limits);
     ok = Json::sax_parse(text.begin(), text.end(), &handler,
                          nlohmann::json::input_format_t::json,
                          /*strict=*/true, /*ignore_comments=*/false);
     if (ok) ok = handler.Finish();
+    rows_too_large = handler.rows_too_large();
   }
   if (!ok) {
     out.document = Json(Json::value_t::discarded);
     out.rows_read = false;
     out.rows.clear();
     out.rows_error.reset();
+    out.rows_too_large = rows_too_large;
   }
   return out;
 }
 
-StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload) {
+QueryPayload ReadQueryPayload(absl::string_view text,
+                              std::size_t readable_after,
+                              RowLimits const& limits) {
+  auto fast = ReadQueryPayloadSimd(text, readable_after, limits);
+  if (fast) return *std::move(fast);
+  return ReadQueryPayloadSax(text, limits);
+}
+
+StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload,
+                                         RowLimits const& limits) {
   auto info = [](int line) {
     return internal::ErrorInfoBuilder(__FILE__, line, "parse_json");
   };
@@ -276,7 +310,16 @@ StatusOr<QueryPayload> ParseQueryPayload(std::string const& payload) {
     return internal::InternalError("Empty payload in HTTP response",
                                    info(__LINE__));
   }
-  auto result = ReadQueryPayload(payload);
+  // The string's spare capacity lets the fast reader read it in place.
+  auto result = ReadQueryPayload(payload, payload.capacity() - payload.size(),
+                                 limits);
+  if (result.rows_too_large) {
+    return internal::InternalError(
+        absl::StrCat("Result page is too large to read: a cell of more than ",
+                     limits.cell_bytes, " bytes or more than ",
+                     limits.table_bytes, " bytes of cells"),
+        info(__LINE__));
+  }
   if (result.document.is_discarded() || !result.document.is_object()) {
     return internal::InternalError("Error parsing Json from response payload",
                                    info(__LINE__));

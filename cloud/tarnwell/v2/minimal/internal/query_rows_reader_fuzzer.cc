@@ -1,7 +1,9 @@
-// Reads arbitrary bytes with the one-pass query payload reader and with the
-// document reader, and aborts when they disagree: on whether the text is a
-// document, on the other members, or on the rows (or their error). The
-// input is also tried as the element of a "rows" array.
+// Reads arbitrary bytes with the query payload reader (simdjson's where it
+// reads the text, from a copy and in place), with the one-pass SAX reader
+// and with the document reader, and aborts when one of the first disagrees
+// with the document reader: on whether the text is a document, on the other
+// members, or on the rows (or their error). The input is also tried as the
+// element of a "rows" array.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_rows_reader.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_rows_simd_reader.h"
 
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
 
@@ -34,9 +37,8 @@ std::string Outcome(Read read) {
   }
 }
 
-void Compare(std::string const& text) {
-  auto document = tw::ParseJsonDepthCapped(text);
-  auto payload = tw::ReadQueryPayload(text);
+void CompareWith(nlohmann::json document, tw::QueryPayload payload) {
+  if (payload.rows_too_large) std::abort();
   if (payload.document.is_discarded() != document.is_discarded()) std::abort();
   if (document.is_discarded()) return;
   auto expected = Outcome([&] { return tw::ReadRowsFromDocument(document); });
@@ -45,6 +47,17 @@ void Compare(std::string const& text) {
   if (document.is_object()) document.erase("rows");
   if (payload.document.is_object()) payload.document.erase("rows");
   if (payload.document != document) std::abort();
+}
+
+// The payload reader (simdjson where it can) and the SAX reader alone.
+void Compare(std::string const& text) {
+  auto const document = tw::ParseJsonDepthCapped(text);
+  CompareWith(document, tw::ReadQueryPayload(text));
+  std::string roomy = text;
+  roomy.reserve(text.size() + tw::SimdReaderPadding());
+  CompareWith(document,
+              tw::ReadQueryPayload(roomy, roomy.capacity() - roomy.size()));
+  CompareWith(document, tw::ReadQueryPayloadSax(text));
 }
 
 }  // namespace

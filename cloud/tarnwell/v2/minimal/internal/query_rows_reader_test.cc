@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_rows_simd_reader.h"
 
 namespace korvel {
 namespace cloud {
@@ -33,12 +34,9 @@ std::string Outcome(Read read) {
   }
 }
 
-// Reads `text` both ways; they must agree on the document and the rows.
-void ExpectSameAsDocumentReader(std::string const& text) {
-  SCOPED_TRACE(text);
-  auto document = ParseJsonDepthCapped(text);
-  auto payload = ReadQueryPayload(text);
+void ExpectSame(nlohmann::json document, QueryPayload payload) {
   ASSERT_EQ(payload.document.is_discarded(), document.is_discarded());
+  EXPECT_FALSE(payload.rows_too_large);
   if (document.is_discarded()) return;
   auto expected = Outcome([&] { return ReadRowsFromDocument(document); });
   auto actual = Outcome([&] { return TakeRows(payload); });
@@ -46,6 +44,21 @@ void ExpectSameAsDocumentReader(std::string const& text) {
   if (document.is_object()) document.erase("rows");
   if (payload.document.is_object()) payload.document.erase("rows");
   EXPECT_EQ(payload.document, document);
+}
+
+// Reads `text` with the document reader, with `ReadQueryPayload` and with
+// the SAX reader alone; they must agree on the document and the rows.
+void ExpectSameAsDocumentReader(std::string const& text) {
+  SCOPED_TRACE(text);
+  auto const document = ParseJsonDepthCapped(text);
+  {
+    SCOPED_TRACE("ReadQueryPayload");
+    ExpectSame(document, ReadQueryPayload(text));
+  }
+  {
+    SCOPED_TRACE("ReadQueryPayloadSax");
+    ExpectSame(document, ReadQueryPayloadSax(text));
+  }
 }
 
 TEST(QueryRowsReaderTest, AgreesWithTheDocumentReader) {
@@ -76,9 +89,31 @@ TEST(QueryRowsReaderTest, AgreesWithTheDocumentReader) {
       // "rows" below the top level is an ordinary member.
       R"({"a": {"rows": [{"f": [{"v": "1"}]}]}, "rows": [{"f": [{"v": "2"}]}]})",
       R"([{"rows": [1]}])",
+      // Escapes, keys included, and characters beyond the BMP.
+      R"({"rows": [{"\u0066": [{"\u0076": "a\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00\u0000z"}]}]})",
+      "{\"rows\": [{\"f\": [{\"v\": \"\xe2\x82\xac\xf0\x9f\x98\x80\"}]}]}",
+      // Numbers at the edges of their kinds, in cells and other members.
+      R"({"n": [-0, 0, -0.0, 1E2, 1e-400, -9223372036854775808, 9223372036854775808],
+          "rows": [{"f": [{"v": -0}, {"v": -0.0}, {"v": 1E2}, {"v": 0.1e-310},
+                          {"v": 18446744073709551615}, {"v": 18446744073709551616},
+                          {"v": -9223372036854775809}]}]})",
+      R"({"big": 1e400, "rows": [{"f": [{"v": "1"}]}]})",
+      R"({"rows": [{"f": [{"v": 1.7976931348623159e308}]}]})",
+      // Duplicate members elsewhere, whitespace of every kind.
+      R"({"kind": "a", "schema": {"fields": [], "fields": [{"name": "x"}]}, "kind": "b"})",
+      " \t\r\n{ \"rows\" : [ { \"f\" : [ { \"v\" : \"1\" } ] } ] } \n",
       // Texts that are not one document.
       R"({"rows": [{"f": [{"v": "1"}]})", R"({"rows": [}])", "", "nul",
       "{\"rows\": [{\"f\": [{\"v\": \"\xff\"}]}]}",
+      "{\"rows\": [{\"f\": [{\"v\": \"\xed\xa0\x80\"}]}]}",
+      "{\"rows\": [{\"f\": [{\"v\": \"a\x01\"}]}]}",
+      R"({"rows": [{"f": [{"v": "\udc00"}]}]})",
+      R"({"rows": [{"f": [{"v": "\ud800x"}]}]})",
+      R"({"rows": [{"f": [{"v": tru}]}]})",
+      R"({"rows": []} x)", R"({"rows": [1,]})", R"({"a" 1})",
+      // A byte order mark, which the nlohmann reader skips.
+      "\xef\xbb\xbf{\"rows\": [{\"f\": [{\"v\": \"1\"}]}]}",
+      "[]", "5", R"("s")",
   };
   for (auto const& c : cases) ExpectSameAsDocumentReader(c);
 }
@@ -92,6 +127,83 @@ TEST(QueryRowsReaderTest, NestingCapMatches) {
     std::string text = R"({"rows": [{"f": [{"v": )" + std::string(depth - 5, '[') +
                        std::string(depth - 5, ']') + "}]}]}";
     ExpectSameAsDocumentReader(text);
+  }
+}
+
+TEST(QueryRowsReaderTest, FastReaderTakesOrdinaryPagesAndDeclinesTheRest) {
+  std::string const taken[] = {
+      R"({"kind": "k", "rows": [{"f": [{"v": "1"}, {"v": null}]}], "totalRows": "1"})",
+      R"({"rows": [{"f": [{"v": [{"v": "1"}]}, {"v": {"f": [{"v": 2.5}]}}]}]})",
+      R"({"rows": 5})",
+      R"({"rows": [{"f": 5}]})",
+      R"({})",
+  };
+  for (auto const& text : taken) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(ReadQueryPayloadSimd(text, 0, RowLimits{}));
+  }
+  std::string const declined[] = {
+      "\xef\xbb\xbf{}",
+      R"({"n": 1e400})",
+      R"({"n": 18446744073709551616})",
+      R"({"rows": [{"f": [{"v": "\udc00"}]}]})",
+      R"({"rows": [})",
+      "[]",
+      "",
+      "{\"rows\": [" + std::string(kMaxJsonDepth, '[') +
+          std::string(kMaxJsonDepth, ']') + "]}",
+  };
+  for (auto const& text : declined) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ReadQueryPayloadSimd(text, 0, RowLimits{}));
+  }
+}
+
+TEST(QueryRowsReaderTest, ReadsInPlaceWhenTheStringHasRoomAfterIt) {
+  std::string text = R"({"rows": [{"f": [{"v": "abc"}, {"v": 7}]}], "kind": "k"})";
+  text.reserve(text.size() + SimdReaderPadding());
+  auto payload =
+      ReadQueryPayloadSimd(text, text.capacity() - text.size(), RowLimits{});
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(Describe(TakeRows(*payload)), "[abc|7|]");
+  EXPECT_EQ(payload->document, nlohmann::json({{"kind", "k"}}));
+}
+
+TEST(QueryRowsReaderTest, RefusesRowsLargerThanTheTableHolds) {
+  // Cells of at most 5 bytes, 8 in all.
+  RowLimits const limits{5, 8};
+  struct Case {
+    std::string text;
+    bool refused;
+  } const cases[] = {
+      {R"({"rows": [{"f": [{"v": "12345"}, {"v": null}, {"v": "123"}]}]})", false},
+      {R"({"rows": [{"f": [{"v": "123456"}]}]})", true},
+      {R"({"rows": [{"f": [{"v": 123456}]}]})", true},
+      {R"({"rows": [{"f": [{"v": [1, 2, 3]}]}]})", true},
+      {R"({"rows": [{"f": [{"v": "12345"}]}, {"f": [{"v": "1234"}]}]})", true},
+      // A "v" that a later one replaces counts too.
+      {R"({"rows": [{"f": [{"v": "123456", "v": "1"}]}]})", true},
+      {R"({"rows": [{"f": [{"v": "1", "v": false, "v": "12345"}]}]})", false},
+      {R"({"rows": [{"f": [{"v": "1234"}, {"v": "12345", "v": ""}]}]})", true},
+      // Members other than the rows are not cells.
+      {R"({"kind": "1234567890", "rows": []})", false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    // Both readers, the nlohmann one through a text the fast one declines.
+    for (std::string const& text :
+         {c.text, std::string("\xef\xbb\xbf") + c.text}) {
+      auto sax = ReadQueryPayloadSax(text, limits);
+      EXPECT_EQ(sax.rows_too_large, c.refused);
+      auto r = ParseQueryPayload(text, limits);
+      EXPECT_EQ(r.ok(), !c.refused);
+      if (c.refused) {
+        EXPECT_EQ(r.status().code(), StatusCode::kInternal);
+        EXPECT_EQ(r.status().message(),
+                  "Result page is too large to read: a cell of more than 5 "
+                  "bytes or more than 8 bytes of cells");
+      }
+    }
   }
 }
 
