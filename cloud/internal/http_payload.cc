@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "absl/strings/numbers.h"
 #include "cloud/internal/make_status.h"
 
 namespace korvel {
@@ -10,6 +11,18 @@ namespace rest_internal {
 
 namespace {
 constexpr char kResponseTooLarge[] = "RESPONSE_TOO_LARGE";
+constexpr std::size_t kLargestDeclaredReservation = 64 * 1024 * 1024;
+
+// The "content-length" of the payload's headers; 0 when absent, not a
+// number, or larger than is worth reserving ahead.
+std::size_t DeclaredLength(HttpPayload const& payload) {
+  auto const headers = payload.Headers();
+  auto const found = headers.find("content-length");
+  if (found == headers.end()) return 0;
+  std::size_t length = 0;
+  if (!absl::SimpleAtoi(found->second, &length)) return 0;
+  return length <= kLargestDeclaredReservation ? length : 0;
+}
 }  // namespace
 
 Status ResponseTooLargeError(std::size_t limit) {
@@ -37,11 +50,21 @@ StatusOr<std::string> ReadAll(std::unique_ptr<HttpPayload> payload,
   read_size = std::max<std::size_t>(read_size, 1);
   std::string result;
   std::size_t used = 0;
-  result.resize(std::min(read_size, kFirstReadSize));
+  // A declared length sizes the string once (within reason: the header is
+  // the peer's word), so a page's body is one block, not a chain of
+  // doublings left behind in the allocator.
+  auto const declared = DeclaredLength(*payload);
+  if (declared > 0) result.reserve(declared + kReadAllSpareCapacity);
+  // The next size of the string when it is full: up to the declared length
+  // and one byte more (the read that finds the end needs room), else
+  // doubling from a small start; never more than `read_size` at once.
+  auto const next_size = [&] {
+    if (declared > 0 && declared >= used) return used + std::min(read_size, declared + 1 - used);
+    return used + std::min(read_size, std::max(used, kFirstReadSize));
+  };
+  result.resize(next_size());
   for (;;) {
-    if (used == result.size()) {
-      result.resize(used + std::min(read_size, std::max(used, kFirstReadSize)));
-    }
+    if (used == result.size()) result.resize(next_size());
     auto n = payload->Read(absl::MakeSpan(&result[used], result.size() - used));
     if (!n) return std::move(n).status();
     if (*n == 0) break;

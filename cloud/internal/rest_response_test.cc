@@ -37,7 +37,8 @@ class FakePayload : public HttpPayload {
     offset_ += n;
     return n;
   }
-  HttpResponseHeaders Headers() const override { return {}; }
+  HttpResponseHeaders Headers() const override { return headers; }
+  HttpResponseHeaders headers;
 
  private:
   std::string body_;
@@ -106,6 +107,21 @@ TEST(ReadAll, GrowsTheBodyInPlace) {
     EXPECT_EQ(*r, body) << c.size;
     EXPECT_LE(largest, c.chunk) << c.size;
     EXPECT_GE(r->capacity(), r->size() + kReadAllSpareCapacity) << c.size;
+  }
+}
+
+// A declared length sizes the string ahead; a wrong or absurd one changes
+// nothing but the sizing.
+TEST(ReadAll, TrustsTheDeclaredLengthOnlyForSizing) {
+  std::string const body(300000, 'y');
+  for (std::string declared :
+       {"300000", "10", "900000", "not a number", "99999999999999"}) {
+    auto payload = std::make_unique<FakePayload>(body, 70000);
+    payload->headers.emplace("content-length", declared);
+    auto r = ReadAll(std::move(payload));
+    ASSERT_TRUE(r) << r.status();
+    EXPECT_EQ(*r, body) << declared;
+    EXPECT_GE(r->capacity(), r->size() + kReadAllSpareCapacity) << declared;
   }
 }
 

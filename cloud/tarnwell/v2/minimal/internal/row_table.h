@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "absl/strings/string_view.h"
+#include "cloud/tarnwell/v2/minimal/internal/large_block_allocator.h"
 
 namespace korvel {
 namespace cloud {
@@ -102,10 +103,11 @@ class RowTable {
     return row + 1 < row_starts_.size() ? row_starts_[row + 1] : cells_.size();
   }
 
-  std::string bytes_;
-  std::vector<Cell> cells_;
+  std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>>
+      bytes_;
+  std::vector<Cell, LargeBlockAllocator<Cell>> cells_;
   // Index in `cells_` of each row's first cell.
-  std::vector<std::size_t> row_starts_;
+  std::vector<std::size_t, LargeBlockAllocator<std::size_t>> row_starts_;
 };
 
 }  // namespace tarnwell_v2_minimal_internal
