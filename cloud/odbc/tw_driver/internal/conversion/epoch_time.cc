@@ -1,8 +1,9 @@
 #include "cloud/odbc/tw_driver/internal/conversion/epoch_time.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <string>
 
+#include "absl/container/inlined_vector.h"
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
@@ -64,14 +65,15 @@ bool ParseEpochMicros(absl::string_view text, Int128* micros) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  std::string digits;
+  // Kept inline: a timestamp column converts one of these per cell.
+  absl::InlinedVector<char, 40> digits;
   std::int64_t fraction_length = 0;
   std::size_t i = 0;
-  while (i < text.size() && IsDecimalDigit(text[i])) digits += text[i++];
+  while (i < text.size() && IsDecimalDigit(text[i])) digits.push_back(text[i++]);
   if (i < text.size() && text[i] == '.') {
     ++i;
     while (i < text.size() && IsDecimalDigit(text[i])) {
-      digits += text[i++];
+      digits.push_back(text[i++]);
       ++fraction_length;
     }
   }
@@ -95,12 +97,13 @@ bool ParseEpochMicros(absl::string_view text, Int128* micros) {
   }
   if (i != text.size()) return false;
 
-  const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) {
+  const auto first = std::find_if(digits.begin(), digits.end(),
+                                  [](char c) { return c != '0'; });
+  if (first == digits.end()) {
     *micros = 0;
     return true;
   }
-  digits.erase(0, first);
+  digits.erase(digits.begin(), first);
   const auto length = static_cast<std::int64_t>(digits.size());
   // value = digits * 10^(exponent - fraction_length); in microseconds the
   // power is six higher.
