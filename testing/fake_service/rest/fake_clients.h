@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "cloud/internal/rest_client.h"
 #include "cloud/options.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
@@ -21,6 +23,20 @@ Options FakeEndpointOptions(FakeWarehouse const& fake, bool tls);
 // A pooled libcurl client for `options`' endpoint sending `token`.
 std::unique_ptr<rest_internal::RestClient> FakeTransport(
     Options const& options, std::string const& token = kTestToken);
+
+// The answer of one plain call: its HTTP status and its body parsed as JSON
+// (discarded when it is not JSON). A call that got no answer has status 0
+// and the failure in `error`.
+struct FakeReply {
+  int status = 0;
+  nlohmann::json body;
+  std::string error;
+};
+
+// A GET, or a POST of `body` (sent as JSON when it starts with "{"), of
+// `path` through `client`.
+FakeReply CallFake(rest_internal::RestClient& client, std::string const& method,
+                   std::string const& path, std::string const& body = {});
 
 }  // namespace fake_service
 }  // namespace cloud

@@ -51,10 +51,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ms = std::chrono::milliseconds;
 
-struct Reply {
-  int status = 0;
-  nlohmann::json body;
-};
+using Reply = FakeReply;
 
 class FakeWarehouseTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -81,25 +78,9 @@ class FakeWarehouseTest : public ::testing::TestWithParam<bool> {
              std::string const& token = kTestToken) const {
     auto options = BaseOptions();
     auto client = Transport(options, token);
-    rest_internal::RestContext context;
-    rest_internal::RestRequest request(path[0] == '/' ? path : "tarnwell/v2/" + path);
-    StatusOr<std::unique_ptr<rest_internal::RestResponse>> response;
-    if (method == "GET") {
-      response = client->Get(context, request);
-    } else {
-      if (!body.empty() && body[0] == '{') {
-        request.AddHeader("content-type", "application/json");
-      }
-      response = client->Post(context, request,
-                              {absl::Span<char const>(body.data(), body.size())});
-    }
-    EXPECT_TRUE(response.ok()) << response.status();
-    if (!response.ok()) return {};
-    Reply reply;
-    reply.status = static_cast<int>((*response)->StatusCode());
-    auto text = rest_internal::ReadAll(std::move(**response).ExtractPayload());
-    EXPECT_TRUE(text.ok());
-    if (text.ok()) reply.body = nlohmann::json::parse(*text, nullptr, false);
+    auto reply = CallFake(*client, method,
+                          path[0] == '/' ? path : "tarnwell/v2/" + path, body);
+    EXPECT_TRUE(reply.error.empty()) << reply.error;
     return reply;
   }
 

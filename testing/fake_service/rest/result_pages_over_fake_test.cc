@@ -15,10 +15,7 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-struct Reply {
-  int status = 0;
-  nlohmann::json body;
-};
+using Reply = FakeReply;
 
 class ResultPagesTest : public ::testing::Test {
  protected:
@@ -26,23 +23,9 @@ class ResultPagesTest : public ::testing::Test {
              std::string const& body = {}) const {
     auto options = FakeEndpointOptions(fake_, false);
     auto client = FakeTransport(options);
-    rest_internal::RestContext context;
-    rest_internal::RestRequest request("tarnwell/v2/projects/demo-project/" + path);
-    StatusOr<std::unique_ptr<rest_internal::RestResponse>> response;
-    if (method == "GET") {
-      response = client->Get(context, request);
-    } else {
-      request.AddHeader("content-type", "application/json");
-      response = client->Post(context, request,
-                              {absl::Span<char const>(body.data(), body.size())});
-    }
-    EXPECT_TRUE(response.ok()) << response.status();
-    if (!response.ok()) return {};
-    Reply reply;
-    reply.status = static_cast<int>((*response)->StatusCode());
-    auto text = rest_internal::ReadAll(std::move(**response).ExtractPayload());
-    EXPECT_TRUE(text.ok());
-    if (text.ok()) reply.body = nlohmann::json::parse(*text, nullptr, false);
+    auto reply = CallFake(*client, method,
+                          "tarnwell/v2/projects/demo-project/" + path, body);
+    EXPECT_TRUE(reply.error.empty()) << reply.error;
     return reply;
   }
   Reply Query(nlohmann::json body) const { return Call("POST", "queries", body.dump()); }
