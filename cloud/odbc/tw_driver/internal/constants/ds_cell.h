@@ -35,13 +35,7 @@ struct DSCell {
 
   std::size_t size() const { return bytes.size(); }
   const std::uint8_t* data() const { return bytes.data(); }
-  // All the bytes as text; "" (not a null pointer) for an empty cell, so
-  // the view's data may go to memcpy whatever its length.
-  absl::string_view text() const {
-    if (bytes.empty()) return absl::string_view("", 0);
-    return absl::string_view(reinterpret_cast<const char*>(bytes.data()),
-                             bytes.size());
-  }
+  absl::string_view text() const { return BytesAsText(data(), size()); }
   // An owned copy.
   DSValue ToValue() const {
     DSValue value;

@@ -21,6 +21,15 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
+// `size` bytes viewed as text (all of them, zero bytes included). No bytes
+// give a view of "" rather than a null pointer, so converters may hand the
+// view's data to memcpy whatever its length.
+inline absl::string_view BytesAsText(const std::uint8_t* data,
+                                     std::size_t size) {
+  if (size == 0) return absl::string_view("", 0);
+  return absl::string_view(reinterpret_cast<const char*>(data), size);
+}
+
 struct DSValue {
   std::vector<std::uint8_t> bytes;
   bool is_null = false;
@@ -50,14 +59,7 @@ struct DSValue {
 
   std::size_t size() const { return bytes.size(); }
   const std::uint8_t* data() const { return bytes.data(); }
-  // The bytes viewed as text (all of them, zero bytes included). An empty
-  // cell gives a view of "" rather than a null pointer, so converters may
-  // hand the view's data to memcpy whatever its length.
-  absl::string_view text() const {
-    if (bytes.empty()) return absl::string_view("", 0);
-    return absl::string_view(reinterpret_cast<const char*>(bytes.data()),
-                             bytes.size());
-  }
+  absl::string_view text() const { return BytesAsText(data(), size()); }
 };
 
 inline bool operator==(const DSValue& a, const DSValue& b) {
