@@ -17,6 +17,7 @@
 #include "absl/strings/str_split.h"
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
+#include "cloud/tarnwell/v2/minimal/internal/query_parameters.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     rows.push_back(std::move(row));
   }
-  auto result = ProcessResultSetRows(fields, rows);
+  auto result = ProcessResultSetRows(fields, tw::ToRowTable(rows));
   if (!result.ok()) return 0;
   if (result->schema.size() != fields.size()) __builtin_trap();
   for (const auto& row : result->rows) {
