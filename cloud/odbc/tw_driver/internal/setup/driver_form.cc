@@ -57,9 +57,10 @@ std::string MechanismNameOf(const std::string& number) {
   return std::string();
 }
 
-DriverForm::DriverForm(w::HWND owner)
-    : owner_(owner),
-      logging_(std::make_unique<LoggingOptionsWindow>()),
+// The form is a top-level window of its own; the caller's window is not
+// its parent.
+DriverForm::DriverForm(w::HWND /*owner*/)
+    : logging_(std::make_unique<LoggingOptionsWindow>()),
       proxy_(std::make_unique<ProxyOptionsWindow>()),
       advanced_(std::make_unique<AdvanceOptions>()) {}
 

@@ -103,7 +103,6 @@ class DriverForm {
   void ApplyComboSelection(int id);
   std::string Field(int id) const;
 
-  widgets::HWND owner_;
   widgets::HWND window_ = nullptr;
   widgets::HFONT font_ = nullptr;
   std::unique_ptr<LoggingOptionsWindow> logging_;
