@@ -34,8 +34,7 @@ struct PagePrefetch::State {
   std::deque<PrefetchedPage> pages;
   // Raw rows of built pages, for the reader to free.
   std::vector<RawRows> spent;
-  // A read, a build is in progress.
-  bool reading = false;
+  // A build is in progress.
   bool building = false;
   // The reader queues no further page.
   bool read_all = false;
@@ -43,8 +42,9 @@ struct PagePrefetch::State {
   bool finished = false;
   bool stopped = false;
 
-  // The pages in the two stages and not yet taken, a read in progress
-  // not included.
+  // The pages in the two stages and not yet taken. The reader starts a
+  // read only while this is below the bound, so the read in progress
+  // counts too.
   std::size_t ahead() const {
     return raw.size() + (building ? 1 : 0) + pages.size();
   }
@@ -130,7 +130,6 @@ void PagePrefetch::Read(Reader reader, std::string page_token,
           (max_rows_ != 0 && rows_read >= static_cast<std::int64_t>(max_rows_))) {
         break;
       }
-      state.reading = true;
     }
     RawPage fetched;
     auto read = [&] {
@@ -152,7 +151,6 @@ void PagePrefetch::Read(Reader reader, std::string page_token,
     }
     {
       std::lock_guard<std::mutex> lock(state.mu);
-      state.reading = false;
       // A page read after the stop is dropped with the prefetch.
       if (!state.stopped) state.raw.push_back(std::move(fetched));
     }
