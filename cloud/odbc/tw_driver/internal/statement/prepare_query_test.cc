@@ -55,6 +55,57 @@ TEST_F(PrepareQueryTest, ParameterModeFromRealMarkersOnly) {
   }
 }
 
+// SQLDescribeParam answers from the dry run until the application binds
+// the parameter, and from the binding after it, also across a new
+// preparation; unbinding the parameters gives the dry run's answer back.
+TEST_F(PrepareQueryTest, ThePreparationKeepsWhatTheApplicationDescribed) {
+  const auto prepare = [this](const char* dry_run_type) {
+    tw::Job answer;
+    answer.statistics.job_query_stats.statement_type = "SELECT";
+    tw::QueryParameter parameter;
+    parameter.parameter_type.type = dry_run_type;
+    answer.statistics.job_query_stats.undeclared_query_parameters = {
+        parameter, parameter};
+    fake().insert_job().Queue(answer);
+    ASSERT_EQ(SQLPrepareInternal(statement_handle(),
+                                 const_cast<SQLCHAR*>(
+                                     reinterpret_cast<const SQLCHAR*>(
+                                         "SELECT ?, ?")),
+                                 SQL_NTS),
+              SQL_SUCCESS);
+  };
+  const auto described = [this](SQLUSMALLINT number) {
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    EXPECT_EQ(SQLDescribeParamInternal(statement_handle(), number, &type,
+                                       &size, &digits, nullptr),
+              SQL_SUCCESS);
+    return std::vector<SQLULEN>{static_cast<SQLULEN>(type), size,
+                                static_cast<SQLULEN>(digits)};
+  };
+  prepare("STRING");
+  EXPECT_EQ(described(1)[0], static_cast<SQLULEN>(SQL_VARCHAR));
+
+  SQL_TIMESTAMP_STRUCT stamp{};
+  SQLLEN length = sizeof stamp;
+  ASSERT_EQ(SQLBindParameterInternal(statement_handle(), 1, SQL_PARAM_INPUT,
+                                     SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                                     23, 3, &stamp, sizeof stamp, &length),
+            SQL_SUCCESS);
+  EXPECT_THAT(described(1),
+              ElementsAre(SQL_TYPE_TIMESTAMP, 23u, 3u));
+  prepare("STRING");
+  EXPECT_THAT(described(1), ElementsAre(SQL_TYPE_TIMESTAMP, 23u, 3u));
+  // The parameter nobody bound is the dry run's.
+  EXPECT_EQ(described(2)[0], static_cast<SQLULEN>(SQL_VARCHAR));
+
+  ASSERT_EQ(SQLFreeStmtInternal(statement_handle(), SQL_RESET_PARAMS),
+            SQL_SUCCESS);
+  prepare("INT64");
+  EXPECT_EQ(described(1)[0], static_cast<SQLULEN>(SQL_BIGINT));
+}
+
 TEST_F(PrepareQueryTest, DryRunCarriesTheSettingsAndFillsTheDescriptors) {
   settings().Catalog = "proj";
   settings().DefaultDataset = "shop";
