@@ -286,6 +286,32 @@ void BindParameter(sqlite3_stmt* stmt, int index, nlohmann::json const& p) {
   }
 }
 
+// The service type a request gives the `position`-th "?" marker (or the
+// marker `name`), "" when it gives none or a type no bare column shows.
+std::string BoundParameterType(nlohmann::json const& parameters,
+                               std::size_t position, std::string const& name) {
+  nlohmann::json const* found = nullptr;
+  std::size_t positional = 0;
+  for (auto const& p : parameters) {
+    auto const own = TextMember(p, "name");
+    if (name.empty() ? (own.empty() && positional++ == position)
+                     : absl::AsciiStrToLower(own) == absl::AsciiStrToLower(name)) {
+      found = &p;
+      break;
+    }
+  }
+  if (found == nullptr || !found->contains("parameterType") ||
+      !(*found)["parameterType"].is_object()) {
+    return {};
+  }
+  auto const type = TextMember((*found)["parameterType"], "type");
+  if (type == "INTEGER") return "INT64";
+  if (type == "FLOAT") return "FLOAT64";
+  if (type == "BOOLEAN") return "BOOL";
+  if (type == "ARRAY" || type == "STRUCT" || type == "RANGE") return {};
+  return type;
+}
+
 // Binds "?" in order and "@name" (also ":name", "$name") by name.
 void BindParameters(sqlite3_stmt* stmt, nlohmann::json const& parameters) {
   auto const count = sqlite3_bind_parameter_count(stmt);
@@ -1131,9 +1157,16 @@ std::string ParameterTypeOf(nlohmann::json const& field) {
 nlohmann::json FakeWarehouse::DryRunParameters(
     std::string const& sql, std::vector<std::string> const& referenced) const {
   auto out = nlohmann::json::array();
-  for (auto const& m : ParameterMarkers(sql)) {
+  auto const markers = ParameterMarkers(sql);
+  auto const inferred = InferredMarkerTypes(sql, [&](std::string const& name) {
+    return catalog_->ColumnType(referenced, name);
+  });
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    auto const& m = markers[i];
     std::string type = m.type.empty() ? "STRING" : m.type;
-    if (!m.column.empty()) {
+    if (inferred.size() == markers.size() && !inferred[i].empty()) {
+      type = inferred[i];
+    } else if (!m.column.empty()) {
       for (auto const& table : referenced) {
         if (auto f = catalog_->ColumnField(table, m.column)) {
           type = ParameterTypeOf(*f);
@@ -1307,15 +1340,20 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
 
   BindParameters(stmt.get(), recipe.parameters);
 
-  auto fields = catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced);
+  auto const bound_type = [&](std::size_t position, std::string const& name) {
+    return BoundParameterType(recipe.parameters, position, name);
+  };
+  auto fields =
+      catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced, bound_type);
   auto const columns = sqlite3_column_count(stmt.get());
   // Columns without a catalog entry or a type the text shows (other
   // expressions, temporary tables) are typed by the first stored class
   // they hold.
   std::vector<bool> by_storage(static_cast<std::size_t>(columns), false);
-  auto const casts = ComputedColumnTypes(recipe.sql, [&](std::string const& name) {
-    return catalog_->ColumnType(referenced, name);
-  });
+  auto const casts = ComputedColumnTypes(
+      recipe.sql,
+      [&](std::string const& name) { return catalog_->ColumnType(referenced, name); },
+      bound_type);
   for (int i = 0; i < columns; ++i) {
     auto const* table = sqlite3_column_table_name(stmt.get(), i);
     auto const* origin = sqlite3_column_origin_name(stmt.get(), i);
