@@ -312,6 +312,17 @@ std::string BoundParameterType(nlohmann::json const& parameters,
   return type;
 }
 
+// The declared type of each parameter of a request ("" for none).
+std::vector<std::string> ParameterTypes(nlohmann::json const& parameters) {
+  std::vector<std::string> types;
+  for (auto const& p : parameters) {
+    types.push_back(p.contains("parameterType") && p["parameterType"].is_object()
+                        ? TextMember(p["parameterType"], "type")
+                        : std::string());
+  }
+  return types;
+}
+
 // Binds "?" in order and "@name" (also ":name", "$name") by name.
 void BindParameters(sqlite3_stmt* stmt, nlohmann::json const& parameters) {
   auto const count = sqlite3_bind_parameter_count(stmt);
@@ -1550,6 +1561,7 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
   recipe.sql = body.at("query").get<std::string>();
   DefaultDataset(body, p, recipe.default_project, recipe.default_dataset);
   recipe.parameters = ArrayMember(body, "queryParameters");
+  call.parameter_types = ParameterTypes(recipe.parameters);
   recipe.dry_run = BoolMember(body, "dryRun");
   recipe.session = FindSession(ArrayMember(body, "connectionProperties"));
   {
@@ -1673,6 +1685,7 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   recipe.sql = qc.at("query").get<std::string>();
   DefaultDataset(qc, p, recipe.default_project, recipe.default_dataset);
   recipe.parameters = ArrayMember(qc, "queryParameters");
+  call.parameter_types = ParameterTypes(recipe.parameters);
   recipe.dry_run = BoolMember(config, "dryRun");
   recipe.session = FindSession(ArrayMember(qc, "connectionProperties"));
   recipe.first_page_rows = static_cast<std::size_t>(knobs_->page_size);
@@ -1848,7 +1861,8 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
                       {"requestId", c.request_id},
                       {"jobCreationMode", c.job_creation_mode},
                       {"query", c.query},
-                      {"dryRun", c.dry_run}});
+                      {"dryRun", c.dry_run},
+                      {"parameterTypes", c.parameter_types}});
     }
     return HttpTestResponse::Json(200, nlohmann::json{{"requests", list}}.dump());
   }

@@ -86,6 +86,8 @@ struct RecordedCall {
   std::string job_creation_mode;
   std::string query;
   bool dry_run = false;
+  // The type of each query parameter the request declares, in order.
+  std::vector<std::string> parameter_types;
 };
 
 class JobResult;
