@@ -213,6 +213,72 @@ TEST_F(ParameterTypesE2eTest, BinaryDataDeclaredAsTextIsThatText) {
   EXPECT_THAT(SentParameterTypes(), ElementsAre(ElementsAre("STRING")));
 }
 
+TEST_F(ParameterTypesE2eTest, ArraysDataAtExecutionAndWideFormsFollowTheRule) {
+  // Two parameter sets of dates: each request sends DATE.
+  ResetFake();
+  SQL_DATE_STRUCT dates[2] = {{2024, 1, 31}, {2023, 12, 1}};
+  SQLLEN lengths[2] = {sizeof dates[0], sizeof dates[1]};
+  ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE,
+                           reinterpret_cast<SQLPOINTER>(2), 0),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_TYPE_DATE,
+                             SQL_TYPE_DATE, 10, 0, dates, sizeof dates[0],
+                             lengths),
+            SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect("SELECT ? AS v"), SQL_SUCCESS) << State();
+  EXPECT_EQ(ColumnType(), SQL_TYPE_DATE);
+  EXPECT_EQ(OnlyValue(), "2023-12-01");
+  EXPECT_THAT(SentParameterTypes(),
+              ElementsAre(ElementsAre("DATE"), ElementsAre("DATE")));
+  ASSERT_EQ(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE,
+                           reinterpret_cast<SQLPOINTER>(1), 0),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLFreeStmt(statement_, SQL_RESET_PARAMS), SQL_SUCCESS);
+
+  // Text supplied at execution, declared as a date.
+  ResetFake();
+  SQLLEN at_execution = SQL_DATA_AT_EXEC;
+  ASSERT_EQ(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_CHAR,
+                             SQL_TYPE_DATE, 10, 0,
+                             reinterpret_cast<SQLPOINTER>(1), 0, &at_execution),
+            SQL_SUCCESS);
+  ASSERT_EQ(ExecDirect("SELECT ? AS v"), SQL_NEED_DATA) << State();
+  SQLPOINTER token = nullptr;
+  ASSERT_EQ(SQLParamData(statement_, &token), SQL_NEED_DATA);
+  char piece[] = "2024-02-29";
+  ASSERT_EQ(SQLPutData(statement_, piece, SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(SQLParamData(statement_, &token), SQL_SUCCESS) << State();
+  EXPECT_EQ(ColumnType(), SQL_TYPE_DATE);
+  EXPECT_EQ(OnlyValue(), "2024-02-29");
+  EXPECT_THAT(SentParameterTypes(), ElementsAre(ElementsAre("DATE")));
+  ASSERT_EQ(SQLFreeStmt(statement_, SQL_RESET_PARAMS), SQL_SUCCESS);
+
+  // Wide text through the wide functions, declared as a wide type and as a
+  // number.
+  ResetFake();
+  std::u16string wide_text = u"héllo";
+  SQLLEN wide_length = SQL_NTS;
+  ASSERT_EQ(SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                             SQL_WVARCHAR, 5, 0, &wide_text[0], 0,
+                             &wide_length),
+            SQL_SUCCESS);
+  std::u16string number_text = u"7";
+  SQLLEN number_length = SQL_NTS;
+  ASSERT_EQ(SQLBindParameter(statement_, 2, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                             SQL_INTEGER, 0, 0, &number_text[0], 0,
+                             &number_length),
+            SQL_SUCCESS);
+  std::u16string query = u"SELECT ? AS a, ? AS b";
+  ASSERT_EQ(SQLPrepareW(statement_, reinterpret_cast<SQLWCHAR*>(&query[0]),
+                        SQL_NTS),
+            SQL_SUCCESS)
+      << State();
+  EXPECT_EQ(DescribedParameterType(1), SQL_WVARCHAR);
+  EXPECT_EQ(DescribedParameterType(2), SQL_INTEGER);
+  ASSERT_EQ(SQLExecute(statement_), SQL_SUCCESS) << State();
+  EXPECT_THAT(SentParameterTypes(), ElementsAre(ElementsAre("STRING", "INT64")));
+}
+
 TEST_F(ParameterTypesE2eTest, PyodbcValuesComeBackWithTheirTypes) {
   if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
   const char* source = std::getenv("TW_SOURCE_DIR");

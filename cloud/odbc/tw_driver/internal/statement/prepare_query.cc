@@ -140,6 +140,12 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
   StatusRecord described = PopulateResultSet(statistics.schema.fields);
   if (!described.IsEmpty()) return Logged("PopulateResultSet", described);
   parameters = statistics.undeclared_query_parameters;
+  // A "?" the dry run reported nothing for is a parameter all the same; its
+  // type is the one the application declares.
+  const ParameterMarkers markers = FindParameterMarkers(processed);
+  if (!markers.named && parameters.size() < markers.positional_count) {
+    parameters.resize(markers.positional_count);
+  }
   const tw::TableReference table =
       statistics.referenced_tables.empty()
           ? job.configuration.query.destination_table

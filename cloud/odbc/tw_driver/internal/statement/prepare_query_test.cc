@@ -106,6 +106,22 @@ TEST_F(PrepareQueryTest, ThePreparationKeepsWhatTheApplicationDescribed) {
   EXPECT_EQ(described(1)[0], static_cast<SQLULEN>(SQL_BIGINT));
 }
 
+// A dry run that reports fewer parameters than the text has "?" still
+// leaves one parameter per marker, without a type: execution sends the
+// declared one.
+TEST_F(PrepareQueryTest, MarkersTheDryRunDidNotReportAreParameters) {
+  tw::Job answer;
+  answer.statistics.job_query_stats.statement_type = "SELECT";
+  tw::QueryParameter reported;
+  reported.parameter_type.type = "INT64";
+  answer.statistics.job_query_stats.undeclared_query_parameters = {reported};
+  fake().insert_job().Queue(answer);
+  ASSERT_TRUE(statement().PrepareQuery("SELECT ?, '?', ?").IsEmpty());
+  ASSERT_EQ(statement().parameters.size(), 2u);
+  EXPECT_EQ(statement().parameters[0].parameter_type.type, "INT64");
+  EXPECT_EQ(statement().parameters[1].parameter_type.type, "");
+}
+
 TEST_F(PrepareQueryTest, DryRunCarriesTheSettingsAndFillsTheDescriptors) {
   settings().Catalog = "proj";
   settings().DefaultDataset = "shop";
