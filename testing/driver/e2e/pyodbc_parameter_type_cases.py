@@ -47,6 +47,8 @@ CASES = [
      datetime.datetime(2024, 1, 31, 10, 20, 30, 250000), "TIMESTAMP",
      datetime.datetime),
     ("decimal", decimal.Decimal("12345.67"), "NUMERIC", decimal.Decimal),
+    ("decimal with ten fraction digits", decimal.Decimal("1.0123456789"),
+     "BIGNUMERIC", decimal.Decimal),
     ("int", 42, "INT64", int),
     ("float", 0.5, "FLOAT64", float),
     ("bool", True, "BOOL", bool),
