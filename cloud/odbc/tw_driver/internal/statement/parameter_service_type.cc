@@ -17,10 +17,13 @@ std::string DeclaredServiceType(SQLSMALLINT sql_type, SQLSMALLINT precision,
                                 SQLSMALLINT scale) {
   switch (sql_type) {
     case SQL_TYPE_DATE:
+    case SQL_DATE:  // the ODBC 2 codes
       return "DATE";
     case SQL_TYPE_TIME:
+    case SQL_TIME:
       return "TIME";
     case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
       return "TIMESTAMP";
     case SQL_NUMERIC:
     case SQL_DECIMAL:
