@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/descriptors/descriptor_workers.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
@@ -104,6 +105,25 @@ TEST_F(PrepareQueryTest, ThePreparationKeepsWhatTheApplicationDescribed) {
             SQL_SUCCESS);
   prepare("INT64");
   EXPECT_EQ(described(1)[0], static_cast<SQLULEN>(SQL_BIGINT));
+}
+
+// A record the application set with SQLSetDescField is its description
+// too.
+TEST_F(PrepareQueryTest, AnIpdRecordSetThroughTheDescriptorIsKept) {
+  DescriptorHandle* ipd =
+      statement().GetDescriptorHandle(kImplementationParamDescriptor);
+  ASSERT_EQ(SQLSetDescFieldInternal(ipd, 1, SQL_DESC_CONCISE_TYPE,
+                                    reinterpret_cast<SQLPOINTER>(SQL_BIGINT),
+                                    SQL_IS_SMALLINT),
+            SQL_SUCCESS);
+  tw::Job answer;
+  answer.statistics.job_query_stats.statement_type = "SELECT";
+  tw::QueryParameter parameter;
+  parameter.parameter_type.type = "STRING";
+  answer.statistics.job_query_stats.undeclared_query_parameters = {parameter};
+  fake().insert_job().Queue(answer);
+  ASSERT_TRUE(statement().PrepareQuery("SELECT ?").IsEmpty());
+  EXPECT_EQ(ipd->RecordOrDefault(1).concise_type, SQL_BIGINT);
 }
 
 // A dry run that reports fewer parameters than the text has "?" still
