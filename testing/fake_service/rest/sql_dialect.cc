@@ -798,7 +798,7 @@ class Typer {
     std::set<std::string> named;
     for (std::size_t k = 0; k < t_.size(); ++k) {
       if (!IsMarker(k)) continue;
-      if (!Is(t_[k], "?") && !named.insert(absl::AsciiStrToLower(t_[k + 1].text)).second) {
+      if (!Is(t_[k], "?") && !named.insert(t_[k + 1].text).second) {
         continue;
       }
       out.push_back(MarkerType(k));
@@ -986,10 +986,27 @@ class Typer {
     if (k > 0 && (IsWord(t_[k - 1], "LIMIT") || IsWord(t_[k - 1], "OFFSET"))) {
       return "INT64";
     }
-    auto const b = OperandBegin(k);
-    auto const e = OperandEnd(MarkerEnd(k));
+    auto b = OperandBegin(k);
+    auto e = OperandEnd(MarkerEnd(k));
     auto type = ArithmeticSiblingType(b, e, k);
     if (!type.empty()) return type;
+    // Out of plain parentheses ("(?) > n"); a call's arguments, an IN list
+    // and a VALUES row keep their own context.
+    while (b > 0 && e < t_.size() && Is(t_[b - 1], "(") && match_[b - 1] == e) {
+      if (b >= 2) {
+        auto const& before = t_[b - 2];
+        if (before.kind == Tok::kName ||
+            (before.kind == Tok::kWord &&
+             (!IsBoundary(before) || before.upper == "IN" || before.upper == "VALUES"))) {
+          break;
+        }
+      }
+      auto const inner_end = e;
+      b = OperandBegin(b - 1);
+      e = OperandEnd(inner_end + 1);
+      type = ArithmeticSiblingType(b, e, k);
+      if (!type.empty()) return type;
+    }
     if (b > 0) {
       auto const op = b - 1;
       auto const& before = t_[op];
