@@ -7,6 +7,7 @@
 #include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
 #include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/text/scalar_functions.h"
 
 namespace korvel {
 namespace cloud {
@@ -124,8 +125,10 @@ std::size_t FindClauseEnd(absl::string_view text, std::size_t open,
   return kNoMatch;
 }
 
-// One walk over the text; sets `*changed` when a clause was rewritten.
-std::string RunPass(absl::string_view text, bool* changed) {
+// One walk over the text; sets `*changed` when a clause was rewritten and
+// `*return_value_call` when a clause calls a procedure for its return value.
+std::string RunPass(absl::string_view text, bool* changed,
+                    bool* return_value_call) {
   std::string out;
   out.reserve(text.size());
   ClauseEndCache clause_ends;
@@ -175,8 +178,9 @@ std::string RunPass(absl::string_view text, bool* changed) {
         ++i;
         continue;
       }
-      const std::string replacement =
-          RewriteEscapeClause(text.substr(i + 1, end - i - 1));
+      const absl::string_view body = text.substr(i + 1, end - i - 1);
+      if (IsReturnValueCall(body)) *return_value_call = true;
+      const std::string replacement = RewriteEscapeClause(body);
       if (replacement != text.substr(i, end + 1 - i)) *changed = true;
       if (replacement.empty() && !out.empty() && out.back() == ' ') {
         out.pop_back();
@@ -243,19 +247,42 @@ std::string RewriteEscapeClause(absl::string_view body) {
     if (IsBackslashEscape(argument)) return std::string();
   } else if (MatchKeyword(body, "guid", &argument)) {
     if (ExtractQuotedLiteral(argument, &literal)) return SingleQuoted(literal);
-  } else if (MatchKeyword(body, "oj", &argument) ||
-             MatchKeyword(body, "fn", &argument)) {
+  } else if (MatchKeyword(body, "oj", &argument)) {
     return std::string(argument);
+  } else if (MatchKeyword(body, "fn", &argument)) {
+    if (auto rewritten = RewriteScalarFunction(argument)) return *rewritten;
+    return std::string(argument);
+  } else if (MatchKeyword(body, "call", &argument)) {
+    // A procedure without arguments may be written without parentheses.
+    const bool has_arguments =
+        !argument.empty() && argument.back() == ')' &&
+        argument.find('(') != absl::string_view::npos;
+    return absl::StrCat("CALL ", argument, has_arguments ? "" : "()");
   }
   return absl::StrCat("{", body, "}");
 }
 
-std::string ScanSqlToken(absl::string_view sql) {
+bool IsReturnValueCall(absl::string_view body) {
+  body = absl::StripAsciiWhitespace(body);
+  if (body.empty() || body.front() != '?') return false;
+  body = absl::StripLeadingAsciiWhitespace(body.substr(1));
+  if (body.empty() || body.front() != '=') return false;
+  body = absl::StripLeadingAsciiWhitespace(body.substr(1));
+  return absl::StartsWithIgnoreCase(body, "call") &&
+         (body.size() == 4 || IsSpace(body[4]));
+}
+
+std::string ScanSqlToken(absl::string_view sql, bool* return_value_call) {
+  bool found_return_value_call = false;
+  if (return_value_call != nullptr) *return_value_call = false;
   if (sql.find('{') == kNoMatch) return std::string(sql);
   std::string current(sql);
   for (int pass = 1;; ++pass) {
     bool changed = false;
-    std::string out = RunPass(current, &changed);
+    std::string out = RunPass(current, &changed, &found_return_value_call);
+    if (return_value_call != nullptr && found_return_value_call) {
+      *return_value_call = true;
+    }
     if (!changed || pass >= kMaxPasses) return out;
     current = std::move(out);
   }

@@ -24,8 +24,17 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 
 // The statement text with its escape clauses rewritten. Never fails; a text
-// without "{" comes back unchanged.
-std::string ScanSqlToken(absl::string_view sql);
+// without "{" comes back unchanged. Scalar functions ({fn ...}) take the
+// service's form (scalar_functions.h); a procedure call {call p(...)}
+// becomes "CALL p(...)". A call for a procedure's return value
+// ({?=call ...}) has no service form: it stays in braces, and
+// `*return_value_call` (when given) tells whether the text held one.
+std::string ScanSqlToken(absl::string_view sql,
+                         bool* return_value_call = nullptr);
+
+// Whether a clause body is a procedure call for its return value
+// ("?=call ...", any white space and letter case).
+bool IsReturnValueCall(absl::string_view body);
 
 // The replacement for one clause, given its body (the text between the
 // braces). A clause that is not understood stays in braces with the white
