@@ -1415,10 +1415,13 @@ void DatetimeAddFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto const error = "DATETIME_ADD of an invalid datetime: " + text;
     return sqlite3_result_error(ctx, error.c_str(), -1);
   }
-  if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER) {
+  // A parameter the dry run typed as STRING arrives as text.
+  std::int64_t n = sqlite3_value_int64(argv[1]);
+  if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER &&
+      !(sqlite3_value_type(argv[1]) == SQLITE_TEXT &&
+        absl::SimpleAtoi(ValueText(argv[1]), &n))) {
     return sqlite3_result_error(ctx, "DATETIME_ADD takes an INT64 interval", -1);
   }
-  auto const n = sqlite3_value_int64(argv[1]);
   // Bounded so that no product or sum below overflows; a step this long
   // leaves the range of a DATETIME anyway.
   constexpr std::int64_t kLongestStep = 400000000000000000LL;  // micros

@@ -1,5 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/statement/service_statement_text.h"
 
+#include <utility>
+
 #include "cloud/odbc/tw_driver/internal/text/sql_token_scanner.h"
 
 namespace korvel {
@@ -8,11 +10,11 @@ namespace odbc_tw_driver_internal {
 
 odbc_internal::StatusRecordOr<std::string> ServiceStatementText(
     absl::string_view written) {
-  bool return_value_call = false;
-  std::string text = ScanSqlToken(written, &return_value_call);
-  if (return_value_call) {
+  std::string refusal;
+  std::string text = ScanSqlToken(written, &refusal);
+  if (!refusal.empty()) {
     return odbc_internal::StatusRecord(odbc_internal::SqlStateHYC00(),
-                                       kReturnValueCallRefused);
+                                       std::move(refusal));
   }
   return text;
 }

@@ -13,13 +13,10 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
-inline constexpr char kReturnValueCallRefused[] =
-    "Procedure return values are not supported: call the procedure with "
-    "{call ...} instead of {?=call ...}";
-
-// `written` with its escape clauses rewritten; "HYC00" when it calls a
-// procedure for its return value ({?=call ...}), which the service's
-// procedures do not have.
+// `written` with its escape clauses rewritten; "HYC00" when a clause can
+// be neither rewritten nor sent as written: a call for a procedure's
+// return value ({?=call ...}), which the service's procedures do not have,
+// or a function whose service form would reorder its parameter markers.
 odbc_internal::StatusRecordOr<std::string> ServiceStatementText(
     absl::string_view written);
 

@@ -182,6 +182,35 @@ std::optional<std::string> ConvertType(absl::string_view argument) {
   return found->second;
 }
 
+bool HoldsMarker(absl::string_view argument) {
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    if (IsQuote(argument[i])) {
+      const std::size_t end = SkipQuoted(argument, i);
+      if (end == absl::string_view::npos) return false;
+      i = end - 1;
+    } else if (argument[i] == '?') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether `form` writes two arguments holding parameter markers in the
+// opposite order of the call.
+bool ReordersMarkers(absl::string_view form,
+                     const std::vector<absl::string_view>& arguments) {
+  std::size_t last = 0;  // 1-based index of the last marked argument written
+  for (std::size_t i = 0; i + 1 < form.size(); ++i) {
+    if (form[i] != '$') continue;
+    const std::size_t index = static_cast<std::size_t>(form[i + 1] - '0');
+    if (index == 0 || index > arguments.size()) continue;
+    if (!HoldsMarker(arguments[index - 1])) continue;
+    if (index < last) return true;
+    last = index;
+  }
+  return false;
+}
+
 // `form` with its placeholders filled from `arguments`.
 std::optional<std::string> Fill(absl::string_view form,
                                 const std::vector<absl::string_view>& arguments) {
@@ -300,8 +329,10 @@ const std::vector<ScalarFunction>& AdvertisedScalarFunctions() {
       {"SECOND", kTimeDate, SQL_FN_TD_SECOND, false, One("EXTRACT(SECOND FROM $1)")},
       {"TIMESTAMPADD", kTimeDate, SQL_FN_TD_TIMESTAMPADD, false,
        {{3, "DATETIME_ADD(CAST($3 AS DATETIME), INTERVAL $2 @A1)"}}},
+      // The service counts boundaries from its second argument to its
+      // first; negated, the arguments keep ODBC's order.
       {"TIMESTAMPDIFF", kTimeDate, SQL_FN_TD_TIMESTAMPDIFF, false,
-       {{3, "DATETIME_DIFF(CAST($3 AS DATETIME), CAST($2 AS DATETIME), @D1)"}}},
+       {{3, "(-DATETIME_DIFF(CAST($2 AS DATETIME), CAST($3 AS DATETIME), @D1))"}}},
       {"DAYNAME", kTimeDate, SQL_FN_TD_DAYNAME, false,
        One("FORMAT_DATE('%A', CAST($1 AS DATE))")},
       {"MONTHNAME", kTimeDate, SQL_FN_TD_MONTHNAME, false,
@@ -340,7 +371,8 @@ std::optional<SQLUINTEGER> AdvertisedFunctionMask(SQLUSMALLINT info_type) {
   return mask;
 }
 
-std::optional<std::string> RewriteScalarFunction(absl::string_view text) {
+std::optional<std::string> RewriteScalarFunction(absl::string_view text,
+                                                 std::string* refusal) {
   const std::optional<Call> call = ParseCall(text);
   if (!call) return std::nullopt;
   for (const ScalarFunction& function : AdvertisedScalarFunctions()) {
@@ -355,6 +387,14 @@ std::optional<std::string> RewriteScalarFunction(absl::string_view text) {
     for (const FunctionForm& form : function.forms) {
       if (form.arity != arity && form.arity != kAnyArity) continue;
       if (form.form == nullptr) return std::nullopt;
+      if (ReordersMarkers(form.form, arguments)) {
+        if (refusal != nullptr) {
+          *refusal = std::string("{fn ") + function.odbc_name +
+                     "} takes its arguments in another order on the service: "
+                     "parameter markers may stand in only one of them";
+        }
+        return std::nullopt;
+      }
       return Fill(form.form, arguments);
     }
     return std::nullopt;

@@ -10,8 +10,11 @@
 //
 // Arguments are copied as written: string literals, quoted names and nested
 // escape clauses inside them stay intact (the escape scanner rewrites the
-// nested clauses in its next pass), and no argument is written twice, so a
-// parameter marker keeps its position.
+// nested clauses in its next pass). No argument is written twice, and the
+// parameter markers of a call keep their order: a form that takes its
+// arguments in another order (LOCATE, POSITION, TIMESTAMPADD) is refused
+// when markers stand in more than one of the arguments it reorders, since
+// the values bound to them would change places.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_TEXT_SCALAR_FUNCTIONS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_TEXT_SCALAR_FUNCTIONS_H_
 
@@ -64,7 +67,10 @@ std::optional<SQLUINTEGER> AdvertisedFunctionMask(SQLUSMALLINT info_type);
 // keyword. nullopt when the call is kept as written: a function the table
 // writes as the ODBC one, a function it does not list, an argument count
 // or interval or type it has no form for, or text that is not one call.
-std::optional<std::string> RewriteScalarFunction(absl::string_view call);
+// A call whose form would reorder its parameter markers is kept as written
+// too, and `*refusal` (when given) says why it cannot be sent.
+std::optional<std::string> RewriteScalarFunction(absl::string_view call,
+                                                 std::string* refusal = nullptr);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

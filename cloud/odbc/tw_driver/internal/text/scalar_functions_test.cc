@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "{fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, 1, ts)}",
                     "TIMESTAMPADD(SQL_TSI_FRAC_SECOND, 1, ts)"},
         RewriteCase{"TimestampDiff", "{fn TIMESTAMPDIFF(SQL_TSI_DAY, a, b)}",
-                    "DATETIME_DIFF(CAST(b AS DATETIME), CAST(a AS DATETIME), DAY)"},
+                    "(-DATETIME_DIFF(CAST(a AS DATETIME), CAST(b AS DATETIME), DAY))"},
         RewriteCase{"TimestampDiffWeekKept", "{fn TIMESTAMPDIFF(SQL_TSI_WEEK, a, b)}",
                     "TIMESTAMPDIFF(SQL_TSI_WEEK, a, b)"},
         RewriteCase{"WrongArgumentCountKept", "{fn YEAR(a, b)}", "YEAR(a, b)"},
@@ -115,8 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"NestedClauseWithComma",
                     "{fn LOCATE({fn CHAR(44)}, {fn CONVERT(x, SQL_CHAR)})}",
                     "STRPOS(CAST(x AS STRING), CHR(44))"},
-        RewriteCase{"Markers", "SELECT {fn LOCATE(?, ?)} FROM t WHERE a = ?",
-                    "SELECT STRPOS(?, ?) FROM t WHERE a = ?"},
+        RewriteCase{"MarkerInOneReorderedArgument",
+                    "SELECT {fn LOCATE(?, c)}, ? FROM t WHERE a = ?",
+                    "SELECT STRPOS(c, ?), ? FROM t WHERE a = ?"},
+        RewriteCase{"MarkersKeepTheirOrder",
+                    "{fn LOCATE('a', ?, ?)} {fn TIMESTAMPDIFF(SQL_TSI_DAY, ?, ?)}",
+                    "INSTR(?, 'a', ?) (-DATETIME_DIFF(CAST(? AS DATETIME), "
+                    "CAST(? AS DATETIME), DAY))"},
+        RewriteCase{"QuotedQuestionMarkIsNoMarker", "{fn LOCATE('?', ?)}",
+                    "STRPOS(?, '?')"},
         RewriteCase{"DateLiteralArgument", "{fn DAYNAME({d '2024-01-31'})}",
                     "FORMAT_DATE('%A', CAST(DATE '2024-01-31' AS DATE))"},
         RewriteCase{"InAString", "SELECT '{fn NOW()}', {fn NOW()}",
@@ -144,33 +151,48 @@ TEST(AdvertisedFunctionMaskTest, EachBitIsOneFunction) {
   }
 }
 
-struct CallCase {
+struct RefusalCase {
   const char* name;
   std::string written;
   std::string service;
-  bool return_value;
+  std::string refusal;  // a part of it; empty: none
 };
 
-class ProcedureCallTest : public ::testing::TestWithParam<CallCase> {};
+class EscapeRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(ProcedureCallTest, Scans) {
-  bool return_value = !GetParam().return_value;
-  EXPECT_EQ(ScanSqlToken(GetParam().written, &return_value), GetParam().service);
-  EXPECT_EQ(return_value, GetParam().return_value);
+TEST_P(EscapeRefusalTest, Scans) {
+  std::string refusal = "stale";
+  EXPECT_EQ(ScanSqlToken(GetParam().written, &refusal), GetParam().service);
+  if (GetParam().refusal.empty()) {
+    EXPECT_EQ(refusal, "");
+  } else {
+    EXPECT_THAT(refusal, ::testing::HasSubstr(GetParam().refusal));
+  }
 }
 
+// Procedure calls, and the calls that cannot be sent.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ProcedureCallTest,
+    Cases, EscapeRefusalTest,
     ::testing::Values(
-        CallCase{"Call", "{call sales.refresh(1, 'a')}",
-                 "CALL sales.refresh(1, 'a')", false},
-        CallCase{"CallUpperCase", "{CALL p(?)}", "CALL p(?)", false},
-        CallCase{"CallWithoutParentheses", "{call p}", "CALL p()", false},
-        CallCase{"ReturnValue", "{?=call p(1)}", "{?=call p(1)}", true},
-        CallCase{"ReturnValueSpaced", "{ ? = CALL p }", "{? = CALL p}", true},
-        CallCase{"ReturnValueInString", "SELECT '{?=call p}'", "SELECT '{?=call p}'",
-                 false},
-        CallCase{"NoBraces", "SELECT 1", "SELECT 1", false}),
+        RefusalCase{"Call", "{call sales.refresh(1, 'a')}",
+                    "CALL sales.refresh(1, 'a')", ""},
+        RefusalCase{"CallUpperCase", "{CALL p(?)}", "CALL p(?)", ""},
+        RefusalCase{"CallWithoutParentheses", "{call p}", "CALL p()", ""},
+        RefusalCase{"ReturnValue", "{?=call p(1)}", "{?=call p(1)}",
+                    "Procedure return values are not supported"},
+        RefusalCase{"ReturnValueSpaced", "{ ? = CALL p }", "{? = CALL p}",
+                    "Procedure return values are not supported"},
+        RefusalCase{"ReturnValueInString", "SELECT '{?=call p}'",
+                    "SELECT '{?=call p}'", ""},
+        RefusalCase{"SwappedMarkers", "SELECT {fn LOCATE(?, ?)}",
+                    "SELECT LOCATE(?, ?)", "{fn LOCATE} takes its arguments"},
+        RefusalCase{"SwappedMarkersNested",
+                    "{fn YEAR({fn TIMESTAMPADD(SQL_TSI_DAY, ?, {fn CONVERT(?, SQL_DATE)})})}",
+                    "EXTRACT(YEAR FROM TIMESTAMPADD(SQL_TSI_DAY, ?, CAST(? AS DATE)))",
+                    "{fn TIMESTAMPADD}"},
+        RefusalCase{"SwappedMarkersPosition", "{fn POSITION(? IN ?)}",
+                    "POSITION(? IN ?)", "{fn POSITION}"},
+        RefusalCase{"NoBraces", "SELECT 1", "SELECT 1", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

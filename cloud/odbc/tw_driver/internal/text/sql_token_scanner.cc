@@ -125,10 +125,14 @@ std::size_t FindClauseEnd(absl::string_view text, std::size_t open,
   return kNoMatch;
 }
 
+// The replacement of one clause; sets `*refusal` when the clause cannot be
+// sent to the service.
+std::string RewriteClause(absl::string_view body, std::string* refusal);
+
 // One walk over the text; sets `*changed` when a clause was rewritten and
-// `*return_value_call` when a clause calls a procedure for its return value.
+// `*refusal` (the first one) when a clause cannot be sent.
 std::string RunPass(absl::string_view text, bool* changed,
-                    bool* return_value_call) {
+                    std::string* refusal) {
   std::string out;
   out.reserve(text.size());
   ClauseEndCache clause_ends;
@@ -178,9 +182,8 @@ std::string RunPass(absl::string_view text, bool* changed,
         ++i;
         continue;
       }
-      const absl::string_view body = text.substr(i + 1, end - i - 1);
-      if (IsReturnValueCall(body)) *return_value_call = true;
-      const std::string replacement = RewriteEscapeClause(body);
+      const std::string replacement =
+          RewriteClause(text.substr(i + 1, end - i - 1), refusal);
       if (replacement != text.substr(i, end + 1 - i)) *changed = true;
       if (replacement.empty() && !out.empty() && out.back() == ' ') {
         out.pop_back();
@@ -227,6 +230,13 @@ bool ExtractQuotedLiteral(absl::string_view text, std::string* literal) {
 }
 
 std::string RewriteEscapeClause(absl::string_view body) {
+  std::string ignored;
+  return RewriteClause(body, &ignored);
+}
+
+namespace {
+
+std::string RewriteClause(absl::string_view body, std::string* refusal) {
   body = absl::StripAsciiWhitespace(body);
   if (body.empty()) return "{}";
   absl::string_view argument;
@@ -250,7 +260,11 @@ std::string RewriteEscapeClause(absl::string_view body) {
   } else if (MatchKeyword(body, "oj", &argument)) {
     return std::string(argument);
   } else if (MatchKeyword(body, "fn", &argument)) {
-    if (auto rewritten = RewriteScalarFunction(argument)) return *rewritten;
+    std::string refused;
+    if (auto rewritten = RewriteScalarFunction(argument, &refused)) {
+      return *rewritten;
+    }
+    if (!refused.empty() && refusal->empty()) *refusal = std::move(refused);
     return std::string(argument);
   } else if (MatchKeyword(body, "call", &argument)) {
     // A procedure without arguments may be written without parentheses.
@@ -259,8 +273,13 @@ std::string RewriteEscapeClause(absl::string_view body) {
         argument.find('(') != absl::string_view::npos;
     return absl::StrCat("CALL ", argument, has_arguments ? "" : "()");
   }
+  if (IsReturnValueCall(body) && refusal->empty()) {
+    *refusal = kReturnValueCallRefused;
+  }
   return absl::StrCat("{", body, "}");
 }
+
+}  // namespace
 
 bool IsReturnValueCall(absl::string_view body) {
   body = absl::StripAsciiWhitespace(body);
@@ -272,18 +291,18 @@ bool IsReturnValueCall(absl::string_view body) {
          (body.size() == 4 || IsSpace(body[4]));
 }
 
-std::string ScanSqlToken(absl::string_view sql, bool* return_value_call) {
-  bool found_return_value_call = false;
-  if (return_value_call != nullptr) *return_value_call = false;
+std::string ScanSqlToken(absl::string_view sql, std::string* refusal) {
+  std::string refused;
+  if (refusal != nullptr) refusal->clear();
   if (sql.find('{') == kNoMatch) return std::string(sql);
   std::string current(sql);
   for (int pass = 1;; ++pass) {
     bool changed = false;
-    std::string out = RunPass(current, &changed, &found_return_value_call);
-    if (return_value_call != nullptr && found_return_value_call) {
-      *return_value_call = true;
+    std::string out = RunPass(current, &changed, &refused);
+    if (!changed || pass >= kMaxPasses) {
+      if (refusal != nullptr) *refusal = std::move(refused);
+      return out;
     }
-    if (!changed || pass >= kMaxPasses) return out;
     current = std::move(out);
   }
 }

@@ -23,14 +23,19 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
+inline constexpr char kReturnValueCallRefused[] =
+    "Procedure return values are not supported: call the procedure with "
+    "{call ...} instead of {?=call ...}";
+
 // The statement text with its escape clauses rewritten. Never fails; a text
 // without "{" comes back unchanged. Scalar functions ({fn ...}) take the
 // service's form (scalar_functions.h); a procedure call {call p(...)}
-// becomes "CALL p(...)". A call for a procedure's return value
-// ({?=call ...}) has no service form: it stays in braces, and
-// `*return_value_call` (when given) tells whether the text held one.
-std::string ScanSqlToken(absl::string_view sql,
-                         bool* return_value_call = nullptr);
+// becomes "CALL p(...)". A clause the service has no form for stays in
+// braces; when it also cannot be sent as written, `*refusal` (when given)
+// says why, else it is left empty: a call for a procedure's return value
+// ({?=call ...}), or a function whose service form would reorder its
+// parameter markers.
+std::string ScanSqlToken(absl::string_view sql, std::string* refusal = nullptr);
 
 // Whether a clause body is a procedure call for its return value
 // ("?=call ...", any white space and letter case).
