@@ -30,9 +30,10 @@ inline constexpr char kReturnValueCallRefused[] =
 // The statement text with its escape clauses rewritten. Never fails; a text
 // without "{" comes back unchanged. Scalar functions ({fn ...}) take the
 // service's form (scalar_functions.h); a procedure call {call p(...)}
-// becomes "CALL p(...)". A clause the service has no form for stays in
-// braces; when it also cannot be sent as written, `*refusal` (when given)
-// says why, else it is left empty: a call for a procedure's return value
+// becomes "CALL p(...)". A function without a service form goes as
+// written, its keyword dropped; other clauses not understood stay in
+// braces. When the text cannot be sent at all, `*refusal` (when given) says
+// why, else it is left empty: a call for a procedure's return value
 // ({?=call ...}), or a function whose service form would reorder its
 // parameter markers.
 std::string ScanSqlToken(absl::string_view sql, std::string* refusal = nullptr);
