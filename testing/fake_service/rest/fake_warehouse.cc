@@ -28,6 +28,7 @@
 #include "testing/fake_service/rest/fake_seeds.h"
 #include "testing/fake_service/rest/information_schema.h"
 #include "testing/fake_service/rest/job_result.h"
+#include "testing/fake_service/rest/procedure_call.h"
 #include "testing/fake_service/rest/row_writer.h"
 #include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
@@ -1301,6 +1302,16 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
                          "scripts or sessions");
     }
     job.statement_type = type;
+    return {};
+  }
+  if (type == "CALL") {
+    // A procedure runs as a script; the fake's have no statements.
+    if (auto refused = CheckProcedureCall(*catalog_, recipe.sql, recipe.default_project,
+                                          recipe.default_dataset)) {
+      throw ServiceError(refused->status, refused->reason, refused->message);
+    }
+    job.statement_type = "SCRIPT";
+    if (recipe.dry_run) job.undeclared_parameters = DryRunParameters(recipe.sql, {});
     return {};
   }
   sqlite3* db = recipe.session ? recipe.session->db : catalog_->db();
