@@ -50,6 +50,10 @@ TEST(StringConverterTest, Text) {
       {"one zero byte is a text", S(std::string(1, '\0')), SQL_C_CHAR, 2,
        std::string(2, '\0'), 1, ""},
       {"empty", S(""), SQL_C_CHAR, 2, std::string(1, '\0'), 0, ""},
+      // An empty text's terminator needs room too.
+      {"empty into no byte", S(""), SQL_C_CHAR, 0, "", 0, "01004"},
+      {"wide empty into one byte", S(""), SQL_C_WCHAR, 1, "", 0, "01004"},
+      {"wide empty into two bytes", S(""), SQL_C_WCHAR, 2, Wide(u""), 0, ""},
       {"no cut inside a character", S(kSmile), SQL_C_CHAR, 4, Terminated("a"), 5,
        "01004"},
       {"wide n + 1", S("abc"), SQL_C_WCHAR, 8, Wide(u"abc"), 6, ""},
