@@ -179,7 +179,8 @@ TEST_F(DriverManagerTest, DiagFieldReadsTheDriverRecord) {
   ASSERT_EQ(SQLGetDiagField(SQL_HANDLE_DBC, dbc_, 1, SQL_DIAG_SQLSTATE, text,
                             sizeof(text), &length),
             SQL_SUCCESS);
-  EXPECT_STREQ(reinterpret_cast<char*>(text), "HY000");
+  // No key file for the default mechanism: a setting the connect refuses.
+  EXPECT_STREQ(reinterpret_cast<char*>(text), "HY024");
   ASSERT_EQ(SQLGetDiagField(SQL_HANDLE_DBC, dbc_, 1, SQL_DIAG_MESSAGE_TEXT,
                             text, sizeof(text), &length),
             SQL_SUCCESS);
@@ -196,7 +197,7 @@ TEST_F(DriverManagerTest, ConnectWithEmptyUserReachesTheDriver) {
   ASSERT_EQ(SQLGetDiagRec(SQL_HANDLE_DBC, dbc_, 1, state, nullptr, message,
                           sizeof(message), nullptr),
             SQL_SUCCESS);
-  EXPECT_STREQ(reinterpret_cast<char*>(state), "HY000");
+  EXPECT_STREQ(reinterpret_cast<char*>(state), "HY024");
   EXPECT_THAT(reinterpret_cast<char*>(message), HasSubstr(kDriverPrefix));
 }
 
