@@ -36,7 +36,8 @@ const korvel::cloud::odbc_e2e::FakeEndpoints& Fake() {
 
 int TokenRequests() {
   int count = 0;
-  for (const auto& r : RequestRecord(Fake().http)["requests"]) {
+  const nlohmann::json record = RequestRecord(Fake().http);
+  for (const auto& r : record["requests"]) {
     if (r.value("endpoint", std::string()) == "token") ++count;
   }
   return count;
