@@ -105,6 +105,11 @@ class DescriptorRecord {
   SQLSMALLINT unnamed = SQL_NAMED;
   SQLSMALLINT unsigned_ = SQL_TRUE;
   SQLSMALLINT updatable = SQL_ATTR_READONLY;
+  // Set when the application gave SQL_DESC_PRECISION or SQL_DESC_SCALE
+  // itself (SQLSetDescField, SQLSetDescRec) after the type; setting the
+  // type (SQLBindCol included) resets both fields and clears it. Results
+  // read as SQL_C_NUMERIC take that precision and scale only then.
+  bool numeric_shape_set = false;
   // Bytes of a data-at-execution parameter appended by SQLPutData so far.
   std::vector<std::uint8_t> put_data_buffer;
   // Set when SQLPutData supplied SQL_NULL_DATA for the parameter.
