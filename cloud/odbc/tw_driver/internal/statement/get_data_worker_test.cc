@@ -271,7 +271,9 @@ TEST_F(GetDataTest, BinaryReadsAgreeWithBoundColumns) {
     ASSERT_GT(n, 1);
     const std::string value = whole.Prefix(static_cast<std::size_t>(n));
     // A STRUCT's text is wrapped and grows: its last byte is still there.
-    if (column == 1) EXPECT_EQ(value.substr(value.size() - 2), "}}");
+    if (column == 1) {
+      EXPECT_EQ(value.substr(value.size() - 2), "}}");
+    }
     for (const SQLLEN size : {n + 4, n, n - 1}) {
       SCOPED_TRACE("buffer of " + std::to_string(size));
       const bool fits = size >= n;
