@@ -101,8 +101,10 @@ def measure(figures, library, endpoints, connects):
     if connects:
         connect = figures_line(figures, library, endpoints, "connect",
                                "--count", str(connects))
-        result["connect_ms"] = statistics.median(
-            float(v) for v in connect["connect_ms"].split(","))
+        connects_ms = [float(v) for v in connect["connect_ms"].split(",")]
+        result["connect_ms"] = statistics.median(connects_ms)
+        # The first connect of the process pays the loader and set-up.
+        result["first_connect_ms"] = connects_ms[0]
     first = figures_line(figures, library, endpoints, "first_row", "--count",
                          "10")
     executions = [float(v) for v in first["execute_ms"].split(",")]
