@@ -29,8 +29,10 @@
 //        "dry_run_column_type": T} ("endpoint": "*" with "delay_ms": N
 //        delays every REST answer, the token endpoint's included)
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
-//   GET /_fake/requests (each call's endpoint, target, status, query text),
-//   POST /_fake/reset.
+//   GET /_fake/requests (each call's endpoint, target, status, query text,
+//   the session it asked for), POST /_fake/reset. Transaction statements
+//   outside sessions and scripts answer 400 unless "reject_transactions" is
+//   false.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
