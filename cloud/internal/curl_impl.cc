@@ -64,12 +64,6 @@ extern "C" std::size_t CurlImplRead(char* data, std::size_t size,
   return static_cast<WriteVector*>(userdata)->MoveTo(data, size * nmemb);
 }
 
-extern "C" int CurlImplConnectionReady(void* userdata, char*, char*, int,
-                                       int) noexcept {
-  static_cast<CurlImpl*>(userdata)->OnConnectionReady();
-  return CURL_PREREQFUNC_OK;
-}
-
 extern "C" int CurlImplSeek(void* userdata, curl_off_t offset,
                             int origin) noexcept {
   return static_cast<WriteVector*>(userdata)->Seek(offset, origin)
@@ -164,7 +158,6 @@ CurlImpl::CurlImpl(CurlHandle handle,
   max_body_bytes_ = options.has<MaximumResponseBodySizeOption>()
                         ? options.get<MaximumResponseBodySizeOption>()
                         : kDefaultMaximumResponseBodySize;
-  connection_ready_ = options.get<ConnectionReadyOption>();
 }
 
 CurlImpl::~CurlImpl() {
@@ -445,14 +438,6 @@ Status CurlImpl::MakeRequestImpl(RestContext& context) {
     s = handle_.SetOption(CURLOPT_NOSIGNAL, 1L);
   }
   if (s.ok()) s = handle_.SetOption(CURLOPT_TCP_KEEPALIVE, 1L);
-  // A pooled handle keeps its options: the callback is set or cleared.
-  if (s.ok() && connection_ready_) {
-    s = handle_.SetOption(CURLOPT_PREREQFUNCTION, &CurlImplConnectionReady);
-    if (s.ok()) s = handle_.SetOption(CURLOPT_PREREQDATA, this);
-  } else if (s.ok()) {
-    s = handle_.SetOption(CURLOPT_PREREQFUNCTION,
-                          static_cast<curl_prereq_callback>(nullptr));
-  }
   if (!s.ok()) return OnTransferError(context, std::move(s));
   auto version = VersionToCurlCode(http_version_);
   // Unless asked for another, HTTP/1.1 (libcurl would pick HTTP/2 for TLS).

@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,13 +141,6 @@ class CurlImpl {
   Status callback_status_;
   // The bound of the call this transfer belongs to; null: unbounded.
   std::shared_ptr<internal::CallControl> control_;
-  // `ConnectionReadyOption`, when set.
-  std::function<void()> connection_ready_;
-
- public:
-  void OnConnectionReady() {
-    if (connection_ready_) connection_ready_();
-  }
 };
 
 }  // namespace rest_internal

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace korvel {
@@ -80,13 +79,6 @@ struct MaximumResponseBodySizeOption {
 inline constexpr std::size_t kLargestResultPageBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kDefaultMaximumResponseBodySize =
     kLargestResultPageBytes;
-
-// Called on the transfer's thread once the transfer's connection is up
-// (TCP, and TLS for https) and before its request is sent, each time a
-// transfer starts on it; a connection that fails is never announced.
-struct ConnectionReadyOption {
-  using Type = std::function<void()>;
-};
 
 // Guard libcurl's writes against SIGPIPE (default true).
 struct EnableCurlSigpipeHandlerOption {

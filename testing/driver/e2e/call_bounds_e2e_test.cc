@@ -385,9 +385,9 @@ struct Unreachable {
   const char* name;
   std::string endpoint;   // the endpoint setting
   std::string authority;  // what the message must name
-  // Never reached at all (refused, TLS refused): the connect itself fails
-  // with 08001 naming the endpoint. The others connect, and their first
-  // call is bounded.
+  // Never reached at all (refused, TLS refused, no HTTP answer): the
+  // connect itself fails with 08001 naming the endpoint. A silent one
+  // connects, and its first call is bounded.
   bool connect_fails = false;
 };
 
@@ -410,7 +410,7 @@ TEST_F(CallBoundsE2eTest, QueryTimeoutBoundsAnUnreachableService) {
       {"closed port", closed.Url(), closed.Authority(), true},
       {"silent listener", silent.Url(), silent.Authority()},
       {"junk instead of TLS", junk.Url(), junk.Authority(), true},
-      {"plain HTTP to a TLS port", plain_to_tls, ""},
+      {"plain HTTP to a TLS port", plain_to_tls, "", true},
   };
   for (const Unreachable& u : cases) {
     SCOPED_TRACE(u.name);
@@ -449,7 +449,7 @@ TEST_F(CallBoundsE2eTest, UnreachableServiceFailsTheFirstCall) {
       {"silent listener", silent.Url(), silent.Authority()},
       {"junk instead of TLS", junk.Url(), junk.Authority(), true},
       {"plain HTTP to a TLS port", "http://" + authority_of_tls,
-       authority_of_tls},
+       authority_of_tls, true},
   };
   const std::string token_key =
       KeyFileWithTokenUri(closed_token.Url() + "/token", "closed");

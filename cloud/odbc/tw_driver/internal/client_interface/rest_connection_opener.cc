@@ -4,7 +4,6 @@
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
-#include "cloud/internal/curl_options.h"
 #include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/http_payload.h"
 #include "cloud/internal/rest_context.h"
@@ -51,8 +50,6 @@ void RestConnectionOpener::Open(
   };
   options.unset<UnifiedCredentialsOption>();
   options.set<internal::CallControlOption>(control_);
-  options.set<rest_internal::ConnectionReadyOption>(
-      [decide] { decide(Status()); });
   const std::string origin = internal::EndpointOfUrl(endpoint);
   auto client = rest_internal::MakeCurlClient(endpoint, std::move(factory),
                                               options);

@@ -6,10 +6,11 @@
 // the endpoint's origin, whatever it answers) on a thread of its own, over
 // the handle pool the job calls take their handles from, so that the
 // connection it opens is the one the first statement reuses. It runs while
-// the token is fetched (the connect starts it); the connect then waits until the connection is up
-// or has failed, and a service that cannot be reached at all (no such
-// name, refused, TLS refused) fails the connect at once. A service that is
-// slow to set up the connection does not hold the connect past
+// the token is fetched (the connect starts it); the connect then waits
+// until that request has its answer, so that its connection is back in
+// the pool for the first statement, and a service that cannot be reached
+// at all (no such name, refused, TLS refused) fails the connect at once. A
+// service slow to connect or to answer does not hold the connect past
 // `kRestConnectionWait`: its first call is bounded as before.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_REST_CONNECTION_OPENER_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_REST_CONNECTION_OPENER_H_
@@ -46,10 +47,10 @@ class RestConnectionOpener {
   RestConnectionOpener(const RestConnectionOpener&) = delete;
   RestConnectionOpener& operator=(const RestConnectionOpener&) = delete;
 
-  // Waits until the connection is up or has failed, at most `wait`. The
-  // failure when the endpoint could not be reached at all; else OK (an
-  // answer of any HTTP status, a connection still being set up, a transfer
-  // that failed after the connection was up).
+  // Waits until the request has its answer or has failed, at most `wait`.
+  // The failure when the endpoint could not be reached at all; else OK (an
+  // answer of any HTTP status, a request still in progress, a transfer
+  // that failed once the service was reached).
   Status AwaitConnection(std::chrono::milliseconds wait);
 
  private:
