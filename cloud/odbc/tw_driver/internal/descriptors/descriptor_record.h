@@ -109,6 +109,10 @@ class DescriptorRecord {
   std::vector<std::uint8_t> put_data_buffer;
   // Set when SQLPutData supplied SQL_NULL_DATA for the parameter.
   bool put_data_is_null = false;
+  // Set on an implementation parameter record the application described
+  // (SQLBindParameter, SQLSetDescField, SQLSetDescRec): a preparation's
+  // dry run fills only the records that are not.
+  bool described_by_application = false;
 
  private:
   void ApplyDatetime(SQLSMALLINT sql_type, SQLSMALLINT c_type,
