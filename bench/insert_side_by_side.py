@@ -5,10 +5,12 @@
         --insert build/bench/odbc_insert_bench [--runs 3] \\
         [--rows 1000,10000] BASELINE.so CANDIDATE.so
 
-Starts `tarnwell_fake --seed demo` once, then alternates the two libraries
-over the runs (A B, then B A, ...) so drift of the machine (and of the
-fake, which keeps every job) falls on both alike. Each run loads, per
-library and per row count, four-column rows into `shop.orders`:
+Alternates the two libraries over the runs (A B, then B A, ...) so drift
+of the machine falls on both alike, and starts a fresh `tarnwell_fake
+--seed demo` for every load: the fake keeps every job it ran and each write
+gets slower with them, which would favour whichever load came first. Each
+run loads, per library and per row count, four-column rows into
+`shop.orders`:
   - odbc_insert_bench --form plain: SQLPrepare, one SQLExecute per row;
   - odbc_insert_bench --form array: the rows as parameter arrays, one
     SQLExecute;
@@ -119,21 +121,24 @@ def main():
              for form in args.forms.split(",")]
     samples = {(lib, case): [] for lib in libraries for case in cases}
     requests = {}
-    with tempfile.TemporaryDirectory() as pki_dir:
-        proc, endpoints = start_fake(args.fake, pki_dir)
-        try:
-            for run in range(args.runs):
-                order = libraries if run % 2 == 0 else libraries[::-1]
-                for lib in order:
-                    for case in cases:
+    for run in range(args.runs):
+        order = libraries if run % 2 == 0 else libraries[::-1]
+        for lib in order:
+            for case in cases:
+                with tempfile.TemporaryDirectory() as pki_dir:
+                    proc, endpoints = start_fake(args.fake, pki_dir)
+                    try:
                         rate, sent = load(args, lib, endpoints, *case)
-                        samples[(lib, case)].append(rate)
-                        requests[(lib, case)] = sent
-                print("run {} of {} done".format(run + 1, args.runs),
-                      file=sys.stderr)
-        finally:
-            proc.stdin.close()
-            proc.wait()
+                    finally:
+                        proc.stdin.close()
+                        proc.wait()
+                print("  {} {} {}: {:.4g} rows/s, {} requests".format(
+                    "baseline" if lib == libraries[0] else "candidate",
+                    *case, rate, sent), file=sys.stderr)
+                samples[(lib, case)].append(rate)
+                requests[(lib, case)] = sent
+        print("run {} of {} done".format(run + 1, args.runs),
+              file=sys.stderr)
     print("{:22} {:>26} {:>26} {:>8} {:>16}".format(
         "rows/s", "baseline min/median/max", "candidate min/median/max",
         "ratio", "req/10k params"))
