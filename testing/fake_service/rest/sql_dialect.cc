@@ -1,5 +1,6 @@
 #include "testing/fake_service/rest/sql_dialect.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "absl/strings/ascii.h"
 #include "absl/strings/numbers.h"
 #include "testing/fake_service/rest/cell_forms.h"
+#include "testing/fake_service/rest/sql_dialect_functions.h"
 
 namespace korvel {
 namespace cloud {
@@ -601,6 +603,9 @@ class Rewriter {
       return Current(i, prev, next);
     }
     if (t.upper == "EXTRACT" && At(next, "(")) return Extract(next);
+    if ((t.upper == "DATETIME_ADD" || t.upper == "DATETIME_DIFF") && At(next, "(")) {
+      return DatetimeArithmetic(i, next);
+    }
     DottedName(i);
   }
 
@@ -665,6 +670,35 @@ class Rewriter {
     out_[from] = ",";
     done_.insert(part);
     done_.insert(from);
+  }
+
+  // DATETIME_ADD(x, INTERVAL n PART) -> tw_datetime_add(x, n, 'PART') and
+  // DATETIME_DIFF(a, b, PART) -> tw_datetime_diff(a, b, 'PART').
+  void DatetimeArithmetic(std::size_t word, std::size_t open) {
+    auto const close = match_[open];
+    if (close >= t_.size()) return;
+    std::vector<std::size_t> commas;
+    int depth = 0;
+    for (auto k = open + 1; k < close; ++k) {
+      if (Is(t_[k], "(")) ++depth;
+      if (Is(t_[k], ")")) --depth;
+      if (depth == 0 && Is(t_[k], ",")) commas.push_back(k);
+    }
+    auto const part = Prev(close);
+    if (part >= t_.size() || part <= open || t_[part].kind != Tok::kWord) return;
+    bool const add = t_[word].upper == "DATETIME_ADD";
+    if (add) {
+      auto const interval = commas.size() == 1 ? Next(commas[0]) : t_.size();
+      if (!AtWord(interval, "INTERVAL") || Next(interval) >= part) return;
+      out_[interval].clear();
+      done_.insert(interval);
+      out_[part] = ", '" + t_[part].upper + "'";
+    } else {
+      if (commas.size() != 2 || Next(commas[1]) != part) return;
+      out_[part] = "'" + t_[part].upper + "'";
+    }
+    out_[word] = add ? "tw_datetime_add" : "tw_datetime_diff";
+    done_.insert(part);
   }
 
   // An unquoted "dataset.table" or "project.dataset.table" naming a table
@@ -1005,6 +1039,9 @@ class Typer {
         "RTRIM", "REPLACE", "FORMAT", "REVERSE", "LPAD", "RPAD"};
     static std::set<std::string> const kFirstArgument = {
         "SUM", "MIN", "MAX", "ANY_VALUE", "COALESCE", "IFNULL", "ABS"};
+    if (auto const fixed = ServiceFunctionResultType(name); !fixed.empty()) {
+      return fixed;
+    }
     if (kInt.count(name)) return "INT64";
     if (kString.count(name)) return Arg(open, 0) == "BYTES" ? "BYTES" : "STRING";
     if (name.rfind("CURRENT_", 0) == 0) return CurrentType(name);
@@ -1236,6 +1273,20 @@ void CurrentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ResultText(ctx, DateText(c) + " " + TimeText(c));
 }
 
+// The ISO 8601 week (weeks start on Monday; week 1 holds the first
+// Thursday) of the day `days` after 1970-01-01, day `day_of_year` of `year`.
+std::int64_t IsoWeek(std::int64_t year, std::int64_t days, std::int64_t day_of_year) {
+  auto const iso_weekday = [](std::int64_t d) { return ((d + 3) % 7 + 7) % 7 + 1; };
+  auto const weeks_in = [&](std::int64_t y) {
+    auto const jan1 = iso_weekday(DaysFromCivil(y, 1, 1));
+    return jan1 == 4 || (jan1 == 3 && LeapYear(y)) ? 53 : 52;
+  };
+  auto const week = (day_of_year - iso_weekday(days) + 10) / 7;
+  if (week < 1) return weeks_in(year - 1);
+  if (week > weeks_in(year)) return 1;
+  return week;
+}
+
 void ExtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   auto const part = ValueText(argv[0]);
@@ -1252,7 +1303,8 @@ void ExtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   std::int64_t value = 0;
   bool const date_part = part == "YEAR" || part == "MONTH" || part == "DAY" ||
                          part == "DAYOFWEEK" || part == "DAYOFYEAR" ||
-                         part == "QUARTER" || part == "WEEK" || part == "DATE";
+                         part == "QUARTER" || part == "WEEK" || part == "ISOWEEK" ||
+                         part == "DATE";
   if ((date_part && !c.has_date) || (!date_part && !c.has_time)) {
     auto const error = "EXTRACT " + part + " does not apply to " + text;
     return sqlite3_result_error(ctx, error.c_str(), -1);
@@ -1266,6 +1318,7 @@ void ExtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   else if (part == "DAYOFYEAR") value = day_of_year;
   else if (part == "QUARTER") value = (c.month + 2) / 3;
   else if (part == "WEEK") value = (day_of_year + 6 - (day_of_week - 1)) / 7;
+  else if (part == "ISOWEEK") value = IsoWeek(c.year, days, day_of_year);
   else if (part == "HOUR") value = c.hour;
   else if (part == "MINUTE") value = c.minute;
   else if (part == "SECOND") value = c.second;
@@ -1293,6 +1346,183 @@ void ConcatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   } else {
     ResultText(ctx, out);
   }
+}
+
+// ---- Date arithmetic and formatting ------------------------------------
+
+constexpr std::int64_t kMicrosPerDay = 86400000000LL;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// A DATETIME (or the UTC moment of a TIMESTAMP, or a DATE at midnight) as
+// microseconds since 1970-01-01 00:00:00; false when `text` is none.
+bool DatetimeMicros(std::string const& text, Civil& c, std::int64_t& micros) {
+  if (!ParseCivil(text, c) || !c.has_date) return false;
+  c = ToUtc(c);
+  micros = DaysFromCivil(c.year, c.month, c.day) * kMicrosPerDay +
+           ((c.hour * 60 + c.minute) * 60 + c.second) * 1000000LL + c.micros;
+  return true;
+}
+
+std::string DatetimeText(std::int64_t micros) {
+  Civil c;
+  auto const days = FloorDiv(micros, kMicrosPerDay);
+  auto in_day = micros - days * kMicrosPerDay;
+  CivilFromDays(days, c.year, c.month, c.day);
+  c.hour = static_cast<unsigned>(in_day / 3600000000LL);
+  in_day %= 3600000000LL;
+  c.minute = static_cast<unsigned>(in_day / 60000000);
+  in_day %= 60000000;
+  c.second = static_cast<unsigned>(in_day / 1000000);
+  c.micros = in_day % 1000000;
+  return DateText(c) + " " + TimeText(c);
+}
+
+// Microseconds of one unit of a part below a month; 0 for the others.
+std::int64_t PartMicros(std::string const& part) {
+  if (part == "MICROSECOND") return 1;
+  if (part == "MILLISECOND") return 1000;
+  if (part == "SECOND") return 1000000;
+  if (part == "MINUTE") return 60000000;
+  if (part == "HOUR") return 3600000000LL;
+  if (part == "DAY") return kMicrosPerDay;
+  if (part == "WEEK") return 7 * kMicrosPerDay;
+  return 0;
+}
+
+std::int64_t PartMonths(std::string const& part) {
+  if (part == "MONTH") return 1;
+  if (part == "QUARTER") return 3;
+  if (part == "YEAR") return 12;
+  return 0;
+}
+
+// Days 0001-01-01 and 9999-12-31 from 1970-01-01: the range of a DATETIME.
+constexpr std::int64_t kFirstDay = -719162;
+constexpr std::int64_t kLastDay = 2932896;
+
+void DatetimeAddFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int i = 0; i < 3; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  auto const text = ValueText(argv[0]);
+  auto const part = absl::AsciiStrToUpper(ValueText(argv[2]));
+  Civil c;
+  std::int64_t micros = 0;
+  if (!DatetimeMicros(text, c, micros)) {
+    auto const error = "DATETIME_ADD of an invalid datetime: " + text;
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  }
+  // A parameter the dry run typed as STRING arrives as text.
+  std::int64_t n = sqlite3_value_int64(argv[1]);
+  if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER &&
+      !(sqlite3_value_type(argv[1]) == SQLITE_TEXT &&
+        absl::SimpleAtoi(ValueText(argv[1]), &n))) {
+    return sqlite3_result_error(ctx, "DATETIME_ADD takes an INT64 interval", -1);
+  }
+  // Bounded so that no product or sum below overflows; a step this long
+  // leaves the range of a DATETIME anyway.
+  constexpr std::int64_t kLongestStep = 400000000000000000LL;  // micros
+  if (auto const unit = PartMicros(part);
+      unit != 0 && n > -kLongestStep / unit && n < kLongestStep / unit) {
+    micros += n * unit;
+  } else if (auto const months = PartMonths(part); months != 0 && n > -200000 &&
+                                                   n < 200000) {
+    auto const total = c.year * 12 + (c.month - 1) + n * months;
+    c.year = FloorDiv(total, 12);
+    c.month = static_cast<unsigned>(total - c.year * 12 + 1);
+    if (c.year >= 1 && c.year <= 9999) {
+      c.day = std::min(c.day, DaysInMonth(c.year, c.month));
+    }
+    micros = DaysFromCivil(c.year, c.month, c.day) * kMicrosPerDay +
+             ((c.hour * 60 + c.minute) * 60 + c.second) * 1000000LL + c.micros;
+  } else if (PartMicros(part) == 0 && PartMonths(part) == 0) {
+    auto const error = "Unsupported date part " + part + " for DATETIME_ADD";
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  } else {
+    return sqlite3_result_error(ctx, "DATETIME_ADD overflow", -1);
+  }
+  auto const day = FloorDiv(micros, kMicrosPerDay);
+  if (day < kFirstDay || day > kLastDay) {
+    return sqlite3_result_error(ctx, "DATETIME_ADD overflow", -1);
+  }
+  ResultText(ctx, DatetimeText(micros));
+}
+
+// The number of `part` boundaries from `b` to `a`, as the service counts
+// them (weeks start on Sunday).
+void DatetimeDiffFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int i = 0; i < 3; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  auto const part = absl::AsciiStrToUpper(ValueText(argv[2]));
+  Civil a, b;
+  std::int64_t ma = 0, mb = 0;
+  if (!DatetimeMicros(ValueText(argv[0]), a, ma) ||
+      !DatetimeMicros(ValueText(argv[1]), b, mb)) {
+    return sqlite3_result_error(ctx, "DATETIME_DIFF of an invalid datetime", -1);
+  }
+  std::int64_t value = 0;
+  if (part == "WEEK") {
+    // 1970-01-01 was a Thursday: day -4 is the Sunday starting its week.
+    value = FloorDiv(FloorDiv(ma, kMicrosPerDay) + 4, 7) -
+            FloorDiv(FloorDiv(mb, kMicrosPerDay) + 4, 7);
+  } else if (auto const unit = PartMicros(part); unit != 0) {
+    value = FloorDiv(ma, unit) - FloorDiv(mb, unit);
+  } else if (part == "MONTH") {
+    value = (a.year * 12 + a.month) - (b.year * 12 + b.month);
+  } else if (part == "QUARTER") {
+    value = (a.year * 4 + (a.month - 1) / 3) - (b.year * 4 + (b.month - 1) / 3);
+  } else if (part == "YEAR") {
+    value = a.year - b.year;
+  } else {
+    auto const error = "Unsupported date part " + part + " for DATETIME_DIFF";
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  }
+  sqlite3_result_int64(ctx, value);
+}
+
+// FORMAT_DATE(format, date) with the English names of days and months.
+void FormatDateFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+      sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    return sqlite3_result_null(ctx);
+  }
+  static char const* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
+  static char const* const kMonths[] = {"January", "February", "March",     "April",
+                                        "May",     "June",     "July",      "August",
+                                        "September", "October", "November", "December"};
+  auto const format = ValueText(argv[0]);
+  auto const text = ValueText(argv[1]);
+  Civil c;
+  std::string date;
+  if (!TemporalText("DATE", text, date) || !ParseCivil(date, c)) {
+    auto const error = "FORMAT_DATE of an invalid date: " + text;
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  }
+  auto const weekday = ((DaysFromCivil(c.year, c.month, c.day) % 7) + 11) % 7;
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 == format.size()) {
+      out += format[i];
+      continue;
+    }
+    char const f = format[++i];
+    if (f == 'A') out += kDays[weekday];
+    else if (f == 'a') out += std::string(kDays[weekday]).substr(0, 3);
+    else if (f == 'B') out += kMonths[c.month - 1];
+    else if (f == 'b') out += std::string(kMonths[c.month - 1]).substr(0, 3);
+    else if (f == 'Y') out += Pad(c.year, 4);
+    else if (f == 'm') out += Pad(c.month, 2);
+    else if (f == 'd') out += Pad(c.day, 2);
+    else if (f == 'F') out += DateText(c);
+    else if (f == '%') out += '%';
+    else out += std::string("%") + f;
+  }
+  ResultText(ctx, out);
 }
 
 }  // namespace
@@ -1328,6 +1558,13 @@ void RegisterDialectFunctions(sqlite3* db) {
                           ExtractFunction, nullptr, nullptr);
   sqlite3_create_function(db, "concat", -1, kDeterministic, nullptr, ConcatFunction,
                           nullptr, nullptr);
+  sqlite3_create_function(db, "tw_datetime_add", 3, kDeterministic, nullptr,
+                          DatetimeAddFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "tw_datetime_diff", 3, kDeterministic, nullptr,
+                          DatetimeDiffFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "format_date", 2, kDeterministic, nullptr,
+                          FormatDateFunction, nullptr, nullptr);
+  RegisterServiceScalarFunctions(db);
 }
 
 bool StoredParameterText(std::string const& type, std::string const& text,

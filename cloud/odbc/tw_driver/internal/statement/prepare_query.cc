@@ -8,8 +8,8 @@
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/service_types.h"
-#include "cloud/odbc/tw_driver/internal/text/sql_token_scanner.h"
 #include "cloud/odbc/tw_driver/internal/statement/parameter_markers.h"
+#include "cloud/odbc/tw_driver/internal/statement/service_statement_text.h"
 #include "cloud/odbc/tw_driver/internal/statement/transactions.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
@@ -86,16 +86,20 @@ StatusRecord StatementHandle::PopulateResultSet(
 }
 
 StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
-  StatusRecord begun = BeginTransactionIfNeeded(connection);
-  if (!begun.IsEmpty()) return Logged("BeginTransactionIfNeeded", begun);
-
   std::string processed = text;
   if (scan) {
     auto noscan = GetAttribute(SQL_ATTR_NOSCAN);
     if (!noscan.ok() || *noscan != SQL_NOSCAN_ON) {
-      processed = ScanSqlToken(processed);
+      auto rewritten = ServiceStatementText(processed);
+      if (!rewritten.ok()) {
+        return Logged("ServiceStatementText", rewritten.record_or_success());
+      }
+      processed = *std::move(rewritten);
     }
   }
+  StatusRecord begun = BeginTransactionIfNeeded(connection);
+  if (!begun.IsEmpty()) return Logged("BeginTransactionIfNeeded", begun);
+
   if (connection == nullptr || !connection->connected) {
     return Logged("InsertJob",
                   StatusRecord(odbc_internal::SqlState08S01(),
