@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -803,17 +804,39 @@ class Rewriter {
 class Typer {
  public:
   Typer(std::vector<Tok> tokens,
-        std::function<std::string(std::string const&)> const& column_type)
-      : t_(std::move(tokens)), column_type_(column_type) {
+        std::function<std::string(std::string const&)> const& column_type,
+        MarkerTypeFn marker_type = nullptr)
+      : t_(std::move(tokens)),
+        column_type_(column_type),
+        marker_type_(std::move(marker_type)) {
     match_.assign(t_.size(), t_.size());
+    opener_.assign(t_.size(), t_.size());
     std::vector<std::size_t> open;
+    std::size_t positional = 0;
     for (std::size_t i = 0; i < t_.size(); ++i) {
       if (Is(t_[i], "(")) open.push_back(i);
       if (Is(t_[i], ")") && !open.empty()) {
         match_[open.back()] = i;
+        opener_[i] = open.back();
         open.pop_back();
       }
+      if (Is(t_[i], "?")) ordinal_[i] = positional++;
     }
+  }
+
+  // The type the text gives each marker, in ParameterMarkers' order (a
+  // named marker once, with the context of its first appearance).
+  std::vector<std::string> Markers() const {
+    std::vector<std::string> out;
+    std::set<std::string> named;
+    for (std::size_t k = 0; k < t_.size(); ++k) {
+      if (!IsMarker(k)) continue;
+      if (!Is(t_[k], "?") && !named.insert(t_[k + 1].text).second) {
+        continue;
+      }
+      out.push_back(MarkerType(k));
+    }
+    return out;
   }
 
   std::map<int, std::string> Columns() {
@@ -861,6 +884,203 @@ class Typer {
   }
 
  private:
+  // "?", or "@" before a word (not a system variable's "@@").
+  bool IsMarker(std::size_t k) const {
+    if (Is(t_[k], "?")) return true;
+    return Is(t_[k], "@") && k + 1 < t_.size() && t_[k + 1].kind == Tok::kWord &&
+           (k == 0 || !Is(t_[k - 1], "@"));
+  }
+  std::size_t MarkerEnd(std::size_t k) const { return Is(t_[k], "?") ? k + 1 : k + 2; }
+
+  static bool IsComparison(Tok const& t) {
+    static std::set<std::string> const kComparisons = {"=", "<", ">", "<=", ">=",
+                                                       "<>", "!=", "=="};
+    return t.kind == Tok::kPunct && kComparisons.count(t.text) != 0;
+  }
+
+  // Where an operand ends: a comparison, a list or statement separator, or
+  // a word of the statement's structure.
+  static bool IsBoundary(Tok const& t) {
+    static std::set<std::string> const kWords = {
+        "AND", "OR", "NOT", "WHERE", "ON", "HAVING", "WHEN", "THEN", "ELSE",
+        "END", "SELECT", "SET", "BY", "BETWEEN", "IN", "LIKE", "IS", "CASE",
+        "VALUES", "AS", "FROM", "JOIN", "LIMIT", "OFFSET", "USING", "INTO",
+        "UPDATE", "DISTINCT", "ALL", "UNION", "EXCEPT", "INTERSECT", "ORDER",
+        "GROUP", "QUALIFY", "WINDOW", "RETURN", "DESC", "ASC"};
+    return IsComparison(t) || Is(t, ",") || Is(t, ";") ||
+           (t.kind == Tok::kWord && kWords.count(t.upper) != 0);
+  }
+
+  // The first token of the operand that ends before `end`.
+  std::size_t OperandBegin(std::size_t end) const {
+    auto i = end;
+    while (i > 0) {
+      auto const& p = t_[i - 1];
+      if (Is(p, ")")) {
+        if (opener_[i - 1] >= t_.size()) break;
+        i = opener_[i - 1];
+        continue;
+      }
+      if (Is(p, "(") || IsBoundary(p)) break;
+      --i;
+    }
+    return i;
+  }
+
+  // The end of the operand that starts at `begin`.
+  std::size_t OperandEnd(std::size_t begin) const {
+    auto j = begin;
+    while (j < t_.size()) {
+      auto const& t = t_[j];
+      if (Is(t, "(")) {
+        if (match_[j] >= t_.size()) break;
+        j = match_[j] + 1;
+        continue;
+      }
+      if (Is(t, ")") || IsBoundary(t)) break;
+      ++j;
+    }
+    return j;
+  }
+
+  // The index of the word before `k` that a NOT may precede ("NOT IN").
+  std::size_t SkipNot(std::size_t k) const {
+    return k > 0 && IsWord(t_[k - 1], "NOT") ? k - 1 : k;
+  }
+
+  std::string TypeBefore(std::size_t op) const {
+    auto const b = OperandBegin(op);
+    return b < op ? TypeOf(b, op) : std::string();
+  }
+
+  std::string TypeAfter(std::size_t begin) const {
+    auto const e = OperandEnd(begin);
+    return begin < e ? TypeOf(begin, e) : std::string();
+  }
+
+  // The type the other operands of an arithmetic expression around the
+  // marker give it ("amount * ?"), else "".
+  std::string ArithmeticSiblingType(std::size_t b, std::size_t e,
+                                    std::size_t marker) const {
+    std::vector<std::size_t> cuts;
+    bool concatenates = false;
+    int depth = 0;
+    for (auto k = b; k < e; ++k) {
+      auto const& t = t_[k];
+      if (Is(t, "(")) ++depth;
+      if (Is(t, ")")) --depth;
+      if (depth != 0) continue;
+      if (Is(t, "||")) {
+        concatenates = true;
+        cuts.push_back(k);
+      }
+      if ((Is(t, "+") || Is(t, "-") || Is(t, "*") || Is(t, "/")) && k > b) {
+        auto const& before = t_[k - 1];
+        bool const binary = before.kind != Tok::kPunct || Is(before, ")") ||
+                            Is(before, "?");
+        if (binary) cuts.push_back(k);
+      }
+    }
+    if (cuts.empty()) return {};
+    if (concatenates) return "STRING";
+    cuts.push_back(e);
+    std::size_t from = b;
+    for (auto cut : cuts) {
+      bool const holds_marker = marker >= from && marker < cut;
+      if (!holds_marker && from < cut) {
+        auto from_operand = from;
+        if (Is(t_[from_operand], "-") || Is(t_[from_operand], "+")) ++from_operand;
+        auto const type = from_operand < cut ? TypeOf(from_operand, cut) : std::string();
+        if (type == "INT64" || type == "NUMERIC" || type == "BIGNUMERIC" ||
+            type == "FLOAT64") {
+          return type;
+        }
+      }
+      from = cut + 1;
+    }
+    return {};
+  }
+
+  // The unmatched "(" before `k` at the same depth, or the end.
+  std::size_t EnclosingOpen(std::size_t k) const {
+    auto i = k;
+    while (i > 0) {
+      --i;
+      if (Is(t_[i], ")") && opener_[i] < t_.size()) {
+        i = opener_[i];
+        continue;
+      }
+      if (Is(t_[i], "(")) return i;
+    }
+    return t_.size();
+  }
+
+  std::string MarkerType(std::size_t k) const {
+    if (k > 0 && (IsWord(t_[k - 1], "LIMIT") || IsWord(t_[k - 1], "OFFSET"))) {
+      return "INT64";
+    }
+    auto b = OperandBegin(k);
+    auto e = OperandEnd(MarkerEnd(k));
+    auto type = ArithmeticSiblingType(b, e, k);
+    if (!type.empty()) return type;
+    // Out of plain parentheses ("(?) > n"); a call's arguments, an IN list
+    // and a VALUES row keep their own context.
+    while (b > 0 && e < t_.size() && Is(t_[b - 1], "(") && match_[b - 1] == e) {
+      if (b >= 2) {
+        auto const& before = t_[b - 2];
+        if (before.kind == Tok::kName ||
+            (before.kind == Tok::kWord &&
+             (!IsBoundary(before) || before.upper == "IN" || before.upper == "VALUES"))) {
+          break;
+        }
+      }
+      auto const inner_end = e;
+      b = OperandBegin(b - 1);
+      e = OperandEnd(inner_end + 1);
+      type = ArithmeticSiblingType(b, e, k);
+      if (!type.empty()) return type;
+    }
+    if (b > 0) {
+      auto const op = b - 1;
+      auto const& before = t_[op];
+      if (IsComparison(before) || IsWord(before, "LIKE")) {
+        type = TypeBefore(SkipNot(op));
+      } else if (IsWord(before, "BETWEEN")) {
+        type = TypeBefore(SkipNot(op));
+      } else if (IsWord(before, "AND")) {
+        // The upper bound of "x BETWEEN lower AND ?".
+        auto const lower = OperandBegin(op);
+        if (lower > 0 && IsWord(t_[lower - 1], "BETWEEN")) {
+          type = TypeBefore(SkipNot(lower - 1));
+        }
+      } else if (Is(before, "(") || Is(before, ",")) {
+        // A member of "x IN (?, ?)".
+        auto const open = Is(before, "(") ? op : EnclosingOpen(op);
+        if (open < t_.size() && open > 0 && IsWord(t_[open - 1], "IN")) {
+          type = TypeBefore(SkipNot(open - 1));
+        }
+      }
+    }
+    if (!type.empty()) return type;
+    if (e < t_.size()) {
+      auto const& after = t_[e];
+      if (IsComparison(after) || IsWord(after, "LIKE")) {
+        type = TypeAfter(e + 1);
+      } else if (IsWord(after, "BETWEEN")) {
+        type = TypeAfter(e + 1);
+      } else if ((IsWord(after, "IN") ||
+                  (IsWord(after, "NOT") && e + 1 < t_.size() &&
+                   IsWord(t_[e + 1], "IN"))) &&
+                 e + 2 < t_.size()) {
+        auto const open = IsWord(after, "IN") ? e + 1 : e + 2;
+        if (open < t_.size() && Is(t_[open], "(") && match_[open] < t_.size()) {
+          type = Arg(open, 0);
+        }
+      }
+    }
+    return type;
+  }
+
   void StripAlias(std::size_t b, std::size_t& e) const {
     if (e - b >= 3 && IsWord(t_[e - 2], "AS")) {
       e -= 2;
@@ -967,6 +1187,10 @@ class Typer {
     }
     if (Is(t_[b], "-") || Is(t_[b], "+")) return TypeOf(b + 1, e);
     auto const& first = t_[b];
+    if (marker_type_ && IsMarker(b) && MarkerEnd(b) == e) {
+      if (Is(first, "?")) return marker_type_(ordinal_.at(b), "");
+      return marker_type_(0, t_[b + 1].text);
+    }
     if (e - b == 1) {
       if (first.kind == Tok::kNumber) {
         auto const& s = first.text;
@@ -1067,7 +1291,12 @@ class Typer {
 
   std::vector<Tok> t_;
   std::vector<std::size_t> match_;
+  // The "(" of each ")", by index.
+  std::vector<std::size_t> opener_;
+  // The 0-based position of each "?" among the text's "?" markers.
+  std::map<std::size_t, std::size_t> ordinal_;
   std::function<std::string(std::string const&)> const& column_type_;
+  MarkerTypeFn marker_type_;
 };
 
 // ---- User functions ---------------------------------------------------
@@ -1533,17 +1762,81 @@ std::string TranslateDialect(
   return Rewriter(sql, is_table).Run();
 }
 
-std::map<int, std::string> ComputedColumnTypes(
-    std::string const& sql,
-    std::function<std::string(std::string const&)> const& column_type) {
+namespace {
+
+std::vector<Tok> SignificantTokens(std::string const& sql) {
   std::vector<Tok> tokens;
   for (auto& t : Tokenize(sql)) {
     if (t.kind != Tok::kSpace) tokens.push_back(std::move(t));
   }
-  return Typer(std::move(tokens), column_type).Columns();
+  return tokens;
 }
 
+}  // namespace
+
+std::map<int, std::string> ComputedColumnTypes(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type,
+    MarkerTypeFn marker_type) {
+  return Typer(SignificantTokens(sql), column_type, std::move(marker_type)).Columns();
+}
+
+std::vector<std::string> InferredMarkerTypes(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type) {
+  return Typer(SignificantTokens(sql), column_type).Markers();
+}
+
+namespace {
+
+// Compares two plain decimal texts without their signs.
+int CompareMagnitudes(std::string const& a, std::string const& b) {
+  auto const split = [](std::string const& text) {
+    auto const point = text.find('.');
+    if (point == std::string::npos) return std::make_pair(text, std::string());
+    return std::make_pair(text.substr(0, point), text.substr(point + 1));
+  };
+  auto [a_whole, a_fraction] = split(a);
+  auto [b_whole, b_fraction] = split(b);
+  if (a_whole.size() != b_whole.size()) return a_whole.size() < b_whole.size() ? -1 : 1;
+  if (int const whole = a_whole.compare(b_whole); whole != 0) return whole < 0 ? -1 : 1;
+  auto const width = std::max(a_fraction.size(), b_fraction.size());
+  a_fraction.resize(width, '0');
+  b_fraction.resize(width, '0');
+  int const fraction = a_fraction.compare(b_fraction);
+  return fraction < 0 ? -1 : fraction > 0 ? 1 : 0;
+}
+
+// The collation of NUMERIC and BIGNUMERIC columns, which the fake stores as
+// plain decimal text: numbers in order of value, before any other text,
+// which compares bytewise.
+int CompareNumericTexts(void*, int a_size, void const* a, int b_size, void const* b) {
+  std::string const a_text(static_cast<char const*>(a), static_cast<std::size_t>(a_size));
+  std::string const b_text(static_cast<char const*>(b), static_cast<std::size_t>(b_size));
+  std::string a_plain;
+  std::string b_plain;
+  bool const a_number =
+      PlainDecimalText(std::string(absl::StripAsciiWhitespace(a_text)), a_plain);
+  bool const b_number =
+      PlainDecimalText(std::string(absl::StripAsciiWhitespace(b_text)), b_plain);
+  if (a_number != b_number) return a_number ? -1 : 1;
+  if (!a_number) {
+    int const bytes = a_text.compare(b_text);
+    return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+  }
+  bool const a_negative = a_plain[0] == '-';
+  bool const b_negative = b_plain[0] == '-';
+  if (a_negative != b_negative) return a_negative ? -1 : 1;
+  int const magnitude = CompareMagnitudes(a_negative ? a_plain.substr(1) : a_plain,
+                                          b_negative ? b_plain.substr(1) : b_plain);
+  return a_negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
 void RegisterDialectFunctions(sqlite3* db) {
+  sqlite3_create_collation_v2(db, kNumericCollation, SQLITE_UTF8, nullptr,
+                              CompareNumericTexts, nullptr);
   static int safe = 1;
   int const kDeterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "tw_cast", 2, kDeterministic, nullptr, CastFunction,

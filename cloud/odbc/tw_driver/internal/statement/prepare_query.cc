@@ -1,4 +1,5 @@
 // Preparing a statement through a dry-run job.
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -62,6 +63,20 @@ tw::Job DryRunJob(const ConnectionHandle& connection, const std::string& text) {
     query.maximum_bytes_billed = settings.MaximumBytesBilled;
   }
   return job;
+}
+
+// The implementation parameter records the application described, by
+// number.
+std::map<SQLSMALLINT, DescriptorRecord> ApplicationDescribedRecords(
+    const DescriptorHandle& ipd) {
+  std::map<SQLSMALLINT, DescriptorRecord> described;
+  for (SQLSMALLINT number = 1; number > 0 && number <= ipd.header.count;
+       ++number) {
+    if (!ipd.HasRecord(number)) continue;
+    const DescriptorRecord& record = ipd.RecordOrDefault(number);
+    if (record.described_by_application) described.emplace(number, record);
+  }
+  return described;
 }
 
 }  // namespace
@@ -129,6 +144,12 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
   StatusRecord described = PopulateResultSet(statistics.schema.fields);
   if (!described.IsEmpty()) return Logged("PopulateResultSet", described);
   parameters = statistics.undeclared_query_parameters;
+  // A "?" the dry run reported nothing for is a parameter all the same; its
+  // type is the one the application declares.
+  const ParameterMarkers markers = FindParameterMarkers(processed);
+  if (!markers.named && parameters.size() < markers.positional_count) {
+    parameters.resize(markers.positional_count);
+  }
   const tw::TableReference table =
       statistics.referenced_tables.empty()
           ? job.configuration.query.destination_table
@@ -139,8 +160,14 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
   StatusRecord rows = PopulateIrd(ird, statistics.schema.fields, table, false);
   if (!rows.IsEmpty()) return Logged("PopulateIrd", rows);
   DescriptorHandle* ipd = GetDescriptorHandle(kImplementationParamDescriptor);
+  const std::map<SQLSMALLINT, DescriptorRecord> application_records =
+      ApplicationDescribedRecords(*ipd);
   ipd->UnbindAllDescriptorRecordsFrom(0);
   StatusRecord params = PopulateIpd(ipd, statistics);
+  // What the application said about a parameter stands over the dry run.
+  for (const auto& entry : application_records) {
+    ipd->SetDescriptorRecord(entry.first, entry.second);
+  }
   if (!params.IsEmpty()) return Logged("PopulateIpd", params);
   if (connection->session_id.empty() &&
       !job.statistics.session_info.session_id.empty()) {

@@ -113,13 +113,11 @@ SQLRETURN SQLNativeSqlInternal(SQLHDBC connection_handle, SQLCHAR* in_text,
     if (out_length != nullptr) *out_length = full_length;
     return refuse("01004", "String data, right truncated");
   }
-  const std::size_t copied_size = std::strlen(text.c_str());
+  // The whole text, zero bytes included: a text given with its length may
+  // hold them, and what is written and the length reported must agree.
   StatusRecord record = StringValueToOutputBufferResponse(
-      text.data(), static_cast<std::uint32_t>(copied_size), out_text,
+      text.data(), static_cast<std::uint32_t>(text.size()), out_text,
       buffer_length, out_length);
-  if (out_length != nullptr && record.sql_state != "HY090") {
-    *out_length = full_length;
-  }
   if (!record.IsEmpty()) {
     TW_LOG(ERROR) << "SQLNativeSql::StringValueToOutputBufferResponse:: "
                   << record.message;
