@@ -195,6 +195,10 @@ class StatementHandle : public HandleHeader {
   QueryResultsHolder query_results;
   // Rows affected by the last data-manipulation statement.
   std::int64_t dml_affected_rows = 0;
+  // Records the last execution posts before the one it returns (the
+  // failure of a batch of parameter sets beside batches that ran); the
+  // call that reports the execution's outcome takes them.
+  std::vector<odbc_internal::StatusRecord> execution_records;
   std::optional<tarnwell_v2_minimal_internal::JobReference> job_reference;
   std::mutex mutex;
   // The request built for execution.
