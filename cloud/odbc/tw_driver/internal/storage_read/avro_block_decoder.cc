@@ -1,0 +1,464 @@
+#include "cloud/odbc/tw_driver/internal/storage_read/avro_block_decoder.h"
+
+#include <avro.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "absl/strings/escaping.h"
+#include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/results/result_rows.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+using odbc_internal::StatusRecord;
+using odbc_internal::StatusRecordOr;
+using tarnwell_v2_minimal_internal::RowTable;
+using tarnwell_v2_minimal_internal::TableFieldSchema;
+
+StatusRecord Malformed(const std::string& what) {
+  return StatusRecord(odbc_internal::SqlStateHY000(),
+                      "[Tarnwell] The storage read service sent a row block that "
+                      "cannot be read: " + what);
+}
+
+// avro-c allocates what a length in the data says before it reads the
+// bytes: a length no block could hold is refused instead of allocated.
+void* BoundedAllocator(void*, void* ptr, std::size_t, std::size_t nsize) {
+  if (nsize == 0) {
+    std::free(ptr);
+    return nullptr;
+  }
+  if (nsize > kMaxAvroValueBytes) return nullptr;
+  return std::realloc(ptr, nsize);
+}
+
+void InstallBoundedAllocator() {
+  static std::once_flag once;
+  std::call_once(once, [] { avro_set_allocator(BoundedAllocator, nullptr); });
+}
+
+// The service type of a field, legacy names folded.
+std::string TypeOf(const TableFieldSchema& field) {
+  const std::string& t = field.type;
+  if (t == "INTEGER") return "INT64";
+  if (t == "FLOAT") return "FLOAT64";
+  if (t == "BOOLEAN") return "BOOL";
+  if (t == "STRUCT") return "RECORD";
+  if (t == "DECIMAL") return "NUMERIC";
+  if (t == "BIGDECIMAL") return "BIGNUMERIC";
+  return t;
+}
+
+std::int64_t ScaleOf(const TableFieldSchema& field) {
+  if (field.scale > 0) return field.scale;
+  return TypeOf(field) == "BIGNUMERIC" ? 38 : 9;
+}
+
+// "YYYY-MM-DD" of a count of days since 1970-01-01.
+std::string CivilDate(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+  char out[32];
+  std::snprintf(out, sizeof out, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+  return out;
+}
+
+// "HH:MM:SS[.ffffff]" of microseconds in a day.
+std::string TimeOfDay(std::int64_t micros) {
+  if (micros < 0) micros = 0;
+  const std::int64_t seconds = micros / 1000000;
+  const std::int64_t fraction = micros % 1000000;
+  char out[40];
+  if (fraction == 0) {
+    std::snprintf(out, sizeof out, "%02lld:%02lld:%02lld",
+                  static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60),
+                  static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(out, sizeof out, "%02lld:%02lld:%02lld.%06lld",
+                  static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60),
+                  static_cast<long long>(seconds % 60),
+                  static_cast<long long>(fraction));
+  }
+  return out;
+}
+
+// Epoch seconds in exponent form ("1.6094592E9"), microseconds kept: the
+// form the JSON pages give a TIMESTAMP.
+std::string EpochSeconds(std::int64_t micros) {
+  std::string out;
+  std::uint64_t magnitude = static_cast<std::uint64_t>(micros);
+  if (micros < 0) {
+    out += '-';
+    magnitude = 0 - magnitude;
+  }
+  if (magnitude == 0) return out + "0.0E0";
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  const auto count = static_cast<int>(end - digits);
+  const int exponent = count - 1 - 6;
+  auto last = end;
+  while (last - digits > 1 && last[-1] == '0') --last;
+  out += digits[0];
+  out += '.';
+  if (last - digits > 1) {
+    out.append(digits + 1, last);
+  } else {
+    out += '0';
+  }
+  out += 'E';
+  out += std::to_string(exponent);
+  return out;
+}
+
+// "YYYY-MM-DD HH:MM:SS[.ffffff]" of epoch microseconds (a TIMESTAMP bound
+// of a RANGE).
+std::string TimestampText(std::int64_t micros) {
+  std::int64_t days = micros / 86400000000LL;
+  std::int64_t rest = micros % 86400000000LL;
+  if (rest < 0) {
+    rest += 86400000000LL;
+    --days;
+  }
+  return CivilDate(days) + " " + TimeOfDay(rest);
+}
+
+std::string DoubleText(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  char out[64];
+  auto r = std::to_chars(out, out + sizeof out, v);
+  return std::string(out, r.ptr);
+}
+
+// The plain decimal text of big-endian two's complement `bytes` at `scale`,
+// trailing fraction zeros dropped.
+std::string DecimalText(const std::uint8_t* bytes, std::size_t size,
+                        std::int64_t scale) {
+  std::vector<std::uint8_t> mag(bytes, bytes + size);
+  const bool negative = !mag.empty() && (mag[0] & 0x80) != 0;
+  if (negative) {
+    // Two's complement negation: invert, add one.
+    for (auto& b : mag) b = static_cast<std::uint8_t>(~b);
+    for (auto it = mag.rbegin(); it != mag.rend(); ++it) {
+      if (++*it != 0) break;
+    }
+  }
+  std::string digits;
+  std::size_t first = 0;
+  while (first < mag.size()) {
+    unsigned remainder = 0;
+    for (std::size_t i = first; i < mag.size(); ++i) {
+      const unsigned v = (remainder << 8) | mag[i];
+      mag[i] = static_cast<std::uint8_t>(v / 10);
+      remainder = v % 10;
+    }
+    digits += static_cast<char>('0' + remainder);
+    while (first < mag.size() && mag[first] == 0) ++first;
+  }
+  if (digits.empty()) digits = "0";
+  std::string integer_digits;
+  std::string fraction;
+  const auto count = static_cast<std::int64_t>(digits.size());
+  // `digits` is reversed: the first `scale` are the fraction.
+  for (std::int64_t i = count - 1; i >= 0; --i) {
+    (i >= scale ? integer_digits : fraction) += digits[static_cast<std::size_t>(i)];
+  }
+  if (static_cast<std::int64_t>(fraction.size()) < scale) {
+    fraction.insert(0, static_cast<std::size_t>(scale) - fraction.size(), '0');
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (integer_digits.empty()) integer_digits = "0";
+  const bool zero = integer_digits == "0" && fraction.empty();
+  std::string out = negative && !zero ? "-" : "";
+  out += integer_digits;
+  if (!fraction.empty()) out += "." + fraction;
+  return out;
+}
+
+}  // namespace
+
+struct AvroBlockDecoder::Impl {
+  std::vector<TableFieldSchema> fields;
+  avro_schema_t schema = nullptr;
+  avro_value_iface_t* iface = nullptr;
+  avro_value_t row{};
+  bool has_row = false;
+
+  ~Impl() {
+    if (has_row) avro_value_decref(&row);
+    if (iface != nullptr) avro_value_iface_decref(iface);
+    if (schema != nullptr) avro_schema_decref(schema);
+  }
+
+  // The value of a nullable field: its branch, or none for NULL.
+  static StatusRecord Unwrap(avro_value_t& value, avro_value_t& out, bool& is_null) {
+    is_null = false;
+    if (avro_value_get_type(&value) != AVRO_UNION) {
+      out = value;
+      return StatusRecord();
+    }
+    if (avro_value_get_current_branch(&value, &out) != 0) {
+      return Malformed(avro_strerror());
+    }
+    is_null = avro_value_get_type(&out) == AVRO_NULL;
+    return StatusRecord();
+  }
+
+  static StatusRecord Expect(const avro_value_t& value, avro_type_t type,
+                             const std::string& column) {
+    if (avro_value_get_type(&value) == type) return StatusRecord();
+    return Malformed("column " + column + " does not have the Avro type of its column type");
+  }
+
+  // The text form of a scalar (non-repeated) value of `field`.
+  StatusRecord ScalarText(const TableFieldSchema& field, const std::string& type,
+                          avro_value_t& v, std::string& out) {
+    StatusRecord r;
+    if (type == "INT64") {
+      if (!(r = Expect(v, AVRO_INT64, field.name)).IsEmpty()) return r;
+      std::int64_t x = 0;
+      avro_value_get_long(&v, &x);
+      out = std::to_string(x);
+    } else if (type == "FLOAT64") {
+      if (!(r = Expect(v, AVRO_DOUBLE, field.name)).IsEmpty()) return r;
+      double x = 0;
+      avro_value_get_double(&v, &x);
+      out = DoubleText(x);
+    } else if (type == "BOOL") {
+      if (!(r = Expect(v, AVRO_BOOLEAN, field.name)).IsEmpty()) return r;
+      int x = 0;
+      avro_value_get_boolean(&v, &x);
+      out = x != 0 ? "true" : "false";
+    } else if (type == "BYTES" || type == "NUMERIC" || type == "BIGNUMERIC") {
+      if (!(r = Expect(v, AVRO_BYTES, field.name)).IsEmpty()) return r;
+      const void* data = nullptr;
+      std::size_t size = 0;
+      avro_value_get_bytes(&v, &data, &size);
+      const auto* bytes = static_cast<const std::uint8_t*>(data);
+      if (type == "BYTES") {
+        out = absl::Base64Escape(absl::string_view(static_cast<const char*>(data), size));
+      } else {
+        out = DecimalText(bytes, size, ScaleOf(field));
+      }
+    } else if (type == "DATE") {
+      if (!(r = Expect(v, AVRO_INT32, field.name)).IsEmpty()) return r;
+      std::int32_t x = 0;
+      avro_value_get_int(&v, &x);
+      out = CivilDate(x);
+    } else if (type == "TIME" || type == "TIMESTAMP") {
+      if (!(r = Expect(v, AVRO_INT64, field.name)).IsEmpty()) return r;
+      std::int64_t x = 0;
+      avro_value_get_long(&v, &x);
+      out = type == "TIME" ? TimeOfDay(x) : EpochSeconds(x);
+    } else if (type == "RANGE") {
+      if (!(r = Expect(v, AVRO_RECORD, field.name)).IsEmpty()) return r;
+      std::size_t count = 0;
+      avro_value_get_size(&v, &count);
+      if (count != 2) return Malformed("a RANGE value is not a record of two bounds");
+      TableFieldSchema element;
+      element.name = field.name;
+      element.type = field.range_element_type.type.empty() ? "DATE" : field.range_element_type.type;
+      std::string bounds[2];
+      for (std::size_t i = 0; i != 2; ++i) {
+        avro_value_t member, inner;
+        avro_value_get_by_index(&v, i, &member, nullptr);
+        bool is_null = false;
+        if (!(r = Unwrap(member, inner, is_null)).IsEmpty()) return r;
+        if (is_null) {
+          bounds[i] = "UNBOUNDED";
+          continue;
+        }
+        const auto element_type = TypeOf(element);
+        if (element_type == "TIMESTAMP") {
+          if (!(r = Expect(inner, AVRO_INT64, field.name)).IsEmpty()) return r;
+          std::int64_t x = 0;
+          avro_value_get_long(&inner, &x);
+          bounds[i] = TimestampText(x);
+        } else if (!(r = ScalarText(element, element_type, inner, bounds[i])).IsEmpty()) {
+          return r;
+        }
+      }
+      out = "[" + bounds[0] + ", " + bounds[1] + ")";
+    } else if (type == "RECORD") {
+      nlohmann::json record;
+      if (!(r = RecordJson(field, v, record)).IsEmpty()) return r;
+      out = record.dump();
+    } else {
+      if (!(r = Expect(v, AVRO_STRING, field.name)).IsEmpty()) return r;
+      const char* text = nullptr;
+      std::size_t size = 0;
+      avro_value_get_string(&v, &text, &size);
+      out.assign(text, size > 0 ? size - 1 : 0);
+    }
+    return StatusRecord();
+  }
+
+  // A value inside a record or an array as the JSON pages nest it: text,
+  // null, [{"v":...}] or {"f":[...]}.
+  StatusRecord NestedJson(const TableFieldSchema& field, avro_value_t& value,
+                          nlohmann::json& out) {
+    StatusRecord r;
+    if (field.mode == "REPEATED") {
+      if (!(r = Expect(value, AVRO_ARRAY, field.name)).IsEmpty()) return r;
+      std::size_t count = 0;
+      avro_value_get_size(&value, &count);
+      out = nlohmann::json::array();
+      TableFieldSchema element = field;
+      element.mode = "NULLABLE";
+      for (std::size_t i = 0; i != count; ++i) {
+        avro_value_t item;
+        avro_value_get_by_index(&value, i, &item, nullptr);
+        nlohmann::json v;
+        if (!(r = NestedJson(element, item, v)).IsEmpty()) return r;
+        out.push_back({{"v", std::move(v)}});
+      }
+      return StatusRecord();
+    }
+    avro_value_t inner;
+    bool is_null = false;
+    if (!(r = Unwrap(value, inner, is_null)).IsEmpty()) return r;
+    if (is_null) {
+      out = nullptr;
+      return StatusRecord();
+    }
+    const auto type = TypeOf(field);
+    if (type == "RECORD") return RecordJson(field, inner, out);
+    std::string text;
+    if (!(r = ScalarText(field, type, inner, text)).IsEmpty()) return r;
+    out = std::move(text);
+    return StatusRecord();
+  }
+
+  StatusRecord RecordJson(const TableFieldSchema& field, avro_value_t& value,
+                          nlohmann::json& out) {
+    StatusRecord r;
+    if (!(r = Expect(value, AVRO_RECORD, field.name)).IsEmpty()) return r;
+    std::size_t count = 0;
+    avro_value_get_size(&value, &count);
+    if (count != field.fields.size()) {
+      return Malformed("record " + field.name + " does not have one member per field");
+    }
+    nlohmann::json cells = nlohmann::json::array();
+    for (std::size_t i = 0; i != count; ++i) {
+      avro_value_t member;
+      avro_value_get_by_index(&value, i, &member, nullptr);
+      nlohmann::json v;
+      if (field.fields[i] == nullptr) return Malformed("record field without a schema");
+      if (!(r = NestedJson(*field.fields[i], member, v)).IsEmpty()) return r;
+      cells.push_back({{"v", std::move(v)}});
+    }
+    out = {{"f", std::move(cells)}};
+    return StatusRecord();
+  }
+
+  // Appends the cell of a top-level column.
+  StatusRecord AddCell(const TableFieldSchema& field, avro_value_t& value,
+                       RowTable& rows) {
+    StatusRecord r;
+    if (field.mode == "REPEATED") {
+      nlohmann::json array;
+      if (!(r = NestedJson(field, value, array)).IsEmpty()) return r;
+      rows.AddCell(array.dump());
+      return StatusRecord();
+    }
+    avro_value_t inner;
+    bool is_null = false;
+    if (!(r = Unwrap(value, inner, is_null)).IsEmpty()) return r;
+    if (is_null) {
+      rows.AddNullCell();
+      return StatusRecord();
+    }
+    std::string text;
+    if (!(r = ScalarText(field, TypeOf(field), inner, text)).IsEmpty()) return r;
+    rows.AddCell(text);
+    return StatusRecord();
+  }
+};
+
+AvroBlockDecoder::AvroBlockDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+AvroBlockDecoder::~AvroBlockDecoder() = default;
+
+StatusRecordOr<std::unique_ptr<AvroBlockDecoder>> AvroBlockDecoder::Make(
+    const std::string& avro_schema, std::vector<TableFieldSchema> fields) {
+  InstallBoundedAllocator();
+  auto impl = std::make_unique<Impl>();
+  impl->fields = std::move(fields);
+  if (avro_schema_from_json_length(avro_schema.data(), avro_schema.size(),
+                                   &impl->schema) != 0) {
+    return Malformed(std::string("its Avro schema does not parse: ") + avro_strerror());
+  }
+  if (!is_avro_record(impl->schema) ||
+      avro_schema_record_size(impl->schema) != impl->fields.size()) {
+    return Malformed("its Avro schema is not a record of one field per column");
+  }
+  impl->iface = avro_generic_class_from_schema(impl->schema);
+  if (impl->iface == nullptr || avro_generic_value_new(impl->iface, &impl->row) != 0) {
+    return Malformed(std::string("its Avro schema has no values: ") + avro_strerror());
+  }
+  impl->has_row = true;
+  return std::unique_ptr<AvroBlockDecoder>(new AvroBlockDecoder(std::move(impl)));
+}
+
+StatusRecord AvroBlockDecoder::DecodeTexts(absl::string_view block,
+                                           std::int64_t row_count, RowTable& rows) {
+  if (row_count < 0) return Malformed("a negative row count");
+  avro_reader_t reader =
+      avro_reader_memory(block.data(), static_cast<std::int64_t>(block.size()));
+  if (reader == nullptr) return Malformed("no reader");
+  std::size_t consumed = 0;
+  StatusRecord result;
+  for (std::int64_t n = 0; n < row_count && result.IsEmpty(); ++n) {
+    avro_value_reset(&impl_->row);
+    if (avro_value_read(reader, &impl_->row) != 0) {
+      result = Malformed(absl::StrCat("row ", n + 1, " of ", row_count, ": ", avro_strerror()));
+      break;
+    }
+    std::size_t size = 0;
+    avro_value_sizeof(&impl_->row, &size);
+    consumed += size;
+    rows.AddRow();
+    for (std::size_t k = 0; k < impl_->fields.size() && result.IsEmpty(); ++k) {
+      avro_value_t cell;
+      avro_value_get_by_index(&impl_->row, k, &cell, nullptr);
+      result = impl_->AddCell(impl_->fields[k], cell, rows);
+    }
+  }
+  avro_reader_free(reader);
+  if (result.IsEmpty() && consumed != block.size()) {
+    result = Malformed(absl::StrCat(block.size() - consumed, " bytes after its ",
+                                    row_count, " rows"));
+  }
+  return result;
+}
+
+StatusRecordOr<ResultSet> AvroBlockDecoder::Decode(absl::string_view block,
+                                                   std::int64_t row_count) {
+  RowTable texts;
+  StatusRecord record = DecodeTexts(block, row_count, texts);
+  if (!record.IsEmpty()) return record;
+  return ProcessResultSetRows(impl_->fields, texts);
+}
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
