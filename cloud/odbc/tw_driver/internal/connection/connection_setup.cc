@@ -5,6 +5,7 @@
 #include <string>
 
 #include "absl/strings/ascii.h"
+#include "cloud/odbc/tw_driver/internal/storage_read/large_results_min_rows.h"
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/text/integer_options.h"
@@ -180,6 +181,12 @@ void ConnectionHandle::SetUp(ConnectionKeyMap& keys,
     c.LargeResultsDatasetId = kDefaultLargeResultsDatasetId;
   }
   c.AllowHtapiForLargeResults = keys["ALLOWHTAPIFORLARGERESULTS"] == "1";
+  {
+    std::string refusal;
+    c.LargeResultsMinRows =
+        ParseLargeResultsMinRows(keys["LARGERESULTSMINROWS"], refusal);
+    if (setup_refusal.empty()) setup_refusal = std::move(refusal);
+  }
   c.LargeResultsTempTableExpirationTime =
       keys["LARGERESULTSTEMPTABLEEXPIRATIONTIME"];
   if (c.LargeResultsTempTableExpirationTime.empty()) {
