@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -31,15 +32,37 @@ StatusRecord Malformed(const std::string& what) {
                       "cannot be read: " + what);
 }
 
+// The allocations avro-c makes while one row is read and still holds.
+// avro-c leaves the buffer of a string or bytes value behind when the block
+// ends inside the value; a failed read frees what it left this way.
+struct RowAllocations {
+  std::vector<void*> live;
+  void Forget(void* ptr) {
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+      if (*it == ptr) {
+        live.erase(std::next(it).base());
+        return;
+      }
+    }
+  }
+};
+thread_local RowAllocations* tracked_row = nullptr;
+
 // avro-c allocates what a length in the data says before it reads the
 // bytes: a length no block could hold is refused instead of allocated.
 void* BoundedAllocator(void*, void* ptr, std::size_t, std::size_t nsize) {
   if (nsize == 0) {
+    if (tracked_row != nullptr && ptr != nullptr) tracked_row->Forget(ptr);
     std::free(ptr);
     return nullptr;
   }
   if (nsize > kMaxAvroValueBytes) return nullptr;
-  return std::realloc(ptr, nsize);
+  void* out = std::realloc(ptr, nsize);
+  if (tracked_row != nullptr && out != nullptr) {
+    if (ptr != nullptr) tracked_row->Forget(ptr);
+    tracked_row->live.push_back(out);
+  }
+  return out;
 }
 
 void InstallBoundedAllocator() {
@@ -422,17 +445,29 @@ StatusRecordOr<std::unique_ptr<AvroBlockDecoder>> AvroBlockDecoder::Make(
 StatusRecord AvroBlockDecoder::DecodeTexts(absl::string_view block,
                                            std::int64_t row_count, RowTable& rows) {
   if (row_count < 0) return Malformed("a negative row count");
+  if (!impl_->has_row) return Malformed("no Avro value to read into");
   avro_reader_t reader =
       avro_reader_memory(block.data(), static_cast<std::int64_t>(block.size()));
   if (reader == nullptr) return Malformed("no reader");
   std::size_t consumed = 0;
   StatusRecord result;
+  RowAllocations allocations;
   for (std::int64_t n = 0; n < row_count && result.IsEmpty(); ++n) {
     avro_value_reset(&impl_->row);
-    if (avro_value_read(reader, &impl_->row) != 0) {
+    allocations.live.clear();
+    tracked_row = &allocations;
+    const int read = avro_value_read(reader, &impl_->row);
+    if (read != 0) {
       result = Malformed(absl::StrCat("row ", n + 1, " of ", row_count, ": ", avro_strerror()));
+      // The value frees what it owns; what is left was abandoned by the
+      // failed read. A fresh value serves the next block.
+      avro_value_decref(&impl_->row);
+      for (void* leftover : allocations.live) std::free(leftover);
+      tracked_row = nullptr;
+      if (avro_generic_value_new(impl_->iface, &impl_->row) != 0) impl_->has_row = false;
       break;
     }
+    tracked_row = nullptr;
     std::size_t size = 0;
     avro_value_sizeof(&impl_->row, &size);
     consumed += size;
