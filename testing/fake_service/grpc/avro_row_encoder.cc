@@ -245,11 +245,6 @@ bool DecimalBytes(std::string const& text, std::int64_t scale, std::string& out)
   return true;
 }
 
-std::string Text(Json const& v) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_null()) return {};
-  return v.dump();
-}
 
 }  // namespace
 
@@ -260,12 +255,67 @@ std::string AvroSchemaOfFields(nlohmann::json const& fields) {
   return schema.dump();
 }
 
+namespace {
+
+// How a column's cells are encoded, resolved once from its field.
+enum class Kind {
+  kInt64, kFloat64, kBool, kBytes, kNumeric, kDate, kTime, kTimestamp,
+  kRange, kRecord, kString
+};
+enum class Mode { kNullable, kRequired, kRepeated };
+
+struct Plan {
+  Kind kind = Kind::kString;
+  Mode mode = Mode::kNullable;
+  std::int64_t scale = 0;
+  std::vector<Plan> fields;  // of a RECORD; of a RANGE its element
+};
+
+Kind KindOf(std::string const& type) {
+  if (type == "INT64") return Kind::kInt64;
+  if (type == "FLOAT64") return Kind::kFloat64;
+  if (type == "BOOL") return Kind::kBool;
+  if (type == "BYTES") return Kind::kBytes;
+  if (type == "NUMERIC" || type == "BIGNUMERIC") return Kind::kNumeric;
+  if (type == "DATE") return Kind::kDate;
+  if (type == "TIME") return Kind::kTime;
+  if (type == "TIMESTAMP") return Kind::kTimestamp;
+  if (type == "RANGE") return Kind::kRange;
+  if (type == "RECORD") return Kind::kRecord;
+  return Kind::kString;
+}
+
+Plan PlanOf(Json const& field) {
+  Plan p;
+  p.kind = KindOf(TypeOf(field));
+  auto const mode = field.value("mode", std::string());
+  p.mode = mode == "REPEATED"   ? Mode::kRepeated
+           : mode == "REQUIRED" ? Mode::kRequired
+                                : Mode::kNullable;
+  if (p.kind == Kind::kNumeric) p.scale = DecimalShape(field).second;
+  if (p.kind == Kind::kRange) {
+    Json element = {{"type", "DATE"}};
+    auto it = field.find("rangeElementType");
+    if (it != field.end() && it->is_object()) element = *it;
+    p.fields.push_back(PlanOf(element));
+  }
+  if (p.kind == Kind::kRecord) {
+    auto it = field.find("fields");
+    if (it != field.end() && it->is_array()) {
+      for (auto const& f : *it) p.fields.push_back(PlanOf(f));
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
 struct AvroRowEncoder::Impl {
-  Json fields;
+  std::vector<Plan> plans;
   avro_schema_t schema = nullptr;
   avro_value_iface_t* iface = nullptr;
   avro_value_t row{};
-  std::string buffer;
+  std::string text;
 
   ~Impl() {
     if (iface != nullptr) {
@@ -275,137 +325,168 @@ struct AvroRowEncoder::Impl {
     if (schema != nullptr) avro_schema_decref(schema);
   }
 
-  void SetScalar(std::string const& type, Json const& field, Json const& v, avro_value_t& out) {
-    auto const text = Text(v);
-    if (type == "INT64") {
-      avro_value_set_long(&out, std::strtoll(text.c_str(), nullptr, 10));
-    } else if (type == "FLOAT64") {
-      double d = 0;
-      if (text == "NaN") {
-        d = std::numeric_limits<double>::quiet_NaN();
-      } else if (text == "Infinity") {
-        d = std::numeric_limits<double>::infinity();
-      } else if (text == "-Infinity") {
-        d = -std::numeric_limits<double>::infinity();
-      } else {
-        d = std::strtod(text.c_str(), nullptr);
-      }
-      avro_value_set_double(&out, d);
-    } else if (type == "BOOL") {
-      avro_value_set_boolean(&out, text == "true" || text == "1");
-    } else if (type == "BYTES") {
-      std::string raw;
-      absl::Base64Unescape(text, &raw);
-      avro_value_set_bytes(&out, raw.data(), raw.size());
-    } else if (type == "NUMERIC" || type == "BIGNUMERIC") {
-      std::string raw;
-      if (!DecimalBytes(text, DecimalShape(field).second, raw)) raw.assign(1, '\0');
-      avro_value_set_bytes(&out, raw.data(), raw.size());
-    } else if (type == "DATE") {
-      std::int64_t days = 0;
-      ParseDate(text, days);
-      avro_value_set_int(&out, static_cast<std::int32_t>(days));
-    } else if (type == "TIME") {
-      std::int64_t micros = 0;
-      ParseTime(text, micros);
-      avro_value_set_long(&out, micros);
-    } else if (type == "TIMESTAMP") {
-      std::int64_t micros = 0;
-      ParseEpochMicros(text, micros);
-      avro_value_set_long(&out, micros);
-    } else if (type == "RANGE") {
-      Json element = {{"type", "DATE"}};
-      auto it = field.find("rangeElementType");
-      if (it != field.end() && it->is_object()) element = *it;
-      // "[start, end)" with "UNBOUNDED" or "NULL" for an open bound.
-      std::string start, end;
-      auto const open = text.find('[');
-      auto const comma = text.find(',');
-      auto const close = text.find(')');
-      if (open != std::string::npos && comma != std::string::npos && close != std::string::npos) {
-        start = text.substr(open + 1, comma - open - 1);
-        end = text.substr(comma + 1, close - comma - 1);
-      }
-      auto trim = [](std::string s) {
-        while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-      };
-      std::string const bounds[2] = {trim(start), trim(end)};
-      for (std::size_t i = 0; i != 2; ++i) {
-        avro_value_t member, branch;
-        avro_value_get_by_index(&out, i, &member, nullptr);
-        if (bounds[i].empty() || bounds[i] == "UNBOUNDED" || bounds[i] == "NULL") {
-          avro_value_set_branch(&member, 0, &branch);
-          avro_value_set_null(&branch);
-        } else {
-          avro_value_set_branch(&member, 1, &branch);
-          SetScalar(TypeOf(element), element, Json(bounds[i]), branch);
-        }
-      }
-    } else if (type == "RECORD") {
-      auto it = field.find("fields");
-      Json const subfields = it != field.end() && it->is_array() ? *it : Json::array();
+  // The cell's text: a JSON string's own bytes (no copy), else its dump.
+  std::string const& TextOf(Json const& v) {
+    if (v.is_string()) return v.get_ref<std::string const&>();
+    text = v.is_null() ? std::string() : v.dump();
+    return text;
+  }
+
+  void SetScalar(Plan const& plan, Json const& v, avro_value_t& out) {
+    if (plan.kind == Kind::kRecord) {
       Json const* cells = nullptr;
       if (v.is_object()) {
         auto f = v.find("f");
         if (f != v.end() && f->is_array()) cells = &*f;
       }
-      SetRecord(subfields, cells, out);
-    } else {
-      avro_value_set_string_len(&out, text.c_str(), text.size() + 1);
+      SetRecord(plan.fields, cells, out);
+      return;
+    }
+    std::string const& t = TextOf(v);
+    switch (plan.kind) {
+      case Kind::kInt64:
+        avro_value_set_long(&out, std::strtoll(t.c_str(), nullptr, 10));
+        return;
+      case Kind::kFloat64: {
+        double d = 0;
+        if (t == "NaN") {
+          d = std::numeric_limits<double>::quiet_NaN();
+        } else if (t == "Infinity") {
+          d = std::numeric_limits<double>::infinity();
+        } else if (t == "-Infinity") {
+          d = -std::numeric_limits<double>::infinity();
+        } else {
+          d = std::strtod(t.c_str(), nullptr);
+        }
+        avro_value_set_double(&out, d);
+        return;
+      }
+      case Kind::kBool:
+        avro_value_set_boolean(&out, t == "true" || t == "1");
+        return;
+      case Kind::kBytes: {
+        std::string raw;
+        absl::Base64Unescape(t, &raw);
+        avro_value_set_bytes(&out, raw.data(), raw.size());
+        return;
+      }
+      case Kind::kNumeric: {
+        std::string raw;
+        if (!DecimalBytes(t, plan.scale, raw)) raw.assign(1, '\0');
+        avro_value_set_bytes(&out, raw.data(), raw.size());
+        return;
+      }
+      case Kind::kDate: {
+        std::int64_t days = 0;
+        ParseDate(t, days);
+        avro_value_set_int(&out, static_cast<std::int32_t>(days));
+        return;
+      }
+      case Kind::kTime: {
+        std::int64_t micros = 0;
+        ParseTime(t, micros);
+        avro_value_set_long(&out, micros);
+        return;
+      }
+      case Kind::kTimestamp: {
+        std::int64_t micros = 0;
+        ParseEpochMicros(t, micros);
+        avro_value_set_long(&out, micros);
+        return;
+      }
+      case Kind::kRange: {
+        // "[start, end)" with "UNBOUNDED" or "NULL" for an open bound.
+        std::string const range = t;
+        std::string start, end;
+        auto const open = range.find('[');
+        auto const comma = range.find(',');
+        auto const close = range.find(')');
+        if (open != std::string::npos && comma != std::string::npos &&
+            close != std::string::npos) {
+          start = range.substr(open + 1, comma - open - 1);
+          end = range.substr(comma + 1, close - comma - 1);
+        }
+        auto trim = [](std::string b) {
+          while (!b.empty() && b.front() == ' ') b.erase(0, 1);
+          while (!b.empty() && b.back() == ' ') b.pop_back();
+          return b;
+        };
+        std::string const bounds[2] = {trim(start), trim(end)};
+        for (std::size_t i = 0; i != 2; ++i) {
+          avro_value_t member, branch;
+          avro_value_get_by_index(&out, i, &member, nullptr);
+          if (bounds[i].empty() || bounds[i] == "UNBOUNDED" || bounds[i] == "NULL") {
+            avro_value_set_branch(&member, 0, &branch);
+            avro_value_set_null(&branch);
+          } else {
+            avro_value_set_branch(&member, 1, &branch);
+            SetScalar(plan.fields[0], Json(bounds[i]), branch);
+          }
+        }
+        return;
+      }
+      case Kind::kRecord:
+      case Kind::kString:
+        avro_value_set_string_len(&out, t.c_str(), t.size() + 1);
+        return;
     }
   }
 
-  void SetField(Json const& field, Json const& cell, avro_value_t& out) {
-    Json v;
+  void SetField(Plan const& plan, Json const& cell, avro_value_t& out) {
+    static Json const kNull;
+    Json const* v = &kNull;
     if (cell.is_object()) {
       auto it = cell.find("v");
-      if (it != cell.end()) v = *it;
+      if (it != cell.end()) v = &*it;
     }
-    auto const mode = field.value("mode", std::string());
-    auto const type = TypeOf(field);
-    if (mode == "REPEATED") {
-      avro_value_reset(&out);
-      if (!v.is_array()) return;
-      for (auto const& element : v) {
-        avro_value_t item;
-        avro_value_append(&out, &item, nullptr);
-        Json ev;
-        if (element.is_object() && element.contains("v")) ev = element["v"];
-        SetScalar(type, field, ev, item);
+    switch (plan.mode) {
+      case Mode::kRepeated:
+        avro_value_reset(&out);
+        if (!v->is_array()) return;
+        for (auto const& element : *v) {
+          avro_value_t item;
+          avro_value_append(&out, &item, nullptr);
+          Json const* ev = &kNull;
+          if (element.is_object()) {
+            auto it = element.find("v");
+            if (it != element.end()) ev = &*it;
+          }
+          SetScalar(plan, *ev, item);
+        }
+        return;
+      case Mode::kRequired:
+        SetScalar(plan, *v, out);
+        return;
+      case Mode::kNullable: {
+        avro_value_t branch;
+        if (v->is_null()) {
+          avro_value_set_branch(&out, 0, &branch);
+          avro_value_set_null(&branch);
+        } else {
+          avro_value_set_branch(&out, 1, &branch);
+          SetScalar(plan, *v, branch);
+        }
+        return;
       }
-      return;
-    }
-    if (mode == "REQUIRED") {
-      SetScalar(type, field, v, out);
-      return;
-    }
-    avro_value_t branch;
-    if (v.is_null()) {
-      avro_value_set_branch(&out, 0, &branch);
-      avro_value_set_null(&branch);
-    } else {
-      avro_value_set_branch(&out, 1, &branch);
-      SetScalar(type, field, v, branch);
     }
   }
 
-  void SetRecord(Json const& subfields, Json const* cells, avro_value_t& out) {
-    std::size_t i = 0;
-    for (auto const& f : subfields) {
+  void SetRecord(std::vector<Plan> const& plans_of, Json const* cells, avro_value_t& out) {
+    static Json const kNull;
+    for (std::size_t i = 0; i != plans_of.size(); ++i) {
       avro_value_t member;
       avro_value_get_by_index(&out, i, &member, nullptr);
-      Json const cell = cells != nullptr && i < cells->size() ? (*cells)[i] : Json();
-      SetField(f, cell, member);
-      ++i;
+      Json const& cell = cells != nullptr && i < cells->size() ? (*cells)[i] : kNull;
+      SetField(plans_of[i], cell, member);
     }
   }
 };
 
 AvroRowEncoder::AvroRowEncoder(nlohmann::json fields)
     : schema_(AvroSchemaOfFields(fields)), impl_(std::make_unique<Impl>()) {
-  impl_->fields = fields.is_array() ? std::move(fields) : Json::array();
+  if (fields.is_array()) {
+    for (auto const& f : fields) impl_->plans.push_back(PlanOf(f));
+  }
   if (avro_schema_from_json_length(schema_.data(), schema_.size(), &impl_->schema) != 0) {
     throw std::runtime_error(std::string("Avro schema refused: ") + avro_strerror());
   }
@@ -424,7 +505,7 @@ void AvroRowEncoder::AppendRow(nlohmann::json const& row, std::string& out) {
     if (f != row.end() && f->is_array()) cells = &*f;
   }
   avro_value_reset(&impl_->row);
-  impl_->SetRecord(impl_->fields, cells, impl_->row);
+  impl_->SetRecord(impl_->plans, cells, impl_->row);
   std::size_t size = 0;
   avro_value_sizeof(&impl_->row, &size);
   auto const at = out.size();

@@ -218,14 +218,94 @@ std::string DecimalText(const std::uint8_t* bytes, std::size_t size,
   return out;
 }
 
+// How a column's values are read and written, resolved once per session
+// from its field.
+enum class Kind {
+  kInt64, kFloat64, kBool, kBytes, kNumeric, kDate, kTime, kTimestamp,
+  kRange, kRecord, kString
+};
+
+struct Column {
+  std::string name;
+  Kind kind = Kind::kString;
+  bool repeated = false;
+  std::int64_t scale = 0;          // NUMERIC, BIGNUMERIC
+  Kind range_element = Kind::kDate;  // RANGE
+  std::vector<Column> fields;      // RECORD
+};
+
+Kind KindOf(const std::string& type) {
+  if (type == "INT64") return Kind::kInt64;
+  if (type == "FLOAT64") return Kind::kFloat64;
+  if (type == "BOOL") return Kind::kBool;
+  if (type == "BYTES") return Kind::kBytes;
+  if (type == "NUMERIC" || type == "BIGNUMERIC") return Kind::kNumeric;
+  if (type == "DATE") return Kind::kDate;
+  if (type == "TIME") return Kind::kTime;
+  if (type == "TIMESTAMP") return Kind::kTimestamp;
+  if (type == "RANGE") return Kind::kRange;
+  if (type == "RECORD") return Kind::kRecord;
+  return Kind::kString;
+}
+
+Column PlanOf(const TableFieldSchema& field) {
+  Column c;
+  c.name = field.name;
+  c.kind = KindOf(TypeOf(field));
+  c.repeated = field.mode == "REPEATED";
+  c.scale = ScaleOf(field);
+  TableFieldSchema element;
+  element.type = field.range_element_type.type.empty() ? "DATE" : field.range_element_type.type;
+  c.range_element = KindOf(TypeOf(element));
+  for (const auto& f : field.fields) {
+    if (f != nullptr) c.fields.push_back(PlanOf(*f));
+  }
+  return c;
+}
+
+avro_type_t AvroTypeOf(Kind kind) {
+  switch (kind) {
+    case Kind::kInt64:
+    case Kind::kTime:
+    case Kind::kTimestamp:
+      return AVRO_INT64;
+    case Kind::kFloat64:
+      return AVRO_DOUBLE;
+    case Kind::kBool:
+      return AVRO_BOOLEAN;
+    case Kind::kBytes:
+    case Kind::kNumeric:
+      return AVRO_BYTES;
+    case Kind::kDate:
+      return AVRO_INT32;
+    case Kind::kRange:
+    case Kind::kRecord:
+      return AVRO_RECORD;
+    case Kind::kString:
+      return AVRO_STRING;
+  }
+  return AVRO_STRING;
+}
+
+void AppendInt(std::int64_t v, std::string& out) {
+  char digits[24];
+  auto r = std::to_chars(digits, digits + sizeof digits, v);
+  out.append(digits, r.ptr);
+}
+
 }  // namespace
 
 struct AvroBlockDecoder::Impl {
   std::vector<TableFieldSchema> fields;
+  std::vector<Column> columns;
   avro_schema_t schema = nullptr;
   avro_value_iface_t* iface = nullptr;
   avro_value_t row{};
   bool has_row = false;
+  // Why the last read failed.
+  std::string error;
+  // The text of the cell being written, reused cell after cell.
+  std::string text;
 
   ~Impl() {
     if (has_row) avro_value_decref(&row);
@@ -233,188 +313,191 @@ struct AvroBlockDecoder::Impl {
     if (schema != nullptr) avro_schema_decref(schema);
   }
 
+  bool Fail(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+
   // The value of a nullable field: its branch, or none for NULL.
-  static StatusRecord Unwrap(avro_value_t& value, avro_value_t& out, bool& is_null) {
+  bool Unwrap(avro_value_t& value, avro_value_t& out, bool& is_null) {
     is_null = false;
     if (avro_value_get_type(&value) != AVRO_UNION) {
       out = value;
-      return StatusRecord();
+      return true;
     }
-    if (avro_value_get_current_branch(&value, &out) != 0) {
-      return Malformed(avro_strerror());
-    }
+    if (avro_value_get_current_branch(&value, &out) != 0) return Fail(avro_strerror());
     is_null = avro_value_get_type(&out) == AVRO_NULL;
-    return StatusRecord();
+    return true;
   }
 
-  static StatusRecord Expect(const avro_value_t& value, avro_type_t type,
-                             const std::string& column) {
-    if (avro_value_get_type(&value) == type) return StatusRecord();
-    return Malformed("column " + column + " does not have the Avro type of its column type");
+  bool Expect(const avro_value_t& value, Kind kind, const std::string& column) {
+    if (avro_value_get_type(&value) == AvroTypeOf(kind)) return true;
+    return Fail("column " + column + " does not have the Avro type of its column type");
   }
 
-  // The text form of a scalar (non-repeated) value of `field`.
-  StatusRecord ScalarText(const TableFieldSchema& field, const std::string& type,
-                          avro_value_t& v, std::string& out) {
-    StatusRecord r;
-    if (type == "INT64") {
-      if (!(r = Expect(v, AVRO_INT64, field.name)).IsEmpty()) return r;
-      std::int64_t x = 0;
-      avro_value_get_long(&v, &x);
-      out = std::to_string(x);
-    } else if (type == "FLOAT64") {
-      if (!(r = Expect(v, AVRO_DOUBLE, field.name)).IsEmpty()) return r;
-      double x = 0;
-      avro_value_get_double(&v, &x);
-      out = DoubleText(x);
-    } else if (type == "BOOL") {
-      if (!(r = Expect(v, AVRO_BOOLEAN, field.name)).IsEmpty()) return r;
-      int x = 0;
-      avro_value_get_boolean(&v, &x);
-      out = x != 0 ? "true" : "false";
-    } else if (type == "BYTES" || type == "NUMERIC" || type == "BIGNUMERIC") {
-      if (!(r = Expect(v, AVRO_BYTES, field.name)).IsEmpty()) return r;
-      const void* data = nullptr;
-      std::size_t size = 0;
-      avro_value_get_bytes(&v, &data, &size);
-      const auto* bytes = static_cast<const std::uint8_t*>(data);
-      if (type == "BYTES") {
-        out = absl::Base64Escape(absl::string_view(static_cast<const char*>(data), size));
-      } else {
-        out = DecimalText(bytes, size, ScaleOf(field));
+  // Appends the text form of a scalar (non-repeated) value of `c` to `out`.
+  bool ScalarText(const Column& c, Kind kind, avro_value_t& v, std::string& out) {
+    if (!Expect(v, kind, c.name)) return false;
+    switch (kind) {
+      case Kind::kInt64: {
+        std::int64_t x = 0;
+        avro_value_get_long(&v, &x);
+        AppendInt(x, out);
+        return true;
       }
-    } else if (type == "DATE") {
-      if (!(r = Expect(v, AVRO_INT32, field.name)).IsEmpty()) return r;
-      std::int32_t x = 0;
-      avro_value_get_int(&v, &x);
-      out = CivilDate(x);
-    } else if (type == "TIME" || type == "TIMESTAMP") {
-      if (!(r = Expect(v, AVRO_INT64, field.name)).IsEmpty()) return r;
-      std::int64_t x = 0;
-      avro_value_get_long(&v, &x);
-      out = type == "TIME" ? TimeOfDay(x) : EpochSeconds(x);
-    } else if (type == "RANGE") {
-      if (!(r = Expect(v, AVRO_RECORD, field.name)).IsEmpty()) return r;
-      std::size_t count = 0;
-      avro_value_get_size(&v, &count);
-      if (count != 2) return Malformed("a RANGE value is not a record of two bounds");
-      TableFieldSchema element;
-      element.name = field.name;
-      element.type = field.range_element_type.type.empty() ? "DATE" : field.range_element_type.type;
-      std::string bounds[2];
-      for (std::size_t i = 0; i != 2; ++i) {
-        avro_value_t member, inner;
-        avro_value_get_by_index(&v, i, &member, nullptr);
-        bool is_null = false;
-        if (!(r = Unwrap(member, inner, is_null)).IsEmpty()) return r;
-        if (is_null) {
-          bounds[i] = "UNBOUNDED";
-          continue;
-        }
-        const auto element_type = TypeOf(element);
-        if (element_type == "TIMESTAMP") {
-          if (!(r = Expect(inner, AVRO_INT64, field.name)).IsEmpty()) return r;
-          std::int64_t x = 0;
-          avro_value_get_long(&inner, &x);
-          bounds[i] = TimestampText(x);
-        } else if (!(r = ScalarText(element, element_type, inner, bounds[i])).IsEmpty()) {
-          return r;
-        }
+      case Kind::kFloat64: {
+        double x = 0;
+        avro_value_get_double(&v, &x);
+        out += DoubleText(x);
+        return true;
       }
-      out = "[" + bounds[0] + ", " + bounds[1] + ")";
-    } else if (type == "RECORD") {
-      nlohmann::json record;
-      if (!(r = RecordJson(field, v, record)).IsEmpty()) return r;
-      out = record.dump();
-    } else {
-      if (!(r = Expect(v, AVRO_STRING, field.name)).IsEmpty()) return r;
-      const char* text = nullptr;
-      std::size_t size = 0;
-      avro_value_get_string(&v, &text, &size);
-      out.assign(text, size > 0 ? size - 1 : 0);
+      case Kind::kBool: {
+        int x = 0;
+        avro_value_get_boolean(&v, &x);
+        out += x != 0 ? "true" : "false";
+        return true;
+      }
+      case Kind::kBytes:
+      case Kind::kNumeric: {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        avro_value_get_bytes(&v, &data, &size);
+        if (kind == Kind::kBytes) {
+          out += absl::Base64Escape(absl::string_view(static_cast<const char*>(data), size));
+        } else {
+          out += DecimalText(static_cast<const std::uint8_t*>(data), size, c.scale);
+        }
+        return true;
+      }
+      case Kind::kDate: {
+        std::int32_t x = 0;
+        avro_value_get_int(&v, &x);
+        out += CivilDate(x);
+        return true;
+      }
+      case Kind::kTime:
+      case Kind::kTimestamp: {
+        std::int64_t x = 0;
+        avro_value_get_long(&v, &x);
+        out += kind == Kind::kTime ? TimeOfDay(x) : EpochSeconds(x);
+        return true;
+      }
+      case Kind::kRange: {
+        std::size_t count = 0;
+        avro_value_get_size(&v, &count);
+        if (count != 2) return Fail("a RANGE value is not a record of two bounds");
+        out += '[';
+        for (std::size_t i = 0; i != 2; ++i) {
+          if (i == 1) out += ", ";
+          avro_value_t member, inner;
+          avro_value_get_by_index(&v, i, &member, nullptr);
+          bool is_null = false;
+          if (!Unwrap(member, inner, is_null)) return false;
+          if (is_null) {
+            out += "UNBOUNDED";
+          } else if (c.range_element == Kind::kTimestamp) {
+            if (!Expect(inner, Kind::kTimestamp, c.name)) return false;
+            std::int64_t x = 0;
+            avro_value_get_long(&inner, &x);
+            out += TimestampText(x);
+          } else if (c.range_element == Kind::kRange || c.range_element == Kind::kRecord) {
+            return Fail("a RANGE of " + c.name + " has bounds of no range type");
+          } else if (!ScalarText(c, c.range_element, inner, out)) {
+            return false;
+          }
+        }
+        out += ')';
+        return true;
+      }
+      case Kind::kRecord: {
+        nlohmann::json record;
+        if (!RecordJson(c, v, record)) return false;
+        out += record.dump();
+        return true;
+      }
+      case Kind::kString: {
+        const char* chars = nullptr;
+        std::size_t size = 0;
+        avro_value_get_string(&v, &chars, &size);
+        out.append(chars, size > 0 ? size - 1 : 0);
+        return true;
+      }
     }
-    return StatusRecord();
+    return true;
   }
 
   // A value inside a record or an array as the JSON pages nest it: text,
   // null, [{"v":...}] or {"f":[...]}.
-  StatusRecord NestedJson(const TableFieldSchema& field, avro_value_t& value,
-                          nlohmann::json& out) {
-    StatusRecord r;
-    if (field.mode == "REPEATED") {
-      if (!(r = Expect(value, AVRO_ARRAY, field.name)).IsEmpty()) return r;
+  bool NestedJson(const Column& c, bool repeated, avro_value_t& value,
+                  nlohmann::json& out) {
+    if (repeated) {
+      if (avro_value_get_type(&value) != AVRO_ARRAY) {
+        return Fail("column " + c.name + " is not an Avro array");
+      }
       std::size_t count = 0;
       avro_value_get_size(&value, &count);
       out = nlohmann::json::array();
-      TableFieldSchema element = field;
-      element.mode = "NULLABLE";
       for (std::size_t i = 0; i != count; ++i) {
         avro_value_t item;
         avro_value_get_by_index(&value, i, &item, nullptr);
         nlohmann::json v;
-        if (!(r = NestedJson(element, item, v)).IsEmpty()) return r;
+        if (!NestedJson(c, false, item, v)) return false;
         out.push_back({{"v", std::move(v)}});
       }
-      return StatusRecord();
+      return true;
     }
     avro_value_t inner;
     bool is_null = false;
-    if (!(r = Unwrap(value, inner, is_null)).IsEmpty()) return r;
+    if (!Unwrap(value, inner, is_null)) return false;
     if (is_null) {
       out = nullptr;
-      return StatusRecord();
+      return true;
     }
-    const auto type = TypeOf(field);
-    if (type == "RECORD") return RecordJson(field, inner, out);
-    std::string text;
-    if (!(r = ScalarText(field, type, inner, text)).IsEmpty()) return r;
-    out = std::move(text);
-    return StatusRecord();
+    if (c.kind == Kind::kRecord) return RecordJson(c, inner, out);
+    std::string scalar;
+    if (!ScalarText(c, c.kind, inner, scalar)) return false;
+    out = std::move(scalar);
+    return true;
   }
 
-  StatusRecord RecordJson(const TableFieldSchema& field, avro_value_t& value,
-                          nlohmann::json& out) {
-    StatusRecord r;
-    if (!(r = Expect(value, AVRO_RECORD, field.name)).IsEmpty()) return r;
+  bool RecordJson(const Column& c, avro_value_t& value, nlohmann::json& out) {
+    if (!Expect(value, Kind::kRecord, c.name)) return false;
     std::size_t count = 0;
     avro_value_get_size(&value, &count);
-    if (count != field.fields.size()) {
-      return Malformed("record " + field.name + " does not have one member per field");
+    if (count != c.fields.size()) {
+      return Fail("record " + c.name + " does not have one member per field");
     }
     nlohmann::json cells = nlohmann::json::array();
     for (std::size_t i = 0; i != count; ++i) {
       avro_value_t member;
       avro_value_get_by_index(&value, i, &member, nullptr);
       nlohmann::json v;
-      if (field.fields[i] == nullptr) return Malformed("record field without a schema");
-      if (!(r = NestedJson(*field.fields[i], member, v)).IsEmpty()) return r;
+      if (!NestedJson(c.fields[i], c.fields[i].repeated, member, v)) return false;
       cells.push_back({{"v", std::move(v)}});
     }
     out = {{"f", std::move(cells)}};
-    return StatusRecord();
+    return true;
   }
 
   // Appends the cell of a top-level column.
-  StatusRecord AddCell(const TableFieldSchema& field, avro_value_t& value,
-                       RowTable& rows) {
-    StatusRecord r;
-    if (field.mode == "REPEATED") {
+  bool AddCell(const Column& c, avro_value_t& value, RowTable& rows) {
+    if (c.repeated) {
       nlohmann::json array;
-      if (!(r = NestedJson(field, value, array)).IsEmpty()) return r;
+      if (!NestedJson(c, true, value, array)) return false;
       rows.AddCell(array.dump());
-      return StatusRecord();
+      return true;
     }
     avro_value_t inner;
     bool is_null = false;
-    if (!(r = Unwrap(value, inner, is_null)).IsEmpty()) return r;
+    if (!Unwrap(value, inner, is_null)) return false;
     if (is_null) {
       rows.AddNullCell();
-      return StatusRecord();
+      return true;
     }
-    std::string text;
-    if (!(r = ScalarText(field, TypeOf(field), inner, text)).IsEmpty()) return r;
+    text.clear();
+    if (!ScalarText(c, c.kind, inner, text)) return false;
     rows.AddCell(text);
-    return StatusRecord();
+    return true;
   }
 };
 
@@ -426,6 +509,7 @@ StatusRecordOr<std::unique_ptr<AvroBlockDecoder>> AvroBlockDecoder::Make(
   InstallBoundedAllocator();
   auto impl = std::make_unique<Impl>();
   impl->fields = std::move(fields);
+  for (const auto& f : impl->fields) impl->columns.push_back(PlanOf(f));
   if (avro_schema_from_json_length(avro_schema.data(), avro_schema.size(),
                                    &impl->schema) != 0) {
     return Malformed(std::string("its Avro schema does not parse: ") + avro_strerror());
@@ -449,7 +533,6 @@ StatusRecord AvroBlockDecoder::DecodeTexts(absl::string_view block,
   avro_reader_t reader =
       avro_reader_memory(block.data(), static_cast<std::int64_t>(block.size()));
   if (reader == nullptr) return Malformed("no reader");
-  std::size_t consumed = 0;
   StatusRecord result;
   RowAllocations allocations;
   for (std::int64_t n = 0; n < row_count && result.IsEmpty(); ++n) {
@@ -468,21 +551,22 @@ StatusRecord AvroBlockDecoder::DecodeTexts(absl::string_view block,
       break;
     }
     tracked_row = nullptr;
-    std::size_t size = 0;
-    avro_value_sizeof(&impl_->row, &size);
-    consumed += size;
     rows.AddRow();
-    for (std::size_t k = 0; k < impl_->fields.size() && result.IsEmpty(); ++k) {
+    for (std::size_t k = 0; k < impl_->columns.size(); ++k) {
       avro_value_t cell;
       avro_value_get_by_index(&impl_->row, k, &cell, nullptr);
-      result = impl_->AddCell(impl_->fields[k], cell, rows);
+      if (!impl_->AddCell(impl_->columns[k], cell, rows)) {
+        result = Malformed(impl_->error);
+        break;
+      }
     }
   }
-  avro_reader_free(reader);
-  if (result.IsEmpty() && consumed != block.size()) {
-    result = Malformed(absl::StrCat(block.size() - consumed, " bytes after its ",
-                                    row_count, " rows"));
+  // Bytes after the rows: one more byte reads.
+  char extra = 0;
+  if (result.IsEmpty() && avro_read(reader, &extra, 1) == 0) {
+    result = Malformed(absl::StrCat("bytes after its ", row_count, " rows"));
   }
+  avro_reader_free(reader);
   return result;
 }
 
