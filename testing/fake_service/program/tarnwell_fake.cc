@@ -31,10 +31,12 @@
 //        "read_stream": {"fail_after_rows": N, "code": C} or
 //                       {"hang_after_rows": N}}   (the next read stream)
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
-//   GET /_fake/requests (each call's endpoint, target, status, query text;
-//        the storage read calls as "storage.CreateReadSession" and
-//        "storage.ReadRows" with the stream as target and its "offset"),
-//   POST /_fake/reset.
+//   GET /_fake/requests (each call's endpoint, target, status, query text,
+//   the session it asked for; the storage read calls as
+//   "storage.CreateReadSession" and "storage.ReadRows" with the stream as
+//   target and its "offset"), POST /_fake/reset. Transaction statements
+//   outside sessions and scripts answer 400 unless "reject_transactions" is
+//   false.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
