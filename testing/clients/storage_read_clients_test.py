@@ -177,8 +177,7 @@ class StorageReadClients(unittest.TestCase):
     def test_a_bad_min_rows_is_refused(self):
         with self.assertRaises(self.pyodbc.Error) as raised:
             self.pyodbc.connect(self.storage_dsn + ";LargeResultsMinRows=0")
-        self.assertIn("LargeResultsMinRows must be a positive whole number",
-                      str(raised.exception))
+        self.assertIn('Invalid value "0" for LargeResultsMinRows', str(raised.exception))
 
     def test_private_rest_endpoint_without_read_api_keeps_pages(self):
         rows = self.read(self.no_read_api_dsn, "SELECT id FROM `demo-project.bench.rows`")

@@ -169,8 +169,8 @@ TEST_F(TransportE2eTest, IntegerKeysThatAreNotNumbersAreRefused) {
     std::string keys;
     std::string start;
   } const cases[] = {
-      {"OAuthMechanism=abc;", "OAuthMechanism must be a number"},
-      {"MaxRetries=several;", "MaxRetries must be a number"},
+      {"OAuthMechanism=abc;", "Invalid value \"abc\" for OAuthMechanism"},
+      {"MaxRetries=several;", "Invalid value \"several\" for MaxRetries"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

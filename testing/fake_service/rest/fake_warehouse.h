@@ -95,6 +95,8 @@ struct RecordedCall {
   std::string job_creation_mode;
   std::string query;
   bool dry_run = false;
+  // The type of each query parameter the request declares, in order.
+  std::vector<std::string> parameter_types;
   // The session asked for: a new one, or the "session_id" property's.
   bool create_session = false;
   std::string session_id;

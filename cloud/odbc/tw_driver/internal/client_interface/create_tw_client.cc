@@ -1,11 +1,15 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
 
-#include "absl/strings/match.h"
-
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
+#include "absl/strings/match.h"
 #include "cloud/common_options.h"
 #include "cloud/grpc_options.h"
 #include "cloud/internal/service_endpoint.h"
@@ -30,6 +34,16 @@ using odbc_internal::StatusRecord;
 bool FileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+// Why `path` cannot be read as a file; empty when it can.
+std::string UnreadableFileReason(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular ? std::string() : std::string("not a regular file");
 }
 
 // The credentials of the settings, wrapped for impersonation when asked.
@@ -74,11 +88,26 @@ odbc_internal::StatusRecordOr<Options> MakeCommonOptions(
     options.set<CARootsFilePathOption>(*std::move(bundle));
   } else if (!settings.TrustedCerts.empty()) {
     // The driver's own bundle counts only when it was installed; without it
-    // the transport's default roots apply. A user's path is kept as given,
-    // so a wrong one fails the first call instead of trusting other roots.
-    if (settings.TrustedCerts !=
-            odbc_tw_driver_internal::GetDefaultTrustedCertsPath() ||
-        FileExists(settings.TrustedCerts)) {
+    // the transport's default roots apply. A user's path is never replaced
+    // by other roots: one that names no readable file is refused here, with
+    // its path, instead of failing the first call with a transport error.
+    const bool own_bundle =
+        settings.TrustedCerts ==
+        odbc_tw_driver_internal::GetDefaultTrustedCertsPath();
+    if (!own_bundle) {
+      const std::string unreadable = UnreadableFileReason(settings.TrustedCerts);
+      if (!unreadable.empty()) {
+        StatusRecord refused(
+            odbc_internal::SqlStateHY024(),
+            "Invalid value \"" + settings.TrustedCerts +
+                "\" for TrustedCerts: the file cannot be read (" + unreadable +
+                "); it takes the path of a PEM file of trusted CA "
+                "certificates");
+        TW_LOG(ERROR) << "CreateTWClient:: " << refused.message;
+        return refused;
+      }
+    }
+    if (!own_bundle || FileExists(settings.TrustedCerts)) {
       options.set<CARootsFilePathOption>(settings.TrustedCerts);
     }
   }
@@ -133,13 +162,14 @@ Options MakeGrpcOptions(Options common, const std::string& read_api_uri) {
 odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
     const AuthenticationSettings& settings,
     ServiceConnectionFactories factories) {
-  const auto endpoints =
+  auto parsed_endpoints =
       ParsePrivateEndpointLinkUris(settings.PrivateEndpointLinkUris);
-  auto refusal = PlainHttpEndpointRefusal(endpoints);
-  if (!refusal.empty()) {
-    TW_LOG(ERROR) << "CreateTWClient:: " << refusal;
-    return StatusRecord("HY024", std::move(refusal));
+  if (!parsed_endpoints.ok()) {
+    TW_LOG(ERROR) << "CreateTWClient:: "
+                  << parsed_endpoints.record_or_success().message;
+    return parsed_endpoints.record_or_success();
   }
+  const PrivateEndpoints endpoints = *std::move(parsed_endpoints);
   auto common = MakeCommonOptions(settings, factories);
   if (!common.ok()) return *common.record();
   Options options = *std::move(common);

@@ -107,6 +107,7 @@ std::string SqlStateHY096();
 std::string SqlState01S07();
 std::string SqlState08S01();
 std::string SqlStateHYT00();
+std::string SqlStateHYC00();
 
 // The outcome of a driver operation: an optional record, an optional
 // SQLRETURN that overrides the one derived from the record, and an optional

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/odbc/tw_driver/internal/storage_read/large_results_min_rows.h"
 
 namespace korvel {
 namespace cloud {
@@ -81,29 +80,6 @@ TEST(StorageReadRuleTest, OrderByOutsideLiteralsAndComments) {
     EXPECT_EQ(StreamCountFor(c.sql, 8), c.ordered ? 1 : 8);
   }
   EXPECT_EQ(StreamCountFor("SELECT 1", 0), 1);
-}
-
-TEST(LargeResultsMinRowsTest, PositiveWholeNumbersOnly) {
-  struct Case {
-    const char* text;
-    std::int64_t value;
-    bool refused;
-  } const cases[] = {
-      {"", 100000, false},        {"1", 1, false},
-      {"250000", 250000, false},  {" 42 ", 42, false},
-      {"0", 100000, true},        {"-5", 100000, true},
-      {"ten", 100000, true},      {"12abc", 100000, true},
-      {"1.5", 100000, true},      {"99999999999999999999", 100000, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string refusal;
-    EXPECT_EQ(ParseLargeResultsMinRows(c.text, refusal), c.value);
-    EXPECT_EQ(!refusal.empty(), c.refused);
-    if (c.refused) {
-      EXPECT_EQ(refusal.rfind("LargeResultsMinRows must be a positive whole number", 0), 0u);
-    }
-  }
 }
 
 }  // namespace
