@@ -81,7 +81,12 @@ StorageReadChoice ChooseStorageRead(const StorageReadInputs& inputs) {
   }
   const auto endpoints = odbc_tarnwell_client_interface::ParsePrivateEndpointLinkUris(
       inputs.private_endpoints);
-  if (!endpoints.rest_uri.empty() && endpoints.read_api_uri.empty()) {
+  if (!endpoints.ok()) {
+    choice.fallback_reason = "PrivateEndpointLinkUris cannot be read: " +
+                             endpoints.record_or_success().message;
+    return choice;
+  }
+  if (!endpoints->rest_uri.empty() && endpoints->read_api_uri.empty()) {
     choice.fallback_reason =
         "PrivateEndpointLinkUris names a private TARNWELL endpoint but no "
         "READ_API endpoint";
