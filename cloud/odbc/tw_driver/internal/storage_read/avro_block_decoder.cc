@@ -330,6 +330,17 @@ struct AvroBlockDecoder::Impl {
     return true;
   }
 
+  // Appends the JSON text of a nested value; a string in it that is not
+  // valid UTF-8 (which no JSON page can carry) makes the block malformed.
+  bool Dump(const nlohmann::json& value, const Column& c, std::string& out) {
+    try {
+      out += value.dump();
+    } catch (const nlohmann::json::exception&) {
+      return Fail("column " + c.name + " holds text that is not valid UTF-8");
+    }
+    return true;
+  }
+
   bool Expect(const avro_value_t& value, Kind kind, const std::string& column) {
     if (avro_value_get_type(&value) == AvroTypeOf(kind)) return true;
     return Fail("column " + column + " does not have the Avro type of its column type");
@@ -412,8 +423,7 @@ struct AvroBlockDecoder::Impl {
       case Kind::kRecord: {
         nlohmann::json record;
         if (!RecordJson(c, v, record)) return false;
-        out += record.dump();
-        return true;
+        return Dump(record, c, out);
       }
       case Kind::kString: {
         const char* chars = nullptr;
@@ -484,7 +494,9 @@ struct AvroBlockDecoder::Impl {
     if (c.repeated) {
       nlohmann::json array;
       if (!NestedJson(c, true, value, array)) return false;
-      rows.AddCell(array.dump());
+      text.clear();
+      if (!Dump(array, c, text)) return false;
+      rows.AddCell(text);
       return true;
     }
     avro_value_t inner;

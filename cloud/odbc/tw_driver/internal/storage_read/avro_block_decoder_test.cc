@@ -181,6 +181,24 @@ TEST(AvroBlockDecoderTest, MalformedBlocksAreClearErrors) {
   }
 }
 
+TEST(AvroBlockDecoderTest, NestedTextThatIsNotUtf8IsAnError) {
+  Json record = Field("record", "RECORD");
+  record["fields"] = {Field("name", "STRING")};
+  const Json fields = Json::array({record, Field("tags", "STRING", "REPEATED")});
+  const std::string schema = AvroRowEncoder(fields).schema();
+  auto decoder = AvroBlockDecoder::Make(schema, Fields(fields));
+  ASSERT_TRUE(decoder.ok());
+  // A record with the string "\xff", then an empty array; then a null
+  // record and an array of that string.
+  const std::string blocks[] = {std::string("\x02\x02\x02\xff\x00", 5),
+                                std::string("\x00\x02\x02\xff\x00", 5)};
+  for (const std::string& block : blocks) {
+    auto result = (*decoder)->Decode(block, 1);
+    ASSERT_FALSE(result.ok());
+    EXPECT_THAT(result.record_or_success().message, HasSubstr("not valid UTF-8"));
+  }
+}
+
 TEST(AvroBlockDecoderTest, SchemasThatDoNotFitAreRefused) {
   const Json fields = Json::array({Field("id", "INT64")});
   for (const std::string schema :
