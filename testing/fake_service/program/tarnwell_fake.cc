@@ -30,6 +30,8 @@
 //        "dry_run_column_type": T,
 //        "read_stream": {"fail_after_rows": N, "code": C} or
 //                       {"hang_after_rows": N}}   (the next read stream)
+//        ("endpoint": "*" with "delay_ms": N delays every REST answer, the
+//        token endpoint's included)
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
 //   GET /_fake/requests (each call's endpoint, target, status, query text,
 //   the session it asked for; the storage read calls as

@@ -570,6 +570,7 @@ FakeWarehouse::FakeWarehouse(Config config)
     call.status = response.status;
     std::lock_guard<std::mutex> lk(mu_);
     calls_.push_back(std::move(call));
+    response.delay = EveryAnswerDelayLocked();
     return response;
   });
   server_->Route("", "/tarnwell/v2/*",
@@ -672,6 +673,12 @@ void FakeWarehouse::DelayEach(std::string const& endpoint,
                               std::chrono::milliseconds delay) {
   std::lock_guard<std::mutex> lk(mu_);
   knobs_->endpoints[endpoint].delay = delay;
+}
+
+std::chrono::milliseconds FakeWarehouse::EveryAnswerDelayLocked() const {
+  auto const it = knobs_->endpoints.find(kEveryEndpoint);
+  return it == knobs_->endpoints.end() ? std::chrono::milliseconds(0)
+                                       : it->second.delay;
 }
 
 void FakeWarehouse::MalformNext(std::string const& endpoint, int count,
@@ -977,7 +984,8 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
     std::lock_guard<std::mutex> lk(mu_);
     Knobs::PerEndpoint* knob = nullptr;
     if (!endpoint.empty()) knob = &knobs_->endpoints[endpoint];
-    if (knob != nullptr) delay = knob->delay;
+    delay = EveryAnswerDelayLocked();
+    if (knob != nullptr) delay += knob->delay;
     if (knob != nullptr) endless = knob->endless_body;
     try {
       if (endpoint.empty()) {

@@ -3,6 +3,9 @@
 // query calls.
 #include "testing/fake_service/rest/fake_warehouse.h"
 
+#include <chrono>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -302,6 +305,40 @@ TEST_P(FakeWarehouseTest, KnobsAndRecordOverJson) {
   EXPECT_EQ(Call("POST", "/_fake/reset", "{}").status, 200);
   EXPECT_TRUE(fake_.Calls().empty());
   EXPECT_EQ(Query({{"query", "SELECT order_id FROM `shop.orders`"}}).body["rows"].size(), 3U);
+}
+
+// A delay is a lower bound on the answer's time, so these checks cannot
+// pass early; the knob calls themselves answer at once, or the test would
+// wait each delay out before it starts.
+TEST_P(FakeWarehouseTest, EveryEndpointDelayHoldsEachRestAnswer) {
+  auto set = Call("POST", "/_fake/knobs", R"({"endpoint": "*", "delay_ms": 60})");
+  ASSERT_EQ(set.status, 200) << set.body;
+  struct Case {
+    char const* what;
+    std::function<int()> call;
+  } const cases[] = {
+      {"query", [&] { return Query({{"query", "SELECT 1"}}).status; }},
+      {"catalog", [&] { return Call("GET", "projects").status; }},
+      {"not served", [&] { return Call("GET", "nowhere").status; }},
+      {"token grant",
+       [&] {
+         return Call("POST", "/token",
+                     "grant_type=refresh_token&client_id=x&client_secret=y&"
+                     "refresh_token=z")
+             .status;
+       }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto const start = std::chrono::steady_clock::now();
+    c.call();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, ms(60));
+  }
+  // A delay of its own endpoint adds to it.
+  fake_.DelayEach(kJobsQuery, ms(40));
+  auto const start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Query({{"query", "SELECT 1"}}).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, ms(100));
 }
 
 TEST_P(FakeWarehouseTest, RepeatedPageTokenKnob) {

@@ -12,9 +12,12 @@
 #include "absl/strings/match.h"
 #include "cloud/common_options.h"
 #include "cloud/grpc_options.h"
-#include "cloud/internal/service_endpoint.h"
+#include "cloud/internal/curl_handle_factory.h"
+#include "cloud/internal/curl_options.h"
+#include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/oauth2_service_account_options.h"
+#include "cloud/internal/service_endpoint.h"
 #include "cloud/internal/universe_domain_options.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/create_credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/partner_token.h"
@@ -23,6 +26,7 @@
 #include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 #include "cloud/odbc/tw_driver/internal/platform/system_certs.h"
 #include "cloud/proxy_config.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_option_defaults.h"
 
 namespace korvel {
 namespace cloud {
@@ -193,6 +197,25 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
   if (!endpoints.rest_uri.empty()) {
     rest.set<EndpointOption>(endpoints.rest_uri);
   }
+  // The REST families share one handle pool, so that the connection opened
+  // while connecting serves the first statement, and any family reuses the
+  // connections of the others.
+  std::shared_ptr<rest_internal::CurlHandleFactory> pool;
+  const std::size_t pool_size =
+      rest.has<rest_internal::ConnectionPoolSizeOption>()
+          ? rest.get<rest_internal::ConnectionPoolSizeOption>()
+          : rest_internal::kDefaultPooledCurlHandleFactorySize;
+  if (pool_size != 0) {
+    pool = std::make_shared<rest_internal::PooledCurlHandleFactory>(pool_size,
+                                                                    rest);
+    rest.set<rest_internal::CurlHandleFactoryOption>(pool);
+  }
+  ODBCTWClient::RestConnectionOpenerFactory opener;
+  if (pool && factories.open_rest_connection) {
+    opener = [open = factories.open_rest_connection,
+              endpoint = tw::TarnwellJobDefaultOptions(rest).get<EndpointOption>(),
+              pool, rest] { return open(endpoint, pool, rest); };
+  }
   Options rest_without_quota = rest;
   rest_without_quota.unset<UserProjectOption>();
 
@@ -221,7 +244,7 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
   auto service_usage =
       factories.make_service_usage_connection(resource_manager);
 
-  return std::make_shared<ODBCTWClient>(
+  auto client = std::make_shared<ODBCTWClient>(
       tw::DatasetClient(std::move(dataset)),
       tw::TarnwellJobClient(std::move(job)),
       tw::ProjectClient(std::move(project)),
@@ -230,6 +253,8 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
       tw::TableClient(std::move(table)),
       tarnwell_storage_v1::TarnwellReadClient(std::move(read)),
       std::move(generator));
+  client->SetRestConnectionOpenerFactory(std::move(opener));
+  return client;
 }
 
 }  // namespace odbc_tarnwell_client_interface

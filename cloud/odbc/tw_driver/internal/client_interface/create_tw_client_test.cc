@@ -48,6 +48,8 @@ struct Recorder {
 
   ServiceConnectionFactories Factories() {
     ServiceConnectionFactories f;
+    // These clients are never connected: nothing is opened ahead.
+    f.open_rest_connection = nullptr;
     f.make_dataset_connection = [this](Options o) {
       dataset = o;
       return tw::MakeDatasetConnection(std::move(o));

@@ -147,6 +147,8 @@ StatusRecord ConnectionHandle::Connect(
   if (!dsn_configuration.ListProjectsParent.empty()) {
     client->SetListProjectsParent(dsn_configuration.ListProjectsParent);
   }
+  // The REST connection opens while the token is fetched.
+  client->StartOpeningRestConnection();
   auto token = client->GetOAuth2Token();
   if (!token.ok()) {
     TW_LOG(ERROR) << "ConnectionHandle::Connect::GetOAuth2Token:: "
@@ -157,6 +159,14 @@ StatusRecord ConnectionHandle::Connect(
       failure.sql_state = "08001";
     }
     return failure;
+  }
+  // The REST connection was being opened while the token was fetched.
+  const Status reached = client->AwaitRestConnection(ci::kRestConnectionWait);
+  if (!reached.ok()) {
+    TW_LOG(ERROR) << "ConnectionHandle::Connect::OpenRestConnection:: "
+                  << reached.message();
+    client.reset();
+    return StatusRecord("08001", reached.message());
   }
   authentication_settings = settings;
   connected = true;
