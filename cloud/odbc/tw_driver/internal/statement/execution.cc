@@ -1,5 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
 
+#include "cloud/odbc/tw_driver/internal/storage_read/storage_read_path.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -175,6 +177,7 @@ StatusRecord InstallExecutionResult(StatementHandle* statement,
     child_type = next->statement_type;
   }
   auto result_set = ProcessQueryResultsWithMaxRows(statement, results);
+  const FirstAnswer first_answer = FirstAnswerOf(results);
   results.DropRows();
   if (!result_set.ok()) {
     statement->state = failure_state;
@@ -185,6 +188,7 @@ StatusRecord InstallExecutionResult(StatementHandle* statement,
       (statement_type == "SCRIPT" && child_type == "SELECT")) {
     statement->result_set = std::move(*result_set);
     statement->state = STMT_CURSOR_OPEN;
+    StartStorageReadIfLarge(statement, first_answer, statement_type);
     return StatusRecord();
   }
   statement->GetDescriptorHandle(kImplementationRowDescriptor)
