@@ -11,6 +11,39 @@ namespace testing_util {
 
 namespace storage = ::korvel::cloud::tarnwell::storage::v1;
 
+namespace {
+
+// Rows read through `FakeReadTables::Rows`.
+class RowsThroughTables : public FakeReadTables::RowSource {
+ public:
+  RowsThroughTables(FakeReadTables& tables, std::string table, std::int64_t begin,
+                    std::int64_t end)
+      : tables_(tables), table_(std::move(table)), at_(begin), end_(end) {}
+
+  bool Next(std::int64_t count, std::string& out, std::int64_t& taken) override {
+    auto const to = std::min(end_, at_ + count);
+    taken = 0;
+    if (to <= at_) return true;
+    if (!tables_.Rows(table_, at_, to, out)) return false;
+    taken = to - at_;
+    at_ = to;
+    return true;
+  }
+
+ private:
+  FakeReadTables& tables_;
+  std::string table_;
+  std::int64_t at_;
+  std::int64_t end_;
+};
+
+}  // namespace
+
+std::unique_ptr<FakeReadTables::RowSource> FakeReadTables::OpenRows(
+    std::string const& table, std::int64_t begin, std::int64_t end) {
+  return std::make_unique<RowsThroughTables>(*this, table, begin, end);
+}
+
 std::shared_ptr<FakeTarnwellReadService> FakeTarnwellReadService::Install(
     FakeGrpcServer& server, std::int64_t default_rows) {
   auto self = std::make_shared<FakeTarnwellReadService>();
@@ -130,6 +163,7 @@ FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
     std::shared_ptr<FakeReadTables> tables;
     TableStream stream;
     std::unique_ptr<AvroRowEncoder> encoder;
+    std::unique_ptr<FakeReadTables::RowSource> source;  // opened at the first block
     std::int64_t at = 0;     // next row, from the stream's start
     std::int64_t limit = 0;  // where this opening stops
   };
@@ -158,8 +192,13 @@ FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
     auto& p = *progress;
     if (p.at >= p.limit) return false;
     auto const to = std::min(p.limit, p.at + kFakeReadRowsPerBlock);
+    if (!p.source) {
+      p.source = p.tables->OpenRows(p.stream.table, p.stream.begin + p.at,
+                                    p.stream.begin + p.limit);
+    }
     std::string rows = "[";
-    if (!p.tables->Rows(p.stream.table, p.stream.begin + p.at, p.stream.begin + to, rows)) {
+    std::int64_t taken = 0;
+    if (!p.source || !p.source->Next(to - p.at, rows, taken)) {
       status = grpc::Status(grpc::StatusCode::NOT_FOUND,
                             "Not found: Table " + p.stream.table);
       return false;

@@ -70,6 +70,20 @@ class FakeReadTables {
   // the table is gone.
   virtual bool Rows(std::string const& table, std::int64_t begin,
                     std::int64_t end, std::string& out) = 0;
+  // The rows [begin, end) of a table read in order, block by block.
+  class RowSource {
+   public:
+    virtual ~RowSource() = default;
+    // Appends the row JSON of up to `count` next rows joined by commas and
+    // sets `taken` to how many; false when the table is gone or its rows
+    // cannot be read.
+    virtual bool Next(std::int64_t count, std::string& out, std::int64_t& taken) = 0;
+  };
+  // A source of the rows [begin, end) of `table`, used by one thread at a
+  // time. By default it reads them through `Rows`; a table may read them
+  // on its own, so that streams read at once do not wait on each other.
+  virtual std::unique_ptr<RowSource> OpenRows(std::string const& table,
+                                              std::int64_t begin, std::int64_t end);
   // The fault set for the next stream opening, taken (cleared) once.
   virtual StreamFault TakeStreamFault() = 0;
   // Notes a call in the request record: its method name, target (table or

@@ -468,6 +468,15 @@ struct FakeWarehouse::Job {
   // The result was dropped by the memory bound: its results, the job and
   // its destination table are not found any more.
   bool result_dropped = false;
+  // A plain read outside sessions and scripts whose result is still being
+  // written: its statement and parameters, which read the same rows again
+  // on a connection of their own while nothing has written since.
+  struct Replay {
+    std::string sql;
+    nlohmann::json parameters;
+    nlohmann::json fields;
+  };
+  std::optional<Replay> replay;
 };
 
 struct FakeWarehouse::Knobs {
@@ -785,6 +794,76 @@ bool FakeWarehouse::ResultKept(std::string const& project_id,
   return it != jobs_.end() && it->second->result != nullptr;
 }
 
+namespace {
+
+// The rows [begin, end) of a replayed read, written from its own statement
+// on its own connection (a snapshot of the store, as the result's is).
+class ReplayedRows : public testing_util::FakeReadTables::RowSource {
+ public:
+  template <typename Replay>
+  static std::unique_ptr<ReplayedRows> Open(std::string const& path, Replay const& replay,
+                                            std::int64_t begin, std::int64_t end) {
+    std::unique_ptr<ReplayedRows> self(new ReplayedRows(replay.fields, end - begin));
+    if (sqlite3_open_v2(path.c_str(), &self->db_,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      return nullptr;
+    }
+    sqlite3_busy_timeout(self->db_, kBusyTimeoutMs);
+    sqlite3_exec(self->db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    RegisterDialectFunctions(self->db_);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(self->db_, replay.sql.c_str(),
+                           static_cast<int>(replay.sql.size()), &raw,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      return nullptr;
+    }
+    self->stmt_ = raw;
+    try {
+      BindParameters(raw, replay.parameters);
+    } catch (ServiceError const&) {
+      return nullptr;
+    }
+    for (std::int64_t i = 0; i < begin; ++i) {
+      if (sqlite3_step(raw) != SQLITE_ROW) return nullptr;
+    }
+    return self;
+  }
+
+  ~ReplayedRows() override {
+    sqlite3_finalize(stmt_);
+    sqlite3_close(db_);
+  }
+
+  bool Next(std::int64_t count, std::string& out, std::int64_t& taken) override {
+    taken = 0;
+    count = std::min(count, left_);
+    try {
+      for (; taken < count; ++taken) {
+        if (sqlite3_step(stmt_) != SQLITE_ROW) return false;
+        if (taken != 0) out += ',';
+        writer_.Append(stmt_, out);
+      }
+    } catch (std::exception const&) {
+      return false;
+    }
+    left_ -= taken;
+    return true;
+  }
+
+ private:
+  ReplayedRows(nlohmann::json const& fields, std::int64_t rows)
+      : writer_(fields, std::vector<bool>(fields.size(), false)), left_(rows) {}
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  RowWriter writer_;
+  std::int64_t left_;
+};
+
+}  // namespace
+
 // The warehouse's destination tables as the read service sees them.
 class FakeWarehouse::ReadTablesView : public testing_util::FakeReadTables {
  public:
@@ -795,9 +874,9 @@ class FakeWarehouse::ReadTablesView : public testing_util::FakeReadTables {
     auto* job = JobOf(table);
     if (job == nullptr) return std::nullopt;
     try {
-      // Every row is written once here, so that streams far into the
-      // result do not wait on the rows before them.
-      if (job->result->open()) job->result->Finish();
+      // A result that cannot be read again is written once here, so that
+      // streams far into it do not wait on the rows before them.
+      if (job->result->open() && !job->replay) job->result->Finish();
     } catch (std::exception const&) {
       return std::nullopt;
     }
@@ -819,6 +898,28 @@ class FakeWarehouse::ReadTablesView : public testing_util::FakeReadTables {
       return false;
     }
     return true;
+  }
+
+  std::unique_ptr<RowSource> OpenRows(std::string const& table, std::int64_t begin,
+                                      std::int64_t end) override {
+    std::optional<Job::Replay> replay;
+    {
+      std::lock_guard<std::mutex> lk(fake_->mu_);
+      auto* job = JobOf(table);
+      if (job == nullptr) return nullptr;
+      // Once written (a write since finishes every open result), the rows
+      // are read from what was written.
+      if (job->result->open() && job->replay) replay = job->replay;
+    }
+    if (replay) {
+      auto source = ReplayedRows::Open(fake_->catalog_->path(), *replay, begin, end);
+      if (source) return source;
+      std::lock_guard<std::mutex> lk(fake_->mu_);
+      auto* job = JobOf(table);
+      if (job == nullptr) return nullptr;
+      job->replay.reset();
+    }
+    return FakeReadTables::OpenRows(table, begin, end);
   }
 
   StreamFault TakeStreamFault() override {
@@ -1550,6 +1651,11 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     if (!storage_types[i].empty()) fields[i]["type"] = storage_types[i];
   }
   if (result->open()) open_results_.push_back(result);
+  bool const typed = std::none_of(by_storage.begin(), by_storage.end(),
+                                  [](bool b) { return b; });
+  if (result->open() && recipe.session == nullptr && typed) {
+    job.replay = Job::Replay{statement_text, recipe.parameters, fields};
+  }
   job.result = std::move(result);
   job.schema = FakeCatalog::SchemaNames(std::move(fields));
   if (job.statement_type == "SELECT" && !recipe.dry_run) KeepResult(job);
