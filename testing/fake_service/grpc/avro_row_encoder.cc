@@ -342,7 +342,11 @@ struct AvroRowEncoder::Impl {
       SetRecord(plan.fields, cells, out);
       return;
     }
-    std::string const& t = TextOf(v);
+    SetScalarText(plan, TextOf(v), out);
+  }
+
+  // A scalar of the plan's kind from its cell text.
+  void SetScalarText(Plan const& plan, std::string const& t, avro_value_t& out) {
     switch (plan.kind) {
       case Kind::kInt64:
         avro_value_set_long(&out, std::strtoll(t.c_str(), nullptr, 10));
@@ -420,12 +424,14 @@ struct AvroRowEncoder::Impl {
             avro_value_set_null(&branch);
           } else {
             avro_value_set_branch(&member, 1, &branch);
-            SetScalar(plan.fields[0], Json(bounds[i]), branch);
+            SetScalarText(plan.fields[0], bounds[i], branch);
           }
         }
         return;
       }
       case Kind::kRecord:
+        SetRecord(plan.fields, nullptr, out);
+        return;
       case Kind::kString:
         avro_value_set_string_len(&out, t.c_str(), t.size() + 1);
         return;
@@ -439,6 +445,13 @@ struct AvroRowEncoder::Impl {
       auto it = cell.find("v");
       if (it != cell.end()) v = &*it;
     }
+    SetValue(plan, v, out);
+  }
+
+  // The field of a cell value ("v").
+  void SetValue(Plan const& plan, Json const* v, avro_value_t& out) {
+    static Json const kNull;
+    if (v == nullptr) v = &kNull;
     switch (plan.mode) {
       case Mode::kRepeated:
         avro_value_reset(&out);
@@ -497,6 +510,51 @@ AvroRowEncoder::AvroRowEncoder(nlohmann::json fields)
 }
 
 AvroRowEncoder::~AvroRowEncoder() = default;
+
+std::size_t AvroRowEncoder::columns() const { return impl_->plans.size(); }
+
+void AvroRowEncoder::AppendCells(CellRows const& cells, std::size_t row,
+                                 std::string& out) {
+  auto& impl = *impl_;
+  avro_value_reset(&impl.row);
+  auto const first = row * cells.columns();
+  for (std::size_t i = 0; i != impl.plans.size(); ++i) {
+    auto const& plan = impl.plans[i];
+    avro_value_t member;
+    avro_value_get_by_index(&impl.row, i, &member, nullptr);
+    bool const present = i < cells.columns() && !cells.null(first + i);
+    if (plan.mode == Mode::kRepeated || plan.kind == Kind::kRecord) {
+      // Nested cells keep their JSON form.
+      Json const v = present ? Json::parse(cells.text(first + i), nullptr, false)
+                             : Json();
+      impl.SetValue(plan, v.is_discarded() ? nullptr : &v, member);
+      continue;
+    }
+    if (plan.mode == Mode::kRequired) {
+      if (present) {
+        impl.SetScalarText(plan, cells.text(first + i), member);
+      } else {
+        impl.SetScalarText(plan, std::string(), member);
+      }
+      continue;
+    }
+    avro_value_t branch;
+    if (!present) {
+      avro_value_set_branch(&member, 0, &branch);
+      avro_value_set_null(&branch);
+    } else {
+      avro_value_set_branch(&member, 1, &branch);
+      impl.SetScalarText(plan, cells.text(first + i), branch);
+    }
+  }
+  std::size_t size = 0;
+  avro_value_sizeof(&impl.row, &size);
+  auto const at = out.size();
+  out.resize(at + size);
+  avro_writer_t writer = avro_writer_memory(out.data() + at, static_cast<int64_t>(size));
+  avro_value_write(writer, &impl.row);
+  avro_writer_free(writer);
+}
 
 void AvroRowEncoder::AppendRow(nlohmann::json const& row, std::string& out) {
   Json const* cells = nullptr;

@@ -13,8 +13,11 @@
 #ifndef TW_TESTING_FAKE_SERVICE_GRPC_AVRO_ROW_ENCODER_H_
 #define TW_TESTING_FAKE_SERVICE_GRPC_AVRO_ROW_ENCODER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +28,46 @@ namespace testing_util {
 // The Avro schema (JSON text) of a row of `fields` (service schema entries
 // with "name", "type", "mode", "fields", "rangeElementType").
 std::string AvroSchemaOfFields(nlohmann::json const& fields);
+
+// A block of rows as the texts of their cells, row after row: a scalar
+// cell's text form (as a JSON page's "v" string carries it), a RECORD or
+// REPEATED cell's JSON ({"f":[...]}, [{"v":...}]). The memory of the cells
+// is kept from block to block.
+class CellRows {
+ public:
+  // Starts an empty block of rows of `columns` cells.
+  void Reset(std::size_t columns) {
+    columns_ = columns;
+    rows_ = 0;
+  }
+  // Adds a row of NULL cells; the index of its first cell.
+  std::size_t AddRow() {
+    auto const at = rows_ * columns_;
+    ++rows_;
+    if (texts_.size() < at + columns_) {
+      texts_.resize(at + columns_);
+      nulls_.resize(at + columns_);
+    }
+    for (std::size_t i = at; i != at + columns_; ++i) nulls_[i] = 1;
+    return at;
+  }
+  // The text of cell `at`, made non-NULL and empty, to write into.
+  std::string& Set(std::size_t at) {
+    nulls_[at] = 0;
+    texts_[at].clear();
+    return texts_[at];
+  }
+  std::size_t columns() const { return columns_; }
+  std::size_t rows() const { return rows_; }
+  bool null(std::size_t at) const { return nulls_[at] != 0; }
+  std::string const& text(std::size_t at) const { return texts_[at]; }
+
+ private:
+  std::size_t columns_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<std::string> texts_;
+  std::vector<unsigned char> nulls_;
+};
 
 class AvroRowEncoder {
  public:
@@ -40,6 +83,11 @@ class AvroRowEncoder {
   // read as their type are written as the type's zero (NULL when the column
   // is nullable).
   void AppendRow(nlohmann::json const& row, std::string& out);
+  // The same for row `row` of `cells`, whose cells are those of this
+  // encoder's fields.
+  void AppendCells(CellRows const& cells, std::size_t row, std::string& out);
+
+  std::size_t columns() const;
 
  private:
   struct Impl;

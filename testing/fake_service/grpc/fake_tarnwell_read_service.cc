@@ -13,19 +13,38 @@ namespace storage = ::korvel::cloud::tarnwell::storage::v1;
 
 namespace {
 
-// Rows read through `FakeReadTables::Rows`.
+// Rows read through `FakeReadTables::Rows`: their row JSON as cells.
 class RowsThroughTables : public FakeReadTables::RowSource {
  public:
   RowsThroughTables(FakeReadTables& tables, std::string table, std::int64_t begin,
                     std::int64_t end)
       : tables_(tables), table_(std::move(table)), at_(begin), end_(end) {}
 
-  bool Next(std::int64_t count, std::string& out, std::int64_t& taken) override {
+  bool Next(std::int64_t count, CellRows& out) override {
     auto const to = std::min(end_, at_ + count);
-    taken = 0;
     if (to <= at_) return true;
-    if (!tables_.Rows(table_, at_, to, out)) return false;
-    taken = to - at_;
+    std::string rows = "[";
+    if (!tables_.Rows(table_, at_, to, rows)) return false;
+    rows += ']';
+    auto const parsed = nlohmann::json::parse(rows, nullptr, false);
+    if (!parsed.is_array()) return false;
+    for (auto const& row : parsed) {
+      auto const first = out.AddRow();
+      if (!row.is_object()) continue;
+      auto f = row.find("f");
+      if (f == row.end() || !f->is_array()) continue;
+      for (std::size_t i = 0; i < f->size() && i < out.columns(); ++i) {
+        auto const& cell = (*f)[i];
+        if (!cell.is_object()) continue;
+        auto v = cell.find("v");
+        if (v == cell.end() || v->is_null()) continue;
+        if (v->is_string()) {
+          out.Set(first + i) = v->get_ref<std::string const&>();
+        } else {
+          out.Set(first + i) = v->dump();
+        }
+      }
+    }
     at_ = to;
     return true;
   }
@@ -164,6 +183,7 @@ FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
     TableStream stream;
     std::unique_ptr<AvroRowEncoder> encoder;
     std::unique_ptr<FakeReadTables::RowSource> source;  // opened at the first block
+    CellRows cells;  // the block being encoded
     std::int64_t at = 0;     // next row, from the stream's start
     std::int64_t limit = 0;  // where this opening stops
   };
@@ -196,23 +216,18 @@ FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
       p.source = p.tables->OpenRows(p.stream.table, p.stream.begin + p.at,
                                     p.stream.begin + p.limit);
     }
-    std::string rows = "[";
-    std::int64_t taken = 0;
-    if (!p.source || !p.source->Next(to - p.at, rows, taken)) {
+    p.cells.Reset(p.encoder->columns());
+    if (!p.source || !p.source->Next(to - p.at, p.cells)) {
       status = grpc::Status(grpc::StatusCode::NOT_FOUND,
                             "Not found: Table " + p.stream.table);
       return false;
     }
-    rows += ']';
-    auto const parsed = nlohmann::json::parse(rows, nullptr, false);
-    if (!parsed.is_array()) {
-      status = grpc::Status(grpc::StatusCode::INTERNAL, "rows unreadable");
-      return false;
-    }
     storage::ReadRowsResponse response;
     std::string* binary = response.mutable_avro_rows()->mutable_serialized_binary_rows();
-    for (auto const& row : parsed) p.encoder->AppendRow(row, *binary);
-    auto const count = static_cast<std::int64_t>(parsed.size());
+    for (std::size_t row = 0; row != p.cells.rows(); ++row) {
+      p.encoder->AppendCells(p.cells, row, *binary);
+    }
+    auto const count = static_cast<std::int64_t>(p.cells.rows());
     response.mutable_avro_rows()->set_row_count(count);
     response.set_row_count(count);
     bytes = response.SerializeAsString();

@@ -23,6 +23,7 @@
 #define TW_TESTING_FAKE_SERVICE_GRPC_FAKE_TARNWELL_READ_SERVICE_H_
 
 #include "korvel/cloud/tarnwell/storage/v1/storage.pb.h"
+#include "testing/fake_service/grpc/avro_row_encoder.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 
 #include <nlohmann/json.hpp>
@@ -74,10 +75,10 @@ class FakeReadTables {
   class RowSource {
    public:
     virtual ~RowSource() = default;
-    // Appends the row JSON of up to `count` next rows joined by commas and
-    // sets `taken` to how many; false when the table is gone or its rows
-    // cannot be read.
-    virtual bool Next(std::int64_t count, std::string& out, std::int64_t& taken) = 0;
+    // Adds the cells of up to `count` next rows to `out` (reset to the
+    // table's columns); false when the table is gone or its rows cannot be
+    // read.
+    virtual bool Next(std::int64_t count, CellRows& out) = 0;
   };
   // A source of the rows [begin, end) of `table`, used by one thread at a
   // time. By default it reads them through `Rows`; a table may read them

@@ -836,29 +836,86 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
     sqlite3_close(db_);
   }
 
-  bool Next(std::int64_t count, std::string& out, std::int64_t& taken) override {
-    taken = 0;
+  bool Next(std::int64_t count, testing_util::CellRows& out) override {
     count = std::min(count, left_);
     try {
-      for (; taken < count; ++taken) {
+      for (std::int64_t n = 0; n < count; ++n) {
         if (sqlite3_step(stmt_) != SQLITE_ROW) return false;
-        if (taken != 0) out += ',';
-        writer_.Append(stmt_, out);
+        auto const first = out.AddRow();
+        for (std::size_t i = 0; i < columns_.size() && i < out.columns(); ++i) {
+          auto const& c = columns_[i];
+          auto const column = static_cast<int>(i);
+          auto const storage = sqlite3_column_type(stmt_, column);
+          if (storage == SQLITE_NULL && !c.nested) continue;
+          Read(column, storage);
+          if (c.nested) {
+            auto const cell = FieldCell(c.field, value_);
+            if (!cell.is_null()) out.Set(first + i) = cell.dump();
+          } else if (ScalarText(c.type, value_, text_)) {
+            out.Set(first + i).swap(text_);
+          }
+        }
       }
     } catch (std::exception const&) {
       return false;
     }
-    left_ -= taken;
+    left_ -= count;
     return true;
   }
 
  private:
-  ReplayedRows(nlohmann::json const& fields, std::int64_t rows)
-      : writer_(fields, std::vector<bool>(fields.size(), false)), left_(rows) {}
+  struct Column {
+    nlohmann::json field;
+    bool nested = false;  // RECORD or REPEATED: its cell is JSON
+    ScalarType type = ScalarType::kOther;
+  };
+
+  ReplayedRows(nlohmann::json const& fields, std::int64_t rows) : left_(rows) {
+    for (auto const& f : fields) {
+      Column c;
+      c.field = f;
+      auto const type = TextMember(f, "type");
+      c.nested = TextMember(f, "mode") == "REPEATED" || type == "RECORD" || type == "STRUCT";
+      c.type = ScalarTypeOf(type);
+      columns_.push_back(std::move(c));
+    }
+  }
+
+  void Read(int i, int storage) {
+    value_.kind = StoredValue::Kind::kNull;
+    value_.bytes.clear();
+    switch (storage) {
+      case SQLITE_INTEGER:
+        value_.kind = StoredValue::Kind::kInteger;
+        value_.integer = sqlite3_column_int64(stmt_, i);
+        break;
+      case SQLITE_FLOAT:
+        value_.kind = StoredValue::Kind::kReal;
+        value_.real = sqlite3_column_double(stmt_, i);
+        break;
+      case SQLITE_TEXT:
+        value_.kind = StoredValue::Kind::kText;
+        value_.bytes.assign(reinterpret_cast<char const*>(sqlite3_column_text(stmt_, i)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+        break;
+      case SQLITE_BLOB: {
+        value_.kind = StoredValue::Kind::kBlob;
+        auto const* b = static_cast<char const*>(sqlite3_column_blob(stmt_, i));
+        if (b != nullptr) {
+          value_.bytes.assign(b, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
-  RowWriter writer_;
+  std::vector<Column> columns_;
+  StoredValue value_;
+  std::string text_;
   std::int64_t left_;
 };
 
