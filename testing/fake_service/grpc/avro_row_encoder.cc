@@ -124,6 +124,17 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 }
 
 bool ParseDate(std::string const& s, std::int64_t& days) {
+  // The common "YYYY-MM-DD" read at once.
+  auto digit = [&](std::size_t i) { return static_cast<unsigned>(s[i] - '0'); };
+  bool plain = s.size() == 10 && s[4] == '-' && s[7] == '-';
+  for (std::size_t i = 0; plain && i != 10; ++i) {
+    if (i != 4 && i != 7 && !std::isdigit(static_cast<unsigned char>(s[i]))) plain = false;
+  }
+  if (plain) {
+    days = DaysFromCivil(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3),
+                         digit(5) * 10 + digit(6), digit(8) * 10 + digit(9));
+    return true;
+  }
   int y = 0;
   unsigned m = 0, d = 0;
   if (std::sscanf(s.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return false;
@@ -345,6 +356,36 @@ struct AvroRowEncoder::Impl {
     SetScalarText(plan, TextOf(v), out);
   }
 
+  // A scalar of the plan's kind from a non-NULL cell: its number as it is
+  // when the kind holds one, else its text.
+  void SetCell(Plan const& plan, CellRows const& cells, std::size_t at, avro_value_t& out) {
+    switch (cells.form(at)) {
+      case CellRows::Form::kInteger: {
+        auto const v = cells.integer(at);
+        if (plan.kind == Kind::kInt64 || plan.kind == Kind::kTimestamp) {
+          avro_value_set_long(&out, v);
+          return;
+        }
+        if (plan.kind == Kind::kBool) {
+          avro_value_set_boolean(&out, v != 0);
+          return;
+        }
+        SetScalarText(plan, std::to_string(v), out);
+        return;
+      }
+      case CellRows::Form::kDouble:
+        if (plan.kind == Kind::kFloat64) {
+          avro_value_set_double(&out, cells.real(at));
+        } else {
+          SetScalarText(plan, std::to_string(cells.real(at)), out);
+        }
+        return;
+      default:
+        SetScalarText(plan, cells.text(at), out);
+        return;
+    }
+  }
+
   // A scalar of the plan's kind from its cell text.
   void SetScalarText(Plan const& plan, std::string const& t, avro_value_t& out) {
     switch (plan.kind) {
@@ -532,7 +573,7 @@ void AvroRowEncoder::AppendCells(CellRows const& cells, std::size_t row,
     }
     if (plan.mode == Mode::kRequired) {
       if (present) {
-        impl.SetScalarText(plan, cells.text(first + i), member);
+        impl.SetCell(plan, cells, first + i, member);
       } else {
         impl.SetScalarText(plan, std::string(), member);
       }
@@ -544,7 +585,7 @@ void AvroRowEncoder::AppendCells(CellRows const& cells, std::size_t row,
       avro_value_set_null(&branch);
     } else {
       avro_value_set_branch(&member, 1, &branch);
-      impl.SetScalarText(plan, cells.text(first + i), branch);
+      impl.SetCell(plan, cells, first + i, branch);
     }
   }
   std::size_t size = 0;

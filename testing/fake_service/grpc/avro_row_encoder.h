@@ -29,12 +29,16 @@ namespace testing_util {
 // with "name", "type", "mode", "fields", "rangeElementType").
 std::string AvroSchemaOfFields(nlohmann::json const& fields);
 
-// A block of rows as the texts of their cells, row after row: a scalar
-// cell's text form (as a JSON page's "v" string carries it), a RECORD or
-// REPEATED cell's JSON ({"f":[...]}, [{"v":...}]). The memory of the cells
-// is kept from block to block.
+// A block of rows as their cells, row after row: a scalar cell's text form
+// (as a JSON page's "v" string carries it) or, read straight from a stored
+// value, the integer (INT64, BOOL as 0/1, TIMESTAMP as epoch microseconds)
+// or double (FLOAT64) it stands for; a RECORD or REPEATED cell's JSON
+// ({"f":[...]}, [{"v":...}]). The memory of the cells is kept from block
+// to block.
 class CellRows {
  public:
+  enum class Form : unsigned char { kNull, kText, kInteger, kDouble };
+
   // Starts an empty block of rows of `columns` cells.
   void Reset(std::size_t columns) {
     columns_ = columns;
@@ -46,27 +50,42 @@ class CellRows {
     ++rows_;
     if (texts_.size() < at + columns_) {
       texts_.resize(at + columns_);
-      nulls_.resize(at + columns_);
+      forms_.resize(at + columns_);
+      integers_.resize(at + columns_);
+      doubles_.resize(at + columns_);
     }
-    for (std::size_t i = at; i != at + columns_; ++i) nulls_[i] = 1;
+    for (std::size_t i = at; i != at + columns_; ++i) forms_[i] = Form::kNull;
     return at;
   }
-  // The text of cell `at`, made non-NULL and empty, to write into.
+  // The text of cell `at`, made a text cell and empty, to write into.
   std::string& Set(std::size_t at) {
-    nulls_[at] = 0;
+    forms_[at] = Form::kText;
     texts_[at].clear();
     return texts_[at];
   }
+  void SetInteger(std::size_t at, std::int64_t v) {
+    forms_[at] = Form::kInteger;
+    integers_[at] = v;
+  }
+  void SetDouble(std::size_t at, double v) {
+    forms_[at] = Form::kDouble;
+    doubles_[at] = v;
+  }
   std::size_t columns() const { return columns_; }
   std::size_t rows() const { return rows_; }
-  bool null(std::size_t at) const { return nulls_[at] != 0; }
+  Form form(std::size_t at) const { return forms_[at]; }
+  bool null(std::size_t at) const { return forms_[at] == Form::kNull; }
   std::string const& text(std::size_t at) const { return texts_[at]; }
+  std::int64_t integer(std::size_t at) const { return integers_[at]; }
+  double real(std::size_t at) const { return doubles_[at]; }
 
  private:
   std::size_t columns_ = 0;
   std::size_t rows_ = 0;
   std::vector<std::string> texts_;
-  std::vector<unsigned char> nulls_;
+  std::vector<Form> forms_;
+  std::vector<std::int64_t> integers_;
+  std::vector<double> doubles_;
 };
 
 class AvroRowEncoder {

@@ -847,7 +847,25 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
           auto const column = static_cast<int>(i);
           auto const storage = sqlite3_column_type(stmt_, column);
           if (storage == SQLITE_NULL && !c.nested) continue;
+          // The common scalars go as numbers, without a text to read back.
+          if (storage == SQLITE_INTEGER &&
+              (c.type == ScalarType::kInt64 || c.type == ScalarType::kBool)) {
+            auto const v = sqlite3_column_int64(stmt_, column);
+            out.SetInteger(first + i, c.type == ScalarType::kBool ? v != 0 : v);
+            continue;
+          }
+          if (c.type == ScalarType::kFloat64 &&
+              (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+            out.SetDouble(first + i, sqlite3_column_double(stmt_, column));
+            continue;
+          }
           Read(column, storage);
+          std::int64_t micros = 0;
+          if (c.type == ScalarType::kTimestamp && storage == SQLITE_TEXT &&
+              ParseTimestampText(value_.bytes, micros)) {
+            out.SetInteger(first + i, micros);
+            continue;
+          }
           if (c.nested) {
             auto const cell = FieldCell(c.field, value_);
             if (!cell.is_null()) out.Set(first + i) = cell.dump();
