@@ -1,7 +1,11 @@
 #include "testing/fake_service/grpc/fake_tarnwell_read_service.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <thread>
 
 #include "testing/fake_service/grpc/avro_row_encoder.h"
 
@@ -54,6 +58,76 @@ class RowsThroughTables : public FakeReadTables::RowSource {
   std::string table_;
   std::int64_t at_;
   std::int64_t end_;
+};
+
+// The blocks of one stream opening, encoded ahead on a thread of their own
+// (a few at a time), so that streams encode at once and a block is encoded
+// while the one before it is written.
+class BlockProducer {
+ public:
+  // Gives the next block; false at the end, with `status` set on a failure.
+  using Encode = std::function<bool(std::string& bytes, grpc::Status& status)>;
+  static constexpr std::size_t kAhead = 2;
+
+  explicit BlockProducer(Encode encode)
+      : encode_(std::move(encode)), thread_([this] { Run(); }) {}
+  ~BlockProducer() {
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  BlockProducer(BlockProducer const&) = delete;
+  BlockProducer& operator=(BlockProducer const&) = delete;
+
+  // The next block, waiting for it; false at the end (`status` set when the
+  // encoding failed).
+  bool Next(std::string& bytes, grpc::Status& status) {
+    std::unique_lock<std::mutex> lk(mu_);
+    cv_.wait(lk, [&] { return !ready_.empty() || done_; });
+    if (!ready_.empty()) {
+      bytes = std::move(ready_.front());
+      ready_.pop_front();
+      cv_.notify_all();
+      return true;
+    }
+    if (!status_.ok()) status = status_;
+    return false;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lk(mu_);
+        cv_.wait(lk, [&] { return stop_ || ready_.size() < kAhead; });
+        if (stop_) return;
+      }
+      std::string bytes;
+      grpc::Status status;
+      bool const more = encode_(bytes, status);
+      std::lock_guard<std::mutex> lk(mu_);
+      if (!more) {
+        done_ = true;
+        status_ = status;
+        cv_.notify_all();
+        return;
+      }
+      ready_.push_back(std::move(bytes));
+      cv_.notify_all();
+    }
+  }
+
+  Encode encode_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::string> ready_;
+  bool stop_ = false;
+  bool done_ = false;
+  grpc::Status status_;
+  std::thread thread_;  // last: it runs on the members above
 };
 
 }  // namespace
@@ -208,7 +282,7 @@ FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
       reply.status = grpc::Status(fault.code, "Injected stream failure");
     }
   }
-  reply.more = [progress](std::string& bytes, grpc::Status& status) {
+  auto encode = [progress](std::string& bytes, grpc::Status& status) {
     auto& p = *progress;
     if (p.at >= p.limit) return false;
     auto const to = std::min(p.limit, p.at + kFakeReadRowsPerBlock);
@@ -234,6 +308,10 @@ FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
     p.at += count;
     if (count == 0) p.at = p.limit;
     return true;
+  };
+  auto producer = std::make_shared<BlockProducer>(std::move(encode));
+  reply.more = [producer](std::string& bytes, grpc::Status& status) {
+    return producer->Next(bytes, status);
   };
   return reply;
 }
