@@ -15,12 +15,17 @@ both alike. Each run measures, per library:
   - connect + disconnect, `--connects` times (the median is the figure);
   - SQLExecDirect of a one-row SELECT (median of 10);
   - pyodbc fetchmany(10000) over the 1M rows (with /usr/bin/python3).
-Prints min/median/max per library and the ratio of the medians
-(candidate / baseline). The SQLite file of --data keeps the seeded rows
+Every fetch reports its row count and a checksum of the cells (the C
+program's and the pyodbc step's each); the script stops when the two
+libraries' differ, since their timings would not compare the same work. It
+refuses the same library given twice before it starts anything. Prints
+min/median/max per library and the ratio of the medians (candidate /
+baseline). The SQLite file of --data keeps the seeded rows
 between invocations; seeding a million rows takes a while the first time.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import statistics
@@ -35,12 +40,21 @@ cur = conn.cursor()
 start = time.monotonic()
 cur.execute("SELECT * FROM `demo-project.bench.rows`")
 rows = 0
+chunks = []
 while True:
     chunk = cur.fetchmany(10000)
     if not chunk:
         break
     rows += len(chunk)
-print(rows / (time.monotonic() - start))
+    chunks.append(chunk)
+rate = rows / (time.monotonic() - start)
+# Order-independent: the sum of one hash per row, taken after the timing.
+checksum = 0
+for chunk in chunks:
+    for row in chunk:
+        digest = hashlib.blake2b(repr(tuple(row)).encode(), digest_size=8)
+        checksum = (checksum + int.from_bytes(digest.digest(), "little")) % (1 << 64)
+print(rate, rows, "%016x" % checksum)
 """
 
 
@@ -70,6 +84,8 @@ def measure(figures, library, endpoints, connects):
     for key in ("fetch_rows_per_s", "e2e_rows_per_s", "cpu_us_per_row",
                 "peak_rss_kib", "execute_s", "first_fetch_s"):
         result[key] = float(fetch[key])
+    result["fetch_rows"] = int(fetch["rows"])
+    result["fetch_checksum"] = fetch["checksum"]
     connect = figures_line(figures, library, endpoints, "connect", "--count",
                            str(connects))
     result["connect_ms"] = statistics.median(
@@ -85,8 +101,32 @@ def measure(figures, library, endpoints, connects):
                       endpoints["ca"])
     out = subprocess.run(["/usr/bin/python3", "-c", PYODBC_FETCH, connection],
                          check=True, capture_output=True, text=True)
-    result["pyodbc_fetchmany_rows_per_s"] = float(out.stdout.strip())
+    rate, rows, checksum = out.stdout.split()
+    result["pyodbc_fetchmany_rows_per_s"] = float(rate)
+    result["pyodbc_rows"] = int(rows)
+    result["pyodbc_checksum"] = checksum
     return result
+
+
+# The figures that say what was fetched, not how fast.
+RESULT_KEYS = ("fetch_rows", "fetch_checksum", "pyodbc_rows",
+               "pyodbc_checksum")
+
+
+def check_same_results(samples, libraries):
+    """Stops unless every run of both libraries fetched the same rows."""
+    seen = {}
+    for lib in libraries:
+        for sample in samples[lib]:
+            for key in RESULT_KEYS:
+                seen.setdefault(key, {}).setdefault(sample[key], set()).add(lib)
+    for key, values in seen.items():
+        if len(values) > 1:
+            detail = "; ".join(
+                "{} from {}".format(value, ", ".join(sorted(libs)))
+                for value, libs in sorted(values.items(), key=str))
+            sys.exit("side_by_side: the libraries returned different results "
+                     "({}: {})".format(key, detail))
 
 
 def main():
@@ -101,6 +141,9 @@ def main():
     args = parser.parse_args()
     libraries = [os.path.abspath(args.baseline),
                  os.path.abspath(args.candidate)]
+    if os.path.realpath(libraries[0]) == os.path.realpath(libraries[1]):
+        sys.exit("side_by_side: the baseline and the candidate are the same "
+                 "path ({}): give two different builds".format(libraries[0]))
     samples = {lib: [] for lib in libraries}
     with tempfile.TemporaryDirectory() as pki_dir:
         proc, endpoints = start_fake(args.fake, args.data, pki_dir)
@@ -110,12 +153,15 @@ def main():
                 for lib in order:
                     samples[lib].append(
                         measure(args.figures, lib, endpoints, args.connects))
+                check_same_results(samples, libraries)
                 print("run {} of {} done".format(run + 1, args.runs),
                       file=sys.stderr)
         finally:
             proc.stdin.close()
             proc.wait()
-    keys = list(samples[libraries[0]][0].keys())
+    for key in RESULT_KEYS:
+        print("{:30} {}".format(key, samples[libraries[0]][0][key]))
+    keys = [k for k in samples[libraries[0]][0].keys() if k not in RESULT_KEYS]
     print("{:30} {:>32} {:>32} {:>8}".format(
         "figure", "baseline min/median/max", "candidate min/median/max",
         "ratio"))
