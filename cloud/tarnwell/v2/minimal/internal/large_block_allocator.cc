@@ -35,18 +35,17 @@ std::size_t& MappedSize(void* mapping) {
   return *static_cast<std::size_t*>(mapping);
 }
 
-// Unmaps what it keeps when the library is unloaded.
 struct Kept {
-  ~Kept() {
-    for (void* mapping : blocks) munmap(mapping, MappedSize(mapping));
-  }
   std::mutex mu;
   std::vector<void*> blocks;
 };
 
+// Never destroyed: read-ahead threads may still take and give blocks while a
+// process that left its handles open runs its exit handlers. The library is
+// never unloaded (it is linked with -z nodelete), so nothing is lost.
 Kept& KeptBlocks() {
-  static Kept kept;
-  return kept;
+  static auto* const kept = new Kept;
+  return *kept;
 }
 
 bool Mapped(std::size_t bytes) {

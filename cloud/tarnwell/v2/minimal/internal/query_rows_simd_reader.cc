@@ -60,9 +60,11 @@ class ParserPool {
   std::vector<std::unique_ptr<dom::parser>> free_;
 };
 
+// Never destroyed: read-ahead threads may still be parsing a page while a
+// process that left its handles open runs its exit handlers.
 ParserPool& Parsers() {
-  static ParserPool pool;
-  return pool;
+  static auto* const pool = new ParserPool;
+  return *pool;
 }
 
 // The JSON value the nlohmann parser gives for the text of `e`. simdjson
