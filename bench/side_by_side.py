@@ -34,27 +34,27 @@ import sys
 import tempfile
 
 PYODBC_FETCH = r"""
-import sys, time, pyodbc
+import hashlib, sys, time, pyodbc
 conn = pyodbc.connect(sys.argv[1], autocommit=True)
 cur = conn.cursor()
 start = time.monotonic()
 cur.execute("SELECT * FROM `demo-project.bench.rows`")
 rows = 0
-chunks = []
+checksum = 0
+# Only the execute and the fetches are timed; the checksum (the sum of one
+# hash per row, so independent of the order) is taken between them.
+elapsed = time.monotonic() - start
 while True:
+    start = time.monotonic()
     chunk = cur.fetchmany(10000)
+    elapsed += time.monotonic() - start
     if not chunk:
         break
     rows += len(chunk)
-    chunks.append(chunk)
-rate = rows / (time.monotonic() - start)
-# Order-independent: the sum of one hash per row, taken after the timing.
-checksum = 0
-for chunk in chunks:
     for row in chunk:
         digest = hashlib.blake2b(repr(tuple(row)).encode(), digest_size=8)
         checksum = (checksum + int.from_bytes(digest.digest(), "little")) % (1 << 64)
-print(rate, rows, "%016x" % checksum)
+print(rows / elapsed, rows, "%016x" % checksum)
 """
 
 
