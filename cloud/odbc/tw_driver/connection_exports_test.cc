@@ -502,7 +502,7 @@ TEST_F(ConnectionExportsTest, ConnectChecksLengthsAndDsnLessArguments) {
   }
 }
 
-TEST_F(ConnectionExportsTest, DisconnectFreesHandlesAndKeepsTheRest) {
+TEST_F(ConnectionExportsTest, DisconnectFreesHandlesAndForgetsTheSession) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
     Fresh();
@@ -542,7 +542,8 @@ TEST_F(ConnectionExportsTest, DisconnectFreesHandlesAndKeepsTheRest) {
     EXPECT_THAT(connection()->statements, IsEmpty());
     EXPECT_THAT(connection()->descriptors, IsEmpty());
     EXPECT_EQ(connection()->dsn_configuration.Catalog, "p");
-    EXPECT_EQ(connection()->session_id, "session-1");
+    // The session is forgotten: a later connect starts without one.
+    EXPECT_EQ(connection()->session_id, "");
     std::string text;
     SQLINTEGER length = 0;
     EXPECT_EQ(form.GetText(connection_, SQL_ATTR_CURRENT_CATALOG, 8, &text,

@@ -28,8 +28,10 @@
 //        "children_oldest_first": B, "reject_transactions": B,
 //        "dry_run_column_type": T}
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
-//   GET /_fake/requests (each call's endpoint, target, status, query text),
-//   POST /_fake/reset.
+//   GET /_fake/requests (each call's endpoint, target, status, query text,
+//   the session it asked for), POST /_fake/reset. Transaction statements
+//   outside sessions and scripts answer 400 unless "reject_transactions" is
+//   false.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

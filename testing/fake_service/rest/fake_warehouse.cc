@@ -48,6 +48,12 @@ constexpr char kTokenPrefix[] = "page-";
 // How long a statement waits for another connection's lock (a session's
 // open transaction) before it fails.
 constexpr int kBusyTimeoutMs = 2000;
+constexpr char kLockedMessage[] =
+    "The data this statement writes is locked by another session's open "
+    "transaction: retry once that transaction is committed or rolled back";
+constexpr char kChangedSinceReadMessage[] =
+    "Another session changed the data after this session's transaction first "
+    "read it: roll the transaction back and run it again";
 constexpr char kStoppedMessage[] =
     "Job execution was cancelled: User requested cancellation";
 
@@ -175,6 +181,17 @@ std::string TextMember(nlohmann::json const& j, char const* key) {
 bool BoolMember(nlohmann::json const& j, char const* key) {
   auto it = j.find(key);
   return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+// The "session_id" connection property's value; nullopt without one.
+std::optional<std::string> SessionProperty(nlohmann::json const& properties) {
+  if (!properties.is_array()) return std::nullopt;
+  for (auto const& p : properties) {
+    if (p.is_object() && TextMember(p, "key") == "session_id") {
+      return TextMember(p, "value");
+    }
+  }
+  return std::nullopt;
 }
 
 void RemoveTree(std::string const& dir) {
@@ -437,7 +454,9 @@ struct FakeWarehouse::Knobs {
   bool hold_jobs = false;
   bool strict_location = false;
   bool children_oldest_first = false;
-  bool reject_transactions = false;
+  // Transaction statements outside sessions and scripts answer 400, as
+  // on the service.
+  bool reject_transactions = true;
   // Entries per page of the project, dataset and table listings (0: as
   // the request asks).
   int list_page_size = 0;
@@ -1038,17 +1057,13 @@ FakeWarehouse::Answer FakeWarehouse::GetTable(std::string const& p,
 
 FakeWarehouse::Session* FakeWarehouse::FindSession(
     nlohmann::json const& connection_properties) {
-  if (!connection_properties.is_array()) return nullptr;
-  for (auto const& p : connection_properties) {
-    if (!p.is_object() || TextMember(p, "key") != "session_id") continue;
-    auto const id = TextMember(p, "value");
-    auto it = sessions_.find(id);
-    if (it == sessions_.end()) {
-      throw ServiceError(400, "invalid", "Session not found: " + id);
-    }
-    return it->second.get();
+  auto const id = SessionProperty(connection_properties);
+  if (!id) return nullptr;
+  auto it = sessions_.find(*id);
+  if (it == sessions_.end()) {
+    throw ServiceError(400, "invalid", "Session not found: " + *id);
   }
-  return nullptr;
+  return it->second.get();
 }
 
 FakeWarehouse::Job& FakeWarehouse::NewJob(std::string const& project_id,
@@ -1334,7 +1349,20 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   auto result = std::make_shared<JobResult>(std::move(stmt), db,
                                             RowWriter(fields, by_storage));
   if (!on_demand) {
-    result->Finish();
+    try {
+      result->Finish();
+    } catch (SqliteError const&) {
+      // SQLite locks the whole store for a writer: a write while another
+      // session's transaction has written waits a while for it (at once
+      // when its own transaction has read), then gives up.
+      if (sqlite3_extended_errcode(db) == SQLITE_BUSY_SNAPSHOT) {
+        throw ServiceError(400, "invalidQuery", kChangedSinceReadMessage);
+      }
+      if (sqlite3_errcode(db) == SQLITE_BUSY) {
+        throw ServiceError(400, "invalidQuery", kLockedMessage);
+      }
+      throw;
+    }
   } else if (!result->WriteUpTo(std::max<std::size_t>(1, recipe.first_page_rows) + 1)) {
     // More rows than the first page: SQLite counts them, unless a column's
     // type waits for a value not yet read.
@@ -1502,6 +1530,10 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
   call.job_creation_mode = TextMember(body, "jobCreationMode");
   call.query = TextMember(body, "query");
   call.dry_run = BoolMember(body, "dryRun");
+  call.create_session = BoolMember(body, "createSession");
+  call.session_id =
+      SessionProperty(body.value("connectionProperties", nlohmann::json()))
+          .value_or("");
   auto const dedupe_key = p + "/" + call.request_id;
   if (!call.request_id.empty()) {
     auto it = request_ids_.find(dedupe_key);
@@ -1630,6 +1662,10 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   call.job_creation_mode = TextMember(body, "jobCreationMode");
   call.query = TextMember(qc, "query");
   call.dry_run = BoolMember(config, "dryRun");
+  call.create_session = BoolMember(qc, "createSession");
+  call.session_id =
+      SessionProperty(qc.value("connectionProperties", nlohmann::json()))
+          .value_or("");
   RunSpec recipe;
   recipe.project_id = p;
   recipe.sql = qc.at("query").get<std::string>();
@@ -1810,7 +1846,9 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
                       {"requestId", c.request_id},
                       {"jobCreationMode", c.job_creation_mode},
                       {"query", c.query},
-                      {"dryRun", c.dry_run}});
+                      {"dryRun", c.dry_run},
+                      {"createSession", c.create_session},
+                      {"sessionId", c.session_id}});
     }
     return HttpTestResponse::Json(200, nlohmann::json{{"requests", list}}.dump());
   }

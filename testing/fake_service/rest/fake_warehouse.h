@@ -21,14 +21,19 @@
 // endless, cut or reset bodies, repeat page tokens, report
 // jobs as running for a number of polls or hold them running until
 // released, refuse job calls without the job's location, list a script's
-// children oldest first, or reject transaction statements outside sessions.
+// children oldest first, or let transaction statements outside sessions
+// complete.
 //
 // A text of several statements is a script: a parent job of statement type
 // "SCRIPT" with one child job per statement (evaluation kind "STATEMENT",
 // the parent's location, its own results), run in order; the parent's
 // results are the last SELECT's. A failing statement fails the script; the
 // children run before it stay. "BEGIN", "COMMIT" and "ROLLBACK" outside a
-// session are completed no-ops. Dry runs type a parameter from the column
+// session and a script answer 400, as on the service (a knob makes them
+// completed no-ops); in a session they are the session's own transaction,
+// whose writes no other connection sees before its COMMIT; another write
+// meanwhile waits a while for the lock (not at all when its own transaction
+// has read), then fails. Dry runs type a parameter from the column
 // the text compares it with or inserts it into, INT64 after LIMIT or
 // OFFSET, else STRING.
 #ifndef KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_WAREHOUSE_H
@@ -86,6 +91,9 @@ struct RecordedCall {
   std::string job_creation_mode;
   std::string query;
   bool dry_run = false;
+  // The session asked for: a new one, or the "session_id" property's.
+  bool create_session = false;
+  std::string session_id;
 };
 
 class JobResult;
@@ -178,7 +186,8 @@ class FakeWarehouse {
   void StrictLocation(bool strict);
   // A script's children listed oldest first instead of newest first.
   void ChildrenOldestFirst(bool oldest_first);
-  // Transaction statements outside a session answer 400.
+  // Transaction statements outside a session and a script answer 400 (the
+  // default, restored by a reset); false: they complete as no-ops.
   void RejectTransactionsWithoutSession(bool reject);
   // Dry runs from now on describe every result column with `type` (such
   // as "STRING") instead of the type the statement gives; empty: as given.
@@ -214,7 +223,7 @@ class FakeWarehouse {
   //                      "incomplete_polls": 3, "page_size": 100,
   //                      "hold_jobs": true, "strict_location": true,
   //                      "children_oldest_first": true,
-  //                      "reject_transactions": true}
+  //                      "reject_transactions": false}
   //        ("page_size": the most rows a result page holds, a smaller
   //        "maxResults" of the query's first page included)
   //   POST /_fake/release  (runs the held jobs)
@@ -222,7 +231,8 @@ class FakeWarehouse {
   //        -> 200 {"held": n}, or 408 when fewer were held in time
   //   GET /_fake/requests -> {"requests": [{"endpoint", "method", "target",
   //                           "status", "requestId", "jobCreationMode",
-  //                           "query", "dryRun"}]}, grants at "/token"
+  //                           "query", "dryRun", "createSession",
+  //                           "sessionId"}]}, grants at "/token"
   //        among them with the endpoint "token"
   //   POST /_fake/reset    (knobs and record)
   //   POST /_fake/list_page_size {"size": 100}  (project, dataset and table

@@ -667,9 +667,24 @@ TEST_P(FakeWarehouseTest, AFailingStatementFailsTheScriptAfterEarlierChildren) {
   EXPECT_FALSE(children.body["jobs"][1]["status"].contains("errorResult"));
 }
 
-TEST_P(FakeWarehouseTest, TransactionStatementsOutsideSessionsAreNoOps) {
-  for (auto const* sql : {"BEGIN TRANSACTION;", "COMMIT TRANSACTION;",
-                          "ROLLBACK TRANSACTION;"}) {
+// As on the service, a transaction needs a session or a script: outside
+// them the transaction statements answer 400. A knob lets them complete as
+// no-ops instead, and a reset makes them refused again.
+TEST_P(FakeWarehouseTest, TransactionStatementsOutsideSessionsAreRefused) {
+  auto const texts = {"BEGIN TRANSACTION;", "COMMIT TRANSACTION;",
+                      "ROLLBACK TRANSACTION;"};
+  for (auto const* sql : texts) {
+    auto refused = Query({{"query", sql}});
+    EXPECT_EQ(refused.status, 400) << sql;
+    EXPECT_THAT(refused.body["error"].value("message", std::string()),
+                HasSubstr("only in scripts or sessions"))
+        << sql;
+  }
+  EXPECT_EQ(Query({{"query", "BEGIN TRANSACTION; SELECT 1; COMMIT TRANSACTION;"}}).status,
+            200);
+
+  ASSERT_EQ(Call("POST", "/_fake/knobs", R"({"reject_transactions": false})").status, 200);
+  for (auto const* sql : texts) {
     auto r = Query({{"query", sql}});
     ASSERT_EQ(r.status, 200) << sql << r.body;
     EXPECT_EQ(r.body["jobComplete"], true) << sql;
@@ -682,17 +697,78 @@ TEST_P(FakeWarehouseTest, TransactionStatementsOutsideSessionsAreNoOps) {
   EXPECT_EQ(Query({{"query", "SELECT COUNT(*) FROM `shop.orders`"}})
                 .body["rows"][0]["f"][0]["v"],
             "2");
+
+  ASSERT_EQ(Call("POST", "/_fake/reset", "{}").status, 200);
+  EXPECT_EQ(Query({{"query", "BEGIN TRANSACTION;"}}).status, 400);
   auto const record = Call("GET", "/_fake/requests");
   EXPECT_EQ(record.body["requests"][0]["query"], "BEGIN TRANSACTION;");
   EXPECT_EQ(record.body["requests"][0]["dryRun"], false);
+}
 
-  ASSERT_EQ(Call("POST", "/_fake/knobs", R"({"reject_transactions": true})").status, 200);
-  auto refused = Query({{"query", "BEGIN TRANSACTION;"}});
-  EXPECT_EQ(refused.status, 400);
-  EXPECT_THAT(refused.body["error"].value("message", std::string()),
-              HasSubstr("only in scripts or sessions"));
-  EXPECT_EQ(Query({{"query", "BEGIN TRANSACTION; SELECT 1; COMMIT TRANSACTION;"}}).status,
+// A BEGIN that asks for a session opens one; the record shows what each
+// call asked for.
+TEST_P(FakeWarehouseTest, ABeginOpensASessionItAsksFor) {
+  auto begin = Query({{"query", "BEGIN TRANSACTION;"}, {"createSession", true}});
+  ASSERT_EQ(begin.status, 200) << begin.body;
+  auto const session = begin.body["sessionInfo"].value("sessionId", std::string());
+  ASSERT_FALSE(session.empty());
+  nlohmann::json props = {{{"key", "session_id"}, {"value", session}}};
+  ASSERT_EQ(Query({{"query", "ROLLBACK TRANSACTION;"}, {"connectionProperties", props}})
+                .status,
             200);
+  auto const requests = Call("GET", "/_fake/requests").body["requests"];
+  ASSERT_EQ(requests.size(), 2U);
+  EXPECT_EQ(requests[0]["createSession"], true);
+  EXPECT_EQ(requests[0]["sessionId"], "");
+  EXPECT_EQ(requests[1]["createSession"], false);
+  EXPECT_EQ(requests[1]["sessionId"], session);
+}
+
+// A session's transaction hides its writes from every other connection
+// until its COMMIT; another session's write meanwhile waits for the lock,
+// then fails with a message that says why.
+TEST_P(FakeWarehouseTest, ASessionTransactionHoldsOffOtherWriters) {
+  auto const open_session = [this] {
+    auto begin = Query({{"query", "BEGIN TRANSACTION;"}, {"createSession", true}});
+    EXPECT_EQ(begin.status, 200) << begin.body;
+    auto const id = begin.body["sessionInfo"].value("sessionId", std::string());
+    return nlohmann::json{{{"key", "session_id"}, {"value", id}}};
+  };
+  auto const count = [this](nlohmann::json const& props) {
+    nlohmann::json body = {{"query", "SELECT COUNT(*) FROM `shop.customers`"}};
+    if (!props.is_null()) body["connectionProperties"] = props;
+    return Query(body).body["rows"][0]["f"][0]["v"];
+  };
+  auto const first = open_session();
+  auto const second = open_session();
+  auto const before = count(nullptr);
+  ASSERT_EQ(Query({{"query", "INSERT INTO `shop.customers` VALUES (7001, 'A', NULL, NULL)"},
+                   {"connectionProperties", first}})
+                .status,
+            200);
+  EXPECT_EQ(count(nullptr), before);
+  EXPECT_EQ(count(second), before);
+  EXPECT_NE(count(first), before);
+
+  auto blocked =
+      Query({{"query", "INSERT INTO `shop.customers` VALUES (7002, 'B', NULL, NULL)"},
+             {"connectionProperties", second}});
+  EXPECT_EQ(blocked.status, 400);
+  EXPECT_THAT(blocked.body["error"].value("message", std::string()),
+              HasSubstr("locked by another session's open transaction"));
+
+  ASSERT_EQ(Query({{"query", "COMMIT TRANSACTION;"}, {"connectionProperties", first}})
+                .status,
+            200);
+  EXPECT_NE(count(nullptr), before);
+  ASSERT_EQ(Query({{"query", "ROLLBACK TRANSACTION;"}, {"connectionProperties", second}})
+                .status,
+            200);
+  EXPECT_EQ(Query({{"query", "DELETE FROM `shop.customers` WHERE customer_id = 7001"},
+                   {"connectionProperties", second}})
+                .status,
+            200);
+  EXPECT_EQ(count(nullptr), before);
 }
 
 TEST_P(FakeWarehouseTest, AnOpenSessionTransactionBlocksNoReader) {

@@ -309,6 +309,9 @@ SQLRETURN SQLDisconnectInternal(SQLHDBC connection_handle) {
     claims.push_back(std::move(claim));
   }
   connection->connected = false;
+  // The connection forgets its session, so that a later connect starts
+  // without one; nothing is sent (the service ends an idle session itself).
+  connection->session_id.clear();
   TW_LOG(INFO) << "SQLDisconnect:: Connection handle disconnect";
   // Statements first: each lets go of the explicit descriptors it uses, so
   // freeing those afterwards locks no statement. Freeing unlinks each

@@ -17,6 +17,7 @@
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/transactions.h"
 
 namespace korvel {
 namespace cloud {
@@ -208,6 +209,19 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
       return StatusRecord("01S02",
                           "Option value changed - " + info.name +
                               " is SQL_TXN_SERIALIZABLE");
+    }
+    if (attribute == SQL_ATTR_AUTOCOMMIT && number == SQL_AUTOCOMMIT_ON &&
+        transaction_open) {
+      // Back to autocommit: the open transaction is committed first. A
+      // failed COMMIT keeps manual-commit mode and the transaction, which
+      // the application may still end itself.
+      StatusRecord committed = FinishTransactionIfNeeded(this, SQL_COMMIT);
+      if (!committed.IsEmpty()) {
+        TW_LOG(ERROR) << "ConnectionHandle::SetAttribute::"
+                         "FinishTransactionIfNeeded:: "
+                      << committed.message;
+        return committed;
+      }
     }
     integer_attributes[attribute] = static_cast<std::uint32_t>(number);
     if (attribute == SQL_ATTR_CONNECTION_TIMEOUT && client) {

@@ -66,8 +66,9 @@ class ConnectionHandle : public HandleHeader {
 
   // The connection attributes (`SQLGetConnectAttr`, `SQLSetConnectAttr`).
   // Values that were set live in `integer_attributes` and
-  // `string_attributes`; everything else reads as its default. A failed set
-  // changes nothing.
+  // `string_attributes`; everything else reads as its default. Setting
+  // SQL_ATTR_AUTOCOMMIT on while a transaction is open commits it first. A
+  // failed set changes nothing.
   odbc_internal::StatusRecord GetAttribute(SQLINTEGER attribute,
                                            SQLPOINTER value,
                                            SQLINTEGER buffer_length,
@@ -116,9 +117,11 @@ class ConnectionHandle : public HandleHeader {
   std::set<StatementHandle*> statements;
   std::set<DescriptorHandle*> descriptors;
   std::mutex mutex;
-  // The service's session id, reused by later queries.
+  // The service's session id, reused by later queries: adopted from the
+  // first answer that opens a session (with EnableSession, or the BEGIN of
+  // a manual-commit transaction); cleared by a disconnect.
   std::string session_id;
-  // Set while a manual-commit transaction is open.
+  // Set while a manual-commit transaction is open (inside the session).
   bool transaction_open = false;
   // The attributes given so far by a SQLBrowseConnect sequence (upper-case
   // keys); empty between sequences.

@@ -12,14 +12,26 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 namespace {
 
+namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
 using ::korvel::cloud::odbc_internal::StatusRecord;
 
 // Sends a transaction statement as a query whose rows are not read: no
-// time-out, the connection's own location.
+// time-out, the connection's own location. The service keeps a
+// transaction only inside a session: a BEGIN on a connection that holds
+// none asks for a new one (in the session location), whose id the
+// connection adopts from the answer, so that the statements, the COMMIT
+// and the ROLLBACK that follow carry it.
 StatusRecord SendTransactionStatement(ConnectionHandle* connection,
-                                      const std::string& text) {
-  auto sent = PostQueryWithoutResults(
-      connection, ConstructPostQueryRequest(*connection, text, 0, ""));
+                                      const std::string& text,
+                                      bool opens_session) {
+  tw::PostQueryRequest request =
+      ConstructPostQueryRequest(*connection, text, 0, "");
+  if (opens_session && connection->session_id.empty()) {
+    request.query_request.create_session = true;
+    request.query_request.location =
+        connection->dsn_configuration.SessionLocation;
+  }
+  auto sent = PostQueryWithoutResults(connection, request);
   if (!sent.ok()) return *sent.record();
   return odbc_internal::MakeSuccessStatusRecord();
 }
@@ -43,7 +55,8 @@ StatusRecord BeginTransactionIfNeeded(ConnectionHandle* connection) {
     return odbc_internal::MakeSuccessStatusRecord();
   }
   StatusRecord sent =
-      SendTransactionStatement(connection, "BEGIN TRANSACTION;");
+      SendTransactionStatement(connection, "BEGIN TRANSACTION;",
+                               /*opens_session=*/true);
   if (!sent.IsEmpty()) {
     TW_LOG(ERROR) << "BeginTransactionIfNeeded::FetchTWData:: " << sent.message;
     return sent;
@@ -65,7 +78,8 @@ StatusRecord FinishTransactionIfNeeded(ConnectionHandle* connection,
                   << completion_type;
     return StatusRecord("HY012", "Invalid transaction operation code");
   }
-  StatusRecord sent = SendTransactionStatement(connection, text);
+  StatusRecord sent =
+      SendTransactionStatement(connection, text, /*opens_session=*/false);
   if (!sent.IsEmpty()) {
     // The transaction stays open: the application may try again.
     TW_LOG(ERROR) << "FinishTransactionIfNeeded::FetchTWData:: "

@@ -13,12 +13,16 @@ namespace odbc_tw_driver_internal {
 
 // The service has no transaction calls: manual-commit mode is emulated by
 // sending "BEGIN TRANSACTION;", "COMMIT TRANSACTION;" and "ROLLBACK
-// TRANSACTION;" as queries whose rows are not read.
+// TRANSACTION;" as queries whose rows are not read. The service keeps
+// transactions only inside sessions, so the transaction runs in the
+// connection's session, opened by the BEGIN when the connection holds none.
 
 // Opens a transaction when the connection is in manual-commit mode
 // (SQL_ATTR_AUTOCOMMIT off), none is open and IGNORETRANSACTIONS is not
-// set; preparation and execution call it before their work. A failed BEGIN
-// leaves `transaction_open` clear and is returned.
+// set; preparation and execution call it before their work. Without a
+// session the BEGIN asks for one (in SessionLocation) and the connection
+// adopts its id. A failed BEGIN leaves `transaction_open` clear, opens no
+// session and is returned.
 odbc_internal::StatusRecord BeginTransactionIfNeeded(
     ConnectionHandle* connection);
 

@@ -80,12 +80,71 @@ TEST_F(TransactionsTest, BeginOnlyInManualCommitModeAndOnce) {
   EXPECT_EQ(calls[0].max_retries, connection().dsn_configuration.MaxRetries);
 }
 
+// The service keeps a transaction only in a session: a BEGIN without one
+// asks for a new one in the session location, whatever the DSN's
+// EnableSession says, and the connection takes the id from the answer.
+// COMMIT, ROLLBACK and the next BEGIN carry it, as does a BEGIN on a
+// connection that already holds a session.
+TEST_F(TransactionsTest, TheTransactionRunsInTheConnectionsSession) {
+  struct Case {
+    const char* name;
+    bool enable_session;
+    const char* held_session;  // the connection's before the BEGIN
+  };
+  const Case cases[] = {
+      {"no session", false, ""},
+      {"sessions enabled", true, ""},
+      {"session held", false, "held-1"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    ManualCommit();
+    auto& settings = connection().dsn_configuration;
+    settings.EnableSession = c.enable_session;
+    settings.SessionLocation = "asia-east9";
+    settings.PrivateEndpointLinkUris = "TARNWELL=https://127.0.0.1:1";
+    connection().session_id = c.held_session;
+    tw::PostQueryResults opened = Done();
+    opened.session_info.session_id = "new-1";
+    fake().post_query().Queue(opened);
+    fake().post_query().Queue(Done());
+    fake().post_query().Queue(Done());
+    ASSERT_TRUE(BeginTransactionIfNeeded(&connection()).IsEmpty()) << c.name;
+    ASSERT_TRUE(FinishTransactionIfNeeded(&connection(), SQL_COMMIT).IsEmpty())
+        << c.name;
+    ASSERT_TRUE(BeginTransactionIfNeeded(&connection()).IsEmpty()) << c.name;
+    const std::string session = *c.held_session ? c.held_session : "new-1";
+    EXPECT_EQ(connection().session_id, session) << c.name;
+    EXPECT_THAT(Sent(), ElementsAre("BEGIN TRANSACTION;", "COMMIT TRANSACTION;",
+                                    "BEGIN TRANSACTION;"))
+        << c.name;
+    const auto posted = fake().posted();
+    ASSERT_EQ(posted.size(), 3U) << c.name;
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+      const tw::QueryRequest& request = posted[i].query_request;
+      const bool opens = i == 0 && !*c.held_session;
+      EXPECT_EQ(request.create_session, opens) << c.name << " " << i;
+      if (opens) {
+        EXPECT_EQ(request.location, "asia-east9") << c.name;
+        EXPECT_THAT(request.connection_properties, IsEmpty()) << c.name;
+      } else {
+        ASSERT_EQ(request.connection_properties.size(), 1U) << c.name << i;
+        EXPECT_EQ(request.connection_properties[0].key, "session_id");
+        EXPECT_EQ(request.connection_properties[0].value, session)
+            << c.name << " " << i;
+      }
+    }
+  }
+}
+
 TEST_F(TransactionsTest, AFailedBeginLeavesNoTransaction) {
   ManualCommit();
   fake().post_query().Queue(odbc_internal::StatusRecord("HY000", "backend"));
   auto record = BeginTransactionIfNeeded(&connection());
   EXPECT_EQ(record.message, "backend");
   EXPECT_FALSE(connection().transaction_open);
+  EXPECT_TRUE(connection().session_id.empty());
   fake().post_query().Queue(Done());
   EXPECT_TRUE(BeginTransactionIfNeeded(&connection()).IsEmpty());
   EXPECT_TRUE(connection().transaction_open);
@@ -142,6 +201,52 @@ TEST_F(TransactionsTest, RefusedOrFailedEndsKeepTheTransactionOpen) {
   EXPECT_EQ(statement().state, STMT_CURSOR_OPEN);
   EXPECT_EQ(statement().result_set.rows.size(), 1U);
   EXPECT_THAT(Sent(), ElementsAre("COMMIT TRANSACTION;"));
+}
+
+// Switching autocommit back on commits the open transaction first; a failed
+// COMMIT refuses the switch and keeps the transaction. Without a
+// transaction, or with IGNORETRANSACTIONS, the switch sends nothing.
+TEST_F(TransactionsTest, AutocommitOnCommitsTheOpenTransaction) {
+  struct Case {
+    const char* name;
+    bool open;
+    bool commit_fails;
+    std::vector<std::string> sent;
+    bool switched;
+  };
+  const Case cases[] = {
+      {"no transaction", false, false, {}, true},
+      {"open", true, false, {"COMMIT TRANSACTION;"}, true},
+      {"commit fails", true, true, {"COMMIT TRANSACTION;"}, false},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    ManualCommit();
+    connection().transaction_open = c.open;
+    if (c.commit_fails) {
+      fake().post_query().Queue(odbc_internal::StatusRecord("HY000", "busy"));
+    } else {
+      fake().post_query().Queue(Done());
+    }
+    auto record = connection().SetAttribute(
+        SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
+        0);
+    EXPECT_EQ(record.IsEmpty(), c.switched) << c.name;
+    if (c.commit_fails) {
+      EXPECT_EQ(record.message, "busy");
+    }
+    EXPECT_EQ(Sent(), c.sent) << c.name;
+    EXPECT_EQ(connection().transaction_open, c.commit_fails) << c.name;
+    SQLUINTEGER autocommit = 7;
+    ASSERT_TRUE(connection()
+                    .GetAttribute(SQL_ATTR_AUTOCOMMIT, &autocommit,
+                                  sizeof autocommit, nullptr)
+                    .IsEmpty());
+    EXPECT_EQ(autocommit, c.switched ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)
+        << c.name;
+  }
 }
 
 }  // namespace
