@@ -17,6 +17,22 @@ bool IsStoppedAs(Status const& status, char const* kind) {
   return it != metadata.end() && it->second == kind;
 }
 
+// `stop` (a call control's) marked as made after the request was sent.
+Status StoppedAfterSend(Status const& stop) {
+  if (IsCallCancelled(stop)) {
+    return CancelledError(stop.message(),
+                          KV_ERROR_INFO()
+                              .WithMetadata(kCallStoppedKey, kCallCancelled)
+                              .WithMetadata(kCallTagKey, CallTag(stop))
+                              .WithMetadata(kCallSentKey, "true"));
+  }
+  return DeadlineExceededError(stop.message(),
+                               KV_ERROR_INFO()
+                                   .WithMetadata(kCallStoppedKey, kCallDeadline)
+                                   .WithMetadata(kCallTagKey, CallTag(stop))
+                                   .WithMetadata(kCallSentKey, "true"));
+}
+
 }  // namespace
 
 // A cancel of the parent is seen by a wait within this slice.
@@ -140,30 +156,28 @@ Status CallControl::ParentStop() const {
     if (!parent_stopped_at_) parent_stopped_at_ = now;
     if (now < *parent_stopped_at_ + *grace_) return Status();
   }
-  if (IsCallCancelled(stop)) {
-    return CancelledError(stop.message(),
-                          KV_ERROR_INFO()
-                              .WithMetadata(kCallStoppedKey, kCallCancelled)
-                              .WithMetadata(kCallTagKey, CallTag(stop))
-                              .WithMetadata(kCallSentKey, "true"));
-  }
-  return DeadlineExceededError(stop.message(),
-                               KV_ERROR_INFO()
-                                   .WithMetadata(kCallStoppedKey, kCallDeadline)
-                                   .WithMetadata(kCallTagKey, CallTag(stop))
-                                   .WithMetadata(kCallSentKey, "true"));
+  return StoppedAfterSend(stop);
 }
 
 Status CallControl::Wait(std::chrono::milliseconds delay) {
+  // A wait (a back-off between attempts) is no request awaiting its answer:
+  // with grace it ends as soon as the parent stops, so no new attempt goes
+  // out after a cancel.
+  auto const stopped = [this]() -> Status {
+    if (!grace_) return ParentStop();
+    Status stop = parent_->Check();
+    if (stop.ok() || !sent()) return stop;
+    return StoppedAfterSend(stop);
+  };
   auto until = Clock::now() + delay;
   if (deadline_ && *deadline_ < until) until = *deadline_;
   std::unique_lock<std::mutex> lock(mu_);
   while (!cancelled_ && Clock::now() < until) {
     if (parent_) {
       lock.unlock();
-      bool const stop = !ParentStop().ok();
+      Status stop = stopped();
+      if (!stop.ok()) return stop;
       lock.lock();
-      if (stop) break;
       auto const slice = Clock::now() + kParentPollSlice;
       cancelled_cv_.wait_until(lock, (std::min)(slice, until));
     } else {
@@ -171,6 +185,10 @@ Status CallControl::Wait(std::chrono::milliseconds delay) {
     }
   }
   lock.unlock();
+  if (parent_ && grace_) {
+    Status stop = stopped();
+    if (!stop.ok()) return stop;
+  }
   return Check();
 }
 

@@ -55,7 +55,8 @@ class CallControl {
   // `parent` (its cancel or its deadline) ends the request at once while
   // nothing has been sent, and once `MarkSent` was called leaves it `grace`
   // more for its answer before it stops it too (the status then carries
-  // `kCallSentKey`). Its own `Cancel` stops it at once.
+  // `kCallSentKey`). A `Wait` (a back-off before another attempt) ends as
+  // soon as the parent stops. Its own `Cancel` stops it at once.
   static std::shared_ptr<CallControl> WithGrace(
       std::shared_ptr<CallControl const> parent,
       std::chrono::milliseconds grace);

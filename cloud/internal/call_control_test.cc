@@ -62,8 +62,8 @@ TEST(CallControlTest, CancelFromAnotherThreadWakesWaits) {
 }
 
 // A control with grace stops at once with its parent while nothing was
-// sent; once sent it gives the request its grace, then stops marked as
-// sent. Its own cancel stops it at once.
+// sent; once sent it gives the request its grace (but not a back-off
+// wait), then stops marked as sent. Its own cancel stops it at once.
 TEST(CallControlTest, GraceStartsOnlyOnceTheRequestWasSent) {
   struct Case {
     const char* name;
@@ -97,6 +97,9 @@ TEST(CallControlTest, GraceStartsOnlyOnceTheRequestWasSent) {
     EXPECT_EQ(!s.ok(), c.stopped) << s;
     if (!c.stopped) {
       EXPECT_GT(submit->Remaining(), milliseconds(0));
+      // A back-off wait is no answer awaited: it ends at once, so that no
+      // new attempt follows the stop.
+      EXPECT_TRUE(IsCallStoppedAfterSend(submit->Wait(hours(1))));
       continue;
     }
     EXPECT_EQ(IsCallCancelled(s), c.cancel_parent);
