@@ -4,7 +4,7 @@
     bench/side_by_side.py --fake build/testing/tarnwell_fake \\
         --figures build/bench/odbc_figures_bench \\
         [--data /var/tmp/bench.sqlite] [--runs 5] [--connects 50] \\
-        BASELINE.so CANDIDATE.so
+        [--delays 0,20] BASELINE.so CANDIDATE.so
 
 Starts `tarnwell_fake --seed bench,demo` once, then alternates the two
 libraries over the runs (A B, then B A, ...) so drift of the machine falls on
@@ -15,12 +15,18 @@ both alike. Each run measures, per library:
   - connect + disconnect, `--connects` times (the median is the figure);
   - SQLExecDirect of a one-row SELECT (median of 10);
   - pyodbc fetchmany(10000) over the 1M rows (with /usr/bin/python3).
+With --delays, every REST answer of the fake (the token endpoint's
+included) waits that many milliseconds (its "*" delay knob), and the fetch
+and statement figures are taken at each delay, named "<figure>@<N>ms"; the
+connect figures are taken at the first delay only. The statement figures
+also give the first execution on the fresh connection and the median of
+the warm ones after it.
 Every fetch reports its row count and a checksum of the cells (the C
 program's and the pyodbc step's each); the script stops when the two
 libraries' differ, since their timings would not compare the same work. It
-refuses the same library given twice before it starts anything. Prints
-min/median/max per library and the ratio of the medians (candidate /
-baseline). The SQLite file of --data keeps the seeded rows
+refuses the same library given twice before it starts anything.
+Prints min/median/max per library and the ratio of the medians
+(candidate / baseline). The SQLite file of --data keeps the seeded rows
 between invocations; seeding a million rows takes a while the first time.
 """
 
@@ -32,6 +38,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import urllib.request
 
 PYODBC_FETCH = r"""
 import hashlib, sys, time, pyodbc
@@ -78,6 +85,27 @@ def figures_line(figures, library, endpoints, mode, *extra):
     return dict(pair.split("=", 1) for pair in out.stdout.split())
 
 
+def set_every_answer_delay(endpoints, delay_ms):
+    request = urllib.request.Request(
+        endpoints["http"] + "/_fake/knobs",
+        data=json.dumps({"endpoint": "*", "delay_ms": delay_ms}).encode(),
+        headers={"Content-Type": "application/json"}, method="POST")
+    with urllib.request.urlopen(request) as answer:
+        answer.read()
+
+
+def measure_at_delays(figures, library, endpoints, connects, delays):
+    result = {}
+    for index, delay in enumerate(delays):
+        set_every_answer_delay(endpoints, delay)
+        figures_at = measure(figures, library, endpoints,
+                             connects if index == 0 else 0)
+        for key, value in figures_at.items():
+            result[key if len(delays) == 1 else
+                   "{}@{}ms".format(key, delay)] = value
+    return result
+
+
 def measure(figures, library, endpoints, connects):
     result = {}
     fetch = figures_line(figures, library, endpoints, "fetch")
@@ -86,14 +114,19 @@ def measure(figures, library, endpoints, connects):
         result[key] = float(fetch[key])
     result["fetch_rows"] = int(fetch["rows"])
     result["fetch_checksum"] = fetch["checksum"]
-    connect = figures_line(figures, library, endpoints, "connect", "--count",
-                           str(connects))
-    result["connect_ms"] = statistics.median(
-        float(v) for v in connect["connect_ms"].split(","))
+    if connects:
+        connect = figures_line(figures, library, endpoints, "connect",
+                               "--count", str(connects))
+        connects_ms = [float(v) for v in connect["connect_ms"].split(",")]
+        result["connect_ms"] = statistics.median(connects_ms)
+        # The first connect of the process pays the loader and set-up.
+        result["first_connect_ms"] = connects_ms[0]
     first = figures_line(figures, library, endpoints, "first_row", "--count",
                          "10")
-    result["limit1_execute_ms"] = statistics.median(
-        float(v) for v in first["execute_ms"].split(","))
+    executions = [float(v) for v in first["execute_ms"].split(",")]
+    result["limit1_execute_ms"] = statistics.median(executions)
+    result["first_statement_ms"] = executions[0]
+    result["warm_statement_ms"] = statistics.median(executions[1:])
     connection = ("Driver={};OAuthMechanism=0;KeyFilePath={};"
                   "PrivateEndpointLinkUris=TARNWELL={};TrustedCerts={};"
                   "Catalog=demo-project;").format(
@@ -108,9 +141,14 @@ def measure(figures, library, endpoints, connects):
     return result
 
 
-# The figures that say what was fetched, not how fast.
+# The figures that say what was fetched, not how fast (named with their
+# delay, "<figure>@<N>ms", when several delays are measured).
 RESULT_KEYS = ("fetch_rows", "fetch_checksum", "pyodbc_rows",
                "pyodbc_checksum")
+
+
+def is_result_key(key):
+    return key.split("@", 1)[0] in RESULT_KEYS
 
 
 def check_same_results(samples, libraries):
@@ -118,8 +156,9 @@ def check_same_results(samples, libraries):
     seen = {}
     for lib in libraries:
         for sample in samples[lib]:
-            for key in RESULT_KEYS:
-                seen.setdefault(key, {}).setdefault(sample[key], set()).add(lib)
+            for key, value in sample.items():
+                if is_result_key(key):
+                    seen.setdefault(key, {}).setdefault(value, set()).add(lib)
     for key, values in seen.items():
         if len(values) > 1:
             detail = "; ".join(
@@ -136,9 +175,12 @@ def main():
     parser.add_argument("--data")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--connects", type=int, default=50)
+    parser.add_argument("--delays", default="0",
+                        help="milliseconds per REST answer, comma-separated")
     parser.add_argument("baseline")
     parser.add_argument("candidate")
     args = parser.parse_args()
+    delays = [int(d) for d in args.delays.split(",")]
     libraries = [os.path.abspath(args.baseline),
                  os.path.abspath(args.candidate)]
     if os.path.realpath(libraries[0]) == os.path.realpath(libraries[1]):
@@ -152,16 +194,18 @@ def main():
                 order = libraries if run % 2 == 0 else libraries[::-1]
                 for lib in order:
                     samples[lib].append(
-                        measure(args.figures, lib, endpoints, args.connects))
+                        measure_at_delays(args.figures, lib, endpoints,
+                                          args.connects, delays))
                 check_same_results(samples, libraries)
                 print("run {} of {} done".format(run + 1, args.runs),
                       file=sys.stderr)
         finally:
             proc.stdin.close()
             proc.wait()
-    for key in RESULT_KEYS:
-        print("{:30} {}".format(key, samples[libraries[0]][0][key]))
-    keys = [k for k in samples[libraries[0]][0].keys() if k not in RESULT_KEYS]
+    for key, value in samples[libraries[0]][0].items():
+        if is_result_key(key):
+            print("{:30} {}".format(key, value))
+    keys = [k for k in samples[libraries[0]][0] if not is_result_key(k)]
     print("{:30} {:>32} {:>32} {:>8}".format(
         "figure", "baseline min/median/max", "candidate min/median/max",
         "ratio"))

@@ -74,8 +74,11 @@ struct Interface {
 struct MaximumResponseBodySizeOption {
   using Type = std::size_t;
 };
+// The largest result page the driver asks for is the service's default page,
+// which stays far below this; an answer beyond it is not one of the service's.
+inline constexpr std::size_t kLargestResultPageBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kDefaultMaximumResponseBodySize =
-    std::size_t{1} << 30;
+    kLargestResultPageBytes;
 
 // Guard libcurl's writes against SIGPIPE (default true).
 struct EnableCurlSigpipeHandlerOption {

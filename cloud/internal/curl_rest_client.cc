@@ -279,6 +279,10 @@ std::unique_ptr<RestClient> MakeDefaultRestClient(std::string endpoint,
 
 std::unique_ptr<RestClient> MakePooledRestClient(std::string endpoint,
                                                  Options options) {
+  if (auto shared = options.get<CurlHandleFactoryOption>()) {
+    return MakeCurlClient(std::move(endpoint), std::move(shared),
+                          std::move(options));
+  }
   auto const size = options.has<ConnectionPoolSizeOption>()
                         ? options.get<ConnectionPoolSizeOption>()
                         : kDefaultPooledCurlHandleFactorySize;

@@ -83,11 +83,19 @@ class CurlRestClient : public RestClient {
   std::string tls_curves_;
 };
 
+// The handle factory a pooled client takes its handles from, instead of a
+// pool of its own: clients of one endpoint that share it share their
+// connections.
+struct CurlHandleFactoryOption {
+  using Type = std::shared_ptr<CurlHandleFactory>;
+};
+
 // A client that takes a fresh handle per call.
 std::unique_ptr<RestClient> MakeDefaultRestClient(std::string endpoint,
                                                   Options options);
 // A client over a pool of `ConnectionPoolSizeOption` handles (10 when
-// absent; 0 takes a fresh handle per call).
+// absent; 0 takes a fresh handle per call), or over the factory of
+// `CurlHandleFactoryOption` when one is set.
 std::unique_ptr<RestClient> MakePooledRestClient(std::string endpoint,
                                                  Options options);
 std::unique_ptr<RestClient> MakeCurlClient(

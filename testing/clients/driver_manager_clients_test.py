@@ -72,7 +72,7 @@ class DriverManagerClients(unittest.TestCase):
         for line in lines:
             self.assertRegex(line, line_format)
         # The DSN names no key file: the connect fails on that.
-        self.assertTrue(any("The path to the file can't be empty" in line
+        self.assertTrue(any("KeyFilePath is empty" in line
                             for line in lines))
 
     def test_pyodbc_reports_driver_diagnostic(self):

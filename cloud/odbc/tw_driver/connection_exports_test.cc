@@ -30,6 +30,7 @@ namespace {
 using Frames = ExportFrames<DriverWorkers>;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // "prøject-" and U+1F600 (a surrogate pair in UTF-16).
@@ -212,10 +213,18 @@ TEST_F(ConnectionExportsTest, IntegerAttributes) {
       {"set auto ipd", false, SQL_ATTR_AUTO_IPD, true, 0, SQL_ERROR, "HY092",
        "Failed to set attribute [SQL_ATTR_AUTO_IPD]: Attribute not supported "
        "by the driver", 1},
+      // Attributes the driver does not know are named by their number, or
+      // by their ODBC name when it is one the Driver Manager sets.
       {"get unknown", false, 9999, false, 0, SQL_ERROR, "HY092",
-       "Failed to get attribute []: Attribute not supported by the driver", 0},
+       "Failed to get attribute [9999]: Attribute not supported by the "
+       "driver", 0},
       {"set unknown", false, 9999, true, 1, SQL_ERROR, "HY092",
-       "Failed to set attribute []: Attribute not supported by the driver", 0},
+       "Failed to set attribute [9999]: Attribute not supported by the "
+       "driver", 0},
+      {"set ansi app", false, SQL_ATTR_ANSI_APP, true, SQL_AA_TRUE, SQL_ERROR,
+       "HY092",
+       "Failed to set attribute [SQL_ATTR_ANSI_APP]: Attribute not supported "
+       "by the driver", 0},
       {"translate option before", false, SQL_ATTR_TRANSLATE_OPTION, false, 0,
        SQL_ERROR, "08003",
        "Failed to get attribute [SQL_ATTR_TRANSLATE_OPTION]: Connection not "
@@ -245,7 +254,7 @@ TEST_F(ConnectionExportsTest, IntegerAttributes) {
         EXPECT_THAT(States(), ElementsAre(c.state));
         EXPECT_EQ(LastMessage(), c.message);
       }
-      if (c.set && c.attribute != 9999) {
+      if (c.set && c.attribute != 9999 && c.attribute != SQL_ATTR_ANSI_APP) {
         connection()->connected = true;
         SQLUINTEGER value = 0xdeadbeef;
         EXPECT_EQ(form.GetInteger(connection_, c.attribute, &value, nullptr),
@@ -254,6 +263,24 @@ TEST_F(ConnectionExportsTest, IntegerAttributes) {
       }
     }
   }
+}
+
+// The Driver Manager sets SQL_ATTR_ANSI_APP on every connect: declining it
+// is no warning, while other unknown attributes are logged by name.
+TEST_F(ConnectionExportsTest, DecliningAnsiAppIsNoWarning) {
+  Fresh();
+  testing::DriverLogCapture log;
+  EXPECT_EQ(SQLSetConnectAttrInternal(connection_, SQL_ATTR_ANSI_APP,
+                                      reinterpret_cast<SQLPOINTER>(SQL_AA_TRUE),
+                                      0),
+            SQL_ERROR);
+  EXPECT_THAT(log.Texts(twlog::LogSeverity::kWarning), IsEmpty());
+  EXPECT_THAT(log.AllText(), HasSubstr("SQL_ATTR_ANSI_APP declined"));
+  EXPECT_EQ(SQLSetConnectAttrInternal(connection_, 9999,
+                                      reinterpret_cast<SQLPOINTER>(1), 0),
+            SQL_ERROR);
+  EXPECT_THAT(log.Texts(twlog::LogSeverity::kWarning),
+              ElementsAre(HasSubstr("Failed to set attribute [9999]")));
 }
 
 TEST_F(ConnectionExportsTest, AsyncEnableIsPointerSized) {
@@ -414,12 +441,20 @@ TEST_F(ConnectionExportsTest, CompletionModes) {
       {"unlisted mode, bad string", "DSN={", false, 7, "HY000",
        "Invalid Connection String", nullptr},
       {"external account without its fields",
-       "OAuthMechanism=4;Catalog=p", false, SQL_DRIVER_NOPROMPT, "HY000",
-       "Required BYOID properties not set", nullptr},
+       "OAuthMechanism=4;Catalog=p", false, SQL_DRIVER_NOPROMPT, "HY024",
+       "KeyFilePath is empty, but OAuthMechanism=4 (external account) needs "
+       "it; it takes the path of an external account configuration file (or "
+       "give BYOID_AUDIENCEURL and BYOID_CREDENTIALSOURCE instead)",
+       nullptr},
       {"external account, unknown token type",
        "OAuthMechanism=4;BYOID_AudienceUrl=a;BYOID_CredentialSource=src;"
        "BYOID_SubjectTokenType=x",
-       false, SQL_DRIVER_COMPLETE, "HY000", "Invalid subject token type",
+       false, SQL_DRIVER_COMPLETE, "HY024",
+       "Invalid value \"x\" for BYOID_SubjectTokenType; it takes "
+       "urn:ietf:params:oauth:token-type:jwt, "
+       "urn:ietf:params:oauth:token-type:id_token, "
+       "urn:ietf:params:oauth:token-type:saml2, "
+       "urn:ietf:params:aws:token-type:aws4_request",
        nullptr},
   };
   for (const Form& form : kForms) {

@@ -131,7 +131,7 @@ class TestConnectionOverFakeTest : public ::testing::Test {
                      {"TrustedCerts", fake.ca},
                      {"PrivateEndpointLinkUris", "TARNWELL=" + fake.https},
                      {"ProxyPwd", "typed-proxy-secret"},
-                     {"MaxThreads", "12ab"}};
+                     {"MaxThreads", "12"}};
   }
 
   static odbc_e2e::FakeSetup* setup_;
@@ -152,14 +152,14 @@ TEST_F(TestConnectionOverFakeTest, ConnectsAndAppliesTheLoggingOptions) {
   auto options = GetTraceOptions();
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(options->log_level(), 2);
-  EXPECT_EQ(options->max_threads(), 12u);  // the digits of "12ab"
+  EXPECT_EQ(options->max_threads(), 12u);
 
   // A word is no thread count: the connect is refused, naming the key; the
   // logging options still count it as absent.
   settings["MaxThreads"] = "abc";
   auto refused = TestDsnConnection(&settings, logging_on);
   EXPECT_EQ(refused.sql_state, "HY024");
-  EXPECT_NE(refused.message.find("MaxThreads must be a number"),
+  EXPECT_NE(refused.message.find("Invalid value \"abc\" for MaxThreads"),
             std::string::npos)
       << refused.message;
   EXPECT_EQ(GetTraceOptions()->max_threads(), 8u);

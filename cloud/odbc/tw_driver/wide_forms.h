@@ -17,6 +17,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <tuple>
@@ -397,6 +398,9 @@ struct WideForms {
         });
   }
 
+  // The translated text may hold zero bytes (the application's text was
+  // given with its length): it is taken whole, by the worker's length, not
+  // up to its first zero byte.
   static SQLRETURN SQLNativeSqlW(SQLHDBC h, SQLWCHAR* in, SQLINTEGER in_length,
                                  SQLWCHAR* out, SQLINTEGER buffer_length,
                                  SQLINTEGER* out_length) {
@@ -407,12 +411,20 @@ struct WideForms {
     NarrowedText in8(in, in_length);
     SQLRETURN rc;
     if (wide_internal::AnyFailed(h, &rc, in8)) return rc;
-    return wide_internal::WideTextResult<SQLINTEGER>(
-        h, kChars, true, false, out, buffer_length, out_length,
-        [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
+    NarrowScratch scratch(0);
+    SQLINTEGER reported = 0;
+    rc = wide_internal::RunIntoScratch<SQLINTEGER>(
+        scratch, true, &reported, [&](SQLCHAR* b, SQLINTEGER bl, SQLINTEGER* l) {
           return W::SQLNativeSqlInternal(h, in8.data(),
                                          in8.length<SQLINTEGER>(), b, bl, l);
         });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    const std::string text =
+        scratch.bytes(static_cast<std::size_t>(std::max<SQLINTEGER>(reported, 0)));
+    SQLLEN full = 0;
+    rc = FinishWideText(rc, text, reported, out, buffer_length, &full, h);
+    StoreLength(out_length, static_cast<std::uint64_t>(full));
+    return rc;
   }
 
   // Reading diagnostics posts none: truncation shows only in the code. A

@@ -51,6 +51,10 @@ std::string NarrowScratch::text() const {
   return std::string(bytes_, strnlen(bytes_, size_));
 }
 
+std::string NarrowScratch::bytes(std::size_t length) const {
+  return std::string(bytes_, std::min(length, size_));
+}
+
 WideWriteResult WriteWideText(const std::string& utf8, SQLWCHAR* buffer,
                               SQLLEN capacity) {
   const std::u16string wide = TranscodeUtf8ToUtf16(utf8);

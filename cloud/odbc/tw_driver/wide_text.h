@@ -87,6 +87,9 @@ class NarrowScratch {
   }
   // The text up to the first zero byte.
   std::string text() const;
+  // The first `length` bytes (at most the buffer's), zero bytes included:
+  // the result of a worker whose text may hold them.
+  std::string bytes(std::size_t length) const;
 
  private:
   char stack_[kStackBytes];

@@ -444,7 +444,18 @@ struct Unreachable {
   const char* name;
   std::string endpoint;   // the endpoint setting
   std::string authority;  // what the message must name
+  // Never reached at all (refused, TLS refused, no HTTP answer): the
+  // connect itself fails with 08001 naming the endpoint. A silent one
+  // connects, and its first call is bounded.
+  bool connect_fails = false;
 };
+
+// A connect to an endpoint that cannot be reached at all fails at once.
+void ExpectConnectRefused(const Unreachable& u, const Diagnostic& d) {
+  EXPECT_EQ(d.state, "08001") << d.message;
+  EXPECT_THAT(d.message, HasSubstr(u.authority));
+  EXPECT_THAT(d.message, HasSubstr("transport error"));
+}
 
 // With a query time-out of one second each unreachable endpoint ends the
 // first query with HYT00 in time.
@@ -455,17 +466,22 @@ TEST_F(CallBoundsE2eTest, QueryTimeoutBoundsAnUnreachableService) {
   std::string tls = FakeEnvironment::setup_.endpoints.https;
   const std::string plain_to_tls = "http://" + tls.substr(tls.find("://") + 3);
   const Unreachable cases[] = {
-      {"closed port", closed.Url(), closed.Authority()},
+      {"closed port", closed.Url(), closed.Authority(), true},
       {"silent listener", silent.Url(), silent.Authority()},
-      {"junk instead of TLS", junk.Url(), junk.Authority()},
-      {"plain HTTP to a TLS port", plain_to_tls, ""},
+      {"junk instead of TLS", junk.Url(), junk.Authority(), true},
+      {"plain HTTP to a TLS port", plain_to_tls, "", true},
   };
   for (const Unreachable& u : cases) {
     SCOPED_TRACE(u.name);
     Connection c;
-    ASSERT_TRUE(SQL_SUCCEEDED(
-        c.Connect("PrivateEndpointLinkUris=TARNWELL=" + u.endpoint)))
-        << c.ConnectionDiagnostic().message;
+    const bool connected = SQL_SUCCEEDED(
+        c.Connect("PrivateEndpointLinkUris=TARNWELL=" + u.endpoint));
+    if (u.connect_fails) {
+      EXPECT_FALSE(connected);
+      ExpectConnectRefused(u, c.ConnectionDiagnostic());
+      continue;
+    }
+    ASSERT_TRUE(connected) << c.ConnectionDiagnostic().message;
     c.SetQueryTimeout(1);
     const auto start = Clock::now();
     EXPECT_EQ(c.ExecDirect("SELECT 1 AS one"), SQL_ERROR);
@@ -489,11 +505,11 @@ TEST_F(CallBoundsE2eTest, UnreachableServiceFailsTheFirstCall) {
   std::string tls = FakeEnvironment::setup_.endpoints.https;
   const std::string authority_of_tls = tls.substr(tls.find("://") + 3);
   const Unreachable cases[] = {
-      {"closed port", closed.Url(), closed.Authority()},
+      {"closed port", closed.Url(), closed.Authority(), true},
       {"silent listener", silent.Url(), silent.Authority()},
-      {"junk instead of TLS", junk.Url(), junk.Authority()},
+      {"junk instead of TLS", junk.Url(), junk.Authority(), true},
       {"plain HTTP to a TLS port", "http://" + authority_of_tls,
-       authority_of_tls},
+       authority_of_tls, true},
   };
   const std::string token_key =
       KeyFileWithTokenUri(closed_token.Url() + "/token", "closed");
@@ -505,7 +521,7 @@ TEST_F(CallBoundsE2eTest, UnreachableServiceFailsTheFirstCall) {
       Connection c;
       if (!SQL_SUCCEEDED(c.Connect("PrivateEndpointLinkUris=TARNWELL=" +
                                    cases[i].endpoint))) {
-        results[i] = {"connect failed", c.ConnectionDiagnostic().message};
+        results[i] = c.ConnectionDiagnostic();
         return;
       }
       if (c.ExecDirect("SELECT 1 AS one") == SQL_ERROR) {
@@ -523,6 +539,10 @@ TEST_F(CallBoundsE2eTest, UnreachableServiceFailsTheFirstCall) {
   EXPECT_LT(Clock::now() - start, kUnreachablePromise);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
+    if (cases[i].connect_fails) {
+      ExpectConnectRefused(cases[i], results[i]);
+      continue;
+    }
     EXPECT_EQ(results[i].state, "08S01") << results[i].message;
     EXPECT_THAT(results[i].message, HasSubstr(cases[i].authority));
   }

@@ -68,6 +68,7 @@ TEST(ClientsE2eTest, PyodbcCases) {
                  "");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("ok closing rolls back"));
+  EXPECT_THAT(run.output, HasSubstr("ok scalar functions in a filter"));
   EXPECT_THAT(run.output,
               HasSubstr("ok parameterised COUNT(*) as int, 2 polls"));
 }

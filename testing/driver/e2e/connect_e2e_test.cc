@@ -382,7 +382,7 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
       {"missing key file",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" +
            FakeEnvironment::setup_.dir + "/missing.json;" + Common(),
-       "HY000", 0},
+       "HY024", 0},
       {"empty key file",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + empty_key + ";" +
            Common(),
@@ -417,7 +417,7 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
            Common(),
        "42000", 400},
       {"mechanism 2", "DRIVER={Tarnwell};OAuthMechanism=2;" + Common(),
-       "HY000", 0},
+       "HY024", 0, "Invalid value \"2\" for OAuthMechanism; it takes 0"},
       {"unbalanced brace", "DSN={TarnwellFake", "HY000", 0},
   };
   for (const Form& form : kForms) {

@@ -131,10 +131,10 @@ TEST_P(DriverConnectTest, NarrowReachesTheDriverAndReadsItsDiagnostic) {
   ASSERT_EQ(SQLGetDiagRec(SQL_HANDLE_DBC, dbc_, 1, state, &native, message,
                           sizeof(message), &message_length),
             SQL_SUCCESS);
-  EXPECT_STREQ(reinterpret_cast<char*>(state), "HY000");
+  EXPECT_STREQ(reinterpret_cast<char*>(state), "HY024");
   const std::string text(reinterpret_cast<char*>(message));
   EXPECT_THAT(text, HasSubstr(std::string(kDriverPrefix) +
-                              "The path to the file can't be empty"));
+                              "KeyFilePath is empty, but OAuthMechanism=0"));
   EXPECT_EQ(message_length, static_cast<SQLSMALLINT>(text.size()));
 }
 
@@ -154,10 +154,10 @@ TEST_P(DriverConnectTest, WideReachesTheDriverAndReadsItsDiagnostic) {
   ASSERT_EQ(SQLGetDiagRecW(SQL_HANDLE_DBC, dbc_, 1, state, &native, message,
                            512, &message_length),
             SQL_SUCCESS);
-  EXPECT_EQ(FromUtf16(state, 6), "HY000");
+  EXPECT_EQ(FromUtf16(state, 6), "HY024");
   const std::string text = FromUtf16(message, 512);
   EXPECT_THAT(text, HasSubstr(std::string(kDriverPrefix) +
-                              "The path to the file can't be empty"));
+                              "KeyFilePath is empty, but OAuthMechanism=0"));
   EXPECT_EQ(message_length, static_cast<SQLSMALLINT>(text.size()));
 }
 
@@ -179,7 +179,8 @@ TEST_F(DriverManagerTest, DiagFieldReadsTheDriverRecord) {
   ASSERT_EQ(SQLGetDiagField(SQL_HANDLE_DBC, dbc_, 1, SQL_DIAG_SQLSTATE, text,
                             sizeof(text), &length),
             SQL_SUCCESS);
-  EXPECT_STREQ(reinterpret_cast<char*>(text), "HY000");
+  // No key file for the default mechanism: a setting the connect refuses.
+  EXPECT_STREQ(reinterpret_cast<char*>(text), "HY024");
   ASSERT_EQ(SQLGetDiagField(SQL_HANDLE_DBC, dbc_, 1, SQL_DIAG_MESSAGE_TEXT,
                             text, sizeof(text), &length),
             SQL_SUCCESS);
@@ -196,7 +197,7 @@ TEST_F(DriverManagerTest, ConnectWithEmptyUserReachesTheDriver) {
   ASSERT_EQ(SQLGetDiagRec(SQL_HANDLE_DBC, dbc_, 1, state, nullptr, message,
                           sizeof(message), nullptr),
             SQL_SUCCESS);
-  EXPECT_STREQ(reinterpret_cast<char*>(state), "HY000");
+  EXPECT_STREQ(reinterpret_cast<char*>(state), "HY024");
   EXPECT_THAT(reinterpret_cast<char*>(message), HasSubstr(kDriverPrefix));
 }
 

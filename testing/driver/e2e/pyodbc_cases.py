@@ -107,6 +107,21 @@ def main():
     cursor.execute("SELECT name FROM `shop.customers` WHERE customer_id = ?", 2)
     check("parameterised query", cursor.fetchall()[0][0], "Grace Hopper")
 
+    # A date filter built from the advertised scalar functions, and a
+    # procedure call for a return value, which the driver refuses.
+    cursor.execute(
+        "SELECT id, {fn MONTHNAME(t_date)} FROM `types.all_types` WHERE "
+        "{fn YEAR(t_date)} = 2024 AND {fn DAYOFMONTH(t_date)} = 29 AND "
+        "{fn TIMESTAMPDIFF(SQL_TSI_DAY, t_date, {fn CURDATE()})} > 0")
+    check("scalar functions in a filter", [tuple(r) for r in cursor.fetchall()],
+          [(1, "February")])
+    try:
+        cursor.execute("{?=call shop.ping}")
+    except pyodbc.Error as error:
+        check("return value call refused", error.args[0], "HYC00")
+    else:
+        raise SystemExit("return value call: no error")
+
     # The schema list and the table types, though the data source names a
     # catalog: pyodbc passes the empty strings as given.
     rows = cursor.tables(catalog="", schema="%", table="").fetchall()

@@ -122,7 +122,7 @@ TEST_F(TransportE2eTest, EndlessAnswerFailsOnceAtTheLimit) {
   auto diagnostic = FirstDiagnostic(SQL_HANDLE_STMT, statement_);
   EXPECT_EQ(diagnostic.state, "HY000");
   EXPECT_THAT(diagnostic.message, HasSubstr("larger than the limit of "
-                                            "1073741824 bytes"));
+                                            "268435456 bytes"));
   // Not taken for a transient failure: the query was posted once.
   EXPECT_EQ(CallsTo("jobs.query"), 1);
   // The body was dropped at the limit: the process never held much more
@@ -130,7 +130,7 @@ TEST_F(TransportE2eTest, EndlessAnswerFailsOnceAtTheLimit) {
   // the process grows until it is killed).
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 6L * 1024 * 1024);  // KiB
+  EXPECT_LT(usage.ru_maxrss, 1L * 1024 * 1024);  // KiB
 
   // The connection stays usable once the service behaves.
   ASSERT_TRUE(PostKnob(FakeHttp(), "/_fake/knobs",
@@ -169,8 +169,8 @@ TEST_F(TransportE2eTest, IntegerKeysThatAreNotNumbersAreRefused) {
     std::string keys;
     std::string start;
   } const cases[] = {
-      {"OAuthMechanism=abc;", "OAuthMechanism must be a number"},
-      {"MaxRetries=several;", "MaxRetries must be a number"},
+      {"OAuthMechanism=abc;", "Invalid value \"abc\" for OAuthMechanism"},
+      {"MaxRetries=several;", "Invalid value \"several\" for MaxRetries"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

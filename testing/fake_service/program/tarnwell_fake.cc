@@ -26,7 +26,8 @@
 //        "malformed": {...}, "repeat_token": B, "incomplete_polls": N,
 //        "page_size": N, "hold_jobs": B, "strict_location": B,
 //        "children_oldest_first": B, "reject_transactions": B,
-//        "dry_run_column_type": T}
+//        "dry_run_column_type": T} ("endpoint": "*" with "delay_ms": N
+//        delays every REST answer, the token endpoint's included)
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
 //   GET /_fake/requests (each call's endpoint, target, status, query text,
 //   the session it asked for), POST /_fake/reset. Transaction statements

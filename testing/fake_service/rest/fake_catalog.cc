@@ -105,6 +105,10 @@ std::string FakeCatalog::DeclaredType(nlohmann::json const& field) {
   }
   if (type == "FLOAT64" || type == "FLOAT") return "REAL";
   if (type == "BYTES") return "BLOB";
+  // Stored as plain decimal text, compared and sorted by value.
+  if (type == "NUMERIC" || type == "BIGNUMERIC") {
+    return std::string("TEXT COLLATE ") + kNumericCollation;
+  }
   return "TEXT";
 }
 
@@ -452,9 +456,10 @@ std::string FakeCatalog::ColumnType(std::vector<std::string> const& tables,
 nlohmann::json FakeCatalog::ResultFields(
     sqlite3_stmt* stmt, std::string const& service_sql,
     std::vector<std::string> const& storage_types,
-    std::vector<std::string> const& referenced) const {
+    std::vector<std::string> const& referenced, MarkerTypeFn marker_type) const {
   auto const casts = ComputedColumnTypes(
-      service_sql, [&](std::string const& name) { return ColumnType(referenced, name); });
+      service_sql, [&](std::string const& name) { return ColumnType(referenced, name); },
+      std::move(marker_type));
   auto fields = nlohmann::json::array();
   auto const n = sqlite3_column_count(stmt);
   for (int i = 0; i < n; ++i) {

@@ -19,6 +19,8 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "testing/fake_service/rest/sql_dialect.h"
+
 namespace korvel {
 namespace cloud {
 namespace fake_service {
@@ -153,7 +155,8 @@ class FakeCatalog {
   nlohmann::json ResultFields(
       sqlite3_stmt* stmt, std::string const& service_sql,
       std::vector<std::string> const& storage_types,
-      std::vector<std::string> const& referenced = {}) const;
+      std::vector<std::string> const& referenced = {},
+      MarkerTypeFn marker_type = nullptr) const;
   // The service type (INT64, FLOAT64, BOOL, ...) of scalar column `name`
   // of the first of `tables` that has it; "" when none does.
   std::string ColumnType(std::vector<std::string> const& tables,

@@ -28,6 +28,7 @@
 #include "testing/fake_service/rest/fake_seeds.h"
 #include "testing/fake_service/rest/information_schema.h"
 #include "testing/fake_service/rest/job_result.h"
+#include "testing/fake_service/rest/procedure_call.h"
 #include "testing/fake_service/rest/row_writer.h"
 #include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
@@ -303,6 +304,43 @@ void BindParameter(sqlite3_stmt* stmt, int index, nlohmann::json const& p) {
   }
 }
 
+// The service type a request gives the `position`-th "?" marker (or the
+// marker `name`), "" when it gives none or a type no bare column shows.
+std::string BoundParameterType(nlohmann::json const& parameters,
+                               std::size_t position, std::string const& name) {
+  nlohmann::json const* found = nullptr;
+  std::size_t positional = 0;
+  for (auto const& p : parameters) {
+    auto const own = TextMember(p, "name");
+    if (name.empty() ? (own.empty() && positional++ == position)
+                     : absl::AsciiStrToLower(own) == absl::AsciiStrToLower(name)) {
+      found = &p;
+      break;
+    }
+  }
+  if (found == nullptr || !found->contains("parameterType") ||
+      !(*found)["parameterType"].is_object()) {
+    return {};
+  }
+  auto const type = TextMember((*found)["parameterType"], "type");
+  if (type == "INTEGER") return "INT64";
+  if (type == "FLOAT") return "FLOAT64";
+  if (type == "BOOLEAN") return "BOOL";
+  if (type == "ARRAY" || type == "STRUCT" || type == "RANGE") return {};
+  return type;
+}
+
+// The declared type of each parameter of a request ("" for none).
+std::vector<std::string> ParameterTypes(nlohmann::json const& parameters) {
+  std::vector<std::string> types;
+  for (auto const& p : parameters) {
+    types.push_back(p.contains("parameterType") && p["parameterType"].is_object()
+                        ? TextMember(p["parameterType"], "type")
+                        : std::string());
+  }
+  return types;
+}
+
 // Binds "?" in order and "@name" (also ":name", "$name") by name.
 void BindParameters(sqlite3_stmt* stmt, nlohmann::json const& parameters) {
   auto const count = sqlite3_bind_parameter_count(stmt);
@@ -527,6 +565,7 @@ FakeWarehouse::FakeWarehouse(Config config)
     call.status = response.status;
     std::lock_guard<std::mutex> lk(mu_);
     calls_.push_back(std::move(call));
+    response.delay = EveryAnswerDelayLocked();
     return response;
   });
   server_->Route("", "/tarnwell/v2/*",
@@ -629,6 +668,12 @@ void FakeWarehouse::DelayEach(std::string const& endpoint,
                               std::chrono::milliseconds delay) {
   std::lock_guard<std::mutex> lk(mu_);
   knobs_->endpoints[endpoint].delay = delay;
+}
+
+std::chrono::milliseconds FakeWarehouse::EveryAnswerDelayLocked() const {
+  auto const it = knobs_->endpoints.find(kEveryEndpoint);
+  return it == knobs_->endpoints.end() ? std::chrono::milliseconds(0)
+                                       : it->second.delay;
 }
 
 void FakeWarehouse::MalformNext(std::string const& endpoint, int count,
@@ -838,7 +883,8 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
     std::lock_guard<std::mutex> lk(mu_);
     Knobs::PerEndpoint* knob = nullptr;
     if (!endpoint.empty()) knob = &knobs_->endpoints[endpoint];
-    if (knob != nullptr) delay = knob->delay;
+    delay = EveryAnswerDelayLocked();
+    if (knob != nullptr) delay += knob->delay;
     if (knob != nullptr) endless = knob->endless_body;
     try {
       if (endpoint.empty()) {
@@ -1146,9 +1192,16 @@ std::string ParameterTypeOf(nlohmann::json const& field) {
 nlohmann::json FakeWarehouse::DryRunParameters(
     std::string const& sql, std::vector<std::string> const& referenced) const {
   auto out = nlohmann::json::array();
-  for (auto const& m : ParameterMarkers(sql)) {
+  auto const markers = ParameterMarkers(sql);
+  auto const inferred = InferredMarkerTypes(sql, [&](std::string const& name) {
+    return catalog_->ColumnType(referenced, name);
+  });
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    auto const& m = markers[i];
     std::string type = m.type.empty() ? "STRING" : m.type;
-    if (!m.column.empty()) {
+    if (inferred.size() == markers.size() && !inferred[i].empty()) {
+      type = inferred[i];
+    } else if (!m.column.empty()) {
       for (auto const& table : referenced) {
         if (auto f = catalog_->ColumnField(table, m.column)) {
           type = ParameterTypeOf(*f);
@@ -1259,6 +1312,16 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     job.statement_type = type;
     return {};
   }
+  if (type == "CALL") {
+    // A procedure runs as a script; the fake's have no statements.
+    if (auto refused = CheckProcedureCall(*catalog_, recipe.sql, recipe.default_project,
+                                          recipe.default_dataset)) {
+      throw ServiceError(refused->status, refused->reason, refused->message);
+    }
+    job.statement_type = "SCRIPT";
+    if (recipe.dry_run) job.undeclared_parameters = DryRunParameters(recipe.sql, {});
+    return {};
+  }
   sqlite3* db = recipe.session ? recipe.session->db : catalog_->db();
   std::vector<std::string> referenced;
   std::string service_sql;
@@ -1322,15 +1385,20 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
 
   BindParameters(stmt.get(), recipe.parameters);
 
-  auto fields = catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced);
+  auto const bound_type = [&](std::size_t position, std::string const& name) {
+    return BoundParameterType(recipe.parameters, position, name);
+  };
+  auto fields =
+      catalog_->ResultFields(stmt.get(), recipe.sql, {}, referenced, bound_type);
   auto const columns = sqlite3_column_count(stmt.get());
   // Columns without a catalog entry or a type the text shows (other
   // expressions, temporary tables) are typed by the first stored class
   // they hold.
   std::vector<bool> by_storage(static_cast<std::size_t>(columns), false);
-  auto const casts = ComputedColumnTypes(recipe.sql, [&](std::string const& name) {
-    return catalog_->ColumnType(referenced, name);
-  });
+  auto const casts = ComputedColumnTypes(
+      recipe.sql,
+      [&](std::string const& name) { return catalog_->ColumnType(referenced, name); },
+      bound_type);
   for (int i = 0; i < columns; ++i) {
     auto const* table = sqlite3_column_table_name(stmt.get(), i);
     auto const* origin = sqlite3_column_origin_name(stmt.get(), i);
@@ -1544,6 +1612,7 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
   recipe.sql = body.at("query").get<std::string>();
   DefaultDataset(body, p, recipe.default_project, recipe.default_dataset);
   recipe.parameters = ArrayMember(body, "queryParameters");
+  call.parameter_types = ParameterTypes(recipe.parameters);
   recipe.dry_run = BoolMember(body, "dryRun");
   recipe.session = FindSession(ArrayMember(body, "connectionProperties"));
   {
@@ -1671,6 +1740,7 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   recipe.sql = qc.at("query").get<std::string>();
   DefaultDataset(qc, p, recipe.default_project, recipe.default_dataset);
   recipe.parameters = ArrayMember(qc, "queryParameters");
+  call.parameter_types = ParameterTypes(recipe.parameters);
   recipe.dry_run = BoolMember(config, "dryRun");
   recipe.session = FindSession(ArrayMember(qc, "connectionProperties"));
   recipe.first_page_rows = static_cast<std::size_t>(knobs_->page_size);
@@ -1847,6 +1917,7 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
                       {"jobCreationMode", c.job_creation_mode},
                       {"query", c.query},
                       {"dryRun", c.dry_run},
+                      {"parameterTypes", c.parameter_types},
                       {"createSession", c.create_session},
                       {"sessionId", c.session_id}});
     }

@@ -78,6 +78,8 @@ inline constexpr char kJobsList[] = "jobs.list";
 inline constexpr char kJobsCancel[] = "jobs.cancel";
 // Grants at the token endpoint ("POST /token").
 inline constexpr char kToken[] = "token";
+// The knobs' name for every REST endpoint at once (a delay only).
+inline constexpr char kEveryEndpoint[] = "*";
 
 enum class MalformedBody { kNotJson, kTopLevelArray, kWrongMemberType, kEmpty };
 
@@ -91,6 +93,8 @@ struct RecordedCall {
   std::string job_creation_mode;
   std::string query;
   bool dry_run = false;
+  // The type of each query parameter the request declares, in order.
+  std::vector<std::string> parameter_types;
   // The session asked for: a new one, or the "session_id" property's.
   bool create_session = false;
   std::string session_id;
@@ -161,6 +165,8 @@ class FakeWarehouse {
   // The next `count` answers send only their first `bytes` (status line
   // and headers counted), then reset the connection.
   void ResetNext(std::string const& endpoint, int count, std::size_t bytes);
+  // The endpoint `kEveryEndpoint` ("*") delays every REST answer, the
+  // token endpoint's included, before any delay of its own endpoint.
   void DelayEach(std::string const& endpoint, std::chrono::milliseconds delay);
   void MalformNext(std::string const& endpoint, int count, MalformedBody kind);
   // List and result pages answer the token they were asked for (the first
@@ -210,6 +216,8 @@ class FakeWarehouse {
   struct Answer;
 
   testing_util::HttpTestResponse Handle(testing_util::HttpTestRequest const& r);
+  // The delay every REST answer waits ("*"); `mu_` held.
+  std::chrono::milliseconds EveryAnswerDelayLocked() const;
   // The loopback JSON form of the knobs:
   //   POST /_fake/knobs {"endpoint": "jobs.query",
   //                      "fail": {"count": 2, "status": 503, "message": "",
@@ -224,7 +232,9 @@ class FakeWarehouse {
   //                      "hold_jobs": true, "strict_location": true,
   //                      "children_oldest_first": true,
   //                      "reject_transactions": false}
-  //        ("page_size": the most rows a result page holds, a smaller
+  //        ("endpoint": "*" with "delay_ms" delays every REST answer, the
+  //        token endpoint's included, before its own endpoint's delay;
+  //        "page_size": the most rows a result page holds, a smaller
   //        "maxResults" of the query's first page included)
   //   POST /_fake/release  (runs the held jobs)
   //   POST /_fake/wait_held {"count": 1, "timeout_ms": 10000}

@@ -3,6 +3,9 @@
 // query calls.
 #include "testing/fake_service/rest/fake_warehouse.h"
 
+#include <chrono>
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -304,6 +307,40 @@ TEST_P(FakeWarehouseTest, KnobsAndRecordOverJson) {
   EXPECT_EQ(Query({{"query", "SELECT order_id FROM `shop.orders`"}}).body["rows"].size(), 3U);
 }
 
+// A delay is a lower bound on the answer's time, so these checks cannot
+// pass early; the knob calls themselves answer at once, or the test would
+// wait each delay out before it starts.
+TEST_P(FakeWarehouseTest, EveryEndpointDelayHoldsEachRestAnswer) {
+  auto set = Call("POST", "/_fake/knobs", R"({"endpoint": "*", "delay_ms": 60})");
+  ASSERT_EQ(set.status, 200) << set.body;
+  struct Case {
+    char const* what;
+    std::function<int()> call;
+  } const cases[] = {
+      {"query", [&] { return Query({{"query", "SELECT 1"}}).status; }},
+      {"catalog", [&] { return Call("GET", "projects").status; }},
+      {"not served", [&] { return Call("GET", "nowhere").status; }},
+      {"token grant",
+       [&] {
+         return Call("POST", "/token",
+                     "grant_type=refresh_token&client_id=x&client_secret=y&"
+                     "refresh_token=z")
+             .status;
+       }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto const start = std::chrono::steady_clock::now();
+    c.call();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, ms(60));
+  }
+  // A delay of its own endpoint adds to it.
+  fake_.DelayEach(kJobsQuery, ms(40));
+  auto const start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Query({{"query", "SELECT 1"}}).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, ms(100));
+}
+
 TEST_P(FakeWarehouseTest, RepeatedPageTokenKnob) {
   fake_.RepeatPageToken(kJobsGetQueryResults, true);
   fake_.SetPageSize(1);
@@ -574,7 +611,23 @@ TEST_P(FakeWarehouseTest, DryRunsTypeParametersFromTheText) {
        "AND created_at < ? LIMIT ?",
        {"INT64", "STRING", "TIMESTAMP", "INT64"}},
       {"SELECT CAST(? AS STRING), 1 + ? FROM `shop.customers` WHERE ? = name",
-       {"STRING", "STRING", "STRING"}},
+       {"STRING", "INT64", "STRING"}},
+      // Comparisons either way round, BETWEEN, IN and arithmetic.
+      {"SELECT id FROM `types.all_types` WHERE t_date = ? AND ? < t_numeric "
+       "AND id IN (?, ?) AND t_float64 NOT BETWEEN ? AND ? AND t_int64 * ? > 0 "
+       "AND t_timestamp >= ? AND ? = t_bool",
+       {"DATE", "NUMERIC", "INT64", "INT64", "FLOAT64", "FLOAT64", "INT64",
+        "TIMESTAMP", "BOOL"}},
+      {"SELECT amount + ?, ? * 2.5, 'a' || ?, UPPER(?), ? FROM `shop.orders` "
+       "WHERE ? = 1 AND (order_id) <> ? LIMIT ? OFFSET ?",
+       {"NUMERIC", "FLOAT64", "STRING", "STRING", "STRING", "INT64", "INT64",
+        "INT64", "INT64"}},
+      {"UPDATE `shop.orders` SET amount = ?, ordered_on = ? "
+       "WHERE order_id NOT IN (?) AND ? > customer_id",
+       {"NUMERIC", "DATE", "INT64", "INT64"}},
+      {"SELECT id FROM `types.all_types` WHERE t_datetime = ? OR t_time < @t "
+       "OR t_time > @t",
+       {"DATETIME", "TIME"}},
       {"SELECT 1; SELECT order_id FROM `shop.orders` WHERE amount > @a",
        {"NUMERIC"}},
   };
@@ -590,6 +643,82 @@ TEST_P(FakeWarehouseTest, DryRunsTypeParametersFromTheText) {
     EXPECT_EQ(types, c.types) << c.sql;
   }
   EXPECT_EQ(fake_.StatementRuns(), 0);
+}
+
+// NUMERIC and BIGNUMERIC values compare, sort and aggregate as numbers,
+// whether the other side is a literal, a parameter or another row (the
+// seeded rows 1, 3 and 4 hold 12345678.91, 0 and -1.5).
+TEST_P(FakeWarehouseTest, NumericsCompareAndSortByValue) {
+  ASSERT_EQ(Query({{"query",
+                    "INSERT INTO `types.all_types` (id, t_numeric, t_bignumeric) "
+                    "VALUES (5, 100, '10')"}})
+                .status,
+            200);
+  auto const numeric_two = nlohmann::json::array(
+      {{{"parameterType", {{"type", "NUMERIC"}}}, {"parameterValue", {{"value", "2"}}}}});
+  auto const int_two = nlohmann::json::array(
+      {{{"parameterType", {{"type", "INT64"}}}, {"parameterValue", {{"value", "2"}}}}});
+  struct Case {
+    std::string sql;
+    nlohmann::json parameters;
+    std::vector<std::string> column;  // the first column of every row
+  } const cases[] = {
+      {"SELECT COUNT(*) FROM `types.all_types` WHERE t_numeric > 2", {}, {"2"}},
+      {"SELECT id FROM `types.all_types` WHERE t_numeric > ? ORDER BY id",
+       numeric_two, {"1", "5"}},
+      {"SELECT id FROM `types.all_types` WHERE ? < t_numeric ORDER BY id",
+       int_two, {"1", "5"}},
+      {"SELECT id FROM `types.all_types` WHERE t_numeric IS NOT NULL "
+       "ORDER BY t_numeric",
+       {}, {"4", "3", "5", "1"}},
+      {"SELECT id FROM `types.all_types` WHERE t_numeric BETWEEN -2 AND 99.5 "
+       "ORDER BY id",
+       {}, {"3", "4"}},
+      {"SELECT id FROM `types.all_types` WHERE t_bignumeric > 3 ORDER BY id", {},
+       {"5"}},
+      {"SELECT MAX(t_numeric) FROM `types.all_types`", {}, {"12345678.91"}},
+      {"SELECT MIN(t_numeric) FROM `types.all_types`", {}, {"-1.5"}},
+      {"SELECT order_id FROM `shop.orders` WHERE amount > 100", {}, {"102"}},
+      {"SELECT order_id FROM `shop.orders` ORDER BY amount DESC", {},
+       {"102", "100", "101"}},
+      {"SELECT SUM(amount) FROM `shop.orders`", {}, {"1259.49"}},
+  };
+  for (auto const& c : cases) {
+    nlohmann::json body = {{"query", c.sql}};
+    if (!c.parameters.empty()) body["queryParameters"] = c.parameters;
+    auto r = Query(body);
+    ASSERT_EQ(r.status, 200) << c.sql << r.body;
+    std::vector<std::string> column;
+    for (auto const& row : r.body["rows"]) column.push_back(row["f"][0]["v"]);
+    EXPECT_EQ(column, c.column) << c.sql;
+  }
+}
+
+// A bare marker in the select list is a column of its parameter's type.
+TEST_P(FakeWarehouseTest, SelectedParametersKeepTheirTypes) {
+  struct Case {
+    std::string type;
+    std::string value;
+    std::string schema_type;
+    std::string cell;
+  } const cases[] = {
+      {"DATE", "2024-01-31", "DATE", "2024-01-31"},
+      {"NUMERIC", "12.50", "NUMERIC", "12.5"},
+      {"INT64", "7", "INTEGER", "7"},
+      {"FLOAT64", "0.5", "FLOAT", "0.5"},
+      {"BOOL", "true", "BOOLEAN", "true"},
+      {"BYTES", "QUJD", "BYTES", "QUJD"},
+      {"STRING", "x", "STRING", "x"},
+  };
+  for (auto const& c : cases) {
+    auto r = Query({{"query", "SELECT ? AS v"},
+                    {"queryParameters",
+                     {{{"parameterType", {{"type", c.type}}},
+                       {"parameterValue", {{"value", c.value}}}}}}});
+    ASSERT_EQ(r.status, 200) << c.type << r.body;
+    EXPECT_EQ(r.body["schema"]["fields"][0]["type"], c.schema_type) << c.type;
+    EXPECT_EQ(r.body["rows"][0]["f"][0]["v"], c.cell) << c.type;
+  }
 }
 
 TEST_P(FakeWarehouseTest, ScriptsRunAsAParentWithAChildPerStatement) {

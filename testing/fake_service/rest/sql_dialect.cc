@@ -1,9 +1,11 @@
 #include "testing/fake_service/rest/sql_dialect.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 #include "absl/strings/ascii.h"
 #include "absl/strings/numbers.h"
 #include "testing/fake_service/rest/cell_forms.h"
+#include "testing/fake_service/rest/sql_dialect_functions.h"
 
 namespace korvel {
 namespace cloud {
@@ -601,6 +604,9 @@ class Rewriter {
       return Current(i, prev, next);
     }
     if (t.upper == "EXTRACT" && At(next, "(")) return Extract(next);
+    if ((t.upper == "DATETIME_ADD" || t.upper == "DATETIME_DIFF") && At(next, "(")) {
+      return DatetimeArithmetic(i, next);
+    }
     DottedName(i);
   }
 
@@ -665,6 +671,35 @@ class Rewriter {
     out_[from] = ",";
     done_.insert(part);
     done_.insert(from);
+  }
+
+  // DATETIME_ADD(x, INTERVAL n PART) -> tw_datetime_add(x, n, 'PART') and
+  // DATETIME_DIFF(a, b, PART) -> tw_datetime_diff(a, b, 'PART').
+  void DatetimeArithmetic(std::size_t word, std::size_t open) {
+    auto const close = match_[open];
+    if (close >= t_.size()) return;
+    std::vector<std::size_t> commas;
+    int depth = 0;
+    for (auto k = open + 1; k < close; ++k) {
+      if (Is(t_[k], "(")) ++depth;
+      if (Is(t_[k], ")")) --depth;
+      if (depth == 0 && Is(t_[k], ",")) commas.push_back(k);
+    }
+    auto const part = Prev(close);
+    if (part >= t_.size() || part <= open || t_[part].kind != Tok::kWord) return;
+    bool const add = t_[word].upper == "DATETIME_ADD";
+    if (add) {
+      auto const interval = commas.size() == 1 ? Next(commas[0]) : t_.size();
+      if (!AtWord(interval, "INTERVAL") || Next(interval) >= part) return;
+      out_[interval].clear();
+      done_.insert(interval);
+      out_[part] = ", '" + t_[part].upper + "'";
+    } else {
+      if (commas.size() != 2 || Next(commas[1]) != part) return;
+      out_[part] = "'" + t_[part].upper + "'";
+    }
+    out_[word] = add ? "tw_datetime_add" : "tw_datetime_diff";
+    done_.insert(part);
   }
 
   // An unquoted "dataset.table" or "project.dataset.table" naming a table
@@ -769,17 +804,39 @@ class Rewriter {
 class Typer {
  public:
   Typer(std::vector<Tok> tokens,
-        std::function<std::string(std::string const&)> const& column_type)
-      : t_(std::move(tokens)), column_type_(column_type) {
+        std::function<std::string(std::string const&)> const& column_type,
+        MarkerTypeFn marker_type = nullptr)
+      : t_(std::move(tokens)),
+        column_type_(column_type),
+        marker_type_(std::move(marker_type)) {
     match_.assign(t_.size(), t_.size());
+    opener_.assign(t_.size(), t_.size());
     std::vector<std::size_t> open;
+    std::size_t positional = 0;
     for (std::size_t i = 0; i < t_.size(); ++i) {
       if (Is(t_[i], "(")) open.push_back(i);
       if (Is(t_[i], ")") && !open.empty()) {
         match_[open.back()] = i;
+        opener_[i] = open.back();
         open.pop_back();
       }
+      if (Is(t_[i], "?")) ordinal_[i] = positional++;
     }
+  }
+
+  // The type the text gives each marker, in ParameterMarkers' order (a
+  // named marker once, with the context of its first appearance).
+  std::vector<std::string> Markers() const {
+    std::vector<std::string> out;
+    std::set<std::string> named;
+    for (std::size_t k = 0; k < t_.size(); ++k) {
+      if (!IsMarker(k)) continue;
+      if (!Is(t_[k], "?") && !named.insert(t_[k + 1].text).second) {
+        continue;
+      }
+      out.push_back(MarkerType(k));
+    }
+    return out;
   }
 
   std::map<int, std::string> Columns() {
@@ -827,6 +884,203 @@ class Typer {
   }
 
  private:
+  // "?", or "@" before a word (not a system variable's "@@").
+  bool IsMarker(std::size_t k) const {
+    if (Is(t_[k], "?")) return true;
+    return Is(t_[k], "@") && k + 1 < t_.size() && t_[k + 1].kind == Tok::kWord &&
+           (k == 0 || !Is(t_[k - 1], "@"));
+  }
+  std::size_t MarkerEnd(std::size_t k) const { return Is(t_[k], "?") ? k + 1 : k + 2; }
+
+  static bool IsComparison(Tok const& t) {
+    static std::set<std::string> const kComparisons = {"=", "<", ">", "<=", ">=",
+                                                       "<>", "!=", "=="};
+    return t.kind == Tok::kPunct && kComparisons.count(t.text) != 0;
+  }
+
+  // Where an operand ends: a comparison, a list or statement separator, or
+  // a word of the statement's structure.
+  static bool IsBoundary(Tok const& t) {
+    static std::set<std::string> const kWords = {
+        "AND", "OR", "NOT", "WHERE", "ON", "HAVING", "WHEN", "THEN", "ELSE",
+        "END", "SELECT", "SET", "BY", "BETWEEN", "IN", "LIKE", "IS", "CASE",
+        "VALUES", "AS", "FROM", "JOIN", "LIMIT", "OFFSET", "USING", "INTO",
+        "UPDATE", "DISTINCT", "ALL", "UNION", "EXCEPT", "INTERSECT", "ORDER",
+        "GROUP", "QUALIFY", "WINDOW", "RETURN", "DESC", "ASC"};
+    return IsComparison(t) || Is(t, ",") || Is(t, ";") ||
+           (t.kind == Tok::kWord && kWords.count(t.upper) != 0);
+  }
+
+  // The first token of the operand that ends before `end`.
+  std::size_t OperandBegin(std::size_t end) const {
+    auto i = end;
+    while (i > 0) {
+      auto const& p = t_[i - 1];
+      if (Is(p, ")")) {
+        if (opener_[i - 1] >= t_.size()) break;
+        i = opener_[i - 1];
+        continue;
+      }
+      if (Is(p, "(") || IsBoundary(p)) break;
+      --i;
+    }
+    return i;
+  }
+
+  // The end of the operand that starts at `begin`.
+  std::size_t OperandEnd(std::size_t begin) const {
+    auto j = begin;
+    while (j < t_.size()) {
+      auto const& t = t_[j];
+      if (Is(t, "(")) {
+        if (match_[j] >= t_.size()) break;
+        j = match_[j] + 1;
+        continue;
+      }
+      if (Is(t, ")") || IsBoundary(t)) break;
+      ++j;
+    }
+    return j;
+  }
+
+  // The index of the word before `k` that a NOT may precede ("NOT IN").
+  std::size_t SkipNot(std::size_t k) const {
+    return k > 0 && IsWord(t_[k - 1], "NOT") ? k - 1 : k;
+  }
+
+  std::string TypeBefore(std::size_t op) const {
+    auto const b = OperandBegin(op);
+    return b < op ? TypeOf(b, op) : std::string();
+  }
+
+  std::string TypeAfter(std::size_t begin) const {
+    auto const e = OperandEnd(begin);
+    return begin < e ? TypeOf(begin, e) : std::string();
+  }
+
+  // The type the other operands of an arithmetic expression around the
+  // marker give it ("amount * ?"), else "".
+  std::string ArithmeticSiblingType(std::size_t b, std::size_t e,
+                                    std::size_t marker) const {
+    std::vector<std::size_t> cuts;
+    bool concatenates = false;
+    int depth = 0;
+    for (auto k = b; k < e; ++k) {
+      auto const& t = t_[k];
+      if (Is(t, "(")) ++depth;
+      if (Is(t, ")")) --depth;
+      if (depth != 0) continue;
+      if (Is(t, "||")) {
+        concatenates = true;
+        cuts.push_back(k);
+      }
+      if ((Is(t, "+") || Is(t, "-") || Is(t, "*") || Is(t, "/")) && k > b) {
+        auto const& before = t_[k - 1];
+        bool const binary = before.kind != Tok::kPunct || Is(before, ")") ||
+                            Is(before, "?");
+        if (binary) cuts.push_back(k);
+      }
+    }
+    if (cuts.empty()) return {};
+    if (concatenates) return "STRING";
+    cuts.push_back(e);
+    std::size_t from = b;
+    for (auto cut : cuts) {
+      bool const holds_marker = marker >= from && marker < cut;
+      if (!holds_marker && from < cut) {
+        auto from_operand = from;
+        if (Is(t_[from_operand], "-") || Is(t_[from_operand], "+")) ++from_operand;
+        auto const type = from_operand < cut ? TypeOf(from_operand, cut) : std::string();
+        if (type == "INT64" || type == "NUMERIC" || type == "BIGNUMERIC" ||
+            type == "FLOAT64") {
+          return type;
+        }
+      }
+      from = cut + 1;
+    }
+    return {};
+  }
+
+  // The unmatched "(" before `k` at the same depth, or the end.
+  std::size_t EnclosingOpen(std::size_t k) const {
+    auto i = k;
+    while (i > 0) {
+      --i;
+      if (Is(t_[i], ")") && opener_[i] < t_.size()) {
+        i = opener_[i];
+        continue;
+      }
+      if (Is(t_[i], "(")) return i;
+    }
+    return t_.size();
+  }
+
+  std::string MarkerType(std::size_t k) const {
+    if (k > 0 && (IsWord(t_[k - 1], "LIMIT") || IsWord(t_[k - 1], "OFFSET"))) {
+      return "INT64";
+    }
+    auto b = OperandBegin(k);
+    auto e = OperandEnd(MarkerEnd(k));
+    auto type = ArithmeticSiblingType(b, e, k);
+    if (!type.empty()) return type;
+    // Out of plain parentheses ("(?) > n"); a call's arguments, an IN list
+    // and a VALUES row keep their own context.
+    while (b > 0 && e < t_.size() && Is(t_[b - 1], "(") && match_[b - 1] == e) {
+      if (b >= 2) {
+        auto const& before = t_[b - 2];
+        if (before.kind == Tok::kName ||
+            (before.kind == Tok::kWord &&
+             (!IsBoundary(before) || before.upper == "IN" || before.upper == "VALUES"))) {
+          break;
+        }
+      }
+      auto const inner_end = e;
+      b = OperandBegin(b - 1);
+      e = OperandEnd(inner_end + 1);
+      type = ArithmeticSiblingType(b, e, k);
+      if (!type.empty()) return type;
+    }
+    if (b > 0) {
+      auto const op = b - 1;
+      auto const& before = t_[op];
+      if (IsComparison(before) || IsWord(before, "LIKE")) {
+        type = TypeBefore(SkipNot(op));
+      } else if (IsWord(before, "BETWEEN")) {
+        type = TypeBefore(SkipNot(op));
+      } else if (IsWord(before, "AND")) {
+        // The upper bound of "x BETWEEN lower AND ?".
+        auto const lower = OperandBegin(op);
+        if (lower > 0 && IsWord(t_[lower - 1], "BETWEEN")) {
+          type = TypeBefore(SkipNot(lower - 1));
+        }
+      } else if (Is(before, "(") || Is(before, ",")) {
+        // A member of "x IN (?, ?)".
+        auto const open = Is(before, "(") ? op : EnclosingOpen(op);
+        if (open < t_.size() && open > 0 && IsWord(t_[open - 1], "IN")) {
+          type = TypeBefore(SkipNot(open - 1));
+        }
+      }
+    }
+    if (!type.empty()) return type;
+    if (e < t_.size()) {
+      auto const& after = t_[e];
+      if (IsComparison(after) || IsWord(after, "LIKE")) {
+        type = TypeAfter(e + 1);
+      } else if (IsWord(after, "BETWEEN")) {
+        type = TypeAfter(e + 1);
+      } else if ((IsWord(after, "IN") ||
+                  (IsWord(after, "NOT") && e + 1 < t_.size() &&
+                   IsWord(t_[e + 1], "IN"))) &&
+                 e + 2 < t_.size()) {
+        auto const open = IsWord(after, "IN") ? e + 1 : e + 2;
+        if (open < t_.size() && Is(t_[open], "(") && match_[open] < t_.size()) {
+          type = Arg(open, 0);
+        }
+      }
+    }
+    return type;
+  }
+
   void StripAlias(std::size_t b, std::size_t& e) const {
     if (e - b >= 3 && IsWord(t_[e - 2], "AS")) {
       e -= 2;
@@ -933,6 +1187,10 @@ class Typer {
     }
     if (Is(t_[b], "-") || Is(t_[b], "+")) return TypeOf(b + 1, e);
     auto const& first = t_[b];
+    if (marker_type_ && IsMarker(b) && MarkerEnd(b) == e) {
+      if (Is(first, "?")) return marker_type_(ordinal_.at(b), "");
+      return marker_type_(0, t_[b + 1].text);
+    }
     if (e - b == 1) {
       if (first.kind == Tok::kNumber) {
         auto const& s = first.text;
@@ -1005,6 +1263,9 @@ class Typer {
         "RTRIM", "REPLACE", "FORMAT", "REVERSE", "LPAD", "RPAD"};
     static std::set<std::string> const kFirstArgument = {
         "SUM", "MIN", "MAX", "ANY_VALUE", "COALESCE", "IFNULL", "ABS"};
+    if (auto const fixed = ServiceFunctionResultType(name); !fixed.empty()) {
+      return fixed;
+    }
     if (kInt.count(name)) return "INT64";
     if (kString.count(name)) return Arg(open, 0) == "BYTES" ? "BYTES" : "STRING";
     if (name.rfind("CURRENT_", 0) == 0) return CurrentType(name);
@@ -1030,7 +1291,12 @@ class Typer {
 
   std::vector<Tok> t_;
   std::vector<std::size_t> match_;
+  // The "(" of each ")", by index.
+  std::vector<std::size_t> opener_;
+  // The 0-based position of each "?" among the text's "?" markers.
+  std::map<std::size_t, std::size_t> ordinal_;
   std::function<std::string(std::string const&)> const& column_type_;
+  MarkerTypeFn marker_type_;
 };
 
 // ---- User functions ---------------------------------------------------
@@ -1236,6 +1502,20 @@ void CurrentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ResultText(ctx, DateText(c) + " " + TimeText(c));
 }
 
+// The ISO 8601 week (weeks start on Monday; week 1 holds the first
+// Thursday) of the day `days` after 1970-01-01, day `day_of_year` of `year`.
+std::int64_t IsoWeek(std::int64_t year, std::int64_t days, std::int64_t day_of_year) {
+  auto const iso_weekday = [](std::int64_t d) { return ((d + 3) % 7 + 7) % 7 + 1; };
+  auto const weeks_in = [&](std::int64_t y) {
+    auto const jan1 = iso_weekday(DaysFromCivil(y, 1, 1));
+    return jan1 == 4 || (jan1 == 3 && LeapYear(y)) ? 53 : 52;
+  };
+  auto const week = (day_of_year - iso_weekday(days) + 10) / 7;
+  if (week < 1) return weeks_in(year - 1);
+  if (week > weeks_in(year)) return 1;
+  return week;
+}
+
 void ExtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   auto const part = ValueText(argv[0]);
@@ -1252,7 +1532,8 @@ void ExtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   std::int64_t value = 0;
   bool const date_part = part == "YEAR" || part == "MONTH" || part == "DAY" ||
                          part == "DAYOFWEEK" || part == "DAYOFYEAR" ||
-                         part == "QUARTER" || part == "WEEK" || part == "DATE";
+                         part == "QUARTER" || part == "WEEK" || part == "ISOWEEK" ||
+                         part == "DATE";
   if ((date_part && !c.has_date) || (!date_part && !c.has_time)) {
     auto const error = "EXTRACT " + part + " does not apply to " + text;
     return sqlite3_result_error(ctx, error.c_str(), -1);
@@ -1266,6 +1547,7 @@ void ExtractFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   else if (part == "DAYOFYEAR") value = day_of_year;
   else if (part == "QUARTER") value = (c.month + 2) / 3;
   else if (part == "WEEK") value = (day_of_year + 6 - (day_of_week - 1)) / 7;
+  else if (part == "ISOWEEK") value = IsoWeek(c.year, days, day_of_year);
   else if (part == "HOUR") value = c.hour;
   else if (part == "MINUTE") value = c.minute;
   else if (part == "SECOND") value = c.second;
@@ -1295,6 +1577,183 @@ void ConcatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// ---- Date arithmetic and formatting ------------------------------------
+
+constexpr std::int64_t kMicrosPerDay = 86400000000LL;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// A DATETIME (or the UTC moment of a TIMESTAMP, or a DATE at midnight) as
+// microseconds since 1970-01-01 00:00:00; false when `text` is none.
+bool DatetimeMicros(std::string const& text, Civil& c, std::int64_t& micros) {
+  if (!ParseCivil(text, c) || !c.has_date) return false;
+  c = ToUtc(c);
+  micros = DaysFromCivil(c.year, c.month, c.day) * kMicrosPerDay +
+           ((c.hour * 60 + c.minute) * 60 + c.second) * 1000000LL + c.micros;
+  return true;
+}
+
+std::string DatetimeText(std::int64_t micros) {
+  Civil c;
+  auto const days = FloorDiv(micros, kMicrosPerDay);
+  auto in_day = micros - days * kMicrosPerDay;
+  CivilFromDays(days, c.year, c.month, c.day);
+  c.hour = static_cast<unsigned>(in_day / 3600000000LL);
+  in_day %= 3600000000LL;
+  c.minute = static_cast<unsigned>(in_day / 60000000);
+  in_day %= 60000000;
+  c.second = static_cast<unsigned>(in_day / 1000000);
+  c.micros = in_day % 1000000;
+  return DateText(c) + " " + TimeText(c);
+}
+
+// Microseconds of one unit of a part below a month; 0 for the others.
+std::int64_t PartMicros(std::string const& part) {
+  if (part == "MICROSECOND") return 1;
+  if (part == "MILLISECOND") return 1000;
+  if (part == "SECOND") return 1000000;
+  if (part == "MINUTE") return 60000000;
+  if (part == "HOUR") return 3600000000LL;
+  if (part == "DAY") return kMicrosPerDay;
+  if (part == "WEEK") return 7 * kMicrosPerDay;
+  return 0;
+}
+
+std::int64_t PartMonths(std::string const& part) {
+  if (part == "MONTH") return 1;
+  if (part == "QUARTER") return 3;
+  if (part == "YEAR") return 12;
+  return 0;
+}
+
+// Days 0001-01-01 and 9999-12-31 from 1970-01-01: the range of a DATETIME.
+constexpr std::int64_t kFirstDay = -719162;
+constexpr std::int64_t kLastDay = 2932896;
+
+void DatetimeAddFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int i = 0; i < 3; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  auto const text = ValueText(argv[0]);
+  auto const part = absl::AsciiStrToUpper(ValueText(argv[2]));
+  Civil c;
+  std::int64_t micros = 0;
+  if (!DatetimeMicros(text, c, micros)) {
+    auto const error = "DATETIME_ADD of an invalid datetime: " + text;
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  }
+  // A parameter the dry run typed as STRING arrives as text.
+  std::int64_t n = sqlite3_value_int64(argv[1]);
+  if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER &&
+      !(sqlite3_value_type(argv[1]) == SQLITE_TEXT &&
+        absl::SimpleAtoi(ValueText(argv[1]), &n))) {
+    return sqlite3_result_error(ctx, "DATETIME_ADD takes an INT64 interval", -1);
+  }
+  // Bounded so that no product or sum below overflows; a step this long
+  // leaves the range of a DATETIME anyway.
+  constexpr std::int64_t kLongestStep = 400000000000000000LL;  // micros
+  if (auto const unit = PartMicros(part);
+      unit != 0 && n > -kLongestStep / unit && n < kLongestStep / unit) {
+    micros += n * unit;
+  } else if (auto const months = PartMonths(part); months != 0 && n > -200000 &&
+                                                   n < 200000) {
+    auto const total = c.year * 12 + (c.month - 1) + n * months;
+    c.year = FloorDiv(total, 12);
+    c.month = static_cast<unsigned>(total - c.year * 12 + 1);
+    if (c.year >= 1 && c.year <= 9999) {
+      c.day = std::min(c.day, DaysInMonth(c.year, c.month));
+    }
+    micros = DaysFromCivil(c.year, c.month, c.day) * kMicrosPerDay +
+             ((c.hour * 60 + c.minute) * 60 + c.second) * 1000000LL + c.micros;
+  } else if (PartMicros(part) == 0 && PartMonths(part) == 0) {
+    auto const error = "Unsupported date part " + part + " for DATETIME_ADD";
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  } else {
+    return sqlite3_result_error(ctx, "DATETIME_ADD overflow", -1);
+  }
+  auto const day = FloorDiv(micros, kMicrosPerDay);
+  if (day < kFirstDay || day > kLastDay) {
+    return sqlite3_result_error(ctx, "DATETIME_ADD overflow", -1);
+  }
+  ResultText(ctx, DatetimeText(micros));
+}
+
+// The number of `part` boundaries from `b` to `a`, as the service counts
+// them (weeks start on Sunday).
+void DatetimeDiffFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int i = 0; i < 3; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  auto const part = absl::AsciiStrToUpper(ValueText(argv[2]));
+  Civil a, b;
+  std::int64_t ma = 0, mb = 0;
+  if (!DatetimeMicros(ValueText(argv[0]), a, ma) ||
+      !DatetimeMicros(ValueText(argv[1]), b, mb)) {
+    return sqlite3_result_error(ctx, "DATETIME_DIFF of an invalid datetime", -1);
+  }
+  std::int64_t value = 0;
+  if (part == "WEEK") {
+    // 1970-01-01 was a Thursday: day -4 is the Sunday starting its week.
+    value = FloorDiv(FloorDiv(ma, kMicrosPerDay) + 4, 7) -
+            FloorDiv(FloorDiv(mb, kMicrosPerDay) + 4, 7);
+  } else if (auto const unit = PartMicros(part); unit != 0) {
+    value = FloorDiv(ma, unit) - FloorDiv(mb, unit);
+  } else if (part == "MONTH") {
+    value = (a.year * 12 + a.month) - (b.year * 12 + b.month);
+  } else if (part == "QUARTER") {
+    value = (a.year * 4 + (a.month - 1) / 3) - (b.year * 4 + (b.month - 1) / 3);
+  } else if (part == "YEAR") {
+    value = a.year - b.year;
+  } else {
+    auto const error = "Unsupported date part " + part + " for DATETIME_DIFF";
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  }
+  sqlite3_result_int64(ctx, value);
+}
+
+// FORMAT_DATE(format, date) with the English names of days and months.
+void FormatDateFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+      sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    return sqlite3_result_null(ctx);
+  }
+  static char const* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
+  static char const* const kMonths[] = {"January", "February", "March",     "April",
+                                        "May",     "June",     "July",      "August",
+                                        "September", "October", "November", "December"};
+  auto const format = ValueText(argv[0]);
+  auto const text = ValueText(argv[1]);
+  Civil c;
+  std::string date;
+  if (!TemporalText("DATE", text, date) || !ParseCivil(date, c)) {
+    auto const error = "FORMAT_DATE of an invalid date: " + text;
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  }
+  auto const weekday = ((DaysFromCivil(c.year, c.month, c.day) % 7) + 11) % 7;
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 == format.size()) {
+      out += format[i];
+      continue;
+    }
+    char const f = format[++i];
+    if (f == 'A') out += kDays[weekday];
+    else if (f == 'a') out += std::string(kDays[weekday]).substr(0, 3);
+    else if (f == 'B') out += kMonths[c.month - 1];
+    else if (f == 'b') out += std::string(kMonths[c.month - 1]).substr(0, 3);
+    else if (f == 'Y') out += Pad(c.year, 4);
+    else if (f == 'm') out += Pad(c.month, 2);
+    else if (f == 'd') out += Pad(c.day, 2);
+    else if (f == 'F') out += DateText(c);
+    else if (f == '%') out += '%';
+    else out += std::string("%") + f;
+  }
+  ResultText(ctx, out);
+}
+
 }  // namespace
 
 std::string TranslateDialect(
@@ -1303,17 +1762,81 @@ std::string TranslateDialect(
   return Rewriter(sql, is_table).Run();
 }
 
-std::map<int, std::string> ComputedColumnTypes(
-    std::string const& sql,
-    std::function<std::string(std::string const&)> const& column_type) {
+namespace {
+
+std::vector<Tok> SignificantTokens(std::string const& sql) {
   std::vector<Tok> tokens;
   for (auto& t : Tokenize(sql)) {
     if (t.kind != Tok::kSpace) tokens.push_back(std::move(t));
   }
-  return Typer(std::move(tokens), column_type).Columns();
+  return tokens;
 }
 
+}  // namespace
+
+std::map<int, std::string> ComputedColumnTypes(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type,
+    MarkerTypeFn marker_type) {
+  return Typer(SignificantTokens(sql), column_type, std::move(marker_type)).Columns();
+}
+
+std::vector<std::string> InferredMarkerTypes(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type) {
+  return Typer(SignificantTokens(sql), column_type).Markers();
+}
+
+namespace {
+
+// Compares two plain decimal texts without their signs.
+int CompareMagnitudes(std::string const& a, std::string const& b) {
+  auto const split = [](std::string const& text) {
+    auto const point = text.find('.');
+    if (point == std::string::npos) return std::make_pair(text, std::string());
+    return std::make_pair(text.substr(0, point), text.substr(point + 1));
+  };
+  auto [a_whole, a_fraction] = split(a);
+  auto [b_whole, b_fraction] = split(b);
+  if (a_whole.size() != b_whole.size()) return a_whole.size() < b_whole.size() ? -1 : 1;
+  if (int const whole = a_whole.compare(b_whole); whole != 0) return whole < 0 ? -1 : 1;
+  auto const width = std::max(a_fraction.size(), b_fraction.size());
+  a_fraction.resize(width, '0');
+  b_fraction.resize(width, '0');
+  int const fraction = a_fraction.compare(b_fraction);
+  return fraction < 0 ? -1 : fraction > 0 ? 1 : 0;
+}
+
+// The collation of NUMERIC and BIGNUMERIC columns, which the fake stores as
+// plain decimal text: numbers in order of value, before any other text,
+// which compares bytewise.
+int CompareNumericTexts(void*, int a_size, void const* a, int b_size, void const* b) {
+  std::string const a_text(static_cast<char const*>(a), static_cast<std::size_t>(a_size));
+  std::string const b_text(static_cast<char const*>(b), static_cast<std::size_t>(b_size));
+  std::string a_plain;
+  std::string b_plain;
+  bool const a_number =
+      PlainDecimalText(std::string(absl::StripAsciiWhitespace(a_text)), a_plain);
+  bool const b_number =
+      PlainDecimalText(std::string(absl::StripAsciiWhitespace(b_text)), b_plain);
+  if (a_number != b_number) return a_number ? -1 : 1;
+  if (!a_number) {
+    int const bytes = a_text.compare(b_text);
+    return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+  }
+  bool const a_negative = a_plain[0] == '-';
+  bool const b_negative = b_plain[0] == '-';
+  if (a_negative != b_negative) return a_negative ? -1 : 1;
+  int const magnitude = CompareMagnitudes(a_negative ? a_plain.substr(1) : a_plain,
+                                          b_negative ? b_plain.substr(1) : b_plain);
+  return a_negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
 void RegisterDialectFunctions(sqlite3* db) {
+  sqlite3_create_collation_v2(db, kNumericCollation, SQLITE_UTF8, nullptr,
+                              CompareNumericTexts, nullptr);
   static int safe = 1;
   int const kDeterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "tw_cast", 2, kDeterministic, nullptr, CastFunction,
@@ -1328,6 +1851,13 @@ void RegisterDialectFunctions(sqlite3* db) {
                           ExtractFunction, nullptr, nullptr);
   sqlite3_create_function(db, "concat", -1, kDeterministic, nullptr, ConcatFunction,
                           nullptr, nullptr);
+  sqlite3_create_function(db, "tw_datetime_add", 3, kDeterministic, nullptr,
+                          DatetimeAddFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "tw_datetime_diff", 3, kDeterministic, nullptr,
+                          DatetimeDiffFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "format_date", 2, kDeterministic, nullptr,
+                          FormatDateFunction, nullptr, nullptr);
+  RegisterServiceScalarFunctions(db);
 }
 
 bool StoredParameterText(std::string const& type, std::string const& text,

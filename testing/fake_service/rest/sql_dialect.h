@@ -19,6 +19,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -44,11 +45,32 @@ std::string TranslateDialect(
 // as FLOAT64, SUM, MIN and MAX as their argument, the string and date
 // functions by their result. `column_type` gives a column's service type
 // by name ("" when unknown).
+// The type of a parameter marker's value by its 0-based position among
+// the "?" markers, or for a named marker by its name (position 0).
+using MarkerTypeFn =
+    std::function<std::string(std::size_t position, std::string const& name)>;
+
+// A bare marker in the select list is of its value's type when
+// `marker_type` is given ("SELECT ?" gives a DATE parameter's DATE).
 std::map<int, std::string> ComputedColumnTypes(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type,
+    MarkerTypeFn marker_type = nullptr);
+
+// The type the text gives each parameter marker, in the order
+// `ParameterMarkers` lists them, "" where it shows none: the other side
+// of a comparison, LIKE, BETWEEN or IN with a column or a typed expression
+// (`t_date = ?`, `? < amount`, `id IN (?, ?)`, `SET col = ?`), the other
+// operand of arithmetic (`amount * ?`), INT64 after LIMIT and OFFSET.
+std::vector<std::string> InferredMarkerTypes(
     std::string const& sql,
     std::function<std::string(std::string const&)> const& column_type);
 
-// Adds the tw_* functions above and CONCAT to a connection.
+// The collation that orders plain decimal texts by value.
+inline constexpr char kNumericCollation[] = "tw_numeric";
+
+// Adds the tw_* functions above, CONCAT and the numeric collation to a
+// connection.
 void RegisterDialectFunctions(sqlite3* db);
 
 // A query parameter's value in the form the fake stores its type in

@@ -105,6 +105,44 @@ TEST(SqlDialect, TypesComputedColumnsAsTheServiceDoes) {
   }
 }
 
+TEST(SqlDialect, InfersMarkerTypesFromTheirContext) {
+  auto columns = [](std::string const& name) -> std::string {
+    if (name == "n" || name == "id") return "INT64";
+    if (name == "f") return "FLOAT64";
+    if (name == "amount") return "NUMERIC";
+    if (name == "d") return "DATE";
+    if (name == "s") return "STRING";
+    return "";
+  };
+  using Types = std::vector<std::string>;
+  struct Case {
+    std::string sql;
+    Types expected;
+  } const cases[] = {
+      {"SELECT ?, f(?), UPPER(?)", {"", "", ""}},
+      {"SELECT * FROM t WHERE d = ? AND ? < amount AND t.n >= ? AND s LIKE ?",
+       {"DATE", "NUMERIC", "INT64", "STRING"}},
+      {"SELECT * FROM t WHERE n BETWEEN ? AND ? AND f NOT BETWEEN ? AND ?",
+       {"INT64", "INT64", "FLOAT64", "FLOAT64"}},
+      {"SELECT * FROM t WHERE id IN (?, ?, ?) OR d NOT IN (?) OR ? IN (1, 2)",
+       {"INT64", "INT64", "INT64", "DATE", "INT64"}},
+      {"SELECT amount * ?, ? + f, -? * n, ? || 'x', 1 + ? FROM t",
+       {"NUMERIC", "FLOAT64", "INT64", "STRING", "INT64"}},
+      {"SELECT * FROM t WHERE n = ? + 1.5 AND (amount) > (?) AND CAST(? AS STRING) = s",
+       {"FLOAT64", "NUMERIC", ""}},
+      {"SELECT * FROM t WHERE ((?)) = d AND (? + 1) * 2 > n AND f(?) = s",
+       {"DATE", "INT64", ""}},
+      {"UPDATE t SET amount = ?, d = ? WHERE id = @id OR n = @id", {"NUMERIC", "DATE", "INT64"}},
+      {"SELECT * FROM t WHERE n = 1 LIMIT ? OFFSET ?", {"INT64", "INT64"}},
+      {"SELECT CASE WHEN n > ? THEN ? ELSE 0 END FROM t", {"INT64", ""}},
+      {"SELECT @@session_id, ? = 'a'", {"STRING"}},
+      {"SELECT ? = ?", {"", ""}},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(InferredMarkerTypes(c.sql, columns), c.expected) << c.sql;
+  }
+}
+
 TEST(SqlDialect, PlainDecimalsAndStoredParameters) {
   struct Case {
     std::string text;

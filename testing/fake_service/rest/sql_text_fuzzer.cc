@@ -22,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // A malformed literal: the fake answers 400.
   }
   (void)ComputedColumnTypes(text, [](std::string const& name) { return name; });
+  (void)ComputedColumnTypes(
+      text, [](std::string const& name) { return name; },
+      [](std::size_t position, std::string const& name) {
+        return position % 2 == 0 ? std::string("DATE") : name;
+      });
+  (void)InferredMarkerTypes(text, [](std::string const&) { return std::string("INT64"); });
   std::string stored;
   for (auto const* type : {"NUMERIC", "DATE", "TIME", "DATETIME", "TIMESTAMP"}) {
     (void)StoredParameterText(type, text, stored);

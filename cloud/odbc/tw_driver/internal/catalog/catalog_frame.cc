@@ -153,6 +153,16 @@ StatusRecord CatalogFrame::RequireConnected() const {
   return StatusRecord("08S01", "Connection to the data source is broken");
 }
 
+StatusRecord CatalogFrame::RequireProject(const SQLCHAR* catalog,
+                                          SQLSMALLINT catalog_length) const {
+  if (!TakesCurrentCatalog(catalog, catalog_length)) return StatusRecord();
+  if (statement_->connection != nullptr &&
+      !ReadCurrentCatalog(*statement_->connection).empty()) {
+    return StatusRecord();
+  }
+  return StatusRecord(odbc_internal::SqlStateHY000(), kNoProjectMessage);
+}
+
 std::string CatalogFrame::CatalogArgument(const SQLCHAR* catalog,
                                           SQLSMALLINT catalog_length,
                                           absl::string_view if_null) const {

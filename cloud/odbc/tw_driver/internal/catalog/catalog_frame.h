@@ -88,6 +88,13 @@ bool HasSearchPatternCharacters(absl::string_view text);
 bool NameMatches(const RE2& matcher, absl::string_view pattern,
                  SQLULEN metadata_id, absl::string_view name);
 
+// The one refusal of the catalog functions that need a project when none
+// is named ("HY000").
+inline constexpr char kNoProjectMessage[] =
+    "No project to read: give one as the catalog argument (CatalogName) or "
+    "set Catalog for the connection (in the connection string or data "
+    "source, or with SQL_ATTR_CURRENT_CATALOG)";
+
 // The connection's current catalog, read whole through
 // SQL_ATTR_CURRENT_CATALOG (empty when it has none).
 std::string ReadCurrentCatalog(const ConnectionHandle& connection);
@@ -130,6 +137,11 @@ class CatalogFrame {
   odbc_internal::StatusRecord RequireConnection() const;
   // "08S01" "Connection to the data source is broken" when not connected.
   odbc_internal::StatusRecord RequireConnected() const;
+  // "HY000" `kNoProjectMessage` when the catalog argument stands for the
+  // current catalog (`TakesCurrentCatalog`) and the connection has none;
+  // empty when a project is named.
+  odbc_internal::StatusRecord RequireProject(const SQLCHAR* catalog,
+                                             SQLSMALLINT catalog_length) const;
   // The catalog argument: where `TakesCurrentCatalog` holds, the
   // connection's current catalog when it has one; otherwise the argument's text, or
   // `if_null` for a null pointer.

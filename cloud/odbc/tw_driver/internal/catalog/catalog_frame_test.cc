@@ -111,7 +111,8 @@ TEST_F(CatalogFrameTest, FailedCallKeepsThePreviousResult) {
 // only when a later one succeeds.
 TEST_F(CatalogFrameTest, InstallingEndsAnEarlierPagePrefetch) {
   statement().page_prefetch = std::make_unique<PagePrefetch>(
-      [](const std::string&, const std::function<bool()>&)
+      [](const std::string&, const std::function<bool()>&,
+         const PagePrefetch::TokenSeen&)
           -> odbc_internal::StatusRecordOr<
               tarnwell_v2_minimal_internal::GetQueryResults> {
         return StatusRecord("HY000", "no page");

@@ -8,6 +8,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/catalog_columns.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/service_types.h"
+#include "cloud/odbc/tw_driver/internal/results/type_info_rows.h"
 
 namespace korvel {
 namespace cloud {
@@ -89,13 +90,13 @@ StatusRecordOr<FixedColumnMetadata> GetFixedColumnMetadata(
       break;
     case DSType::kDatetime:
     case DSType::kTimestamp:
-      m = {26, 6, 16, std::nullopt, 2};
+      m = {26, 6, 16, std::nullopt, std::nullopt};
       break;
     case DSType::kBool:
       m = {1, std::nullopt, 1, std::nullopt, std::nullopt};
       break;
     case DSType::kRange:
-      m = {256, 0, 256, 256, 0};
+      m = {256, 0, 256, 256, std::nullopt};
       break;
     case DSType::kBytes:
     case DSType::kInterval:
@@ -103,7 +104,7 @@ StatusRecordOr<FixedColumnMetadata> GetFixedColumnMetadata(
     case DSType::kString:
     case DSType::kStruct:
     case DSType::kJson:
-      m = {l, std::nullopt, l, l, 10};
+      m = {l, std::nullopt, l, l, std::nullopt};
       break;
     case DSType::kNull:
     default:
@@ -116,9 +117,10 @@ StatusRecordOr<FixedColumnMetadata> GetFixedColumnMetadata(
 StatusRecordOr<std::string> GetTypeDescription(absl::string_view type) {
   auto kind = ConvertDSType(type);
   if (!kind.ok()) return kind.record_or_success();
-  if (*kind == DSType::kInt64) return std::string("INT64");
-  if (*kind == DSType::kBool) return std::string("BOOL");
-  return std::string(type);
+  const bool repeated = *kind == DSType::kArray;
+  auto sql_type = GetSQLDataType(type, repeated);
+  if (!sql_type.ok()) return sql_type.record_or_success();
+  return std::string(FindColumnTypeInfo(*sql_type, type, repeated).type_name);
 }
 
 StatusRecordOr<std::optional<std::int32_t>> GetColSize(
@@ -177,13 +179,11 @@ StatusRecordOr<std::optional<std::int16_t>> GetDecimalDigits(
 
 StatusRecordOr<std::optional<std::int16_t>> GetRadix(
     const Field& field, std::int64_t string_length, bool repeated) {
+  // The radix belongs to the type: a NUMERIC's precision counts decimal
+  // digits whatever its scale, and non-numeric types have none.
   auto fixed = FixedFor("GetRadix", field, string_length, repeated);
   if (!fixed.ok()) return fixed.record_or_success();
-  std::optional<std::int16_t> radix = Narrowed<std::int16_t>(fixed->num_prec_radix);
-  if (field.precision > 0) {
-    radix = static_cast<std::int16_t>(field.scale > 0 ? 10 : 2);
-  }
-  return radix;
+  return Narrowed<std::int16_t>(fixed->num_prec_radix);
 }
 
 std::optional<std::int16_t> GetSQLVerboseDataType(SQLSMALLINT concise_type) {

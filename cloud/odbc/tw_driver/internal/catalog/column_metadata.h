@@ -37,14 +37,17 @@ struct FixedColumnMetadata {
 odbc_internal::StatusRecordOr<FixedColumnMetadata> GetFixedColumnMetadata(
     absl::string_view type, std::int64_t string_length);
 
-// TYPE_NAME of a service type: "INT64" for the integer type, "BOOL" for the
-// boolean type, the name itself otherwise.
+// TYPE_NAME of a service type: the name SQLGetTypeInfo and
+// SQL_DESC_TYPE_NAME give the same type ("INT64" for "INTEGER", "STRUCT"
+// for "RECORD", "NUMERIC" for "DECIMAL", "ARRAY" for "ARRAY").
 odbc_internal::StatusRecordOr<std::string> GetTypeDescription(
     absl::string_view type);
 
 // The field-level sizes: the field's own `precision`, `maxLength` and
 // `scale` when positive (saturated to the result's width), else the fixed
-// value of its type ("ARRAY" when `repeated`).
+// value of its type ("ARRAY" when `repeated`). The radix is the type's
+// alone: 10 for the decimal number types, 2 for FLOAT64, none (NULL) for
+// every type that is not a number.
 using Field = tarnwell_v2_minimal_internal::TableFieldSchema;
 odbc_internal::StatusRecordOr<std::optional<std::int32_t>> GetColSize(
     const Field& field, std::int64_t string_length, bool repeated);

@@ -257,6 +257,8 @@ SQLRETURN SQLColumnsInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
       catalog_checked, catalog_checked_length, schema, schema_length, table,
       table_length, column_length, catalog_text, *metadata_id);
   if (!valid.IsEmpty()) return frame->Fail("ValidateColumnParameters", valid);
+  StatusRecord project = frame->RequireProject(catalog, catalog_length);
+  if (!project.IsEmpty()) return frame->Fail("", project);
 
   std::string schema_text =
       ReadNameArgument(schema, schema_length, kMatchAllPattern);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_frame.h"
 #include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
@@ -177,10 +178,11 @@ TEST_F(SQLColumnsTest, ArgumentChecks) {
             SQL_ERROR);
   EXPECT_EQ(MessageOf(),
             "Invalid buffer length - column name length is invalid");
-  // No current catalog and a null catalog: the catalog is empty.
+  // No current catalog and a null catalog: no project is named.
   connection().string_attributes[SQL_ATTR_CURRENT_CATALOG] = "";
   EXPECT_EQ(Columns(nullptr, "sales", "orders", "%"), SQL_ERROR);
-  EXPECT_EQ(MessageOf(), "Catalog cannot be empty for TW Data source");
+  EXPECT_EQ(StateOf(), "HY000");
+  EXPECT_EQ(MessageOf(), kNoProjectMessage);
   connection().string_attributes[SQL_ATTR_CURRENT_CATALOG] = "cat-alpha";
   ASSERT_EQ(Columns(nullptr, "sales", "orders", "id"), SQL_SUCCESS);
   EXPECT_THAT(Names(), ElementsAre("orders.id@1"));

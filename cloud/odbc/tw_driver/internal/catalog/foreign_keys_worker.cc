@@ -164,6 +164,13 @@ SQLRETURN SQLForeignKeysInternal(
   SQLRETURN code = SQL_SUCCESS;
   auto frame = CatalogFrame::Begin(statement, "SQLForeignKeys", true, &code);
   if (!frame) return code;
+  // Either catalog names the project, or the connection's current one.
+  const odbc_internal::StatusRecord project =
+      frame->RequireProject(pk_catalog, pk_catalog_length);
+  if (!project.IsEmpty() &&
+      !frame->RequireProject(fk_catalog, fk_catalog_length).IsEmpty()) {
+    return frame->Fail("", project);
+  }
   auto result = FetchForeignKeysFromDataSource(
       frame->statement(),
       frame->CatalogArgument(pk_catalog, pk_catalog_length, ""),

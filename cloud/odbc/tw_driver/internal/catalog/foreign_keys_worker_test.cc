@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_frame.h"
 #include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/constants/catalog_queries.h"
@@ -110,9 +111,8 @@ TEST_F(ForeignKeysTest, ArgumentRulesInOrder) {
     const char* state;
     const char* message;
   } const cases[] = {
-      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "HY090",
-       "Catalog name for both primary and foreign keys cannot be empty. One "
-       "of them needs to be provided"},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "HY000",
+       kNoProjectMessage},
       {"a", nullptr, nullptr, "b", nullptr, nullptr, "HYC00",
        "Optional feature not supported by the data source: PK and FK catalog "
        "needs to be the same"},

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/text/scalar_functions.h"
 
 namespace korvel {
 namespace cloud {
@@ -160,11 +161,13 @@ StatusRecordOr<SQLUSMALLINT> GetZeroUSmallIntInfoValue(SQLUSMALLINT info_type) {
 StatusRecordOr<SQLUINTEGER> GetBitmaskInfoValue(SQLUSMALLINT info_type) {
   static const auto* const table = new InfoTable<SQLUINTEGER>{
       {SQL_SCROLL_OPTIONS, 0x1},
-      {SQL_CONVERT_FUNCTIONS, 0x3},
-      {SQL_NUMERIC_FUNCTIONS, 0xD8FFFF},
-      {SQL_STRING_FUNCTIONS, 0xF16DB9},
-      {SQL_SYSTEM_FUNCTIONS, 0x4},
-      {SQL_TIMEDATE_FUNCTIONS, 0x1FFFFF},
+      // The scalar function masks are those of the escape rewriter's
+      // table: exactly the functions it has a service form for.
+      {SQL_CONVERT_FUNCTIONS, *AdvertisedFunctionMask(SQL_CONVERT_FUNCTIONS)},
+      {SQL_NUMERIC_FUNCTIONS, *AdvertisedFunctionMask(SQL_NUMERIC_FUNCTIONS)},
+      {SQL_STRING_FUNCTIONS, *AdvertisedFunctionMask(SQL_STRING_FUNCTIONS)},
+      {SQL_SYSTEM_FUNCTIONS, *AdvertisedFunctionMask(SQL_SYSTEM_FUNCTIONS)},
+      {SQL_TIMEDATE_FUNCTIONS, *AdvertisedFunctionMask(SQL_TIMEDATE_FUNCTIONS)},
       {SQL_CONVERT_BIGINT, 0x5180},
       {SQL_CONVERT_BIT, 0x5100},
       {SQL_CONVERT_DATE, 0x28100},
@@ -178,8 +181,10 @@ StatusRecordOr<SQLUINTEGER> GetBitmaskInfoValue(SQLUSMALLINT info_type) {
       {SQL_SCHEMA_USAGE, 0x1F},
       {SQL_CATALOG_USAGE, 0x1},
       {SQL_SUBQUERIES, 0x1F},
-      {SQL_TIMEDATE_ADD_INTERVALS, 0x1FE},
-      {SQL_TIMEDATE_DIFF_INTERVALS, 0x1DE},
+      {SQL_TIMEDATE_ADD_INTERVALS,
+       *AdvertisedFunctionMask(SQL_TIMEDATE_ADD_INTERVALS)},
+      {SQL_TIMEDATE_DIFF_INTERVALS,
+       *AdvertisedFunctionMask(SQL_TIMEDATE_DIFF_INTERVALS)},
       {SQL_OJ_CAPABILITIES, 0x7F},
       {SQL_DATETIME_LITERALS, 0x4},
       {SQL_SQL92_DATETIME_FUNCTIONS, 0x7},

@@ -107,6 +107,8 @@ SQLRETURN SQLPrimaryKeysInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
   auto frame =
       CatalogFrame::Begin(statement_handle, "SQLPrimaryKeys", true, &invalid);
   if (!frame) return invalid;
+  StatusRecord project = frame->RequireProject(catalog, catalog_length);
+  if (!project.IsEmpty()) return frame->Fail("", project);
   KeyName catalog_name = ReadKeyName(catalog, catalog_length);
   if (TakesCurrentCatalog(catalog, catalog_length) &&
       frame->connection() != nullptr) {

@@ -49,6 +49,11 @@ std::optional<RoutineCall> BeginRoutineCall(
     code = frame.Fail("", connection);
     return std::nullopt;
   }
+  auto project = frame.RequireProject(catalog, catalog_length);
+  if (!project.IsEmpty()) {
+    code = frame.Fail("", project);
+    return std::nullopt;
+  }
   // A missing catalog is the connection's current one (empty when it has
   // none); the text then stands where the argument did.
   std::string current;

@@ -14,7 +14,7 @@ namespace odbc_tw_driver_internal {
 
 SQLRETURN SQLSpecialColumnsInternal(
     SQLHSTMT statement_handle, SQLUSMALLINT identifier_type,
-    SQLCHAR* /*catalog*/, SQLSMALLINT /*catalog_length*/, SQLCHAR* /*schema*/,
+    SQLCHAR* catalog, SQLSMALLINT catalog_length, SQLCHAR* /*schema*/,
     SQLSMALLINT /*schema_length*/, SQLCHAR* /*table*/,
     SQLSMALLINT /*table_length*/, SQLUSMALLINT scope, SQLUSMALLINT nullable) {
   using odbc_internal::StatusRecord;
@@ -37,6 +37,10 @@ SQLRETURN SQLSpecialColumnsInternal(
   result.schema = ColumnSchemaFromList(SpecialColumnsColumnList());
   StatusRecord has_connection = frame->RequireConnection();
   if (!has_connection.IsEmpty()) return frame->Fail("", has_connection);
+  // No table has such columns, but the answer follows the other catalog
+  // functions: a call that names no project is refused as theirs are.
+  StatusRecord project = frame->RequireProject(catalog, catalog_length);
+  if (!project.IsEmpty()) return frame->Fail("", project);
   return frame->Finish(std::move(result), SpecialColumnsColumnList());
 }
 

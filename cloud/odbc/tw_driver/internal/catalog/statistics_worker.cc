@@ -117,6 +117,10 @@ SQLRETURN SQLStatisticsInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
         frame->statement().diagnostics,
         StatusRecord("HY009", "TableName is required for SQLStatistics"));
   }
+  if (catalog_text.empty()) {
+    return frame->Fail("", StatusRecord(odbc_internal::SqlStateHY000(),
+                                        kNoProjectMessage));
+  }
   auto result = FetchStatisticsResultSet(connection, catalog_text, schema_text,
                                          table_text, unique, reserved);
   if (!result.ok()) return frame->Fail("FetchStatisticsResultSet", result);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/catalog/catalog_frame.h"
 #include "cloud/odbc/tw_driver/internal/catalog/catalog_workers.h"
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
@@ -93,7 +94,8 @@ TEST_F(TableWorkersTest, PrimaryKeyFailures) {
   EXPECT_EQ(MessageOf(), "Parameter schema_name cannot be empty");
   connection().string_attributes[SQL_ATTR_CURRENT_CATALOG] = "";
   EXPECT_EQ(Keys("three"), SQL_ERROR);
-  EXPECT_EQ(MessageOf(), "Parameter catalog_name cannot be empty");
+  EXPECT_EQ(StateOf(), "HY000");
+  EXPECT_EQ(MessageOf(), kNoProjectMessage);
 }
 
 TEST_F(TableWorkersTest, SpecialColumnsCheckTheirOptionsInOrder) {

@@ -116,6 +116,10 @@ SQLRETURN SQLTablesInternal(SQLHSTMT statement_handle, SQLCHAR* catalog,
              type_text == kMatchAllPattern) {
     result = BuildTableTypesResultSet();
   } else {
+    // Beyond the project, schema and table-type lists the listing reads
+    // one project's tables: one must be named.
+    StatusRecord project = frame->RequireProject(catalog, catalog_length);
+    if (!project.IsEmpty()) return frame->Fail("", project);
     if (default_dataset_only) schema_text = default_pattern;
     CatalogListingSettings listing;
     listing.additional_projects = settings.AdditionalProjects;

@@ -1,6 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/create_credentials.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -24,7 +25,7 @@ using Check = Status (*)(const std::string& text, const std::string& path);
 
 struct KeyFileKind {
   const char* name;            // "Service Account", ...
-  const char* empty_path;      // message for an empty path
+  const char* mechanism;       // "OAuthMechanism=0 (service account key file)"
   const char* log_prefix;      // prefix of every failure's log line, or null
   Factory factory;
   Check check;                 // or null
@@ -42,9 +43,10 @@ Status CheckUserAccountKey(const std::string& text, const std::string& path) {
       .status();
 }
 
-constexpr char kEmptyPathMessage[] = "The path to the file can't be empty";
-constexpr char kEmptyExternalPathMessage[] =
-    "The path to the external auth JSON file can't be empty";
+constexpr char kExternalWithoutKeyFile[] =
+    "KeyFilePath is empty, but OAuthMechanism=4 (external account) needs "
+    "it; it takes the path of an external account configuration file (or "
+    "give BYOID_AUDIENCEURL and BYOID_CREDENTIALSOURCE instead)";
 
 std::shared_ptr<Credentials> ServiceAccountFactory(std::string text,
                                                    Options options) {
@@ -59,20 +61,43 @@ std::shared_ptr<Credentials> ExternalAccountFactory(std::string text,
   return MakeExternalAccountCredentials(std::move(text), std::move(options));
 }
 
-const KeyFileKind kServiceAccount{"Service Account", kEmptyPathMessage,
-                                  "CreateServiceCredentials:: ",
-                                  &ServiceAccountFactory,
-                                  &CheckServiceAccountKey};
-const KeyFileKind kUserAccount{"User Account", kEmptyPathMessage,
+const KeyFileKind kServiceAccount{
+    "Service Account", "OAuthMechanism=0 (service account key file)",
+    "CreateServiceCredentials:: ", &ServiceAccountFactory,
+    &CheckServiceAccountKey};
+const KeyFileKind kUserAccount{"User Account",
+                               "OAuthMechanism=1 (user account)",
                                "CreateUserCredentials:: ", &UserAccountFactory,
                                &CheckUserAccountKey};
 const KeyFileKind kExternalAccount{"External Account",
-                                   kEmptyExternalPathMessage, nullptr,
+                                   "OAuthMechanism=4 (external account)",
+                                   "CreateExternalAuthCredentialsJSON:: ",
                                    &ExternalAccountFactory, nullptr};
 
-CredentialsResult Fail(const KeyFileKind& kind, std::string message) {
+CredentialsResult Fail(const KeyFileKind& kind, std::string message,
+                       const char* sql_state = "HY000") {
   if (kind.log_prefix != nullptr) TW_LOG(ERROR) << kind.log_prefix << message;
-  return StatusRecord("HY000", std::move(message));
+  return StatusRecord(sql_state, std::move(message));
+}
+
+// A key file setting that names no file to read is a setting the
+// connection cannot use (HY024), as a bad number is.
+CredentialsResult RefuseKeyFilePath(const KeyFileKind& kind,
+                                    const std::string& path,
+                                    const std::string& reason) {
+  if (path.empty()) {
+    return Fail(kind,
+                std::string("KeyFilePath is empty, but ") + kind.mechanism +
+                    " needs it; it takes the path of the " + kind.name +
+                    " key file",
+                "HY024");
+  }
+  return Fail(kind,
+              "Invalid value \"" + path +
+                  "\" for KeyFilePath: the file cannot be read (" + reason +
+                  "); " + kind.mechanism + " needs the path of the " +
+                  kind.name + " key file",
+              "HY024");
 }
 
 // What keeps `text` from being a key document, or empty. Never quotes the
@@ -109,21 +134,15 @@ std::string KeyFileJsonProblem(const std::string& text) {
 
 CredentialsResult ReadKeyFile(const KeyFileKind& kind, const std::string& path,
                               const Options& options) {
-  if (path.empty()) {
-    if (kind.log_prefix == nullptr) {
-      TW_LOG(ERROR) << "CreateExternalAuthCredentialsJSON:: "
-                    << kind.empty_path;
-    }
-    return Fail(kind, kind.empty_path);
-  }
+  if (path.empty()) return RefuseKeyFilePath(kind, path, "");
   auto file = internal::ReadCappedFile(path, internal::kMaxCredentialsFileBytes);
   switch (file.error) {
     case internal::FileReadError::kNone:
       break;
     case internal::FileReadError::kOpen:
+      return RefuseKeyFilePath(kind, path, std::strerror(file.os_error));
     case internal::FileReadError::kNotRegularFile:
-      return Fail(kind, std::string("Could not open ") + kind.name +
-                            " key file: " + path);
+      return RefuseKeyFilePath(kind, path, "not a regular file");
     case internal::FileReadError::kRead:
     case internal::FileReadError::kTooLarge:
       file.contents.clear();
@@ -242,11 +261,16 @@ CredentialsResult CreateCredentials(const AuthenticationSettings& settings,
           !settings.ByoidCredentialSource.empty()) {
         return CreateExternalAccountAuthenticationBYOID(settings, options);
       }
-      TW_LOG(ERROR) << "CreateCredentials:: " << kEmptyExternalPathMessage;
-      return StatusRecord("HY000", kEmptyExternalPathMessage);
+      TW_LOG(ERROR) << "CreateCredentials:: " << kExternalWithoutKeyFile;
+      return StatusRecord("HY024", kExternalWithoutKeyFile);
     default:
       TW_LOG(ERROR) << "CreateCredentials:: OauthMechanism enum is invalid";
-      return StatusRecord("HY000", "OauthMechanism enum is invalid");
+      return StatusRecord(
+          "HY024", "Invalid value \"" +
+                       std::to_string(settings.OAuthMechanism) +
+                       "\" for OAuthMechanism; it takes 0 (service account "
+                       "key file), 1 (user account), 3 (application default "
+                       "credentials) or 4 (external account)");
   }
 }
 

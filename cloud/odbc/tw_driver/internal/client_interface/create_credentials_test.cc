@@ -131,35 +131,82 @@ TEST_F(CreateCredentialsTest, Refusals) {
     s.ByoidTokenUrl = std::move(url);
     return s;
   };
+  const auto kMechanisms = [](const std::string& value) {
+    return "Invalid value \"" + value +
+           "\" for OAuthMechanism; it takes 0 (service account key file), 1 "
+           "(user account), 3 (application default credentials) or 4 "
+           "(external account)";
+  };
+  const std::string kExternalWithoutKeyFile =
+      "KeyFilePath is empty, but OAuthMechanism=4 (external account) needs "
+      "it; it takes the path of an external account configuration file (or "
+      "give BYOID_AUDIENCEURL and BYOID_CREDENTIALSOURCE instead)";
   struct Case {
     const char* name;
     AuthenticationSettings settings;
     std::string message;
     std::vector<std::string> errors;
+    const char* state = "HY000";
   };
   const Case kCases[] = {
-      {"mechanism 2", Settings(2), "OauthMechanism enum is invalid",
-       {"CreateCredentials:: OauthMechanism enum is invalid"}},
-      {"mechanism -1", Settings(-1), "OauthMechanism enum is invalid",
-       {"CreateCredentials:: OauthMechanism enum is invalid"}},
-      {"sa empty path", Settings(0), "The path to the file can't be empty",
-       {"CreateServiceCredentials:: The path to the file can't be empty"}},
-      {"user empty path", Settings(1), "The path to the file can't be empty",
-       {"CreateUserCredentials:: The path to the file can't be empty"}},
+      {"mechanism 2", Settings(2), kMechanisms("2"),
+       {"CreateCredentials:: OauthMechanism enum is invalid"}, "HY024"},
+      {"mechanism -1", Settings(-1), kMechanisms("-1"),
+       {"CreateCredentials:: OauthMechanism enum is invalid"}, "HY024"},
+      // A key file setting that names no file to read cannot be used.
+      {"sa empty path", Settings(0),
+       "KeyFilePath is empty, but OAuthMechanism=0 (service account key "
+       "file) needs it; it takes the path of the Service Account key file",
+       {"CreateServiceCredentials:: KeyFilePath is empty, but "
+        "OAuthMechanism=0 (service account key file) needs it; it takes the "
+        "path of the Service Account key file"},
+       "HY024"},
+      {"user empty path", Settings(1),
+       "KeyFilePath is empty, but OAuthMechanism=1 (user account) needs it; "
+       "it takes the path of the User Account key file",
+       {"CreateUserCredentials:: KeyFilePath is empty, but OAuthMechanism=1 "
+        "(user account) needs it; it takes the path of the User Account key "
+        "file"},
+       "HY024"},
       {"sa missing", Settings(0, missing),
-       "Could not open Service Account key file: " + missing,
-       {"CreateServiceCredentials:: Could not open Service Account key "
-        "file: " + missing}},
+       "Invalid value \"" + missing +
+           "\" for KeyFilePath: the file cannot be read (No such file or "
+           "directory); OAuthMechanism=0 (service account key file) needs the "
+           "path of the Service Account key file",
+       {"CreateServiceCredentials:: Invalid value \"" + missing +
+        "\" for KeyFilePath: the file cannot be read (No such file or "
+        "directory); OAuthMechanism=0 (service account key file) needs the "
+        "path of the Service Account key file"},
+       "HY024"},
       {"user directory", Settings(1, dir_.path()),
-       "Could not open User Account key file: " + dir_.path(),
-       {"CreateUserCredentials:: Could not open User Account key file: " +
-        dir_.path()}},
+       "Invalid value \"" + dir_.path() +
+           "\" for KeyFilePath: the file cannot be read (not a regular "
+           "file); OAuthMechanism=1 (user account) needs the path of the User "
+           "Account key file",
+       {"CreateUserCredentials:: Invalid value \"" + dir_.path() +
+        "\" for KeyFilePath: the file cannot be read (not a regular file); "
+        "OAuthMechanism=1 (user account) needs the path of the User Account "
+        "key file"},
+       "HY024"},
       {"external fifo", Settings(4, fifo),
-       "Could not open External Account key file: " + fifo, {}},
+       "Invalid value \"" + fifo +
+           "\" for KeyFilePath: the file cannot be read (not a regular "
+           "file); OAuthMechanism=4 (external account) needs the path of the "
+           "External Account key file",
+       {"CreateExternalAuthCredentialsJSON:: Invalid value \"" + fifo +
+        "\" for KeyFilePath: the file cannot be read (not a regular file); "
+        "OAuthMechanism=4 (external account) needs the path of the External "
+        "Account key file"},
+       "HY024"},
       {"sa device", Settings(0, "/dev/zero"),
-       "Could not open Service Account key file: /dev/zero",
-       {"CreateServiceCredentials:: Could not open Service Account key "
-        "file: /dev/zero"}},
+       "Invalid value \"/dev/zero\" for KeyFilePath: the file cannot be read "
+       "(not a regular file); OAuthMechanism=0 (service account key file) "
+       "needs the path of the Service Account key file",
+       {"CreateServiceCredentials:: Invalid value \"/dev/zero\" for "
+        "KeyFilePath: the file cannot be read (not a regular file); "
+        "OAuthMechanism=0 (service account key file) needs the path of the "
+        "Service Account key file"},
+       "HY024"},
       {"sa empty", Settings(0, empty),
        "Service Account key file is empty or could not be read: " + empty,
        {"CreateServiceCredentials:: Service Account key file is empty or "
@@ -170,15 +217,12 @@ TEST_F(CreateCredentialsTest, Refusals) {
         "not be read: " + big}},
       {"external empty", Settings(4, empty),
        "External Account key file is empty or could not be read: " + empty,
-       {}},
-      {"audience only", byoid("aud", ""),
-       "The path to the external auth JSON file can't be empty",
-       {"CreateCredentials:: The path to the external auth JSON file can't "
-        "be empty"}},
-      {"source only", byoid("", "{}"),
-       "The path to the external auth JSON file can't be empty",
-       {"CreateCredentials:: The path to the external auth JSON file can't "
-        "be empty"}},
+       {"CreateExternalAuthCredentialsJSON:: External Account key file is "
+        "empty or could not be read: " + empty}},
+      {"audience only", byoid("aud", ""), kExternalWithoutKeyFile,
+       {"CreateCredentials:: " + kExternalWithoutKeyFile}, "HY024"},
+      {"source only", byoid("", "{}"), kExternalWithoutKeyFile,
+       {"CreateCredentials:: " + kExternalWithoutKeyFile}, "HY024"},
       {"source not json", byoid("aud", "plain text"),
        "BYOID_CREDENTIALSOURCE is not a valid JSON string",
        {"CreateExternalAccountAuthenticationBYOID::CreateJsonCredsObject:: "
@@ -201,7 +245,7 @@ TEST_F(CreateCredentialsTest, Refusals) {
     DriverLogCapture log;
     const auto result = CreateCredentials(c.settings, options_);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.record()->sql_state, "HY000");
+    EXPECT_EQ(result.record()->sql_state, c.state);
     EXPECT_EQ(result.record()->message, c.message);
     EXPECT_EQ(log.Texts(twlog::LogSeverity::kError), c.errors);
   }
@@ -245,11 +289,15 @@ TEST_F(CreateCredentialsTest, ExternalEmptyPathIsLoggedByItsReader) {
   DriverLogCapture log;
   const auto result = CreateExternalAuthCredentialsJSON("", options_);
   ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.record()->sql_state, "HY024");
   EXPECT_EQ(result.record()->message,
-            "The path to the external auth JSON file can't be empty");
+            "KeyFilePath is empty, but OAuthMechanism=4 (external account) "
+            "needs it; it takes the path of the External Account key file");
   EXPECT_THAT(log.Texts(twlog::LogSeverity::kError),
-              ElementsAre("CreateExternalAuthCredentialsJSON:: The path to "
-                          "the external auth JSON file can't be empty"));
+              ElementsAre("CreateExternalAuthCredentialsJSON:: KeyFilePath is "
+                          "empty, but OAuthMechanism=4 (external account) "
+                          "needs it; it takes the path of the External "
+                          "Account key file"));
 }
 
 TEST_F(CreateCredentialsTest, KeyTextNeverLogged) {

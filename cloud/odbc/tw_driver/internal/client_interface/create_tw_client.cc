@@ -1,14 +1,22 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "cloud/common_options.h"
 #include "cloud/grpc_options.h"
-#include "cloud/internal/service_endpoint.h"
+#include "cloud/internal/curl_handle_factory.h"
+#include "cloud/internal/curl_options.h"
+#include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/oauth2_service_account_options.h"
+#include "cloud/internal/service_endpoint.h"
 #include "cloud/internal/universe_domain_options.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/create_credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/partner_token.h"
@@ -17,6 +25,7 @@
 #include "cloud/odbc/tw_driver/internal/platform/module_files.h"
 #include "cloud/odbc/tw_driver/internal/platform/system_certs.h"
 #include "cloud/proxy_config.h"
+#include "cloud/tarnwell/v2/minimal/internal/job_option_defaults.h"
 
 namespace korvel {
 namespace cloud {
@@ -28,6 +37,16 @@ using odbc_internal::StatusRecord;
 bool FileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+// Why `path` cannot be read as a file; empty when it can.
+std::string UnreadableFileReason(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular ? std::string() : std::string("not a regular file");
 }
 
 // The credentials of the settings, wrapped for impersonation when asked.
@@ -72,11 +91,26 @@ odbc_internal::StatusRecordOr<Options> MakeCommonOptions(
     options.set<CARootsFilePathOption>(*std::move(bundle));
   } else if (!settings.TrustedCerts.empty()) {
     // The driver's own bundle counts only when it was installed; without it
-    // the transport's default roots apply. A user's path is kept as given,
-    // so a wrong one fails the first call instead of trusting other roots.
-    if (settings.TrustedCerts !=
-            odbc_tw_driver_internal::GetDefaultTrustedCertsPath() ||
-        FileExists(settings.TrustedCerts)) {
+    // the transport's default roots apply. A user's path is never replaced
+    // by other roots: one that names no readable file is refused here, with
+    // its path, instead of failing the first call with a transport error.
+    const bool own_bundle =
+        settings.TrustedCerts ==
+        odbc_tw_driver_internal::GetDefaultTrustedCertsPath();
+    if (!own_bundle) {
+      const std::string unreadable = UnreadableFileReason(settings.TrustedCerts);
+      if (!unreadable.empty()) {
+        StatusRecord refused(
+            odbc_internal::SqlStateHY024(),
+            "Invalid value \"" + settings.TrustedCerts +
+                "\" for TrustedCerts: the file cannot be read (" + unreadable +
+                "); it takes the path of a PEM file of trusted CA "
+                "certificates");
+        TW_LOG(ERROR) << "CreateTWClient:: " << refused.message;
+        return refused;
+      }
+    }
+    if (!own_bundle || FileExists(settings.TrustedCerts)) {
       options.set<CARootsFilePathOption>(settings.TrustedCerts);
     }
   }
@@ -126,13 +160,14 @@ Options MakeGrpcOptions(Options common, const std::string& read_api_uri) {
 odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
     const AuthenticationSettings& settings,
     ServiceConnectionFactories factories) {
-  const auto endpoints =
+  auto parsed_endpoints =
       ParsePrivateEndpointLinkUris(settings.PrivateEndpointLinkUris);
-  auto refusal = PlainHttpEndpointRefusal(endpoints);
-  if (!refusal.empty()) {
-    TW_LOG(ERROR) << "CreateTWClient:: " << refusal;
-    return StatusRecord("HY024", std::move(refusal));
+  if (!parsed_endpoints.ok()) {
+    TW_LOG(ERROR) << "CreateTWClient:: "
+                  << parsed_endpoints.record_or_success().message;
+    return parsed_endpoints.record_or_success();
   }
+  const PrivateEndpoints endpoints = *std::move(parsed_endpoints);
   auto common = MakeCommonOptions(settings, factories);
   if (!common.ok()) return *common.record();
   Options options = *std::move(common);
@@ -155,6 +190,25 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
   Options rest = options;
   if (!endpoints.rest_uri.empty()) {
     rest.set<EndpointOption>(endpoints.rest_uri);
+  }
+  // The REST families share one handle pool, so that the connection opened
+  // while connecting serves the first statement, and any family reuses the
+  // connections of the others.
+  std::shared_ptr<rest_internal::CurlHandleFactory> pool;
+  const std::size_t pool_size =
+      rest.has<rest_internal::ConnectionPoolSizeOption>()
+          ? rest.get<rest_internal::ConnectionPoolSizeOption>()
+          : rest_internal::kDefaultPooledCurlHandleFactorySize;
+  if (pool_size != 0) {
+    pool = std::make_shared<rest_internal::PooledCurlHandleFactory>(pool_size,
+                                                                    rest);
+    rest.set<rest_internal::CurlHandleFactoryOption>(pool);
+  }
+  ODBCTWClient::RestConnectionOpenerFactory opener;
+  if (pool && factories.open_rest_connection) {
+    opener = [open = factories.open_rest_connection,
+              endpoint = tw::TarnwellJobDefaultOptions(rest).get<EndpointOption>(),
+              pool, rest] { return open(endpoint, pool, rest); };
   }
   Options rest_without_quota = rest;
   rest_without_quota.unset<UserProjectOption>();
@@ -184,7 +238,7 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
   auto service_usage =
       factories.make_service_usage_connection(resource_manager);
 
-  return std::make_shared<ODBCTWClient>(
+  auto client = std::make_shared<ODBCTWClient>(
       tw::DatasetClient(std::move(dataset)),
       tw::TarnwellJobClient(std::move(job)),
       tw::ProjectClient(std::move(project)),
@@ -193,6 +247,8 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
       tw::TableClient(std::move(table)),
       tarnwell_storage_v1::TarnwellReadClient(std::move(read)),
       std::move(generator));
+  client->SetRestConnectionOpenerFactory(std::move(opener));
+  return client;
 }
 
 }  // namespace odbc_tarnwell_client_interface

@@ -12,9 +12,11 @@
 #include <string>
 
 #include "cloud/credentials.h"
+#include "cloud/internal/curl_handle_factory.h"
 #include "cloud/internal/unified_rest_credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/authentication_settings.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/rest_connection_opener.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/options.h"
 #include "cloud/resourcemanager/v3/internal/projects_lazy_connection.h"
@@ -80,6 +82,19 @@ struct ServiceConnectionFactories {
             std::make_shared<oauth2::AccessTokenGeneratorImpl>(
                 rest_internal::MapCredentials(*c)));
       };
+  // Starts opening the job calls' REST connection over the shared handle
+  // pool while the connect fetches its token; none: nothing is opened
+  // ahead.
+  std::function<std::unique_ptr<RestConnectionOpener>(
+      std::string endpoint,
+      std::shared_ptr<rest_internal::CurlHandleFactory> pool, Options)>
+      open_rest_connection =
+          [](std::string endpoint,
+             std::shared_ptr<rest_internal::CurlHandleFactory> pool,
+             Options options) {
+            return std::make_unique<RestConnectionOpener>(
+                std::move(endpoint), std::move(pool), std::move(options));
+          };
   // The system's root bundle when the system trust store is selected.
   std::function<odbc_internal::StatusRecordOr<std::string>()>
       system_certs_pem_path;

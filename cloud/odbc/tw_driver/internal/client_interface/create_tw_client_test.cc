@@ -53,6 +53,8 @@ struct Recorder {
 
   ServiceConnectionFactories Factories() {
     ServiceConnectionFactories f;
+    // These clients are never connected: nothing is opened ahead.
+    f.open_rest_connection = nullptr;
     f.make_dataset_connection = [this](Options o) {
       dataset = o;
       return tw::MakeDatasetConnection(std::move(o));
@@ -125,11 +127,13 @@ class CreateTWClientTest : public ::testing::Test {
 
 TEST_F(CreateTWClientTest, CommonOptionsReachEveryConnection) {
   auto s = Settings();
-  s.TrustedCerts = "/no/such/roots.pem";
+  const auto roots = dir_.path() + "/common-roots.pem";
+  std::ofstream(roots) << "pem";
+  s.TrustedCerts = roots;
   s.Proxy = {"proxy.example", "3128", "user", "secret"};
   s.PartnerToken = "x (KPN:acme; tool) y";
   for (const auto& o : Build(s)) {
-    EXPECT_EQ(o.get<CARootsFilePathOption>(), "/no/such/roots.pem");
+    EXPECT_EQ(o.get<CARootsFilePathOption>(), roots);
     const auto& proxy = o.get<ProxyOption>();
     EXPECT_EQ(proxy.hostname(), "proxy.example");
     EXPECT_EQ(proxy.port(), "3128");
@@ -171,7 +175,6 @@ TEST_F(CreateTWClientTest, Roots) {
   const Case kCases[] = {
       {"system store", true, existing, "/etc/ssl/certs/bundle.pem"},
       {"user path", false, existing, existing},
-      {"missing user path kept", false, "/none.pem", "/none.pem"},
       {"empty", false, "", std::nullopt},
       // The test program's directory has no installed bundle.
       {"driver default not installed", false, driver_default, std::nullopt},
@@ -188,6 +191,33 @@ TEST_F(CreateTWClientTest, Roots) {
         EXPECT_FALSE(o.has<CARootsFilePathOption>());
       }
     }
+  }
+}
+
+// A user's roots file that cannot be read refuses the client at once,
+// naming the path and why; other roots never stand in for it.
+TEST_F(CreateTWClientTest, UnreadableTrustedCertsAreRefused) {
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {"/no/such/roots.pem", "No such file or directory"},
+      {dir_.path(), "not a regular file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    auto s = Settings();
+    s.TrustedCerts = c.path;
+    auto client = CreateTWClient(s, recorder_.Factories());
+    ASSERT_FALSE(client.ok());
+    EXPECT_EQ(client.record()->sql_state, "HY024");
+    EXPECT_EQ(client.record()->message,
+              "Invalid value \"" + c.path +
+                  "\" for TrustedCerts: the file cannot be read (" +
+                  c.reason +
+                  "); it takes the path of a PEM file of trusted CA "
+                  "certificates");
   }
 }
 
@@ -344,6 +374,11 @@ TEST_F(CreateTWClientTest, Failures) {
   no_store.UseSystemTrustStore = true;
   auto plain_http = Settings();
   plain_http.PrivateEndpointLinkUris = "TARNWELL=http://tw.example:80";
+  const std::string kBadMechanism =
+      "Invalid value \"" + std::to_string(bad_mechanism.OAuthMechanism) +
+      "\" for OAuthMechanism; it takes 0 (service account key file), 1 (user "
+      "account), 3 (application default credentials) or 4 (external "
+      "account)";
   struct Case {
     const char* name;
     AuthenticationSettings settings;
@@ -356,9 +391,8 @@ TEST_F(CreateTWClientTest, Failures) {
       {"partner token", bad_token, false, "HY024",
        "Invalid PartnerToken format.",
        "CreateTWClient::ParsePartnerToken:: Invalid PartnerToken format."},
-      {"mechanism", bad_mechanism, false, "HY000",
-       "OauthMechanism enum is invalid",
-       "CreateTWClient::CreateCredentials:: OauthMechanism enum is invalid"},
+      {"mechanism", bad_mechanism, false, "HY024", kBadMechanism,
+       "CreateTWClient::CreateCredentials:: " + kBadMechanism},
       {"system store", no_store, true, "HY000",
        "Failed to open system ROOT certificate store.", ""},
       {"plain http endpoint", plain_http, false, "HY024",
@@ -424,7 +458,6 @@ TEST_F(CreateTWClientTest, RealFactoriesSendNothingToClosedPorts) {
   auto s = Settings();
   s.PrivateEndpointLinkUris = "TARNWELL=https://" + listener.Authority() +
                               ",READ_API=" + listener.Authority();
-  s.TrustedCerts = "/no/such/roots.pem";
   {
     ServiceConnectionFactories factories;
     const auto client = CreateTWClient(s, factories);

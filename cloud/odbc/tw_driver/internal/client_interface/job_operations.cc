@@ -106,11 +106,13 @@ std::vector<std::string> GetJobKeysToRemove(const tw::Job& job) {
 
 std::string MakeQueryRequestId() {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::random_device device;
+  // Seeded from the random device once per thread: opening the device for
+  // every statement cost more than the rest of building its request.
+  thread_local internal::DefaultPRNG generator = internal::MakeDefaultPRNG();
   std::string id = "odbc_";
-  for (int i = 0; i < 8; ++i) {
-    auto bits = static_cast<std::uint32_t>(device());
-    for (int j = 0; j < 4; ++j) {
+  for (int i = 0; i < 2; ++i) {
+    auto bits = static_cast<std::uint64_t>(generator());
+    for (int j = 0; j < 16; ++j) {
       id += kHex[bits & 0xF];
       bits >>= 4;
     }

@@ -12,7 +12,9 @@
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_ODBC_TW_CLIENT_H_
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/call_with_retry.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/catalog_operations.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/rest_connection_opener.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/options.h"
 #include "cloud/resourcemanager/v3/projects_client.h"
@@ -93,6 +96,25 @@ class ODBCTWClient {
   }
   // Fetches an access token, proving the credentials against the service.
   virtual RecordOr<AccessToken> GetOAuth2Token();
+  // How the connect opens the REST connection ahead (none: it does not).
+  using RestConnectionOpenerFactory =
+      std::function<std::unique_ptr<RestConnectionOpener>()>;
+  void SetRestConnectionOpenerFactory(RestConnectionOpenerFactory factory) {
+    open_rest_connection_ = std::move(factory);
+  }
+  // Starts opening the REST connection (building a client starts nothing).
+  void StartOpeningRestConnection() {
+    if (open_rest_connection_ && !rest_connection_opener_) {
+      rest_connection_opener_ = open_rest_connection_();
+    }
+  }
+  // OK, or the failure of a REST endpoint that could not be reached at
+  // all; waits at most `wait` for a connection still being set up.
+  Status AwaitRestConnection(std::chrono::milliseconds wait) {
+    return rest_connection_opener_
+               ? rest_connection_opener_->AwaitConnection(wait)
+               : Status();
+  }
 
   // Runs a query (jobs.query), retried as `MaxRetriesOption` allows.
   virtual RecordOr<tw::PostQueryResults> Query(
@@ -154,6 +176,8 @@ class ODBCTWClient {
   std::shared_ptr<internal::SteadyClock> clock_;
   std::string list_projects_parent_;
   std::atomic<std::uint64_t> connection_timeout_seconds_{0};
+  RestConnectionOpenerFactory open_rest_connection_;
+  std::unique_ptr<RestConnectionOpener> rest_connection_opener_;
 };
 
 }  // namespace odbc_tarnwell_client_interface

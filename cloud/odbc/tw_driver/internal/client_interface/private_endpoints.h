@@ -5,24 +5,32 @@
 
 #include <string>
 
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
+
 namespace korvel {
 namespace cloud {
 namespace odbc_tarnwell_client_interface {
 
 struct PrivateEndpoints {
-  std::string rest_uri;      // "TARNWELL": the REST service
-  std::string read_api_uri;  // "READ_API": the storage read service
+  // "TARNWELL": the REST service, an https URI (its scheme in lower case),
+  // or plain http to a loopback host.
+  std::string rest_uri;
+  // "READ_API": the storage read service, the gRPC target "host:port"
+  // reached over TLS.
+  std::string read_api_uri;
 };
 
-// Splits at every "," (no trimming), each piece at its first "=". Only the
-// exact names "TARNWELL" and "READ_API" count; a later piece of the same
-// name wins; pieces without "=" and other names are ignored.
-PrivateEndpoints ParsePrivateEndpointLinkUris(const std::string& text);
-
-// Empty when no endpoint would carry the bearer token in the clear: each is
-// empty, https, a bare host (read as https) or plain http to a loopback
-// host. Otherwise the message that refuses the first other one.
-std::string PlainHttpEndpointRefusal(const PrivateEndpoints& endpoints);
+// Reads the pieces of `text`, split at every ","; blanks around a piece,
+// its name and its URI are dropped and empty pieces skipped. A later piece
+// of the same name wins. TARNWELL takes an https:// URI (a bare host is
+// read as https; http:// only to a loopback host, as the bearer token
+// would travel in the clear); READ_API takes host:port or
+// https://host:port. Anything else (a piece without "=", another name, a
+// URI of another form) gives "HY024" with a message naming the piece and
+// what it takes; a name in lower case is told so: the connection must not
+// quietly reach the public service with the user's token instead.
+odbc_internal::StatusRecordOr<PrivateEndpoints> ParsePrivateEndpointLinkUris(
+    const std::string& text);
 
 }  // namespace odbc_tarnwell_client_interface
 }  // namespace cloud

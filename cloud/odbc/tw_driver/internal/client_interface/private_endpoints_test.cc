@@ -9,7 +9,7 @@ namespace cloud {
 namespace odbc_tarnwell_client_interface {
 namespace {
 
-TEST(ParsePrivateEndpointLinkUrisTest, Cases) {
+TEST(ParsePrivateEndpointLinkUrisTest, UsableTexts) {
   struct Case {
     std::string text;
     std::string rest;
@@ -18,56 +18,87 @@ TEST(ParsePrivateEndpointLinkUrisTest, Cases) {
   const Case kCases[] = {
       {"", "", ""},
       {"TARNWELL=https://tw.example:443", "https://tw.example:443", ""},
+      {"TARNWELL=HTTPS://tw.example/base", "https://tw.example/base", ""},
+      {"TARNWELL=tw.example", "tw.example", ""},  // read as https
+      {"TARNWELL=http://127.0.0.1:8080", "http://127.0.0.1:8080", ""},
+      {"TARNWELL=http://127.9.9.9", "http://127.9.9.9", ""},
+      {"TARNWELL=HTTP://localhost:1/x", "http://localhost:1/x", ""},
+      {"TARNWELL=http://[::1]:1", "http://[::1]:1", ""},
       {"READ_API=r.example:443", "", "r.example:443"},
+      {"READ_API=https://r.example:443", "", "r.example:443"},
+      {"READ_API=[::1]:9000", "", "[::1]:9000"},
       {"TARNWELL=https://a,READ_API=b:1", "https://a", "b:1"},
-      {"READ_API=b:1,TARNWELL=https://a", "https://a", "b:1"},
+      {"READ_API=b:1, TARNWELL = https://a ,", "https://a", "b:1"},
       {"TARNWELL=https://a,TARNWELL=https://b", "https://b", ""},  // repeat
-      {"tarnwell=https://a", "", ""},                 // lower-case name
-      {"TARNWELL =https://a", "", ""},                // blank before "="
-      {"TARNWELL", "", ""},                           // no "="
-      {"TARNWELL=https://a=b", "https://a=b", ""},    // first "=" splits
-      {"OTHER=x,,TARNWELL=", "", ""},                 // empty URI
-      {"TARNWELL= https://a", " https://a", ""},      // no trimming
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
     const auto endpoints = ParsePrivateEndpointLinkUris(c.text);
-    EXPECT_EQ(endpoints.rest_uri, c.rest);
-    EXPECT_EQ(endpoints.read_api_uri, c.read_api);
+    ASSERT_TRUE(endpoints.ok()) << endpoints.record_or_success().message;
+    EXPECT_EQ(endpoints->rest_uri, c.rest);
+    EXPECT_EQ(endpoints->read_api_uri, c.read_api);
   }
 }
 
-TEST(PlainHttpEndpointRefusalTest, PlainHttpOnlyToLoopback) {
+// A piece that cannot be used refuses the connection (HY024), naming the
+// piece and what it takes, instead of being passed over.
+TEST(ParsePrivateEndpointLinkUrisTest, UnusablePiecesAreRefused) {
+  const std::string kNames =
+      "; the names are TARNWELL (an https:// URI (http:// only to a loopback "
+      "host)) and READ_API (host:port or https://host:port)";
   struct Case {
     std::string text;
-    std::string refused;  // the name in the message, empty when accepted
+    std::string message;
   };
   const Case kCases[] = {
-      {"", ""},
-      {"TARNWELL=https://tw.example", ""},
-      {"TARNWELL=tw.example,READ_API=r.example:443", ""},  // read as https
-      {"TARNWELL=http://127.0.0.1:8080", ""},
-      {"TARNWELL=http://127.9.9.9", ""},
-      {"TARNWELL=HTTP://localhost:1/x", ""},
-      {"TARNWELL=http://[::1]:1", ""},
-      {"TARNWELL=http://tw.example", "TARNWELL"},
-      {"TARNWELL=Http://10.0.0.1:80", "TARNWELL"},
-      {"TARNWELL=http://127.0.0.1.evil.example", "TARNWELL"},
-      {"TARNWELL=https://a,READ_API=http://r.example", "READ_API"},
+      {"TARNWELL", "PrivateEndpointLinkUris: invalid piece \"TARNWELL\"; it "
+                   "takes NAME=URI pieces separated by commas, the names "
+                   "being TARNWELL and READ_API"},
+      {"tarnwell=https://a",
+       "PrivateEndpointLinkUris: unknown name \"tarnwell\" in "
+       "\"tarnwell=https://a\"" +
+           kNames + " (names are written in upper case: TARNWELL)"},
+      {"TARNWELL=https://a,read_api=b:1",
+       "PrivateEndpointLinkUris: unknown name \"read_api\" in "
+       "\"read_api=b:1\"" +
+           kNames + " (names are written in upper case: READ_API)"},
+      {"BIGQUERY=https://a",
+       "PrivateEndpointLinkUris: unknown name \"BIGQUERY\" in "
+       "\"BIGQUERY=https://a\"" +
+           kNames},
+      {"TARNWELL=", "PrivateEndpointLinkUris: invalid TARNWELL endpoint \"\"; "
+                    "it takes an https:// URI (http:// only to a loopback "
+                    "host)"},
+      {"TARNWELL=ftp://a", "PrivateEndpointLinkUris: invalid TARNWELL "
+                           "endpoint \"ftp://a\"; it takes an https:// URI "
+                           "(http:// only to a loopback host)"},
+      {"TARNWELL=https://", "PrivateEndpointLinkUris: invalid TARNWELL "
+                            "endpoint \"https://\""},
+      {"TARNWELL=https://a:99999", "PrivateEndpointLinkUris: invalid "
+                                   "TARNWELL endpoint \"https://a:99999\""},
+      {"TARNWELL=http://tw.example",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint \"http://tw.example\" "
+       "is plain http, which would send the credentials in the clear; write "
+       "it with https:// (plain http:// is accepted only for a loopback "
+       "host)"},
+      {"TARNWELL=http://127.0.0.1.evil.example",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint"},
+      {"READ_API=r.example", "PrivateEndpointLinkUris: invalid READ_API "
+                             "endpoint \"r.example\"; it takes host:port or "
+                             "https://host:port"},
+      {"READ_API=http://r.example:443", "PrivateEndpointLinkUris: invalid "
+                                        "READ_API endpoint "
+                                        "\"http://r.example:443\""},
+      {"READ_API=https://r.example:443/x", "PrivateEndpointLinkUris: invalid "
+                                           "READ_API endpoint"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    const auto refusal =
-        PlainHttpEndpointRefusal(ParsePrivateEndpointLinkUris(c.text));
-    if (c.refused.empty()) {
-      EXPECT_EQ(refusal, "");
-      continue;
-    }
-    EXPECT_NE(refusal.find("PrivateEndpointLinkUris: the " + c.refused +
-                           " endpoint"),
-              std::string::npos)
-        << refusal;
-    EXPECT_NE(refusal.find("https://"), std::string::npos) << refusal;
+    const auto endpoints = ParsePrivateEndpointLinkUris(c.text);
+    ASSERT_FALSE(endpoints.ok());
+    EXPECT_EQ(endpoints.record_or_success().sql_state, "HY024");
+    EXPECT_EQ(endpoints.record_or_success().message.substr(0, c.message.size()),
+              c.message);
   }
 }
 

@@ -62,10 +62,16 @@ StatusRecord ConnectionHandle::ValidateBYOIDProperties(
     const std::string& audience_url, const std::string& credential_source,
     const std::string& subject_token_type) {
   if (audience_url.empty() || credential_source.empty()) {
-    TW_LOG(ERROR) << "ConnectionHandle::ValidateBYOIDProperties:: Required "
-                     "BYOID properties (BYOID_AUDIENCEURL, "
-                     "BYOID_CREDENTIALSOURCE) are not set.";
-    return StatusRecord("HY000", "Required BYOID properties not set");
+    // Without them the mechanism has nothing to sign in with: the key file
+    // it would read instead is not given either.
+    StatusRecord refused(
+        "HY024",
+        "KeyFilePath is empty, but OAuthMechanism=4 (external account) needs "
+        "it; it takes the path of an external account configuration file "
+        "(or give BYOID_AUDIENCEURL and BYOID_CREDENTIALSOURCE instead)");
+    TW_LOG(ERROR) << "ConnectionHandle::ValidateBYOIDProperties:: "
+                  << refused.message;
+    return refused;
   }
   static const char* const kSubjectTokenTypes[] = {
       "urn:ietf:params:oauth:token-type:jwt",
@@ -78,10 +84,17 @@ StatusRecord ConnectionHandle::ValidateBYOIDProperties(
       return odbc_internal::MakeSuccessStatusRecord();
     }
   }
-  TW_LOG(ERROR) << "ConnectionHandle::ValidateBYOIDProperties:: Invalid "
-                   "subject token type: "
-                << subject_token_type;
-  return StatusRecord("HY000", "Invalid subject token type");
+  std::string accepted;
+  for (const char* type : kSubjectTokenTypes) {
+    if (!accepted.empty()) accepted += ", ";
+    accepted += type;
+  }
+  StatusRecord refused("HY024", "Invalid value \"" + subject_token_type +
+                                    "\" for BYOID_SubjectTokenType; it takes " +
+                                    accepted);
+  TW_LOG(ERROR) << "ConnectionHandle::ValidateBYOIDProperties:: "
+                << refused.message;
+  return refused;
 }
 
 ConnectionHandle::ConnectionHandle(EnvironmentHandle* environment_in)
@@ -134,6 +147,8 @@ StatusRecord ConnectionHandle::Connect(
   if (!dsn_configuration.ListProjectsParent.empty()) {
     client->SetListProjectsParent(dsn_configuration.ListProjectsParent);
   }
+  // The REST connection opens while the token is fetched.
+  client->StartOpeningRestConnection();
   auto token = client->GetOAuth2Token();
   if (!token.ok()) {
     TW_LOG(ERROR) << "ConnectionHandle::Connect::GetOAuth2Token:: "
@@ -144,6 +159,14 @@ StatusRecord ConnectionHandle::Connect(
       failure.sql_state = "08001";
     }
     return failure;
+  }
+  // The REST connection was being opened while the token was fetched.
+  const Status reached = client->AwaitRestConnection(ci::kRestConnectionWait);
+  if (!reached.ok()) {
+    TW_LOG(ERROR) << "ConnectionHandle::Connect::OpenRestConnection:: "
+                  << reached.message();
+    client.reset();
+    return StatusRecord("08001", reached.message());
   }
   authentication_settings = settings;
   connected = true;

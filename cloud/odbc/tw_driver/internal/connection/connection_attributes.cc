@@ -73,6 +73,27 @@ const std::vector<TableRow>& Table() {
   return *table;
 }
 
+// Attributes the driver does not support that applications and the Driver
+// Manager set as a matter of course.
+const char* ForeignAttributeName(SQLINTEGER attribute) {
+  switch (attribute) {
+    case SQL_ATTR_ANSI_APP:
+      return "SQL_ATTR_ANSI_APP";
+    case SQL_ATTR_QUIET_MODE:
+      return "SQL_ATTR_QUIET_MODE";
+    case SQL_ATTR_ODBC_CURSORS:
+      return "SQL_ATTR_ODBC_CURSORS";
+    case SQL_ATTR_ENLIST_IN_DTC:
+      return "SQL_ATTR_ENLIST_IN_DTC";
+    case SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE:
+      return "SQL_ATTR_ASYNC_DBC_FUNCTIONS_ENABLE";
+    case SQL_ATTR_RESET_CONNECTION:
+      return "SQL_ATTR_RESET_CONNECTION";
+    default:
+      return nullptr;
+  }
+}
+
 bool IsIntegerKind(AttributeKind kind) {
   return kind == kIntegerAttribute || kind == kPointerSizedAttribute ||
          kind == kTranslateOptionAttribute || kind == kIsolationAttribute;
@@ -82,6 +103,8 @@ bool IsIntegerKind(AttributeKind kind) {
 
 ConnectionAttributeInfo LookUpConnectionAttribute(SQLINTEGER attribute) {
   ConnectionAttributeInfo info;
+  const char* foreign = ForeignAttributeName(attribute);
+  info.name = foreign != nullptr ? foreign : std::to_string(attribute);
   for (const TableRow& row : Table()) {
     if (row.id != attribute) continue;
     info.name = row.name;
@@ -173,10 +196,18 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
   std::string message = "Failed to set attribute [" + info.name + "]: ";
   if (info.requirement == kUnknownAttribute || info.access == kReadOnly) {
     // Clients probe attributes of other drivers as a matter of course: the
-    // refusal is their answer, not a fault of this driver.
+    // refusal is their answer, not a fault of this driver. The Driver
+    // Manager sets SQL_ATTR_ANSI_APP on every connect to learn whether the
+    // driver treats ANSI applications apart; declining it says it does not,
+    // which is the ordinary case and no warning.
     message += "Attribute not supported by the driver";
-    TW_LOG(WARNING) << "ConnectionHandle::SetAttribute:: " << attribute
-                    << ": " << message;
+    if (attribute == SQL_ATTR_ANSI_APP) {
+      TW_LOG(INFO) << "ConnectionHandle::SetAttribute:: SQL_ATTR_ANSI_APP "
+                      "declined: ANSI and Unicode applications are served "
+                      "alike";
+    } else {
+      TW_LOG(WARNING) << "ConnectionHandle::SetAttribute:: " << message;
+    }
     return StatusRecord("HY092", message);
   }
   StatusRecord checked =

@@ -44,8 +44,10 @@ struct ConnectionAttributeInfo {
   std::vector<std::uint32_t> allowed;  // empty: any value
 };
 
-// The entry of `attribute`; an unknown id gives an empty name, no allowed
-// values, requirement 3 and kind 5.
+// The entry of `attribute`; an unknown id gives no allowed values,
+// requirement 3, kind 5 and a name all the same: the ODBC name of an
+// attribute the Driver Manager or other drivers use (SQL_ATTR_ANSI_APP),
+// else the number, so that every message and log line names it.
 ConnectionAttributeInfo LookUpConnectionAttribute(SQLINTEGER attribute);
 
 // Checks `connected` against `requirement`; a failure appends its text to

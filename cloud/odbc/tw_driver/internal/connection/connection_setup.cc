@@ -1,13 +1,11 @@
 // ConnectionHandle::SetUp: the merged connection keys to the settings.
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
 
-#include "absl/strings/ascii.h"
 #include "cloud/odbc/tw_driver/internal/connection/password_protection.h"
+#include "cloud/odbc/tw_driver/internal/connection/setting_values.h"
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
-#include "cloud/odbc/tw_driver/internal/text/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/text/query_properties.h"
 
@@ -19,46 +17,43 @@ namespace {
 constexpr char kDefaultSubjectTokenType[] =
     "urn:ietf:params:oauth:token-type:id_token";
 constexpr char kDefaultLargeResultsDatasetId[] = "_twodbc_temp_tables";
-constexpr char kDefaultTempTableExpiration[] = "3600000";
 
-// The leading decimal integer of a setting, or nothing (with a WARNING
-// naming the key) when the value holds none or it lies outside
-// [minimum, maximum]: such a value counts as absent.
-std::optional<std::int64_t> LeadingNumberSetting(const std::string& key,
-                                                 const std::string& value,
-                                                 std::int64_t minimum,
-                                                 std::int64_t maximum) {
-  std::optional<std::int64_t> number = ReadLeadingInteger(value);
-  if (!number || *number < minimum || *number > maximum) {
-    TW_LOG(WARNING) << "ConnectionHandle::SetUp:: Ignoring invalid " << key
-                    << " value: it is not a number in range";
-    return std::nullopt;
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kUint32Max = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+
+// The numeric keys: what each takes and its default.
+constexpr IntegerSetting kRowsFetchedPerBlock{"RowsFetchedPerBlock", 1,
+                                              kUint32Max, 100000};
+constexpr IntegerSetting kDefaultStringColumnLength{
+    "DefaultStringColumnLength", 1, kUint32Max, 16384};
+constexpr IntegerSetting kMaximumBytesBilled{"MaximumBytesBilled", 0,
+                                             kInt64Max, 0};
+constexpr IntegerSetting kMaxThreads{"MaxThreads", 1, kInt32Max, 8};
+constexpr IntegerSetting kMaxRetries{"MaxRetries", 0, kInt32Max, 6};
+constexpr IntegerSetting kTempTableExpiration{
+    "LargeResultsTempTableExpirationTime", 1, kInt64Max, 3600000};
+constexpr IntegerSetting kProxyPort{"ProxyPort", 1, 65535, 0};
+// Kilobytes per log file and the number of files.
+constexpr IntegerSetting kLogFileSize{"LogFileSize", 1, kInt32Max, 2000};
+constexpr IntegerSetting kLogFileCount{"LogFileCount", 1, kInt32Max, 50};
+
+// Checks the logging keys that are given. They reach the process-wide
+// logging options before the set-up runs (a value there that is no number
+// is left out); the connect refuses what cannot be used all the same. They
+// are not added to the map: there a key that is present, even empty, names
+// a logging change.
+void CheckLoggingKeys(const ConnectionKeyMap& keys, SettingReader& read) {
+  if (keys.count("LOGLEVEL") != 0) {
+    read.Choice("LogLevel",
+                {{0, "off"},
+                 {1, "errors"},
+                 {2, "warnings and errors"},
+                 {3, "everything"}},
+                0);
   }
-  return number;
-}
-
-// The refusal of an integer key whose value is not empty and holds no
-// number at all, naming the key and what it accepts; empty otherwise.
-std::string NotANumberRefusal(const char* key, const std::string& value,
-                              const char* valid) {
-  if (value.empty()) return std::string();
-  // As the numbers are read: white space, an optional sign, then digits.
-  std::size_t i = value.find_first_not_of(" \t\n\v\f\r");
-  if (i != std::string::npos && (value[i] == '+' || value[i] == '-')) ++i;
-  const bool digit =
-      i < value.size() &&
-      absl::ascii_isdigit(static_cast<unsigned char>(value[i]));
-  if (digit) return std::string();
-  return std::string(key) + " must be a number, but its value is \"" + value +
-         "\"; valid values: " + valid;
-}
-
-std::int32_t CountSetting(const std::string& key, const std::string& value,
-                          std::int32_t absent) {
-  if (value.empty()) return absent;
-  std::optional<std::int64_t> number = LeadingNumberSetting(
-      key, value, 0, std::numeric_limits<std::int32_t>::max());
-  return number ? static_cast<std::int32_t>(*number) : absent;
+  if (keys.count("LOGFILESIZE") != 0) read.Integer(kLogFileSize);
+  if (keys.count("LOGFILECOUNT") != 0) read.Integer(kLogFileCount);
 }
 
 }  // namespace
@@ -75,87 +70,71 @@ void ConnectionHandle::SetUp(ConnectionKeyMap& keys,
                   "from DSN configuration for DSN: "
                << dsn_name;
   DsnConfiguration& c = dsn_configuration;
-  // Reading through operator[] leaves every key looked up in the map.
+  // Every read leaves its key in the map. Numbers, choices and booleans
+  // that cannot be used are refused by the next connect (`setup_refusal`).
+  SettingReader read(keys);
   c.Description = keys["DESCRIPTION"];
   c.Driver = keys["DRIVER"];
   c.Catalog = keys["CATALOG"];
   c.QuotaProjectId = keys["QUOTAPROJECTID"];
   c.DefaultDataset = keys["DEFAULTDATASET"];
 
-  std::string filter = keys["FILTERTABLESONDEFAULTDATASET"];
-  if (!filter.empty()) {
-    absl::AsciiStrToUpper(&filter);
-    c.FilterTablesOnDefaultDataset = filter != "0" && filter != "FALSE";
+  // Keys read only when given keep an earlier connect's value otherwise.
+  if (!read.Text("FilterTablesOnDefaultDataset").empty()) {
+    c.FilterTablesOnDefaultDataset =
+        read.Boolean("FilterTablesOnDefaultDataset", false);
   }
   c.ListProjectsParent = keys["LISTPROJECTSPARENT"];
   c.DsnName = dsn_name;
   c.KeyFilePath = keys["KEYFILEPATH"];
   c.OAuthMechanism = keys["OAUTHMECHANISM"];
+  read.Choice("OAuthMechanism",
+              {{0, "service account key file"},
+               {1, "user account"},
+               {3, "application default credentials"},
+               {4, "external account"}},
+              0);
   c.Email = keys["EMAIL"];
   c.RefreshToken = keys["REFRESHTOKEN"];
-  c.UseLegacySql = keys["SQLDIALECT"] == "0";
-  const std::string& session = keys["ENABLESESSION"];
-  c.EnableSession = !session.empty() && session != "0";
+  c.UseLegacySql =
+      read.Choice("SQLDialect", {{0, "LegacySQL"}, {1, "KorvelSQL"}}, 1) == 0;
+  c.EnableSession = read.Boolean("EnableSession", false);
 
-  const std::string& rows = keys["ROWSFETCHEDPERBLOCK"];
-  if (!rows.empty()) {
-    auto parsed = ParseUnsignedIntegerOption(rows);
-    if (parsed.ok()) c.RowsFetchedPerBlock = *parsed;
+  if (!read.Text(kRowsFetchedPerBlock.key).empty()) {
+    c.RowsFetchedPerBlock =
+        static_cast<std::uint32_t>(read.Integer(kRowsFetchedPerBlock));
   }
-  c.IgnoreTransactions = keys["IGNORETRANSACTIONS"] == "1";
-  const std::string& length = keys["DEFAULTSTRINGCOLUMNLENGTH"];
-  if (!length.empty()) {
-    auto parsed = ParseUnsignedIntegerOption(length);
-    if (parsed.ok()) c.DefaultStringColumnLength = *parsed;
+  c.IgnoreTransactions = read.Boolean("IgnoreTransactions", false);
+  if (!read.Text(kDefaultStringColumnLength.key).empty()) {
+    c.DefaultStringColumnLength =
+        static_cast<std::uint32_t>(read.Integer(kDefaultStringColumnLength));
   }
-  const std::string& billed = keys["MAXIMUMBYTESBILLED"];
-  if (!billed.empty()) {
-    auto parsed = ParseIntegerOption(billed);
-    if (parsed.ok()) {
-      c.MaximumBytesBilled = *parsed;
-    } else {
-      TW_LOG(ERROR) << "ConnectionHandle:: Ignoring invalid "
-                    << "MaximumBytesBilled value: " << billed;
-    }
+  if (!read.Text(kMaximumBytesBilled.key).empty()) {
+    c.MaximumBytesBilled = read.Integer(kMaximumBytesBilled);
   }
-  const std::string& cache = keys["USEQUERYCACHE"];
-  if (cache == "false" || cache == "0") c.UseQueryCache = false;
-  auto properties = ParseQueryProperties(keys["QUERYPROPERTIES"]);
-  if (properties.ok()) c.QueryProperties = *properties;
+  if (!read.Text("UseQueryCache").empty()) {
+    c.UseQueryCache = read.Boolean("UseQueryCache", true);
+  }
+  const std::string& properties_text = read.Text("QueryProperties");
+  auto properties = ParseQueryProperties(properties_text);
+  if (properties.ok()) {
+    c.QueryProperties = *properties;
+  } else {
+    read.Refuse(SettingRefusal(
+        "QueryProperties", properties_text,
+        "name=value pairs separated by commas (" +
+            properties.record_or_success().message + ")"));
+  }
 
-  c.MaxThreads = CountSetting("MAXTHREADS", keys["MAXTHREADS"], 8);
-  c.MaxRetries = CountSetting("MAXRETRIES", keys["MAXRETRIES"], 6);
-
-  // A word where a number belongs must not quietly pick a default (for the
-  // mechanism, the service-account key): the connect refuses it.
-  setup_refusal.clear();
-  const struct {
-    const char* name;
-    const std::string& value;
-    const char* valid;
-  } kIntegerKeys[] = {
-      {"OAuthMechanism", c.OAuthMechanism,
-       "0 (service account key file), 1 (user account), 3 (application "
-       "default credentials) or 4 (external account)"},
-      {"MaxThreads", keys["MAXTHREADS"],
-       "a whole number from 0 to 2147483647 (default 8)"},
-      {"MaxRetries", keys["MAXRETRIES"],
-       "a whole number from 0 to 2147483647 (default 6)"},
-  };
-  for (const auto& key : kIntegerKeys) {
-    if (!setup_refusal.empty()) break;
-    setup_refusal = NotANumberRefusal(key.name, key.value, key.valid);
-  }
+  c.MaxThreads = static_cast<std::int32_t>(read.Integer(kMaxThreads));
+  c.MaxRetries = static_cast<std::int32_t>(read.Integer(kMaxRetries));
+  CheckLoggingKeys(keys, read);
 
   c.TrustedCerts = keys["TRUSTEDCERTS"];
   c.UseSystemTrustStore = false;
-  auto trust_store = keys.find("USESYSTEMTRUSTSTORE");
-  if (trust_store != keys.end() && !trust_store->second.empty()) {
-    std::optional<std::int64_t> number = LeadingNumberSetting(
-        "USESYSTEMTRUSTSTORE", trust_store->second,
-        std::numeric_limits<std::int64_t>::min(),
-        std::numeric_limits<std::int64_t>::max());
-    c.UseSystemTrustStore = number && *number != 0;
+  // Looked up without leaving the key in the map.
+  if (keys.count("USESYSTEMTRUSTSTORE") != 0) {
+    c.UseSystemTrustStore = read.Boolean("UseSystemTrustStore", false);
   }
 
   c.KMSKeyName = keys["KMSKEYNAME"];
@@ -163,10 +142,9 @@ void ConnectionHandle::SetUp(ConnectionKeyMap& keys,
   c.AdditionalProjects = keys["ADDITIONALPROJECTS"];
   c.AllowedProjects = keys["ALLOWEDPROJECTS"];
   c.PrivateEndpointLinkUris = keys["PRIVATEENDPOINTLINKURIS"];
-  const std::string& kir = keys["ENABLEKIR"];
-  c.EnableKIR = kir == "1" || kir == "true";
+  c.EnableKIR = read.Boolean("EnableKIR", false);
   c.UniverseDomain = keys["UNIVERSEDOMAIN"];
-  c.JobCreationMode = keys["JOBCREATIONMODE"] == "1";
+  c.JobCreationMode = read.Boolean("JobCreationMode", false);
 
   // An application's own catalog, or the one of an earlier connect of this
   // handle, is kept.
@@ -174,20 +152,20 @@ void ConnectionHandle::SetUp(ConnectionKeyMap& keys,
 
   c.ServiceAccountImpersonationEmail = keys["SERVICEACCOUNTIMPERSONATIONEMAIL"];
   c.PartnerToken = keys["PARTNERTOKEN"];
-  c.UseDefaultLargeResultsDataset = keys["USEDEFAULTLARGERESULTSDATASET"] != "0";
+  c.UseDefaultLargeResultsDataset =
+      read.Boolean("UseDefaultLargeResultsDataset", true);
   c.LargeResultsDatasetId = keys["LARGERESULTSDATASETID"];
   if (c.LargeResultsDatasetId.empty()) {
     c.LargeResultsDatasetId = kDefaultLargeResultsDatasetId;
   }
-  c.AllowHtapiForLargeResults = keys["ALLOWHTAPIFORLARGERESULTS"] == "1";
+  c.AllowHtapiForLargeResults =
+      read.Boolean("AllowHtapiForLargeResults", false);
   c.LargeResultsTempTableExpirationTime =
-      keys["LARGERESULTSTEMPTABLEEXPIRATIONTIME"];
-  if (c.LargeResultsTempTableExpirationTime.empty()) {
-    c.LargeResultsTempTableExpirationTime = kDefaultTempTableExpiration;
-  }
+      std::to_string(read.Integer(kTempTableExpiration));
 
   c.Proxy.Host = keys["PROXYHOST"];
   c.Proxy.Port = keys["PROXYPORT"];
+  if (!c.Proxy.Port.empty()) read.Integer(kProxyPort);
   c.Proxy.Uid = keys["PROXYUID"];
   c.Proxy.Pwd = keys["PROXYPWD"];
   if (c.Proxy.Pwd.empty()) {
@@ -216,6 +194,7 @@ void ConnectionHandle::SetUp(ConnectionKeyMap& keys,
   if (c.ByoidTokenUrl.empty()) {
     c.ByoidTokenUrl = ::korvel::cloud::internal::kStsTokenEndpoint;
   }
+  setup_refusal = read.refusal();
 }
 
 }  // namespace odbc_tw_driver_internal

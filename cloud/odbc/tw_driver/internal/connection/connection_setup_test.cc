@@ -104,39 +104,48 @@ struct FlagCase {
   bool expected;
 };
 
-TEST(ConnectionSetUpTest, FlagsFollowTheirOwnRules) {
-  const FlagCase cases[] = {
+// Each boolean key takes 1, 0, true and false in any letter case with
+// their plain meaning; SQLDialect takes 0 (LegacySQL) and 1 (KorvelSQL).
+TEST(ConnectionSetUpTest, BooleansMeanWhatTheySay) {
+  const struct {
+    const char* key;
+    bool DsnConfiguration::*field;
+  } kBooleans[] = {
+      {"ENABLESESSION", &DsnConfiguration::EnableSession},
+      {"FILTERTABLESONDEFAULTDATASET",
+       &DsnConfiguration::FilterTablesOnDefaultDataset},
+      {"USEQUERYCACHE", &DsnConfiguration::UseQueryCache},
+      {"ENABLEKIR", &DsnConfiguration::EnableKIR},
+      {"IGNORETRANSACTIONS", &DsnConfiguration::IgnoreTransactions},
+      {"JOBCREATIONMODE", &DsnConfiguration::JobCreationMode},
+      {"USEDEFAULTLARGERESULTSDATASET",
+       &DsnConfiguration::UseDefaultLargeResultsDataset},
+      {"ALLOWHTAPIFORLARGERESULTS",
+       &DsnConfiguration::AllowHtapiForLargeResults},
+      {"USESYSTEMTRUSTSTORE", &DsnConfiguration::UseSystemTrustStore},
+  };
+  const struct {
+    const char* value;
+    bool expected;
+  } kValues[] = {{"1", true},     {"0", false},      {"true", true},
+                 {"false", false}, {"TRUE", true},   {"False", false},
+                 {" tRuE ", true}};
+  for (const auto& key : kBooleans) {
+    for (const auto& value : kValues) {
+      SCOPED_TRACE(std::string(key.key) + "=" + value.value);
+      ConnectionHandle handle(nullptr);
+      ConnectionKeyMap keys{{key.key, value.value}};
+      handle.SetUp(keys, "dsn");
+      EXPECT_EQ(handle.dsn_configuration.*(key.field), value.expected);
+      EXPECT_EQ(handle.setup_refusal, "");
+    }
+  }
+  const FlagCase dialects[] = {
       {"SQLDIALECT", "0", &DsnConfiguration::UseLegacySql, true},
       {"SQLDIALECT", "1", &DsnConfiguration::UseLegacySql, false},
-      {"SQLDIALECT", "LegacySQL", &DsnConfiguration::UseLegacySql, false},
-      {"ENABLESESSION", "false", &DsnConfiguration::EnableSession, true},
-      {"ENABLESESSION", "0", &DsnConfiguration::EnableSession, false},
-      {"FILTERTABLESONDEFAULTDATASET", "false",
-       &DsnConfiguration::FilterTablesOnDefaultDataset, false},
-      {"FILTERTABLESONDEFAULTDATASET", "yes",
-       &DsnConfiguration::FilterTablesOnDefaultDataset, true},
-      {"USEQUERYCACHE", "FALSE", &DsnConfiguration::UseQueryCache, true},
-      {"USEQUERYCACHE", "false", &DsnConfiguration::UseQueryCache, false},
-      {"USEQUERYCACHE", "0", &DsnConfiguration::UseQueryCache, false},
-      {"ENABLEKIR", "TRUE", &DsnConfiguration::EnableKIR, false},
-      {"ENABLEKIR", "true", &DsnConfiguration::EnableKIR, true},
-      {"ENABLEKIR", "1", &DsnConfiguration::EnableKIR, true},
-      {"IGNORETRANSACTIONS", "1", &DsnConfiguration::IgnoreTransactions, true},
-      {"IGNORETRANSACTIONS", "true", &DsnConfiguration::IgnoreTransactions,
-       false},
-      {"JOBCREATIONMODE", "1", &DsnConfiguration::JobCreationMode, true},
-      {"USEDEFAULTLARGERESULTSDATASET", "0",
-       &DsnConfiguration::UseDefaultLargeResultsDataset, false},
-      {"USEDEFAULTLARGERESULTSDATASET", "false",
-       &DsnConfiguration::UseDefaultLargeResultsDataset, true},
-      {"ALLOWHTAPIFORLARGERESULTS", "1",
-       &DsnConfiguration::AllowHtapiForLargeResults, true},
-      {"USESYSTEMTRUSTSTORE", " -3x", &DsnConfiguration::UseSystemTrustStore,
-       true},
-      {"USESYSTEMTRUSTSTORE", "0", &DsnConfiguration::UseSystemTrustStore,
-       false},
+      {"SQLDIALECT", "", &DsnConfiguration::UseLegacySql, false},
   };
-  for (const FlagCase& c : cases) {
+  for (const FlagCase& c : dialects) {
     DsnConfiguration set = SetUpWith({{c.key, c.value}});
     EXPECT_EQ(set.*(c.field), c.expected) << c.key << "=" << c.value;
   }
@@ -146,8 +155,6 @@ struct NumberCase {
   const char* key;
   const char* value;
   std::int64_t expected;
-  bool warned;  // a WARNING naming the key
-  bool error_logged;
 };
 
 std::int64_t NumberOf(const DsnConfiguration& c, const std::string& key) {
@@ -156,46 +163,32 @@ std::int64_t NumberOf(const DsnConfiguration& c, const std::string& key) {
   if (key == "ROWSFETCHEDPERBLOCK") return c.RowsFetchedPerBlock;
   if (key == "DEFAULTSTRINGCOLUMNLENGTH") return c.DefaultStringColumnLength;
   if (key == "MAXIMUMBYTESBILLED") return c.MaximumBytesBilled;
-  if (key == "USESYSTEMTRUSTSTORE") return c.UseSystemTrustStore ? 1 : 0;
+  if (key == "LARGERESULTSTEMPTABLEEXPIRATIONTIME") {
+    return std::stoll(c.LargeResultsTempTableExpirationTime);
+  }
   return -1;
 }
 
-TEST(ConnectionSetUpTest, NumbersParseOrCountAsAbsent) {
+TEST(ConnectionSetUpTest, NumbersInTheirRangeAreTaken) {
   const NumberCase cases[] = {
-      {"MAXTHREADS", "12abc", 12, false, false},
-      {"MAXTHREADS", "  +7", 7, false, false},
-      {"MAXTHREADS", "lots", 8, true, false},
-      {"MAXTHREADS", "-1", 8, true, false},
-      {"MAXTHREADS", "99999999999999999999", 8, true, false},
-      {"MAXRETRIES", "3", 3, false, false},
-      {"MAXRETRIES", "4294967297", 6, true, false},
-      {"USESYSTEMTRUSTSTORE", "true", 0, true, false},
-      {"ROWSFETCHEDPERBLOCK", "500", 500, false, false},
-      {"ROWSFETCHEDPERBLOCK", "500x", 100000, false, false},
-      {"ROWSFETCHEDPERBLOCK", "4294967296", 100000, false, false},
-      {"DEFAULTSTRINGCOLUMNLENGTH", "4294967295", 4294967295LL, false, false},
-      {"DEFAULTSTRINGCOLUMNLENGTH", " 10", 16384, false, false},
-      {"MAXIMUMBYTESBILLED", "1000000", 1000000, false, false},
-      {"MAXIMUMBYTESBILLED", "-5", 0, false, true},
+      {"MAXTHREADS", "  +7 ", 7},
+      {"MAXTHREADS", "2147483647", 2147483647},
+      {"MAXRETRIES", "0", 0},
+      {"MAXRETRIES", "3", 3},
+      {"ROWSFETCHEDPERBLOCK", "500", 500},
+      {"DEFAULTSTRINGCOLUMNLENGTH", "4294967295", 4294967295LL},
+      {"DEFAULTSTRINGCOLUMNLENGTH", " 10", 10},
+      {"MAXIMUMBYTESBILLED", "1000000", 1000000},
+      {"MAXIMUMBYTESBILLED", "0", 0},
+      {"LARGERESULTSTEMPTABLEEXPIRATIONTIME", "60000", 60000},
   };
   for (const NumberCase& c : cases) {
-    testing::DriverLogCapture log;
-    DsnConfiguration set = SetUpWith({{c.key, c.value}});
-    EXPECT_EQ(NumberOf(set, c.key), c.expected) << c.key << "=" << c.value;
-    bool warned = false;
-    for (const std::string& line : log.Texts(twlog::LogSeverity::kWarning)) {
-      warned = warned || line.find(c.key) != std::string::npos;
-    }
-    EXPECT_EQ(warned, c.warned) << c.key << "=" << c.value;
-    std::vector<std::string> errors = log.Texts(twlog::LogSeverity::kError);
-    bool ignoring = false;
-    for (const std::string& line : errors) {
-      ignoring = ignoring ||
-                 line == std::string("ConnectionHandle:: Ignoring invalid "
-                                     "MaximumBytesBilled value: ") +
-                             c.value;
-    }
-    EXPECT_EQ(ignoring, c.error_logged) << c.key << "=" << c.value;
+    ConnectionHandle handle(nullptr);
+    ConnectionKeyMap keys{{c.key, c.value}};
+    handle.SetUp(keys, "dsn");
+    EXPECT_EQ(NumberOf(handle.dsn_configuration, c.key), c.expected)
+        << c.key << "=" << c.value;
+    EXPECT_EQ(handle.setup_refusal, "") << c.key << "=" << c.value;
   }
 }
 
@@ -204,9 +197,14 @@ TEST(ConnectionSetUpTest, QueryPropertiesReplaceOnlyWhenTheyParse) {
   ConnectionKeyMap keys{{"QUERYPROPERTIES", "a=1,b=2"}};
   handle.SetUp(keys, "");
   EXPECT_EQ(handle.dsn_configuration.QueryProperties.size(), 2u);
+  EXPECT_EQ(handle.setup_refusal, "");
   keys = {{"QUERYPROPERTIES", "=,="}};
   handle.SetUp(keys, "");
   EXPECT_EQ(handle.dsn_configuration.QueryProperties.size(), 2u);
+  EXPECT_THAT(handle.setup_refusal,
+              ::testing::StartsWith("Invalid value \"=,=\" for "
+                                    "QueryProperties; it takes name=value "
+                                    "pairs separated by commas"));
 }
 
 class ProxyPasswordTest : public ::testing::Test {
@@ -251,33 +249,90 @@ TEST_F(ProxyPasswordTest, PlainPasswordWinsAndTheStoredOneOpens) {
   }
 }
 
-TEST(ConnectionSetUpTest, IntegerKeysWithoutANumberRefuseTheConnect) {
+// A value a key cannot use fails the connect with HY024 and a message
+// naming the key, the value and what the key takes; an empty value is the
+// key's default.
+TEST(ConnectionSetUpTest, UnusableValuesRefuseTheConnectNamingTheKey) {
+  const std::string kBoolean = "; it takes 1, 0, true or false in any letter "
+                               "case (default false)";
+  const std::string kMechanisms =
+      "; it takes 0 (service account key file), 1 (user account), 3 "
+      "(application default credentials) or 4 (external account)";
   struct Case {
     const char* key;
     const char* value;
-    std::string refusal;  // its start; empty when the connect goes on
+    std::string refusal;  // empty when the connect goes on
   };
   const Case kCases[] = {
-      {"OAUTHMECHANISM", "abc",
-       "OAuthMechanism must be a number, but its value is \"abc\"; valid "
-       "values: 0 (service account key file), 1 (user account), 3 "
-       "(application default credentials) or 4 (external account)"},
-      {"OAUTHMECHANISM", " ", "OAuthMechanism must be a number"},
-      {"OAUTHMECHANISM", "-x", "OAuthMechanism must be a number"},
-      {"MAXTHREADS", "lots",
-       "MaxThreads must be a number, but its value is \"lots\"; valid "
-       "values: a whole number from 0 to 2147483647 (default 8)"},
-      {"MAXRETRIES", "six", "MaxRetries must be a number"},
-      // Numbers, even out of range or with text after them, and absent
-      // values keep their own rules.
-      {"OAUTHMECHANISM", "1", ""},
-      {"OAUTHMECHANISM", " 0x", ""},
+      {"OAUTHMECHANISM", "abc", "Invalid value \"abc\" for OAuthMechanism" +
+                                    kMechanisms},
+      {"OAUTHMECHANISM", "7", "Invalid value \"7\" for OAuthMechanism" +
+                                  kMechanisms},
+      {"OAUTHMECHANISM", "2", "Invalid value \"2\" for OAuthMechanism" +
+                                  kMechanisms},
+      {"OAUTHMECHANISM", " 0x", "Invalid value \" 0x\" for OAuthMechanism" +
+                                    kMechanisms},
+      {"OAUTHMECHANISM", " 4 ", ""},
       {"OAUTHMECHANISM", "", ""},
-      {"MAXTHREADS", "-1", ""},
-      {"MAXTHREADS", "12abc", ""},
-      {"MAXRETRIES", "99999999999999999999", ""},
-      {"ROWSFETCHEDPERBLOCK", "many", ""},
-      {"USESYSTEMTRUSTSTORE", "true", ""},
+      {"SQLDIALECT", "2",
+       "Invalid value \"2\" for SQLDialect; it takes 0 (LegacySQL) or 1 "
+       "(KorvelSQL)"},
+      {"SQLDIALECT", "LegacySQL",
+       "Invalid value \"LegacySQL\" for SQLDialect; it takes 0 (LegacySQL) "
+       "or 1 (KorvelSQL)"},
+      {"MAXTHREADS", "lots",
+       "Invalid value \"lots\" for MaxThreads; it takes a whole number from 1 "
+       "to 2147483647 (default 8)"},
+      {"MAXTHREADS", "12abc", "Invalid value \"12abc\" for MaxThreads"},
+      {"MAXTHREADS", "0", "Invalid value \"0\" for MaxThreads"},
+      {"MAXTHREADS", "-1", "Invalid value \"-1\" for MaxThreads"},
+      {"MAXRETRIES", "99999999999999999999",
+       "Invalid value \"99999999999999999999\" for MaxRetries; it takes a "
+       "whole number from 0 to 2147483647 (default 6)"},
+      {"ROWSFETCHEDPERBLOCK", "500x",
+       "Invalid value \"500x\" for RowsFetchedPerBlock; it takes a whole "
+       "number from 1 to 4294967295 (default 100000)"},
+      {"ROWSFETCHEDPERBLOCK", "4294967296",
+       "Invalid value \"4294967296\" for RowsFetchedPerBlock"},
+      {"DEFAULTSTRINGCOLUMNLENGTH", "0",
+       "Invalid value \"0\" for DefaultStringColumnLength; it takes a whole "
+       "number from 1 to 4294967295 (default 16384)"},
+      {"DEFAULTSTRINGCOLUMNLENGTH", "big",
+       "Invalid value \"big\" for DefaultStringColumnLength"},
+      {"MAXIMUMBYTESBILLED", "-5",
+       "Invalid value \"-5\" for MaximumBytesBilled; it takes a whole number "
+       "from 0 to 9223372036854775807 (default 0)"},
+      {"LARGERESULTSTEMPTABLEEXPIRATIONTIME", "1h",
+       "Invalid value \"1h\" for LargeResultsTempTableExpirationTime; it "
+       "takes a whole number from 1 to 9223372036854775807 (default "
+       "3600000)"},
+      {"PROXYPORT", "80a",
+       "Invalid value \"80a\" for ProxyPort; it takes a whole number from 1 "
+       "to 65535"},
+      {"LOGLEVEL", "9",
+       "Invalid value \"9\" for LogLevel; it takes 0 (off), 1 (errors), 2 "
+       "(warnings and errors) or 3 (everything)"},
+      {"LOGFILESIZE", "0", "Invalid value \"0\" for LogFileSize"},
+      {"LOGFILECOUNT", "x", "Invalid value \"x\" for LogFileCount"},
+      {"ENABLESESSION", "yes", "Invalid value \"yes\" for EnableSession" +
+                                   kBoolean},
+      {"USEQUERYCACHE", "off",
+       "Invalid value \"off\" for UseQueryCache; it takes 1, 0, true or "
+       "false in any letter case (default true)"},
+      {"FILTERTABLESONDEFAULTDATASET", "no",
+       "Invalid value \"no\" for FilterTablesOnDefaultDataset" + kBoolean},
+      {"ENABLEKIR", "2", "Invalid value \"2\" for EnableKIR" + kBoolean},
+      {"IGNORETRANSACTIONS", "t",
+       "Invalid value \"t\" for IgnoreTransactions" + kBoolean},
+      {"JOBCREATIONMODE", "required",
+       "Invalid value \"required\" for JobCreationMode" + kBoolean},
+      {"USEDEFAULTLARGERESULTSDATASET", "-1",
+       "Invalid value \"-1\" for UseDefaultLargeResultsDataset; it takes 1, "
+       "0, true or false in any letter case (default true)"},
+      {"ALLOWHTAPIFORLARGERESULTS", "10",
+       "Invalid value \"10\" for AllowHtapiForLargeResults" + kBoolean},
+      {"USESYSTEMTRUSTSTORE", " -3x",
+       "Invalid value \" -3x\" for UseSystemTrustStore" + kBoolean},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -299,6 +354,15 @@ TEST(ConnectionSetUpTest, IntegerKeysWithoutANumberRefuseTheConnect) {
     handle.SetUp(good, "dsn");
     EXPECT_EQ(handle.setup_refusal, "");
   }
+}
+
+// The first unusable value is the one refused.
+TEST(ConnectionSetUpTest, TheFirstRefusalIsKept) {
+  ConnectionHandle handle(nullptr);
+  ConnectionKeyMap keys{{"OAUTHMECHANISM", "9"}, {"MAXRETRIES", "x"}};
+  handle.SetUp(keys, "dsn");
+  EXPECT_THAT(handle.setup_refusal,
+              ::testing::StartsWith("Invalid value \"9\" for OAuthMechanism"));
 }
 
 TEST(ConnectionSetUpTest, ASecondSetUpKeepsConditionalFieldsAndTheCatalog) {

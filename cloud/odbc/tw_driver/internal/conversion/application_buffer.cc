@@ -86,7 +86,7 @@ bool IsAcceptedCType(DSType type, SQLSMALLINT c) {
       return IsTextCType(c) || c == SQL_C_TYPE_DATE || c == SQL_C_TYPE_TIME ||
              c == SQL_C_TYPE_TIMESTAMP;
     case DSType::kInterval:
-      return c == SQL_C_CHAR || c == SQL_C_WCHAR || c == SQL_C_NUMERIC ||
+      return IsTextCType(c) || c == SQL_C_NUMERIC ||
              c == SQL_C_SBIGINT || c == SQL_C_ULONG || c == SQL_C_STINYINT ||
              c == SQL_C_UTINYINT || c == SQL_C_SSHORT || c == SQL_C_USHORT ||
              IsIntervalCType(c);
@@ -103,8 +103,27 @@ bool IsAcceptedCType(DSType type, SQLSMALLINT c) {
   return false;
 }
 
+namespace {
+
+// An empty text whose terminator finds no room in a real target.
+bool NoRoomForTerminator(std::size_t length, const ApplicationBuffer& buffer,
+                         SQLLEN room) {
+  return length == 0 && buffer.target != nullptr && room == 0;
+}
+
+odbc_internal::StatusRecord EmptyTextWithoutRoom(
+    const ApplicationBuffer& buffer) {
+  buffer.SetLength(0);
+  return odbc_internal::MakeTruncationRecord();
+}
+
+}  // namespace
+
 odbc_internal::StatusRecord WriteTextToApplicationBuffer(
     const char* text, std::size_t length, const ApplicationBuffer& buffer) {
+  if (NoRoomForTerminator(length, buffer, buffer.buffer_length)) {
+    return EmptyTextWithoutRoom(buffer);
+  }
   // Cell texts are far below 4 GiB; saturate rather than wrap if one is not.
   const auto value_length = static_cast<std::uint32_t>(
       length > std::numeric_limits<std::uint32_t>::max()
@@ -115,9 +134,33 @@ odbc_internal::StatusRecord WriteTextToApplicationBuffer(
                                            buffer.length_indicator);
 }
 
+odbc_internal::StatusRecord WriteBinaryToApplicationBuffer(
+    absl::string_view bytes, const ApplicationBuffer& buffer) {
+  if (buffer.buffer_length < 0) {
+    return odbc_internal::StatusRecord(odbc_internal::SqlStateHY090(),
+                                       "Buffer length is negative");
+  }
+  const auto length = static_cast<SQLLEN>(bytes.size());
+  buffer.SetLength(length);
+  if (buffer.target == nullptr) return odbc_internal::StatusRecord();
+  if (length <= buffer.buffer_length) {
+    if (!bytes.empty()) std::memcpy(buffer.target, bytes.data(), bytes.size());
+    return odbc_internal::StatusRecord();
+  }
+  if (buffer.buffer_length > 0) {
+    std::memcpy(buffer.target, bytes.data(),
+                static_cast<std::size_t>(buffer.buffer_length));
+  }
+  return odbc_internal::StatusRecord(odbc_internal::SqlState01004(),
+                                     "Binary data, right truncated");
+}
+
 odbc_internal::StatusRecord WriteWideToApplicationBuffer(
     std::u16string_view text, SQLINTEGER minimum,
     const ApplicationBuffer& buffer) {
+  if (NoRoomForTerminator(text.size(), buffer, buffer.WideCapacity())) {
+    return EmptyTextWithoutRoom(buffer);
+  }
   constexpr std::size_t kMax = std::numeric_limits<SQLINTEGER>::max() - 1;
   if (text.size() > kMax) text = text.substr(0, kMax);
   const auto length = static_cast<SQLINTEGER>(text.size());
@@ -134,6 +177,9 @@ bool IsAsciiText(absl::string_view text) {
 odbc_internal::StatusRecord WriteAsciiAsWide(absl::string_view ascii,
                                              SQLINTEGER minimum,
                                              const ApplicationBuffer& buffer) {
+  if (NoRoomForTerminator(ascii.size(), buffer, buffer.WideCapacity())) {
+    return EmptyTextWithoutRoom(buffer);
+  }
   return AsciiToWideOutputBufferResponse(
       std::string_view(ascii.data(), ascii.size()), buffer.target,
       buffer.WideCapacity(), minimum, buffer.length_indicator);

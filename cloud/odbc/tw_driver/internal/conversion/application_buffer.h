@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
+// The precision and scale an application asked for SQL_C_NUMERIC values
+// in its row descriptor.
+struct NumericShape {
+  SQLSMALLINT precision = 0;
+  SQLSMALLINT scale = 0;
+};
+
 struct ApplicationBuffer {
   // The application's C type identifier.
   SQLSMALLINT c_type = SQL_C_CHAR;
@@ -34,6 +42,9 @@ struct ApplicationBuffer {
   SQLLEN buffer_length = 0;
   // Receives the value's length in bytes; may be null.
   SQLLEN* length_indicator = nullptr;
+  // For SQL_C_NUMERIC: the precision and scale the application set; none
+  // when it left them to the driver (each value then keeps its own).
+  std::optional<NumericShape> numeric_shape;
 
   // The buffer length in UTF-16 characters (bytes / 2, rounded down; 0 for
   // a negative length), saturated at the wide writers' 32-bit range.
@@ -54,7 +65,8 @@ bool IsIntervalCType(SQLSMALLINT c_type);
 
 // `length` bytes of UTF-8 text into a char target: the full length through
 // the indicator, the text terminated, cut at a character boundary with
-// "01004" when it does not fit; nothing written for a null target;
+// "01004" when it does not fit (an empty text into a zero-length buffer
+// too: its terminator does not fit); nothing written for a null target;
 // "HY090" "Buffer length is negative".
 odbc_internal::StatusRecord WriteTextToApplicationBuffer(
     const char* text, std::size_t length, const ApplicationBuffer& buffer);
@@ -63,10 +75,20 @@ inline odbc_internal::StatusRecord WriteTextToApplicationBuffer(
   return WriteTextToApplicationBuffer(text.data(), text.size(), buffer);
 }
 
+// Bytes into a binary target, never terminated: a value that fits arrives
+// whole with its length; a longer one fills exactly the buffer length and
+// gives "01004" "Binary data, right truncated" with the full length. A
+// null target receives nothing (the length is still stored); a negative
+// buffer length gives "HY090" "Buffer length is negative".
+odbc_internal::StatusRecord WriteBinaryToApplicationBuffer(
+    absl::string_view bytes, const ApplicationBuffer& buffer);
+
 // UTF-16 text into an SQLWCHAR target through the shared wide writer.
 // `minimum` is in characters: with `text.size() + 1` a value that does not
 // fit whole gives "22003" "Buffer length is insufficient" (numbers, dates,
 // times); with 0 it is cut like char text with "01004" and the full length.
+// An empty text into a target without room for one character (a buffer of
+// 0 or 1 bytes) gives "01004" and length 0, as its terminator does not fit.
 odbc_internal::StatusRecord WriteWideToApplicationBuffer(
     std::u16string_view text, SQLINTEGER minimum,
     const ApplicationBuffer& buffer);

@@ -1,12 +1,15 @@
 // Parameters bound as SQL_C_CHAR, SQL_C_WCHAR, SQL_C_BIT and SQL_C_BINARY.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "absl/strings/ascii.h"
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_helpers.h"
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
 #include "cloud/odbc/tw_driver/internal/conversion/data_translation_inv.h"
 #include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
+#include "cloud/odbc/tw_driver/internal/conversion/interval_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
@@ -195,13 +198,122 @@ ParameterText NumberFromText(absl::string_view text, SQLSMALLINT sql_type) {
   }
   auto number = ConvertToDouble(text);
   if (!number.ok()) {
-    TW_LOG(ERROR)
-        << "ConvertFromCharBuffer::ConvertToDouble:: Conversion is unsupported";
-    return Hy000(kConversionUnsupported);
+    TW_LOG(ERROR) << "ConvertFromCharBuffer::ConvertToDouble:: "
+                  << kInvalidCharacterValue;
+    return InvalidCharacterValue();
   }
   return inv_internal::Logged(
       "ConvertFromCharBuffer::ConvertFromArithmeticValue",
       ConvertFromArithmeticValue(*number, sql_type));
+}
+
+// A text for SQL_BIT: "true" or "false" for 1 and 0 (and for those words),
+// "22003" for other numbers, "22018" for anything else.
+ParameterText BitFromText(absl::string_view text) {
+  const absl::string_view trimmed = TrimBlanks(text);
+  const std::string lower = absl::AsciiStrToLower(trimmed);
+  if (lower == "true" || lower == "false") return lower;
+  auto number = ConvertToDouble(trimmed);
+  if (!number.ok()) {
+    TW_LOG(ERROR) << "ConvertFromCharBuffer:: " << kInvalidCharacterValue;
+    return InvalidCharacterValue();
+  }
+  if (*number == 0) return std::string("false");
+  if (*number == 1) return std::string("true");
+  TW_LOG(ERROR) << "ConvertFromCharBuffer:: " << kNumericOutOfRange;
+  return inv_internal::OutOfRange();
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hexadecimal digits (two per byte) for a binary SQL type, sent as the
+// bytes' Base64; "22018" for any other text.
+ParameterText BinaryFromHexText(absl::string_view text) {
+  std::string bytes;
+  bool valid = text.size() % 2 == 0;
+  for (std::size_t i = 0; valid && i < text.size(); i += 2) {
+    const int high = HexValue(text[i]);
+    const int low = HexValue(text[i + 1]);
+    valid = high >= 0 && low >= 0;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  if (!valid) {
+    TW_LOG(ERROR) << "ConvertFromCharBuffer:: " << kInvalidCharacterValue;
+    return InvalidCharacterValue();
+  }
+  return BytesToBase64(bytes.data(), static_cast<SQLLEN>(bytes.size()));
+}
+
+// A text for an interval SQL type: a whole number for a single-field type
+// (5 as SQL_INTERVAL_DAY is five days), or the service's interval text,
+// sent in its normal form; "22018" for anything else.
+ParameterText IntervalFromText(absl::string_view text, SQLSMALLINT sql_type) {
+  const absl::string_view trimmed = TrimBlanks(text);
+  absl::string_view digits = trimmed;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative || (!digits.empty() && digits.front() == '+')) {
+    digits.remove_prefix(1);
+  }
+  std::int64_t magnitude = 0;
+  if (sql_type <= SQL_INTERVAL_SECOND && AllDigits(digits) &&
+      ParseInt64(digits, &magnitude) == NumberParse::kOk &&
+      magnitude <= 0xFFFFFFFF) {
+    return ParseIntervalToBuffer(sql_type,
+                                 static_cast<std::uint32_t>(magnitude),
+                                 negative ? SQL_TRUE : SQL_FALSE);
+  }
+  SQL_INTERVAL_STRUCT interval{};
+  interval.interval_type = static_cast<SQLINTERVAL>(sql_type - 100);
+  if (trimmed.empty() ||
+      !ConvertStringToIntervalStruct(trimmed, interval).IsEmpty()) {
+    TW_LOG(ERROR) << "ConvertFromCharBuffer:: " << kInvalidCharacterValue;
+    return InvalidCharacterValue();
+  }
+  return ConvertIntervalStructToString(interval);
+}
+
+// Whether `bytes` are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool IsUtf8(absl::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t extra = 0;
+    std::uint32_t point = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+      point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      point = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i <= extra) return false;  // cut short
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+    if (point < smallest[extra] || point > 0x10FFFF ||
+        (point >= 0xD800 && point <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -236,6 +348,26 @@ ParameterText ConvertFromCharBuffer(const ApplicationBuffer& buffer,
     case SQL_FLOAT:
     case SQL_DOUBLE:
       return NumberFromText(text, sql_type);
+    case SQL_BIT:
+      return BitFromText(text);
+    case SQL_INTERVAL_YEAR:
+    case SQL_INTERVAL_MONTH:
+    case SQL_INTERVAL_DAY:
+    case SQL_INTERVAL_HOUR:
+    case SQL_INTERVAL_MINUTE:
+    case SQL_INTERVAL_SECOND:
+    case SQL_INTERVAL_YEAR_TO_MONTH:
+    case SQL_INTERVAL_DAY_TO_HOUR:
+    case SQL_INTERVAL_DAY_TO_MINUTE:
+    case SQL_INTERVAL_DAY_TO_SECOND:
+    case SQL_INTERVAL_HOUR_TO_MINUTE:
+    case SQL_INTERVAL_HOUR_TO_SECOND:
+    case SQL_INTERVAL_MINUTE_TO_SECOND:
+      return IntervalFromText(text, sql_type);
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return BinaryFromHexText(TrimBlanks(text));
     case SQL_NUMERIC:
     case SQL_DECIMAL: {
       const absl::string_view trimmed = TrimBlanks(text);
@@ -304,8 +436,18 @@ ParameterText ConvertFromBinaryBuffer(const ApplicationBuffer& buffer,
         << "ConvertFromBinaryBuffer:: Invalid source buffer or result length";
     return Hy000("Invalid binary data");
   }
-  if (IsCharacterSqlType(sql_type) || sql_type == SQL_BINARY ||
-      sql_type == SQL_VARBINARY || sql_type == SQL_LONGVARBINARY) {
+  if (IsCharacterSqlType(sql_type)) {
+    // Bytes declared as text are that text, not an encoding of it.
+    const std::string text(static_cast<const char*>(buffer.target),
+                           static_cast<std::size_t>(*buffer.length_indicator));
+    if (!IsUtf8(text)) {
+      TW_LOG(ERROR) << "ConvertFromBinaryBuffer:: " << kInvalidCharacterValue;
+      return InvalidCharacterValue();
+    }
+    return text;
+  }
+  if (sql_type == SQL_BINARY || sql_type == SQL_VARBINARY ||
+      sql_type == SQL_LONGVARBINARY) {
     return BytesToBase64(buffer.target, *buffer.length_indicator);
   }
   TW_LOG(WARNING)

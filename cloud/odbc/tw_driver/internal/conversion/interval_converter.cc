@@ -13,6 +13,7 @@
 #include "cloud/odbc/tw_driver/internal/conversion/interval_kinds.h"
 #include "cloud/odbc/tw_driver/internal/conversion/interval_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
+#include "cloud/odbc/tw_driver/internal/conversion/text_writers.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/conversion/utils.h"
@@ -87,6 +88,10 @@ StatusRecord ConvertFromIntervalDSValue(const DSCell& cell,
                                         const ApplicationBuffer& buffer) {
   const absl::string_view text = cell.text();
   if (buffer.target == nullptr) return StatusRecord();
+  // As bytes the value is its text, like the other values sent as text.
+  if (buffer.c_type == SQL_C_BINARY) {
+    return WriteTextAsBinary(kName, text, buffer);
+  }
   if (IsCharOrBinaryCType(buffer.c_type) && buffer.buffer_length <= 0) {
     TW_LOG(ERROR) << kName << ":: Invalid Buffer length: "
                   << buffer.buffer_length;

@@ -96,7 +96,13 @@ TEST(IntervalConverterTest, TextAndNumbers) {
       {"bad text as a number", T("abc"), SQL_C_SBIGINT, 8, "", kUnset, "HY000",
        "Invalid interval string format"},
       {"SLONG unsupported", five, SQL_C_SLONG, 4, "", kUnset, "HY000"},
-      {"BINARY unsupported", five, SQL_C_BINARY, 40, "", kUnset, "HY000"},
+      // As bytes the value is its text, exactly, never terminated.
+      {"as bytes", T("1-2 3 4:5:6.5"), SQL_C_BINARY, 40, "1-2 3 4:5:6.5", 13,
+       ""},
+      {"as bytes, exact fit", T("1-2 3 4:5:6.5"), SQL_C_BINARY, 13,
+       "1-2 3 4:5:6.5", 13, ""},
+      {"as bytes, one short", T("1-2 3 4:5:6.5"), SQL_C_BINARY, 12,
+       "1-2 3 4:5:6.", 13, "01004"},
   };
   for (const ConversionCase& c : cases) {
     ExpectConversion(&ConvertFromIntervalDSValue, c);

@@ -167,6 +167,67 @@ StatusRecord GetNumericDetailsFromStr(absl::string_view text,
   return StatusRecord();
 }
 
+StatusRecord ScaleDecimalText(absl::string_view text, int precision,
+                              int scale, SQL_NUMERIC_STRUCT& target) {
+  if (precision < 1 || precision > kMaxNumericDigits || scale < 0 ||
+      scale > precision) {
+    TW_LOG(ERROR) << "ScaleDecimalText:: Invalid precision or scale value: "
+                  << precision << ", " << scale;
+    return StatusRecord("HY104", "Invalid precision or scale value");
+  }
+  DecimalDigits d;
+  if (!SplitDecimal(text, &d)) {
+    TW_LOG(ERROR) << "ScaleDecimalText::Invalid character value for cast: "
+                     "not a decimal number: "
+                  << text;
+    return StatusRecord(kSqlState22018, kInvalidCharacterValue);
+  }
+  const auto length = static_cast<std::int64_t>(d.digits.size());
+  // The digits that stay in front of the point once the value is
+  // multiplied by 10^scale; the first of them is never zero.
+  const std::int64_t kept = d.digits.empty() ? 0 : d.point + scale;
+  if (kept > precision) {
+    TW_LOG(ERROR) << "ScaleDecimalText::Numeric value out of range.";
+    return StatusRecord(odbc_internal::SqlState22003(), kNumericOutOfRange);
+  }
+  unsigned __int128 magnitude = 0;
+  for (std::int64_t k = 0; k < kept; ++k) {
+    magnitude = magnitude * 10 +
+                (k < length ? static_cast<unsigned>(
+                                  d.digits[static_cast<std::size_t>(k)] - '0')
+                            : 0u);
+  }
+  bool truncated = false;
+  if (kept < length) {
+    const std::int64_t first_dropped = std::max<std::int64_t>(kept, 0);
+    truncated = d.digits.find_first_not_of(
+                    '0', static_cast<std::size_t>(first_dropped)) !=
+                std::string::npos;
+    // Only when the first dropped digit stands right after the kept ones
+    // can it round them up.
+    if (kept >= 0 && d.digits[static_cast<std::size_t>(kept)] >= '5') {
+      ++magnitude;
+    }
+  }
+  unsigned __int128 limit = 1;
+  for (int i = 0; i < precision; ++i) limit *= 10;
+  if (magnitude >= limit) {
+    TW_LOG(ERROR) << "ScaleDecimalText::Numeric value out of range.";
+    return StatusRecord(odbc_internal::SqlState22003(), kNumericOutOfRange);
+  }
+  SQL_NUMERIC_STRUCT out{};
+  out.precision = static_cast<SQLCHAR>(precision);
+  out.scale = static_cast<SQLSCHAR>(scale);
+  out.sign = d.negative && magnitude != 0 ? 0 : 1;
+  SetNumericMagnitude(out, magnitude);
+  target = out;
+  if (truncated) {
+    TW_LOG(WARNING) << "ScaleDecimalText::Fractional truncation.";
+    return StatusRecord(odbc_internal::SqlState01S07(), kFractionalTruncation);
+  }
+  return StatusRecord();
+}
+
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud
 }  // namespace korvel

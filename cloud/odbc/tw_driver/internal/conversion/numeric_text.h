@@ -41,6 +41,21 @@ std::string ConvertNumericStructToString(const SQL_NUMERIC_STRUCT& numeric);
 odbc_internal::StatusRecord GetNumericDetailsFromStr(
     absl::string_view text, SQL_NUMERIC_STRUCT& target);
 
+// Fills all of `target` from decimal text (read as above) in the given
+// precision (1 to 38 digits) and scale (0 to the precision): the value
+// times 10^scale, rounded half away from zero.
+//
+//  - digits dropped by the scale that are not all zero: "01S07"
+//    "Fractional truncation", the rounded value written;
+//  - more digits than the precision holds: "22003" "Numeric value out of
+//    range", the target untouched;
+//  - not a decimal number: "22018" "Invalid character value for cast";
+//  - a precision or scale outside those ranges: "HY104" "Invalid precision
+//    or scale value".
+odbc_internal::StatusRecord ScaleDecimalText(absl::string_view text,
+                                             int precision, int scale,
+                                             SQL_NUMERIC_STRUCT& target);
+
 // The magnitude of the 16 value bytes.
 unsigned __int128 NumericMagnitude(const SQL_NUMERIC_STRUCT& numeric);
 // Stores `magnitude` little-endian in all 16 value bytes.

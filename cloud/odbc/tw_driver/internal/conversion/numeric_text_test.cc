@@ -99,6 +99,61 @@ TEST(NumericTextTest, TextToStruct) {
   }
 }
 
+// The application's precision and scale: the value times 10^scale, rounded
+// half away from zero.
+TEST(NumericTextTest, TextInAGivenPrecisionAndScale) {
+  struct Case {
+    std::string text;
+    int precision, scale;
+    std::string state;  // "" success
+    int sign;
+    U128 magnitude;
+  } const cases[] = {
+      {"123.45", 10, 2, "", 1, 12345},
+      {"123.45", 5, 2, "", 1, 12345},
+      {"123.45", 6, 3, "", 1, 123450},
+      {"123.45", 38, 0, "01S07", 1, 123},
+      {"123.45", 10, 1, "01S07", 1, 1235},  // half rounds away from zero
+      {"-123.45", 10, 1, "01S07", 0, 1235},
+      {"123.44", 10, 1, "01S07", 1, 1234},
+      {"123.450", 10, 2, "", 1, 12345},  // dropped zeros lose nothing
+      {"0.005", 5, 2, "01S07", 1, 1},
+      {"0.004", 5, 2, "01S07", 1, 0},
+      {"-0.004", 5, 2, "01S07", 1, 0},  // a zero is never negative
+      {"1e-300", 5, 2, "01S07", 1, 0},
+      {"0", 1, 0, "", 1, 0},
+      {"1e3", 4, 0, "", 1, 1000},
+      {"1.5E-2", 5, 3, "", 1, 15},
+      {"9.995", 3, 2, "22003", 0, 0},  // rounds up to 10.00
+      {"9.995", 4, 2, "01S07", 1, 1000},
+      {"123.45", 4, 2, "22003", 0, 0},
+      {"1e300", 38, 0, "22003", 0, 0},
+      {std::string(38, '9'), 38, 0, "", 1, Pow10(38) - 1},
+      {"0." + std::string(38, '9'), 38, 38, "", 1, Pow10(38) - 1},
+      {"abc", 10, 2, "22018", 0, 0},
+      {"1", 0, 0, "HY104", 0, 0},
+      {"1", 39, 0, "HY104", 0, 0},
+      {"1", 5, 6, "HY104", 0, 0},
+      {"1", 5, -1, "HY104", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.precision) + "," +
+                 std::to_string(c.scale));
+    SQL_NUMERIC_STRUCT n = Numeric(99, 99, 7, 77);
+    const auto record = ScaleDecimalText(c.text, c.precision, c.scale, n);
+    EXPECT_EQ(record.sql_state, c.state);
+    if (!c.state.empty() && c.state != "01S07") {
+      EXPECT_EQ(n.precision, 99) << "target untouched";
+      continue;
+    }
+    EXPECT_EQ(n.precision, c.precision);
+    EXPECT_EQ(n.scale, c.scale);
+    EXPECT_EQ(n.sign, c.sign);
+    EXPECT_EQ(FormatUnsigned128(NumericMagnitude(n)),
+              FormatUnsigned128(c.magnitude));
+  }
+}
+
 TEST(NumericTextTest, RoundTrips) {
   for (const char* text : {"123.45", "-0.001", "99999999999999999999.5",
                            "12345678901234567890123456789012345678"}) {

@@ -1,5 +1,6 @@
 // RANGE cells: "[" lower ", " upper ")" with dates, date-times or epoch
-// seconds as bounds, normalised and delivered as text or bytes.
+// seconds as bounds, normalised and delivered as text or bytes (the
+// normalised text exactly, nothing added).
 #include <string>
 
 #include "absl/strings/ascii.h"
@@ -124,8 +125,7 @@ StatusRecord ConvertFromRangeDSValue(const DSCell& cell,
       return WriteWideText("ConvertFromRangeDSValue", text, buffer,
                            "Conversion to SQL_C_WCHAR failed.");
     case SQL_C_BINARY:
-      if (!date_range) text += ' ';
-      return WriteCharText(text, buffer);
+      return WriteTextAsBinary("ConvertFromRangeDSValue", text, buffer);
     case SQL_C_CHAR:
       return WriteCharText(text, buffer);
     default:

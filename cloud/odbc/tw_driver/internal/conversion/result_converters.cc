@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
+#include "cloud/odbc/tw_driver/internal/conversion/numeric_shape.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 
 namespace korvel {
@@ -61,6 +62,9 @@ odbc_internal::StatusRecord ConvertFromDSValue(DSType type, const DSCell& cell,
   // The stored length first: what the application reads where a converter
   // writes no length of its own.
   buffer.SetLength(static_cast<SQLLEN>(cell.size()));
+  if (WantsShapedNumeric(buffer)) {
+    return ConvertToShapedNumeric(type, convert, cell, buffer);
+  }
   return convert(cell, buffer);
 }
 

@@ -73,7 +73,8 @@ ResultConverter ResultConverterFor(DSType type);
 // "Indicator variable required but not supplied" without one; a type
 // without converter gives "HYC00" "Data type not supported". Otherwise the
 // cell's byte length is stored through the indicator and the converter
-// runs; a converter that writes no length leaves that one.
+// runs; a converter that writes no length leaves that one. SQL_C_NUMERIC
+// with a `numeric_shape` takes that precision and scale (numeric_shape.h).
 odbc_internal::StatusRecord ConvertFromDSValue(DSType type, const DSCell& cell,
                                                const ApplicationBuffer& buffer);
 

@@ -5,16 +5,19 @@
 #include <limits>
 #include <string>
 
+#include "absl/strings/str_cat.h"
 #include "cloud/odbc/tw_driver/internal/conversion/arithmetic_limits.h"
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_helpers.h"
 #include "cloud/odbc/tw_driver/internal/conversion/conversion_states.h"
 #include "cloud/odbc/tw_driver/internal/conversion/converter_support.h"
+#include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/interval_kinds.h"
 #include "cloud/odbc/tw_driver/internal/conversion/interval_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/number_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/numeric_text.h"
 #include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
+#include "cloud/odbc/tw_driver/internal/conversion/text_writers.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/text/utf_conversion.h"
 
@@ -188,12 +191,26 @@ bool Fits16(std::int64_t v, bool is_signed) {
   return is_signed ? v >= -32768 && v <= 32767 : v >= 0 && v <= 65535;
 }
 
+// Text that names no date, time or timestamp is, as ODBC has it, an
+// invalid character value for the cast.
+StatusRecord NotADatetime(const char* what, absl::string_view text) {
+  TW_LOG(ERROR) << kName << ":: Invalid " << what << " format: " << text;
+  return StatusRecord(kSqlState22018,
+                      absl::StrCat(kInvalidCharacterValue, ": not a ", what));
+}
+
+bool IsTimeOfDay(std::int64_t hour, std::int64_t minute, std::int64_t second) {
+  return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 &&
+         second >= 0 && second <= 59;
+}
+
 StatusRecord ToDate(absl::string_view text, const ApplicationBuffer& buffer) {
   std::int64_t f[3];
   if (!ReadTriple(text, '-', f) || !Fits16(f[0], true) || !Fits16(f[1], false) ||
-      !Fits16(f[2], false)) {
-    TW_LOG(ERROR) << kName << ":: Invalid date format: " << text;
-    return StatusRecord(odbc_internal::SqlState22003(), "Invalid date format");
+      !Fits16(f[2], false) ||
+      !IsCalendarDate(static_cast<int>(f[0]), static_cast<int>(f[1]),
+                      static_cast<int>(f[2]))) {
+    return NotADatetime("date", text);
   }
   WriteObject(SQL_DATE_STRUCT{static_cast<SQLSMALLINT>(f[0]),
                               static_cast<SQLUSMALLINT>(f[1]),
@@ -204,10 +221,8 @@ StatusRecord ToDate(absl::string_view text, const ApplicationBuffer& buffer) {
 
 StatusRecord ToTime(absl::string_view text, const ApplicationBuffer& buffer) {
   std::int64_t f[3];
-  if (!ReadTriple(text, ':', f) || !Fits16(f[0], false) ||
-      !Fits16(f[1], false) || !Fits16(f[2], false)) {
-    TW_LOG(ERROR) << kName << ":: Invalid time format: " << text;
-    return StatusRecord(odbc_internal::SqlState22003(), "Invalid time format");
+  if (!ReadTriple(text, ':', f) || !IsTimeOfDay(f[0], f[1], f[2])) {
+    return NotADatetime("time", text);
   }
   WriteObject(SQL_TIME_STRUCT{static_cast<SQLUSMALLINT>(f[0]),
                               static_cast<SQLUSMALLINT>(f[1]),
@@ -235,10 +250,9 @@ StatusRecord ToTimestamp(absl::string_view text,
                       text[16] == ':';
   if (!shaped || !field(0, 4, &f[0]) || !field(5, 2, &f[1]) ||
       !field(8, 2, &f[2]) || !field(11, 2, &f[3]) || !field(14, 2, &f[4]) ||
-      !field(17, 2, &f[5])) {
-    TW_LOG(ERROR) << kName << ":: Invalid timestamp format: " << text;
-    return StatusRecord(odbc_internal::SqlState22003(),
-                        "Invalid timestamp format");
+      !field(17, 2, &f[5]) || !IsCalendarDate(f[0], f[1], f[2]) ||
+      !IsTimeOfDay(f[3], f[4], f[5])) {
+    return NotADatetime("timestamp", text);
   }
   std::uint32_t nanos = 0;
   if (text.size() > 20 && text[19] == '.') {
@@ -314,25 +328,6 @@ StatusRecord ToWide(absl::string_view text, const ApplicationBuffer& buffer) {
 
 // The text's bytes, then a zero byte when there is room; cut with "01004"
 // and the full length when the buffer is smaller than the text.
-StatusRecord ToBinary(absl::string_view text, const ApplicationBuffer& buffer) {
-  if (buffer.buffer_length < 0) {
-    return StatusRecord(odbc_internal::SqlStateHY090(), kBufferNegative);
-  }
-  const auto n = static_cast<SQLLEN>(text.size());
-  auto* out = static_cast<char*>(buffer.target);
-  buffer.SetLength(n);
-  if (buffer.buffer_length < n) {
-    if (buffer.buffer_length > 0) {
-      std::memcpy(out, text.data(), static_cast<std::size_t>(buffer.buffer_length));
-    }
-    TW_LOG(WARNING) << kName << ":: Binary data, right truncated";
-    return StatusRecord(odbc_internal::SqlState01004(), kBinaryTruncated);
-  }
-  if (n > 0) std::memcpy(out, text.data(), text.size());
-  if (buffer.buffer_length > n) out[n] = '\0';
-  return StatusRecord();
-}
-
 }  // namespace
 
 StatusRecord ConvertFromStringDSValue(const DSCell& cell,
@@ -351,7 +346,7 @@ StatusRecord ConvertFromStringDSValue(const DSCell& cell,
     case SQL_C_TYPE_TIMESTAMP:
       return ToTimestamp(text, buffer);
     case SQL_C_BINARY:
-      return ToBinary(text, buffer);
+      return WriteTextAsBinary(kName, text, buffer);
     case SQL_C_UTINYINT:
       if (StartsNegative(text)) return NegativeUnsigned("tinyint", text);
       return StoreIntegerFromText<std::uint8_t>(text, buffer, kName);

@@ -253,8 +253,10 @@ ParameterText ConvertFromTimeBuffer(const ApplicationBuffer& buffer,
     return odbc_internal::MakeNullPointerRecord();
   }
   if (time.hour > 23 || time.minute > 59 || time.second > 59) {
-    TW_LOG(ERROR) << "ConvertFromTimeBuffer:: Invalid time data";
-    return Hy000("Invalid time data");
+    TW_LOG(ERROR) << "ConvertFromTimeBuffer:: " << kInvalidDatetimeFormat
+                  << ": " << time.hour << ":" << time.minute << ":"
+                  << time.second;
+    return StatusRecord(kSqlState22007, kInvalidDatetimeFormat);
   }
   if (IsCharacterSqlType(sql_type) || sql_type == SQL_TYPE_TIME) {
     return FormatTimeText(time);
@@ -267,8 +269,12 @@ ParameterText ConvertFromTimestampBuffer(const ApplicationBuffer& buffer,
   SQL_TIMESTAMP_STRUCT timestamp;
   // The structure has a fixed size: only the target itself is needed. The
   // application's fraction counts nanoseconds, the driver's microseconds.
-  if (!ReadStructure(buffer, &timestamp) || timestamp.fraction > 999999999) {
-    return Hy000("Data value is not a valid timestamp");
+  if (!ReadStructure(buffer, &timestamp)) {
+    return odbc_internal::MakeNullPointerRecord();
+  }
+  // A fraction counts nanoseconds: a billion or more is no fraction.
+  if (timestamp.fraction > 999999999) {
+    return DatetimeOverflow("ConvertFromTimestampBuffer");
   }
   if (!IsCalendarDate(timestamp.year, timestamp.month, timestamp.day) ||
       timestamp.hour > 23 || timestamp.minute > 59 || timestamp.second > 59) {

@@ -1,5 +1,6 @@
 // BYTES, GEOGRAPHY, JSON, ARRAY and STRUCT cells: delivered only as text
-// (SQL_C_CHAR, SQL_C_WCHAR) or bytes (SQL_C_BINARY).
+// (SQL_C_CHAR, SQL_C_WCHAR) or bytes (SQL_C_BINARY). As bytes the text goes
+// out exactly, never terminated.
 #include <cstring>
 #include <string>
 
@@ -98,8 +99,9 @@ StatusRecord ConvertFromGeographyDSValue(const DSCell& cell,
   }
   switch (buffer.c_type) {
     case SQL_C_CHAR:
-    case SQL_C_BINARY:
       return WriteCharText(cell.text(), buffer);
+    case SQL_C_BINARY:
+      return WriteTextAsBinary(kName, cell.text(), buffer);
     case SQL_C_WCHAR:
       if (buffer.target != nullptr) {
         std::memset(buffer.target, 0,
@@ -122,6 +124,7 @@ StatusRecord ConvertStringToJsonOutputBuffer(absl::string_view text,
     case SQL_C_WCHAR:
       return WriteWideText(kName, text, buffer, "Conversion to UTF-16 failed");
     case SQL_C_BINARY:
+      return WriteTextAsBinary(kName, text, buffer);
     case SQL_C_CHAR:
       return WriteCharText(text, buffer);
     default:
@@ -146,22 +149,8 @@ StatusRecord ConvertFromArrayDSValue(const DSCell& cell,
   switch (buffer.c_type) {
     case SQL_C_WCHAR:
       return WriteWideText(kName, text, buffer, "Conversion Failed");
-    case SQL_C_BINARY: {
-      if (buffer.buffer_length < 0) {
-        return StatusRecord(odbc_internal::SqlStateHY090(), kBufferNegative);
-      }
-      const auto n = static_cast<SQLLEN>(text.size());
-      buffer.SetLength(n);
-      if (buffer.target == nullptr) return StatusRecord();
-      if (buffer.buffer_length < n) {
-        std::memcpy(buffer.target, text.data(),
-                    static_cast<std::size_t>(buffer.buffer_length));
-        TW_LOG(WARNING) << kName << ":: Binary data, right truncated";
-        return StatusRecord(odbc_internal::SqlState01004(), kBinaryTruncated);
-      }
-      std::memcpy(buffer.target, text.data(), text.size());
-      return StatusRecord();
-    }
+    case SQL_C_BINARY:
+      return WriteTextAsBinary(kName, text, buffer);
     case SQL_C_CHAR:
       return WriteCharText(text, buffer);
     default:

@@ -62,21 +62,43 @@ TEST(TextValueConvertersTest, TextOnlyTypes) {
   }
 }
 
-TEST(TextValueConvertersTest, Binary) {
-  const ConversionCase array_cases[] = {
-      {"n fits without terminator", T("[1,2]"), SQL_C_BINARY, 5, "[1,2]", 5, ""},
-      {"cut, full length", T("[1,2]"), SQL_C_BINARY, 3, "[1,", 5, "01004",
-       "Binary data, right truncated"},
+// Every value the service sends as text goes out as its bytes exactly: no
+// terminator and no added byte; a value that fits arrives whole, an exact
+// fit too, and one byte short fills the whole buffer with "01004" and the
+// full length.
+TEST(TextValueConvertersTest, BinaryIsExact) {
+  struct Value {
+    const char* name;
+    ResultConverter convert;
+    DSValue cell;
+    std::string bytes;  // what the application receives
+  } const values[] = {
+      {"GEOGRAPHY", &ConvertFromGeographyDSValue, T("POINT(1 2)"),
+       "POINT(1 2)"},
+      {"JSON", &ConvertFromJsonDSValue, T(R"({"a":[1,2]})"), R"({"a":[1,2]})"},
+      {"ARRAY", &ConvertFromArrayDSValue, T("[1,2,3]"), "[1,2,3]"},
+      {"STRUCT", &ConvertFromStructDSValue, T(R"({"name":"n"})"),
+       R"({"v":{"name":"n"}})"},
+      {"date RANGE", &ConvertFromRangeDSValue, T("[2024-01-01, 2024-12-31)"),
+       "[2024-01-01, 2024-12-31)"},
+      {"epoch RANGE", &ConvertFromRangeDSValue, T("[0, UNBOUNDED)"),
+       "[1970-01-01 00:00:00, UNBOUNDED)"},
+      {"INTERVAL", &ConvertFromIntervalDSValue, T("1-2 3 4:5:6.5"),
+       "1-2 3 4:5:6.5"},
+      {"STRING", &ConvertFromStringDSValue, T("abc"), "abc"},
+      {"BYTES", &ConvertFromBytesDSValue, T("AQID"), "\x01\x02\x03"},
   };
-  for (const ConversionCase& c : array_cases) {
-    ExpectConversion(&ConvertFromArrayDSValue, c);
-  }
-  const ConversionCase text_cases[] = {
-      {"geography as char", T("POINT(1 2)"), SQL_C_BINARY, 5, Terminated("POIN"),
-       10, "01004"},
-  };
-  for (const ConversionCase& c : text_cases) {
-    ExpectConversion(&ConvertFromGeographyDSValue, c);
+  for (const Value& v : values) {
+    const auto n = static_cast<SQLLEN>(v.bytes.size());
+    const ConversionCase cases[] = {
+        {std::string(v.name) + " fits", v.cell, SQL_C_BINARY, n + 4, v.bytes, n,
+         ""},
+        {std::string(v.name) + " exact fit", v.cell, SQL_C_BINARY, n, v.bytes,
+         n, ""},
+        {std::string(v.name) + " one short", v.cell, SQL_C_BINARY, n - 1,
+         v.bytes.substr(0, v.bytes.size() - 1), n, "01004"},
+    };
+    for (const ConversionCase& c : cases) ExpectConversion(v.convert, c);
   }
 }
 
@@ -106,15 +128,15 @@ TEST(TextValueConvertersTest, Range) {
       {"date range unchanged", T("[2024-01-01, 2024-02-01)"), SQL_C_CHAR, 30,
        Terminated("[2024-01-01, 2024-02-01)"), 24, ""},
       {"date range binary", T("[2024-01-01, 2024-02-01)"), SQL_C_BINARY, 30,
-       Terminated("[2024-01-01, 2024-02-01)"), 24, ""},
+       "[2024-01-01, 2024-02-01)", 24, ""},
       {"epochs", T("[0, 60)"), SQL_C_CHAR, 60,
        Terminated("[1970-01-01 00:00:00, 1970-01-01 00:01:00)"), 42, ""},
       {"epoch fraction", T("[0.5, 60)"), SQL_C_CHAR, 60,
        Terminated("[1970-01-01 00:00:00.500000, 1970-01-01 00:01:00)"), 49, ""},
       {"negative epoch and UNBOUNDED", T("[-1, UNBOUNDED)"), SQL_C_CHAR, 60,
        Terminated("[1969-12-31 23:59:59, UNBOUNDED)"), 32, ""},
-      {"epoch binary gets a blank", T("[0, UNBOUNDED)"), SQL_C_BINARY, 60,
-       Terminated("[1970-01-01 00:00:00, UNBOUNDED) "), 33, ""},
+      {"epoch binary as normalised, nothing added", T("[0, UNBOUNDED)"),
+       SQL_C_BINARY, 60, "[1970-01-01 00:00:00, UNBOUNDED)", 32, ""},
       {"refused epoch", T("[1e20, 0)"), SQL_C_CHAR, 60, "", kUnset, "22007",
        "Invalid Unix timestamp"},
       {"other bound unchanged", T("[2024-01-01, UNBOUNDED)"), SQL_C_CHAR, 60,

@@ -16,6 +16,13 @@ StatusRecord WriteCharText(absl::string_view text,
   return WriteTextToApplicationBuffer(text.substr(0, text.find('\0')), buffer);
 }
 
+StatusRecord WriteTextAsBinary(absl::string_view name, absl::string_view text,
+                               const ApplicationBuffer& buffer) {
+  StatusRecord record = WriteBinaryToApplicationBuffer(text, buffer);
+  if (!record.IsEmpty()) TW_LOG(WARNING) << name << ":: " << record.message;
+  return record;
+}
+
 StatusRecord WriteWideText(absl::string_view name, absl::string_view text,
                            const ApplicationBuffer& buffer,
                            const char* failure_message) {

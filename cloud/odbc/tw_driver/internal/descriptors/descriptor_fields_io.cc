@@ -299,9 +299,11 @@ StatusRecord SetRecordField(DescriptorRecord& r, int kind, SQLSMALLINT field,
       break;
     case SQL_DESC_PRECISION:
       r.precision = AsSmall(v);
+      r.numeric_shape_set = true;
       break;
     case SQL_DESC_SCALE:
       r.scale = AsSmall(v);
+      r.numeric_shape_set = true;
       break;
     case SQL_DESC_DATETIME_INTERVAL_CODE:
       r.datetime_interval_code = AsSmall(v);
@@ -429,6 +431,7 @@ SQLRETURN SetDescRec(DescriptorHandle& d, SQLSMALLINT n, SQLSMALLINT type,
   copy.octet_length = length;
   copy.precision = precision;
   copy.scale = scale;
+  copy.numeric_shape_set = true;
   copy.data_ptr = data;
   copy.octet_length_ptr = string_length;
   copy.indicator_ptr = indicator;

@@ -152,6 +152,7 @@ void DescriptorRecord::ApplyDefaultCType() {
 }
 
 StatusRecord DescriptorRecord::SetConciseType(SQLSMALLINT c, int kind) {
+  numeric_shape_set = false;
   if (const ConciseTypeEntry* e = FindConciseType(kIntervalConciseTypes, c)) {
     ApplyInterval(e->sql_type, e->c_type, e->datetime_interval_code, kind);
     return MakeSuccessStatusRecord();
@@ -170,6 +171,7 @@ StatusRecord DescriptorRecord::SetConciseType(SQLSMALLINT c, int kind) {
 }
 
 StatusRecord DescriptorRecord::SetType(SQLSMALLINT t, int kind) {
+  numeric_shape_set = false;
   if (t == SQL_INTERVAL) {
     const ConciseTypeEntry* e =
         FindCodeIn(kIntervalConciseTypes, datetime_interval_code);

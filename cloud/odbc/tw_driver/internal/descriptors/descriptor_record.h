@@ -105,10 +105,19 @@ class DescriptorRecord {
   SQLSMALLINT unnamed = SQL_NAMED;
   SQLSMALLINT unsigned_ = SQL_TRUE;
   SQLSMALLINT updatable = SQL_ATTR_READONLY;
+  // Set when the application gave SQL_DESC_PRECISION or SQL_DESC_SCALE
+  // itself (SQLSetDescField, SQLSetDescRec) after the type; setting the
+  // type (SQLBindCol included) resets both fields and clears it. Results
+  // read as SQL_C_NUMERIC take that precision and scale only then.
+  bool numeric_shape_set = false;
   // Bytes of a data-at-execution parameter appended by SQLPutData so far.
   std::vector<std::uint8_t> put_data_buffer;
   // Set when SQLPutData supplied SQL_NULL_DATA for the parameter.
   bool put_data_is_null = false;
+  // Set on an implementation parameter record the application described
+  // (SQLBindParameter, SQLSetDescField, SQLSetDescRec): a preparation's
+  // dry run fills only the records that are not.
+  bool described_by_application = false;
 
  private:
   void ApplyDatetime(SQLSMALLINT sql_type, SQLSMALLINT c_type,

@@ -12,6 +12,20 @@ namespace odbc_tw_driver_internal {
 
 using odbc_internal::StatusRecord;
 
+namespace {
+
+// An implementation parameter record the application set is its own
+// description of the parameter, which a later preparation keeps.
+void MarkDescribed(DescriptorHandle& descriptor, SQLSMALLINT record) {
+  if (descriptor.kind != kImplementationParamDescriptor || record < 1 ||
+      !descriptor.HasRecord(record)) {
+    return;
+  }
+  descriptor.GetOrCreateRecord(record).described_by_application = true;
+}
+
+}  // namespace
+
 SQLRETURN SQLGetDescFieldInternal(SQLHDESC handle, SQLSMALLINT record,
                                   SQLSMALLINT field, SQLPOINTER value,
                                   SQLINTEGER buffer_length,
@@ -36,9 +50,11 @@ SQLRETURN SQLSetDescFieldInternal(SQLHDESC handle, SQLSMALLINT record,
   if (!descriptor.ok()) {
     return ValidationFailure("SQLSetDescField", descriptor);
   }
-  return odbc_internal::ToSqlReturn(
+  const SQLRETURN result = odbc_internal::ToSqlReturn(
       (*descriptor)->diagnostics,
       SetDescField(**descriptor, record, field, value, buffer_length));
+  if (SQL_SUCCEEDED(result)) MarkDescribed(**descriptor, record);
+  return result;
 }
 
 SQLRETURN SQLGetDescRecInternal(SQLHDESC handle, SQLSMALLINT record,
@@ -68,8 +84,11 @@ SQLRETURN SQLSetDescRecInternal(SQLHDESC handle, SQLSMALLINT record,
     return ValidationFailure("SQLSetDescRec::ValidateDescriptorHandle",
                              descriptor);
   }
-  return SetDescRec(**descriptor, record, type, subtype, length, precision,
-                    scale, data, string_length, indicator);
+  const SQLRETURN result =
+      SetDescRec(**descriptor, record, type, subtype, length, precision,
+                 scale, data, string_length, indicator);
+  if (SQL_SUCCEEDED(result)) MarkDescribed(**descriptor, record);
+  return result;
 }
 
 SQLRETURN SQLCopyDescInternal(SQLHDESC source_handle, SQLHDESC target_handle) {

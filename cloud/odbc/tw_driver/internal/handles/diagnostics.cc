@@ -77,6 +77,7 @@ std::string SqlStateHY009() { return "HY009"; }
 std::string SqlStateHY090() { return "HY090"; }
 std::string SqlStateHY024() { return "HY024"; }
 std::string SqlStateHY096() { return "HY096"; }
+std::string SqlStateHYC00() { return "HYC00"; }
 std::string SqlState01S07() { return "01S07"; }
 std::string SqlState08S01() { return "08S01"; }
 std::string SqlStateHYT00() { return "HYT00"; }

@@ -37,7 +37,10 @@ inline constexpr std::int32_t kUnknownRowOrColumn = -2;
 // One ODBC diagnostic record. A record with an empty SQLSTATE and an empty
 // message means success.
 struct StatusRecord {
-  StatusRecord() = default;
+  // Not `= default`: value-initialising a defaulted constructor zero-fills
+  // the whole record before the members' own initialisers run, and a
+  // success record is made for every cell converted.
+  StatusRecord() {}
   StatusRecord(std::string sql_state_in, std::string message_in,
                std::int32_t native_error_in = 0,
                std::int32_t column_number_in = kUnknownRowOrColumn,
@@ -107,6 +110,7 @@ std::string SqlStateHY096();
 std::string SqlState01S07();
 std::string SqlState08S01();
 std::string SqlStateHYT00();
+std::string SqlStateHYC00();
 
 // The outcome of a driver operation: an optional record, an optional
 // SQLRETURN that overrides the one derived from the record, and an optional

@@ -74,6 +74,7 @@ TypeInfo FindColumnTypeInfo(SQLSMALLINT sql_type, absl::string_view type_name,
   if (type_name == "INTEGER") return Row(SQL_BIGINT, "INT64");
   if (type_name == "BOOLEAN") return Row(SQL_BIT, "BOOL");
   if (type_name == "FLOAT") return Row(SQL_DOUBLE, "FLOAT64");
+  if (type_name == "DECIMAL") return Row(SQL_NUMERIC, "NUMERIC");
   if (type_name == "STRUCT" || type_name == "RECORD") {
     return Row(SQL_VARCHAR, "STRUCT");
   }

@@ -30,8 +30,8 @@ void TypeInfoResultSchema(std::vector<ColumnSchema>& schema);
 void CStringToDSValue(const char* text, DSValue& target);
 
 // The row describing a column or parameter: "ARRAY" for a repeated one;
-// the row of the alias for "INTEGER", "BOOLEAN", "FLOAT", "STRUCT" and
-// "RECORD"; else the row under `sql_type` and `type_name`; else "STRING".
+// the row of the alias for "INTEGER", "BOOLEAN", "FLOAT", "DECIMAL",
+// "STRUCT" and "RECORD"; else the row under `sql_type` and `type_name`; else "STRING".
 TypeInfo FindColumnTypeInfo(SQLSMALLINT sql_type, absl::string_view type_name,
                             bool is_repeated);
 

@@ -110,7 +110,7 @@ TEST(TypeInfoRowsTest, FindColumnTypeInfoAliasesAndFallback) {
       {SQL_VARCHAR, "STRUCT", false, "STRUCT"},
       {SQL_TYPE_TIMESTAMP, "DATETIME", false, "DATETIME"},
       {SQL_NUMERIC, "BIGNUMERIC", false, "BIGNUMERIC"},
-      {SQL_NUMERIC, "DECIMAL", false, "STRING"},
+      {SQL_NUMERIC, "DECIMAL", false, "NUMERIC"},  // the alias of NUMERIC
       {SQL_CHAR, "INT64", false, "STRING"},
   };
   for (const Case& c : cases) {

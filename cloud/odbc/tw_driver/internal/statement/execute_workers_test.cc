@@ -232,6 +232,15 @@ TEST_F(ExecuteTest, EscapesRewrittenUnlessNoScan) {
   EXPECT_EQ(posted[1].query_request.query, "SELECT {fn UCASE('a')}");
 }
 
+TEST_F(ExecuteTest, ProcedureReturnValueRefusedBeforeAnyRequest) {
+  EXPECT_EQ(ExecDirect("{?=call sales.ping}"), SQL_ERROR);
+  EXPECT_EQ(StateOf(), "HYC00");
+  EXPECT_EQ(Prepare("{ ? = call sales.ping(1)}"), SQL_ERROR);
+  EXPECT_EQ(StateOf(), "HYC00");
+  EXPECT_EQ(statement().state, STMT_ALLOCATED);
+  EXPECT_TRUE(fake().posted().empty());
+}
+
 TEST_F(ExecuteTest, PrepareThenExecuteAndFailures) {
   // A failed preparation leaves nothing prepared.
   fake().insert_job().Queue(odbc_internal::StatusRecord("42000", "bad"));

@@ -9,11 +9,11 @@
 
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
-#include "cloud/odbc/tw_driver/internal/text/sql_token_scanner.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
+#include "cloud/odbc/tw_driver/internal/statement/service_statement_text.h"
 #include "cloud/odbc/tw_driver/internal/statement/transactions.h"
 
 namespace korvel {
@@ -357,7 +357,13 @@ StatusRecord ActuallyProcessExecDirect(StatementHandle* statement,
   std::string text = statement->statement_text;
   auto noscan = statement->GetAttribute(SQL_ATTR_NOSCAN);
   if (!noscan.ok() || *noscan != SQL_NOSCAN_ON) {
-    text = ScanSqlToken(text);
+    auto rewritten = ServiceStatementText(text);
+    if (!rewritten.ok()) {
+      statement->state = STMT_ALLOCATED;
+      return Logged("ActuallyProcessExecDirect::ServiceStatementText:: ",
+                    rewritten.record_or_success());
+    }
+    text = *std::move(rewritten);
     statement->statement_text = text;
   }
   // Executed directly, the statement is not prepared for SQLExecute.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
@@ -42,9 +43,12 @@ bool IsError(const StatusRecord& record) {
   return odbc_internal::GetSqlReturnCode(record) == SQL_ERROR;
 }
 
-// Types whose values are texts of any length; their character and binary
-// forms can be read in pieces.
-bool IsVariableLength(DSType type) {
+// Values that are texts of any length as `c_type`: the character and
+// binary forms of the text types (an INTERVAL's bytes too) can be read in
+// pieces.
+bool ReadInPieces(DSType type, SQLSMALLINT c_type) {
+  if (!IsCharOrBinaryCType(c_type)) return false;
+  if (type == DSType::kInterval) return c_type == SQL_C_BINARY;
   switch (type) {
     case DSType::kString:
     case DSType::kBytes:
@@ -83,6 +87,21 @@ SQLSMALLINT ResolveTargetType(const StatementHandle& statement,
   return ResolveDefaultCType(
       target_type, *statement.GetDescriptorHandle(kImplementationRowDescriptor),
       number);
+}
+
+// SQL_ARD_TYPE reads the column as its ARD record describes it: the
+// record's precision and scale for SQL_C_NUMERIC. Other target types leave
+// each value its own.
+std::optional<NumericShape> ArdNumericShape(const StatementHandle& statement,
+                                            SQLUSMALLINT column,
+                                            SQLSMALLINT target_type) {
+  const auto number = static_cast<SQLSMALLINT>(column);
+  if (target_type != SQL_ARD_TYPE) return std::nullopt;
+  const DescriptorHandle* ard =
+      statement.GetDescriptorHandle(kApplicationRowDescriptor);
+  if (!ard->HasRecord(number)) return std::nullopt;
+  const DescriptorRecord& record = ard->RecordOrDefault(number);
+  return NumericShape{record.precision, record.scale};
 }
 
 const ColumnSchema* FindColumn(const ResultSet& result, SQLUSMALLINT column) {
@@ -266,11 +285,11 @@ SQLRETURN SQLGetDataInternal(SQLHSTMT statement_handle, SQLUSMALLINT column,
     return DeliverPiece(statement, c_type, target, buffer_length, indicator,
                         StatusRecord());
   }
-  const bool in_pieces = !cell.is_null && IsVariableLength(type) &&
-                         IsCharOrBinaryCType(c_type);
+  const bool in_pieces = !cell.is_null && ReadInPieces(type, c_type);
   if (!in_pieces) {
     StatusRecord converted =
-        GetColumnData(cell, type, c_type, target, buffer_length, indicator);
+        GetColumnData(cell, type, c_type, target, buffer_length, indicator,
+                      ArdNumericShape(*statement, column, target_type));
     if (!IsError(converted)) result.get_data_complete = true;
     return ToSqlReturn(statement->diagnostics, converted);
   }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cloud/odbc/tw_driver/internal/descriptors/descriptor_fields_io.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 #include "testing/driver/guarded_buffer.h"
@@ -246,6 +247,131 @@ TEST_F(GetDataTest, DefaultAndArdTypes) {
   EXPECT_EQ(Get(2, SQL_ARD_TYPE, narrow), SQL_SUCCESS);
   EXPECT_EQ(narrow.As<SQLINTEGER>(), 7);
   EXPECT_TRUE(narrow.GuardsIntact());
+}
+
+// Values sent as text, read as SQL_C_BINARY: SQLGetData and a bound column
+// of the same size give the same bytes, code and length, and the bytes are
+// the value alone (nothing after them is touched): whole when they fit
+// (exactly or with room to spare), else the whole buffer and the full
+// length with "01004".
+TEST_F(GetDataTest, BinaryReadsAgreeWithBoundColumns) {
+  const std::string schema =
+      "s:RECORD(name:STRING,tags:STRING:REPEATED),j:JSON,g:GEOGRAPHY,"
+      "i:INTERVAL,r:RANGE,a:INT64:REPEATED,t:STRING";
+  const RowTexts rows = {{"n;x|y", R"({"a":[1,2]})", "POINT(1 2)",
+                          "1-2 3 4:5:6.5", "[2024-01-01, 2024-12-31)",
+                          "1|2|3", "abc"}};
+  for (SQLUSMALLINT column = 1; column <= 7; ++column) {
+    SCOPED_TRACE("column " + std::to_string(column));
+    statement().result_set = ResultSet();
+    Install(schema, rows);
+    GuardedBuffer whole(200);
+    ASSERT_EQ(Get(column, SQL_C_BINARY, whole), SQL_SUCCESS);
+    const SQLLEN n = whole.length();
+    ASSERT_GT(n, 1);
+    const std::string value = whole.Prefix(static_cast<std::size_t>(n));
+    // A STRUCT's text is wrapped and grows: its last byte is still there.
+    if (column == 1) {
+      EXPECT_EQ(value.substr(value.size() - 2), "}}");
+    }
+    for (const SQLLEN size : {n + 4, n, n - 1}) {
+      SCOPED_TRACE("buffer of " + std::to_string(size));
+      const bool fits = size >= n;
+      statement().result_set = ResultSet();
+      Install(schema, rows, /*fetch=*/false);
+      GuardedBuffer bound(static_cast<std::size_t>(size));
+      ASSERT_EQ(SQLBindColInternal(statement_handle(), column, SQL_C_BINARY,
+                                   bound.data(), size,
+                                   bound.length_indicator()),
+                SQL_SUCCESS);
+      EXPECT_EQ(SQLFetchInternal(statement_handle()),
+                fits ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO);
+      EXPECT_EQ(bound.length(), n);
+      const std::size_t written = static_cast<std::size_t>(fits ? n : size);
+      EXPECT_EQ(bound.Prefix(written), value.substr(0, written));
+      EXPECT_TRUE(bound.UntouchedFrom(written));
+      EXPECT_TRUE(bound.GuardsIntact());
+      ASSERT_EQ(SQLBindColInternal(statement_handle(), column, SQL_C_BINARY,
+                                   nullptr, 0, nullptr),
+                SQL_SUCCESS);
+
+      GuardedBuffer read(static_cast<std::size_t>(size));
+      EXPECT_EQ(Get(column, SQL_C_BINARY, read),
+                fits ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO);
+      EXPECT_EQ(read.length(), n);
+      EXPECT_EQ(read.Prefix(written), bound.Prefix(written));
+      EXPECT_TRUE(read.UntouchedFrom(written));
+      EXPECT_TRUE(read.GuardsIntact());
+    }
+  }
+}
+
+// SQL_ARD_TYPE reads SQL_C_NUMERIC in the ARD record's precision and scale;
+// SQL_C_NUMERIC named directly keeps the value's own.
+TEST_F(GetDataTest, ArdTypeTakesTheRecordsPrecisionAndScale) {
+  Install("x:FLOAT64,y:NUMERIC", {{"123.45", "2.675"}});
+  DescriptorHandle* ard =
+      statement().GetDescriptorHandle(kApplicationRowDescriptor);
+  SQL_NUMERIC_STRUCT unused{};
+  for (SQLSMALLINT column : {1, 2}) {
+    ASSERT_EQ(SetDescRec(*ard, column, SQL_C_NUMERIC, 0, sizeof unused, 10, 2,
+                         &unused, nullptr, nullptr),
+              SQL_SUCCESS);
+  }
+  GuardedBuffer out(sizeof(SQL_NUMERIC_STRUCT));
+  ASSERT_EQ(Get(1, SQL_ARD_TYPE, out), SQL_SUCCESS);
+  auto numeric = out.As<SQL_NUMERIC_STRUCT>();
+  EXPECT_EQ(numeric.precision, 10);
+  EXPECT_EQ(numeric.scale, 2);
+  EXPECT_EQ(numeric.val[0] + 256 * numeric.val[1], 12345);
+
+  // The same number asked for as SQL_C_NUMERIC: its own shape.
+  GuardedBuffer own(sizeof(SQL_NUMERIC_STRUCT));
+  ASSERT_EQ(Get(2, SQL_C_NUMERIC, own), SQL_SUCCESS);
+  EXPECT_EQ(own.As<SQL_NUMERIC_STRUCT>().scale, 3);
+
+  // A scale of 1 rounds 2.675 to 2.7 and says so.
+  ASSERT_EQ(SetDescRec(*ard, 2, SQL_C_NUMERIC, 0, sizeof unused, 10, 1,
+                       &unused, nullptr, nullptr),
+            SQL_SUCCESS);
+  statement().result_set = ResultSet();
+  Install("x:FLOAT64,y:NUMERIC", {{"123.45", "2.675"}}, /*fetch=*/false);
+  // The bound copy of the row rounds as well.
+  EXPECT_EQ(SQLFetchInternal(statement_handle()), SQL_SUCCESS_WITH_INFO);
+  GuardedBuffer rounded(sizeof(SQL_NUMERIC_STRUCT));
+  EXPECT_EQ(Get(2, SQL_ARD_TYPE, rounded), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(rounded.As<SQL_NUMERIC_STRUCT>().val[0], 27);
+}
+
+// A bound SQL_C_NUMERIC column takes the precision and scale the
+// application set after binding; binding again resets them.
+TEST_F(GetDataTest, BoundNumericTakesTheScaleSetAfterBinding) {
+  SQL_NUMERIC_STRUCT numeric{};
+  SQLLEN length = 0;
+  DescriptorHandle* ard =
+      statement().GetDescriptorHandle(kApplicationRowDescriptor);
+  const auto fetch = [&](bool set_scale) {
+    statement().result_set = ResultSet();
+    Install("x:FLOAT64", {{"123.45"}}, /*fetch=*/false);
+    EXPECT_EQ(SQLBindColInternal(statement_handle(), 1, SQL_C_NUMERIC,
+                                 &numeric, sizeof numeric, &length),
+              SQL_SUCCESS);
+    if (set_scale) {
+      EXPECT_TRUE(SetDescField(*ard, 1, SQL_DESC_PRECISION,
+                               reinterpret_cast<SQLPOINTER>(10), 0)
+                      .IsEmpty());
+      EXPECT_TRUE(SetDescField(*ard, 1, SQL_DESC_SCALE,
+                               reinterpret_cast<SQLPOINTER>(2), 0)
+                      .IsEmpty());
+    }
+    return SQLFetchInternal(statement_handle());
+  };
+  ASSERT_EQ(fetch(true), SQL_SUCCESS);
+  EXPECT_EQ(numeric.scale, 2);
+  EXPECT_EQ(numeric.val[0] + 256 * numeric.val[1], 12345);
+  ASSERT_EQ(fetch(false), SQL_SUCCESS);
+  EXPECT_EQ(numeric.scale, 0);
+  EXPECT_EQ(numeric.val[0], 123);
 }
 
 }  // namespace

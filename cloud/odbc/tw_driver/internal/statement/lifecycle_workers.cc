@@ -42,6 +42,17 @@ void CancelLocked(StatementHandle* statement) {
   }
 }
 
+// Unbound parameters keep no declared type: the next preparation describes
+// them from its dry run again.
+void ForgetParameterDescriptions(DescriptorHandle* ipd) {
+  for (SQLSMALLINT number = 1; number > 0 && number <= ipd->header.count;
+       ++number) {
+    if (ipd->HasRecord(number)) {
+      ipd->GetOrCreateRecord(number).described_by_application = false;
+    }
+  }
+}
+
 }  // namespace
 
 SQLRETURN SQLFreeStmtInternal(SQLHSTMT statement_handle, SQLUSMALLINT option) {
@@ -62,6 +73,8 @@ SQLRETURN SQLFreeStmtInternal(SQLHSTMT statement_handle, SQLUSMALLINT option) {
           statement->GetDescriptorHandle(kApplicationRowDescriptor)
               ->UnbindAllDescriptorRecordsFrom(0));
     case SQL_RESET_PARAMS:
+      ForgetParameterDescriptions(
+          statement->GetDescriptorHandle(kImplementationParamDescriptor));
       return ToSqlReturn(
           statement->diagnostics,
           statement->GetDescriptorHandle(kApplicationParamDescriptor)

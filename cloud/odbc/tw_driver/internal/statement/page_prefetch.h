@@ -1,26 +1,31 @@
 // Reading the later pages of a query result ahead of the application.
 //
-// A `PagePrefetch` reads the pages after a given page token in two stages,
-// each on a thread of its own. The reader sends the requests one after the
-// other, exactly as fetching would send them one by one: each with the token
-// the page before it answered, none once a page has no token or no rows, and
-// none once the rows read reach the row limit. It sends the next request as
-// soon as a page has arrived (its token is then known) and hands the page
-// to the builder, which turns its rows into a result set while the next
-// page travels. At most `kPagesAhead` pages are in the two stages and not
-// yet taken (the one being read included), so what is held ahead stays
-// bounded whatever the size of the result. The raw rows of a built page go
-// back to the reader, which frees them on the thread that made them. The
-// threads work only on what they were given (the reader, the builder and
-// their own copies); they never touch a statement.
+// A `PagePrefetch` reads the pages after a given page token on two threads
+// of its own. The requests go out exactly as fetching would send them one
+// by one: each with the token the page before it answered, none once a page
+// has no token or no rows, and none once the rows read reach the row limit.
+// The next request goes out as soon as the page before it has named its
+// token: when the answer of a complete job has arrived whole and before its
+// rows are read (the reader's `TokenSeen`), else when the page is read. So
+// one thread waits on the network while the other reads and builds the
+// page before. The page read is the authority: a page that ends the result
+// (no token, no rows, the row limit, a failure) drops whatever was asked
+// for after it, and a page whose token differs from the one seen early has
+// its next page asked for again with the right one. Each thread turns the
+// rows it read into a result set and frees the raw rows itself. At most
+// `kPagesAhead` pages are read, being read or built and not yet taken (the
+// reads in progress included), so what is held ahead stays bounded
+// whatever the size of the result. The threads work only on what they
+// were given (the reader, the builder and their own copies); they never
+// touch a statement.
 //
 // `Take` hands the pages out in order, waiting for the next one when it is
 // still being read or built; a failed read (or a page whose rows could not
 // be read) is handed out as its record at the place of its page, after the
-// pages before it, and nothing is read after it. Destroying the prefetch
-// stops it: a read in progress is stopped where it waits (a transfer, a
-// retry sleep or the poll) and is waited for, a build in progress is waited
-// for, and no further request is sent.
+// pages before it, and nothing is handed out after it. Destroying the
+// prefetch stops it: a read in progress is stopped where it waits (a
+// transfer, a retry sleep or the poll) and is waited for, a build in
+// progress is waited for, and no further request is sent.
 //
 // Each read is bounded like a fetch of the application: a deadline of the
 // statement's query time-out, and the prefetch's stop, which SQLCancel
@@ -64,10 +69,15 @@ struct PrefetchedPage {
 
 class PagePrefetch {
  public:
-  // Reads the page a token names; `stop` says when to give up polling.
+  // Hears the next page's token before the page being read is parsed.
+  using TokenSeen = std::function<void(const std::string& next_token)>;
+  // Reads the page a token names; `stop` says when to give up polling. It
+  // may call `token_seen` with the token its answer names, once the answer
+  // has arrived and before its rows are read.
   using Reader = std::function<odbc_internal::StatusRecordOr<
       tarnwell_v2_minimal_internal::GetQueryResults>(
-      const std::string& page_token, const std::function<bool()>& stop)>;
+      const std::string& page_token, const std::function<bool()>& stop,
+      const TokenSeen& token_seen)>;
   // Turns a page's rows into a result set (`ProcessGetQueryResults` unless
   // a test injects another).
   using Builder = std::function<odbc_internal::StatusRecordOr<ResultSet>(
@@ -99,8 +109,19 @@ class PagePrefetch {
 
  private:
   struct State;
-  void Read(Reader reader, std::string page_token, std::int64_t rows_read);
-  void Build(Builder builder);
+  struct Assignment;
+  // One of the two threads: reads the pages assigned to it and builds them.
+  void Work();
+  // Under the state's lock: the outcomes of a read and of its build.
+  void AssignNextLocked();
+  void OnTokenSeenLocked(std::uint64_t ticket, const std::string& token);
+  bool OnReadLocked(const Assignment& read,
+                    const odbc_internal::StatusRecordOr<
+                        tarnwell_v2_minimal_internal::GetQueryResults>& page);
+  void EndAfterLocked(std::uint64_t index);
+
+  const Reader reader_;
+  const Builder builder_;
 
   const std::string job_id_;
   const SQLULEN max_rows_;
@@ -109,8 +130,7 @@ class PagePrefetch {
   // The token of the page `Take` hands out next.
   std::string next_token_;
   std::shared_ptr<State> state_;
-  std::thread reader_;
-  std::thread builder_;
+  std::thread workers_[2];
 };
 
 }  // namespace odbc_tw_driver_internal

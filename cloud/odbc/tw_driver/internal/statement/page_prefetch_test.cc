@@ -209,7 +209,8 @@ TEST(PagePipelineTest, NextRequestGoesOutWhileAPageIsBuilt) {
   ReadLog log;
   std::atomic<bool> overlapped{false};
   PagePrefetch prefetch(
-      [&log](const std::string& token, const std::function<bool()>&) {
+      [&log](const std::string& token, const std::function<bool()>&,
+          const PagePrefetch::TokenSeen&) {
         log.Add(token);
         return NumberedPage(token, 3);
       },
@@ -250,7 +251,8 @@ TEST_P(PagePipelineCaseTest, PagesInOrderThenTheEnd) {
   ReadLog log;
   {
     PagePrefetch prefetch(
-        [&](const std::string& token, const std::function<bool()>&)
+        [&](const std::string& token, const std::function<bool()>&,
+          const PagePrefetch::TokenSeen&)
             -> odbc_internal::StatusRecordOr<tw::GetQueryResults> {
           log.Add(token);
           if (token == "t" + std::to_string(c.failed_read)) {
@@ -305,6 +307,105 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// The token seen before a page is parsed sends the next request at once:
+// the read of page n does not return until page n + 1 has been asked for.
+TEST(PagePipelineTest, NextRequestGoesOutOnceTheTokenIsSeen) {
+  ReadLog log;
+  std::atomic<int> overlapped{0};
+  {
+    PagePrefetch prefetch(
+        [&](const std::string& token, const std::function<bool()>&,
+            const PagePrefetch::TokenSeen& token_seen) {
+          log.Add(token);
+          auto page = NumberedPage(token, 4);
+          if (!page->page_token.empty()) {
+            token_seen(page->page_token);
+            if (log.WaitFor(page->page_token)) ++overlapped;
+          }
+          return page;
+        },
+        "job", "t1", 1, 0, 0);
+    for (int page = 1; page <= 4; ++page) {
+      auto taken = prefetch.Take();
+      ASSERT_TRUE(taken.has_value());
+      ASSERT_TRUE(taken->failure.IsEmpty()) << taken->failure.message;
+      EXPECT_EQ(taken->page.page_token, TokenAfter(page, 4));
+    }
+    EXPECT_FALSE(prefetch.Take().has_value());
+  }
+  EXPECT_EQ(overlapped.load(), 3);
+  EXPECT_EQ(log.tokens(), (std::vector<std::string>{"t1", "t2", "t3", "t4"}));
+}
+
+// The page read decides: a token seen early that the page does not name,
+// a page that ends the result or fails after its token was seen. Every
+// page comes out once, in order, and nothing after the end.
+struct EarlyTokenCase {
+  const char* name;
+  int page;             // the page whose early token misleads
+  const char* seen;     // the token it names early
+  bool empty_rows;      // the page turns out to hold no rows
+  bool fails;           // the page's read fails after the token was seen
+  int pages_taken;      // good pages handed out
+  bool ends_with_failure;
+};
+
+class EarlyTokenCaseTest : public ::testing::TestWithParam<EarlyTokenCase> {};
+
+TEST_P(EarlyTokenCaseTest, ThePageReadDecides) {
+  const EarlyTokenCase& c = GetParam();
+  ReadLog log;
+  PagePrefetch prefetch(
+      [&](const std::string& token, const std::function<bool()>&,
+          const PagePrefetch::TokenSeen& token_seen)
+          -> odbc_internal::StatusRecordOr<tw::GetQueryResults> {
+        log.Add(token);
+        if (token.rfind("wrong", 0) == 0) return NumberedPage("t99", 100);
+        const int page = std::stoi(token.substr(1));
+        auto read = NumberedPage(token, 5);
+        if (page != c.page) {
+          if (!read->page_token.empty()) token_seen(read->page_token);
+          return read;
+        }
+        token_seen(c.seen);
+        // The early request has gone out before this page is read.
+        EXPECT_TRUE(log.WaitFor(c.seen));
+        if (c.fails) return odbc_internal::StatusRecord("HY000", "read failed");
+        if (c.empty_rows) read->rows = tw::RowTable();
+        return read;
+      },
+      "job", "t1", 1, 0, 0);
+  for (int page = 1; page <= c.pages_taken; ++page) {
+    auto taken = prefetch.Take();
+    ASSERT_TRUE(taken.has_value());
+    ASSERT_TRUE(taken->failure.IsEmpty()) << taken->failure.message;
+    ASSERT_EQ(taken->result_set.rows.size(), 1u);
+    EXPECT_EQ(taken->page.page_token, TokenAfter(page, 5));
+  }
+  if (c.empty_rows) {
+    auto taken = prefetch.Take();
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_TRUE(taken->result_set.rows.empty());
+  }
+  if (c.ends_with_failure) {
+    auto taken = prefetch.Take();
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->failure.message, "read failed");
+  }
+  EXPECT_FALSE(prefetch.Take().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EarlyTokenCaseTest,
+    ::testing::Values(
+        EarlyTokenCase{"SeenTokenDiffers", 2, "wrong-3", false, false, 5,
+                       false},
+        EarlyTokenCase{"PageHoldsNoRows", 2, "t3", true, false, 1, false},
+        EarlyTokenCase{"ReadFails", 3, "t4", false, true, 2, true}),
+    [](const ::testing::TestParamInfo<EarlyTokenCase>& info) {
+      return std::string(info.param.name);
+    });
+
 // Dropping the prefetch while a page is being built waits for that build
 // and asks for nothing once it has returned.
 TEST(PagePipelineTest, DropWhileBuilding) {
@@ -312,7 +413,8 @@ TEST(PagePipelineTest, DropWhileBuilding) {
   Gate build;
   {
     PagePrefetch prefetch(
-        [&log](const std::string& token, const std::function<bool()>&) {
+        [&log](const std::string& token, const std::function<bool()>&,
+          const PagePrefetch::TokenSeen&) {
           log.Add(token);
           return NumberedPage(token, 100);
         },

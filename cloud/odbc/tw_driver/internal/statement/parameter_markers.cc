@@ -67,6 +67,7 @@ ParameterMarkers FindParameterMarkers(absl::string_view sql) {
       i = end == absl::string_view::npos ? sql.size() : end + 2;
     } else if (c == '?') {
       found.positional = true;
+      ++found.positional_count;
       ++i;
     } else if (c == '@' && next == '@') {
       // A system variable: skip it with its name.

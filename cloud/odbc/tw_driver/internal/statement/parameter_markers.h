@@ -10,6 +10,7 @@
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_PARAMETER_MARKERS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_PARAMETER_MARKERS_H_
 
+#include <cstddef>
 #include <string>
 
 #include "absl/strings/string_view.h"
@@ -21,6 +22,8 @@ namespace odbc_tw_driver_internal {
 struct ParameterMarkers {
   bool positional = false;
   bool named = false;
+  // How many "?" the text holds.
+  std::size_t positional_count = 0;
 };
 
 ParameterMarkers FindParameterMarkers(absl::string_view sql);

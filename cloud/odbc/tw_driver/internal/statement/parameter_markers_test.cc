@@ -44,6 +44,14 @@ TEST(ParameterMarkersTest, OnlyMarkersInTheSqlItselfCount) {
   }
 }
 
+TEST(ParameterMarkersTest, CountsThePositionalMarkers) {
+  EXPECT_EQ(FindParameterMarkers("SELECT 1").positional_count, 0u);
+  EXPECT_EQ(FindParameterMarkers("SELECT ?, '?', ? -- ?\n").positional_count,
+            2u);
+  EXPECT_EQ(FindParameterMarkers("SELECT a ? b, /* ? */ ?").positional_count,
+            2u);
+}
+
 TEST(ParameterMarkersTest, FirstKeyword) {
   EXPECT_EQ(GetFirstKeyword("  Insert INTO t"), "insert");
   EXPECT_EQ(GetFirstKeyword("\t\r\nSELECT;1"), "select");

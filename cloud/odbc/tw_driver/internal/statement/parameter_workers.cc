@@ -210,6 +210,7 @@ SQLRETURN SQLBindParameterInternal(SQLHSTMT statement_handle,
     return Refuse(statement, "SQLBindParameter:: ", record);
   }
   ConfigureIpdRecord(ipd_record, sql_type, column_size, decimal_digits);
+  ipd_record.described_by_application = true;
   apd_record.data_ptr = value;
   apd_record.octet_length = buffer_length;
   apd_record.octet_length_ptr = indicator;

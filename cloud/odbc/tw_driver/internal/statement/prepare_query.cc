@@ -1,4 +1,5 @@
 // Preparing a statement through a dry-run job.
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,8 +9,8 @@
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/service_types.h"
-#include "cloud/odbc/tw_driver/internal/text/sql_token_scanner.h"
 #include "cloud/odbc/tw_driver/internal/statement/parameter_markers.h"
+#include "cloud/odbc/tw_driver/internal/statement/service_statement_text.h"
 #include "cloud/odbc/tw_driver/internal/statement/transactions.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
@@ -64,6 +65,20 @@ tw::Job DryRunJob(const ConnectionHandle& connection, const std::string& text) {
   return job;
 }
 
+// The implementation parameter records the application described, by
+// number.
+std::map<SQLSMALLINT, DescriptorRecord> ApplicationDescribedRecords(
+    const DescriptorHandle& ipd) {
+  std::map<SQLSMALLINT, DescriptorRecord> described;
+  for (SQLSMALLINT number = 1; number > 0 && number <= ipd.header.count;
+       ++number) {
+    if (!ipd.HasRecord(number)) continue;
+    const DescriptorRecord& record = ipd.RecordOrDefault(number);
+    if (record.described_by_application) described.emplace(number, record);
+  }
+  return described;
+}
+
 }  // namespace
 
 StatusRecord StatementHandle::PopulateResultSet(
@@ -86,16 +101,20 @@ StatusRecord StatementHandle::PopulateResultSet(
 }
 
 StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
-  StatusRecord begun = BeginTransactionIfNeeded(connection);
-  if (!begun.IsEmpty()) return Logged("BeginTransactionIfNeeded", begun);
-
   std::string processed = text;
   if (scan) {
     auto noscan = GetAttribute(SQL_ATTR_NOSCAN);
     if (!noscan.ok() || *noscan != SQL_NOSCAN_ON) {
-      processed = ScanSqlToken(processed);
+      auto rewritten = ServiceStatementText(processed);
+      if (!rewritten.ok()) {
+        return Logged("ServiceStatementText", rewritten.record_or_success());
+      }
+      processed = *std::move(rewritten);
     }
   }
+  StatusRecord begun = BeginTransactionIfNeeded(connection);
+  if (!begun.IsEmpty()) return Logged("BeginTransactionIfNeeded", begun);
+
   if (connection == nullptr || !connection->connected) {
     return Logged("InsertJob",
                   StatusRecord(odbc_internal::SqlState08S01(),
@@ -125,6 +144,12 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
   StatusRecord described = PopulateResultSet(statistics.schema.fields);
   if (!described.IsEmpty()) return Logged("PopulateResultSet", described);
   parameters = statistics.undeclared_query_parameters;
+  // A "?" the dry run reported nothing for is a parameter all the same; its
+  // type is the one the application declares.
+  const ParameterMarkers markers = FindParameterMarkers(processed);
+  if (!markers.named && parameters.size() < markers.positional_count) {
+    parameters.resize(markers.positional_count);
+  }
   const tw::TableReference table =
       statistics.referenced_tables.empty()
           ? job.configuration.query.destination_table
@@ -135,8 +160,14 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
   StatusRecord rows = PopulateIrd(ird, statistics.schema.fields, table, false);
   if (!rows.IsEmpty()) return Logged("PopulateIrd", rows);
   DescriptorHandle* ipd = GetDescriptorHandle(kImplementationParamDescriptor);
+  const std::map<SQLSMALLINT, DescriptorRecord> application_records =
+      ApplicationDescribedRecords(*ipd);
   ipd->UnbindAllDescriptorRecordsFrom(0);
   StatusRecord params = PopulateIpd(ipd, statistics);
+  // What the application said about a parameter stands over the dry run.
+  for (const auto& entry : application_records) {
+    ipd->SetDescriptorRecord(entry.first, entry.second);
+  }
   if (!params.IsEmpty()) return Logged("PopulateIpd", params);
   if (connection->session_id.empty() &&
       !job.statistics.session_info.session_id.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/descriptors/descriptor_workers.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
@@ -53,6 +54,92 @@ TEST_F(PrepareQueryTest, ParameterModeFromRealMarkersOnly) {
     EXPECT_EQ(sent.configuration.query.parameter_mode, c.mode);
     EXPECT_EQ(sent.configuration.query.use_legacy_sql, c.legacy);
   }
+}
+
+// SQLDescribeParam answers from the dry run until the application binds
+// the parameter, and from the binding after it, also across a new
+// preparation; unbinding the parameters gives the dry run's answer back.
+TEST_F(PrepareQueryTest, ThePreparationKeepsWhatTheApplicationDescribed) {
+  const auto prepare = [this](const char* dry_run_type) {
+    tw::Job answer;
+    answer.statistics.job_query_stats.statement_type = "SELECT";
+    tw::QueryParameter parameter;
+    parameter.parameter_type.type = dry_run_type;
+    answer.statistics.job_query_stats.undeclared_query_parameters = {
+        parameter, parameter};
+    fake().insert_job().Queue(answer);
+    ASSERT_EQ(SQLPrepareInternal(statement_handle(),
+                                 const_cast<SQLCHAR*>(
+                                     reinterpret_cast<const SQLCHAR*>(
+                                         "SELECT ?, ?")),
+                                 SQL_NTS),
+              SQL_SUCCESS);
+  };
+  const auto described = [this](SQLUSMALLINT number) {
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    EXPECT_EQ(SQLDescribeParamInternal(statement_handle(), number, &type,
+                                       &size, &digits, nullptr),
+              SQL_SUCCESS);
+    return std::vector<SQLULEN>{static_cast<SQLULEN>(type), size,
+                                static_cast<SQLULEN>(digits)};
+  };
+  prepare("STRING");
+  EXPECT_EQ(described(1)[0], static_cast<SQLULEN>(SQL_VARCHAR));
+
+  SQL_TIMESTAMP_STRUCT stamp{};
+  SQLLEN length = sizeof stamp;
+  ASSERT_EQ(SQLBindParameterInternal(statement_handle(), 1, SQL_PARAM_INPUT,
+                                     SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                                     23, 3, &stamp, sizeof stamp, &length),
+            SQL_SUCCESS);
+  EXPECT_THAT(described(1),
+              ElementsAre(SQL_TYPE_TIMESTAMP, 23u, 3u));
+  prepare("STRING");
+  EXPECT_THAT(described(1), ElementsAre(SQL_TYPE_TIMESTAMP, 23u, 3u));
+  // The parameter nobody bound is the dry run's.
+  EXPECT_EQ(described(2)[0], static_cast<SQLULEN>(SQL_VARCHAR));
+
+  ASSERT_EQ(SQLFreeStmtInternal(statement_handle(), SQL_RESET_PARAMS),
+            SQL_SUCCESS);
+  prepare("INT64");
+  EXPECT_EQ(described(1)[0], static_cast<SQLULEN>(SQL_BIGINT));
+}
+
+// A record the application set with SQLSetDescField is its description
+// too.
+TEST_F(PrepareQueryTest, AnIpdRecordSetThroughTheDescriptorIsKept) {
+  DescriptorHandle* ipd =
+      statement().GetDescriptorHandle(kImplementationParamDescriptor);
+  ASSERT_EQ(SQLSetDescFieldInternal(ipd, 1, SQL_DESC_CONCISE_TYPE,
+                                    reinterpret_cast<SQLPOINTER>(SQL_BIGINT),
+                                    SQL_IS_SMALLINT),
+            SQL_SUCCESS);
+  tw::Job answer;
+  answer.statistics.job_query_stats.statement_type = "SELECT";
+  tw::QueryParameter parameter;
+  parameter.parameter_type.type = "STRING";
+  answer.statistics.job_query_stats.undeclared_query_parameters = {parameter};
+  fake().insert_job().Queue(answer);
+  ASSERT_TRUE(statement().PrepareQuery("SELECT ?").IsEmpty());
+  EXPECT_EQ(ipd->RecordOrDefault(1).concise_type, SQL_BIGINT);
+}
+
+// A dry run that reports fewer parameters than the text has "?" still
+// leaves one parameter per marker, without a type: execution sends the
+// declared one.
+TEST_F(PrepareQueryTest, MarkersTheDryRunDidNotReportAreParameters) {
+  tw::Job answer;
+  answer.statistics.job_query_stats.statement_type = "SELECT";
+  tw::QueryParameter reported;
+  reported.parameter_type.type = "INT64";
+  answer.statistics.job_query_stats.undeclared_query_parameters = {reported};
+  fake().insert_job().Queue(answer);
+  ASSERT_TRUE(statement().PrepareQuery("SELECT ?, '?', ?").IsEmpty());
+  ASSERT_EQ(statement().parameters.size(), 2u);
+  EXPECT_EQ(statement().parameters[0].parameter_type.type, "INT64");
+  EXPECT_EQ(statement().parameters[1].parameter_type.type, "");
 }
 
 TEST_F(PrepareQueryTest, DryRunCarriesTheSettingsAndFillsTheDescriptors) {

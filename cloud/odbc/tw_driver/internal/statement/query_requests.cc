@@ -9,6 +9,7 @@
 #include "cloud/odbc/tw_driver/internal/text/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/conversion/utils.h"
+#include "cloud/odbc/tw_driver/internal/statement/parameter_service_type.h"
 
 namespace korvel {
 namespace cloud {
@@ -40,6 +41,27 @@ std::chrono::milliseconds TimeoutOf(SQLULEN seconds) {
 bool IsDataAtExecutionIndicator(SQLLEN indicator) {
   return indicator == SQL_DATA_AT_EXEC ||
          indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
+// The type the parameter is sent as (see ServiceParameterType); a type
+// the rule keeps stays whole, with its element and field types.
+void AssignServiceType(const DescriptorRecord& ipd,
+                       tw::QueryParameterType& type) {
+  std::string sent = ServiceParameterType(type.type, ipd);
+  if (sent == type.type) return;
+  type = tw::QueryParameterType();
+  type.type = std::move(sent);
+}
+
+// The SQL type a value is converted for. Binary data declared as text but
+// sent where the service takes BYTES travels as BYTES do (Base64).
+SQLSMALLINT ConversionSqlType(SQLSMALLINT declared, SQLSMALLINT c_type,
+                              const std::string& service_type) {
+  if (c_type == SQL_C_BINARY && service_type == "BYTES" &&
+      IsCharacterSqlType(declared)) {
+    return SQL_VARBINARY;
+  }
+  return declared;
 }
 
 }  // namespace
@@ -103,6 +125,9 @@ StatusRecord ConstructPositionalQueryParams(
       return StatusRecord("07002", kMissingRecord);
     }
     const DescriptorRecord& record = apd.RecordOrDefault(number);
+    if (ipd.HasRecord(number)) {
+      AssignServiceType(ipd.RecordOrDefault(number), parameter.parameter_type);
+    }
     const SQLLEN element_stride =
         row_wise
             ? static_cast<SQLLEN>(apd.header.bind_type)
@@ -173,8 +198,10 @@ StatusRecord ConstructPositionalQueryParams(
                     << i;
       return StatusRecord("07002", kMissingRecord);
     }
-    ParameterText text =
-        ConvertFromBuffer(source, ipd.RecordOrDefault(number).concise_type);
+    ParameterText text = ConvertFromBuffer(
+        source, ConversionSqlType(ipd.RecordOrDefault(number).concise_type,
+                                  record.concise_type,
+                                  parameter.parameter_type.type));
     if (!text.ok()) {
       StatusRecord failure = text.record_or_success();
       TW_LOG(ERROR) << "ConstructPositionalQueryParams::ConvertFromBuffer:: "

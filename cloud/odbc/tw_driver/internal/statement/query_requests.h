@@ -33,7 +33,9 @@ tarnwell_v2_minimal_internal::PostQueryRequest ConstructPostQueryRequest(
     SQLULEN timeout_seconds, const std::string& location);
 
 // Fills the value of each of `parameters` (record 1, 2, ... of the two
-// parameter descriptors) for parameter set `set_index`. A NULL indicator,
+// parameter descriptors) for parameter set `set_index`, and gives each
+// parameter that has an IPD record the type ServiceParameterType chooses
+// from the dry run's type it carries and that record. A NULL indicator,
 // or a NULL put for a data-at-execution parameter, marks the value NULL
 // without converting anything. A data-at-execution parameter gives the
 // pseudo-state "SQL_NEED_DATA" unless `from_param_data`, when it converts

@@ -4,10 +4,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,120 @@ class PositionalParametersTest : public StatementFixture {
                                           from_param_data, set);
   }
 };
+
+// Each case binds one parameter with a declared SQL type, gives it the
+// dry run's type, and reads the type and value that go into the request.
+TEST_F(PositionalParametersTest, DeclaredTypeStandsWhereTheDryRunSaysString) {
+  struct Case {
+    const char* dry_run;  // "" for a parameter the dry run reported no type for
+    SQLSMALLINT c_type;
+    SQLSMALLINT sql_type;
+    SQLULEN column_size;
+    SQLSMALLINT digits;
+    std::string value;  // the bound bytes
+    const char* sent_type;
+    const char* sent_value;  // or the SQLSTATE of a refused value
+  };
+  const SQL_DATE_STRUCT date{2024, 1, 31};
+  const SQL_TIMESTAMP_STRUCT stamp{2024, 1, 31, 10, 20, 30, 0};
+  const std::string date_bytes(reinterpret_cast<const char*>(&date),
+                               sizeof date);
+  const std::string stamp_bytes(reinterpret_cast<const char*>(&stamp),
+                                sizeof stamp);
+  const SQLINTEGER one = 1;
+  const std::string one_bytes(reinterpret_cast<const char*>(&one), sizeof one);
+  const double half = 0.5;
+  const std::string half_bytes(reinterpret_cast<const char*>(&half),
+                               sizeof half);
+  const Case cases[] = {
+      // The dry run inferred a type: it is sent, the value converted to it.
+      {"DATETIME", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
+       stamp_bytes, "DATETIME", "2024-01-31 10:20:30"},
+      {"INT64", SQL_C_CHAR, SQL_VARCHAR, 10, 0, "7", "INT64", "7"},
+      {"DATE", SQL_C_CHAR, SQL_CHAR, 10, 0, "2024-01-31", "DATE",
+       "2024-01-31"},
+      {"BYTES", SQL_C_BINARY, SQL_VARCHAR, 3, 0, "ABC", "BYTES", "QUJD"},
+      // STRING or nothing reported: the declared type's own.
+      {"STRING", SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, date_bytes, "DATE",
+       "2024-01-31"},
+      {"", SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, date_bytes, "DATE",
+       "2024-01-31"},
+      {"STRING", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, stamp_bytes,
+       "TIMESTAMP", "2024-01-31 10:20:30"},
+      {"STRING", SQL_C_CHAR, SQL_TYPE_TIME, 8, 0, "10:20:30", "TIME",
+       "10:20:30"},
+      {"STRING", SQL_C_LONG, SQL_INTEGER, 0, 0, one_bytes, "INT64", "1"},
+      {"STRING", SQL_C_CHAR, SQL_BIGINT, 0, 0, "42", "INT64", "42"},
+      {"STRING", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, half_bytes, "FLOAT64", "0.5"},
+      {"STRING", SQL_C_DOUBLE, SQL_REAL, 0, 0, half_bytes, "FLOAT64", "0.5"},
+      {"STRING", SQL_C_CHAR, SQL_NUMERIC, 38, 9, "12.5", "NUMERIC", "12.5"},
+      {"STRING", SQL_C_CHAR, SQL_DECIMAL, 39, 2, "12.5", "BIGNUMERIC", "12.5"},
+      {"STRING", SQL_C_CHAR, SQL_NUMERIC, 20, 10, "12.5", "BIGNUMERIC",
+       "12.5"},
+      {"STRING", SQL_C_BIT, SQL_BIT, 1, 0, std::string(1, '\1'), "BOOL",
+       "true"},
+      {"STRING", SQL_C_BINARY, SQL_VARBINARY, 3, 0, "ABC", "BYTES", "QUJD"},
+      {"STRING", SQL_C_CHAR, SQL_INTERVAL_DAY, 2, 0, "5", "INTERVAL",
+       "0-0 5 0:0:0"},
+      // Character types: STRING; binary data is its own text.
+      {"STRING", SQL_C_CHAR, SQL_VARCHAR, 5, 0, "hello", "STRING", "hello"},
+      {"", SQL_C_CHAR, SQL_WLONGVARCHAR, 5, 0, "hello", "STRING", "hello"},
+      {"STRING", SQL_C_BINARY, SQL_VARCHAR, 3, 0, "ABC", "STRING", "ABC"},
+      {"STRING", SQL_C_BINARY, SQL_WVARCHAR, 2, 0, "\xFF\xFE", "STRING",
+       "22018"},
+      // Text declared as another type is checked as that type.
+      {"STRING", SQL_C_CHAR, SQL_TYPE_DATE, 10, 0, "not-a-date", "DATE",
+       "22007"},
+      {"STRING", SQL_C_CHAR, SQL_INTEGER, 10, 0, "12abc", "INT64", "22018"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dry_run) + " / " + std::to_string(c.sql_type) +
+                 " / " + c.sent_type);
+    apd().UnbindAllDescriptorRecordsFrom(0);
+    ipd().UnbindAllDescriptorRecordsFrom(0);
+    std::string buffer = c.value;
+    SQLLEN length = static_cast<SQLLEN>(buffer.size());
+    ASSERT_EQ(SQLBindParameterInternal(
+                  statement_handle(), 1, SQL_PARAM_INPUT, c.c_type, c.sql_type,
+                  c.column_size, c.digits, buffer.data(),
+                  static_cast<SQLLEN>(buffer.size()), &length),
+              SQL_SUCCESS);
+    auto parameters = Typed({c.dry_run});
+    const odbc_internal::StatusRecord filled = Fill(parameters, 0);
+    EXPECT_EQ(parameters[0].parameter_type.type, c.sent_type);
+    if (std::strlen(c.sent_value) == 5 && std::isdigit(c.sent_value[0]) &&
+        std::isdigit(c.sent_value[1])) {
+      EXPECT_EQ(filled.sql_state, c.sent_value);
+    } else {
+      EXPECT_TRUE(filled.IsEmpty()) << filled.message;
+      EXPECT_EQ(parameters[0].parameter_value.value, c.sent_value);
+    }
+  }
+}
+
+TEST_F(PositionalParametersTest, AnInferredArrayTypeStaysWhole) {
+  char text[] = "x";
+  auto parameters = Typed({"ARRAY"});
+  parameters[0].parameter_type.array_type =
+      std::make_shared<tw::QueryParameterType>();
+  parameters[0].parameter_type.array_type->type = "INT64";
+  SQLLEN null_data = SQL_NULL_DATA;
+  Bind(1, SQL_C_CHAR, SQL_TYPE_DATE, text, sizeof text, &null_data);
+  ASSERT_TRUE(Fill(parameters, 0).IsEmpty());
+  EXPECT_EQ(parameters[0].parameter_type.type, "ARRAY");
+  ASSERT_NE(parameters[0].parameter_type.array_type, nullptr);
+  EXPECT_EQ(parameters[0].parameter_type.array_type->type, "INT64");
+}
+
+TEST_F(PositionalParametersTest, ANullValueCarriesTheDeclaredType) {
+  SQL_DATE_STRUCT date{};
+  SQLLEN null_data = SQL_NULL_DATA;
+  Bind(1, SQL_C_TYPE_DATE, SQL_TYPE_DATE, &date, sizeof date, &null_data);
+  auto parameters = Typed({"STRING"});
+  ASSERT_TRUE(Fill(parameters, 0).IsEmpty());
+  EXPECT_EQ(parameters[0].parameter_type.type, "DATE");
+  EXPECT_TRUE(parameters[0].parameter_value.is_null);
+}
 
 TEST_F(PositionalParametersTest, ColumnWiseSetTwoWithAnOffset) {
   // Set 2 of an SQL_C_LONG array: data at +8, indicator at +16, both moved

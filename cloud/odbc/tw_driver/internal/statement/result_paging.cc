@@ -14,6 +14,7 @@
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
+#include "cloud/tarnwell/v2/minimal/internal/page_token_scan.h"
 
 namespace korvel {
 namespace cloud {
@@ -96,9 +97,10 @@ void StartPagePrefetch(StatementHandle* statement) {
   if (!context.client) return;
   std::string job_id = context.job_id;
   statement->page_prefetch = std::make_unique<PagePrefetch>(
-      [context = std::move(context)](const std::string& token,
-                                     const std::function<bool()>& stop) {
-        return FetchNextPageOfQueryResults(context, token, stop);
+      [context = std::move(context)](
+          const std::string& token, const std::function<bool()>& stop,
+          const PagePrefetch::TokenSeen& token_seen) {
+        return FetchNextPageOfQueryResults(context, token, stop, token_seen);
       },
       std::move(job_id), statement->page_token, rows_read, *max_rows,
       QueryTimeoutSeconds(*statement));
@@ -127,7 +129,8 @@ PageReadContext MakePageReadContext(const StatementHandle& statement) {
 
 StatusRecordOr<tw::GetQueryResults> FetchNextPageOfQueryResults(
     const PageReadContext& context, const std::string& page_token,
-    const std::function<bool()>& cancelled) {
+    const std::function<bool()>& cancelled,
+    const std::function<void(const std::string&)>& token_seen) {
   if (!context.client) {
     TW_LOG(ERROR) << "FetchNextPageOfQueryResults:: Invalid or null TW "
                      "Client within the connection handle.";
@@ -161,7 +164,9 @@ StatusRecordOr<tw::GetQueryResults> FetchNextPageOfQueryResults(
       TW_LOG(INFO) << "FetchNextPageOfQueryResults:: Operation canceled";
       return StatusRecord("HY008", "Operation canceled");
     }
-    auto page = context.client->QueryResults(request, Options{});
+    Options options;
+    if (token_seen) options.set<tw::PageTokenSeenOption>(token_seen);
+    auto page = context.client->QueryResults(request, std::move(options));
     if (!page.ok()) {
       TW_LOG(ERROR) << "FetchNextPageOfQueryResults::QueryResults failed: "
                     << page.status().message();

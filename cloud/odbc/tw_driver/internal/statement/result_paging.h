@@ -49,10 +49,13 @@ PageReadContext MakePageReadContext(const StatementHandle& statement);
 // has expired"; `cancelled` (when set) returning true gives "HY008"
 // "Operation canceled". A failing call gives its converted status; no
 // client "HY000" "Invalid or null TW Client within the connection handle".
+// `token_seen` (when set) hears the next page's token as soon as an answer
+// of a complete job names one, before the answer's rows are read.
 odbc_internal::StatusRecordOr<tarnwell_v2_minimal_internal::GetQueryResults>
-FetchNextPageOfQueryResults(const PageReadContext& context,
-                            const std::string& page_token,
-                            const std::function<bool()>& cancelled);
+FetchNextPageOfQueryResults(
+    const PageReadContext& context, const std::string& page_token,
+    const std::function<bool()>& cancelled,
+    const std::function<void(const std::string&)>& token_seen = nullptr);
 
 // The rows of query results as a result set: a `ResultSet` unchanged, a
 // payload of a complete job through the row reader; "HY000" "Internal

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
+#include "cloud/odbc/tw_driver/internal/conversion/numeric_shape.h"
 #include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
@@ -62,6 +63,10 @@ StatusRecord WriteCell(const DSCell& cell, DSType type,
   buffer.target = Offset(static_cast<char*>(record.data_ptr), data_offset);
   buffer.buffer_length = record.octet_length;
   buffer.length_indicator = Offset(record.octet_length_ptr, indicator_offset);
+  buffer.numeric_shape = BoundNumericShape(record);
+  if (WantsShapedNumeric(buffer)) {
+    return ConvertToShapedNumeric(type, convert, cell, buffer);
+  }
   return convert(cell, buffer);
 }
 
@@ -148,6 +153,11 @@ SQLLEN BindOffset(const DescriptorHandle& ard) {
 }
 
 }  // namespace
+
+std::optional<NumericShape> BoundNumericShape(const DescriptorRecord& record) {
+  if (!record.numeric_shape_set) return std::nullopt;
+  return NumericShape{record.precision, record.scale};
+}
 
 SQLSMALLINT ResolveDefaultCType(SQLSMALLINT c_type,
                                 const DescriptorHandle& ird,
@@ -283,7 +293,8 @@ StatusRecord WriteRowset(StatementHandle* statement, SQLLEN rowset_size,
 
 StatusRecord GetColumnData(const DSCell& cell, DSType type, SQLSMALLINT c_type,
                            void* target, SQLLEN buffer_length,
-                           SQLLEN* indicator) {
+                           SQLLEN* indicator,
+                           const std::optional<NumericShape>& numeric_shape) {
   if (cell.is_null) {
     if (indicator == nullptr) {
       TW_LOG(ERROR) << "GetColumnData:: Indicator variable required but not "
@@ -305,6 +316,10 @@ StatusRecord GetColumnData(const DSCell& cell, DSType type, SQLSMALLINT c_type,
   buffer.target = target;
   buffer.buffer_length = buffer_length;
   buffer.length_indicator = indicator;
+  buffer.numeric_shape = numeric_shape;
+  if (WantsShapedNumeric(buffer)) {
+    return ConvertToShapedNumeric(type, convert, cell, buffer);
+  }
   return convert(cell, buffer);
 }
 

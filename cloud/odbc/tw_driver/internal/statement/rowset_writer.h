@@ -16,11 +16,13 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cloud/odbc/tw_driver/internal/constants/column_schema.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_type.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_cell.h"
+#include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
 #include "cloud/odbc/tw_driver/internal/results/ds_row_table.h"
 #include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
@@ -83,14 +85,20 @@ odbc_internal::StatusRecord WriteRowset(
 // fetched."); the page's rows beyond the limit are dropped.
 odbc_internal::StatusRecord FetchNextResultSet(StatementHandle* statement);
 
+// The precision and scale of SQL_C_NUMERIC values bound in `record`: the
+// ones the application set (SQLSetDescField, SQLSetDescRec), none when it
+// left them as binding a type sets them.
+std::optional<NumericShape> BoundNumericShape(const DescriptorRecord& record);
+
 // Converts one cell for SQLGetData: NULL stores SQL_NULL_DATA through
 // `indicator` (or "22002" without one); else its byte length is stored and
-// the converter of `type` runs. "HYC00" "Data type is not supported" for a
-// type without converter.
-odbc_internal::StatusRecord GetColumnData(const DSCell& cell, DSType type,
-                                          SQLSMALLINT c_type, void* target,
-                                          SQLLEN buffer_length,
-                                          SQLLEN* indicator);
+// the converter of `type` runs (SQL_C_NUMERIC in `numeric_shape` when one
+// is given). "HYC00" "Data type is not supported" for a type without
+// converter.
+odbc_internal::StatusRecord GetColumnData(
+    const DSCell& cell, DSType type, SQLSMALLINT c_type, void* target,
+    SQLLEN buffer_length, SQLLEN* indicator,
+    const std::optional<NumericShape>& numeric_shape = std::nullopt);
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

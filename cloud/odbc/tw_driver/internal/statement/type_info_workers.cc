@@ -11,8 +11,8 @@
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/conversion/odbc_type_utils.h"
 #include "cloud/odbc/tw_driver/internal/results/type_info_rows.h"
-#include "cloud/odbc/tw_driver/internal/text/sql_token_scanner.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/statement/service_statement_text.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
 
 namespace korvel {
@@ -101,19 +101,23 @@ SQLRETURN SQLNativeSqlInternal(SQLHDBC connection_handle, SQLCHAR* in_text,
           : std::string(chars, static_cast<std::size_t>(in_length));
   if (written.empty()) return refuse("HY090", "Empty SQL statement");
   // The text as execution would send it: escape clauses rewritten.
-  const std::string text = ScanSqlToken(written);
+  auto rewritten = ServiceStatementText(written);
+  if (!rewritten.ok()) {
+    const StatusRecord refused = rewritten.record_or_success();
+    TW_LOG(ERROR) << "SQLNativeSql::ServiceStatementText:: " << refused.message;
+    return ToSqlReturn(connection->diagnostics, refused);
+  }
+  const std::string text = *std::move(rewritten);
   const SQLINTEGER full_length = static_cast<SQLINTEGER>(text.size());
   if (buffer_length == 0) {
     if (out_length != nullptr) *out_length = full_length;
     return refuse("01004", "String data, right truncated");
   }
-  const std::size_t copied_size = std::strlen(text.c_str());
+  // The whole text, zero bytes included: a text given with its length may
+  // hold them, and what is written and the length reported must agree.
   StatusRecord record = StringValueToOutputBufferResponse(
-      text.data(), static_cast<std::uint32_t>(copied_size), out_text,
+      text.data(), static_cast<std::uint32_t>(text.size()), out_text,
       buffer_length, out_length);
-  if (out_length != nullptr && record.sql_state != "HY090") {
-    *out_length = full_length;
-  }
   if (!record.IsEmpty()) {
     TW_LOG(ERROR) << "SQLNativeSql::StringValueToOutputBufferResponse:: "
                   << record.message;

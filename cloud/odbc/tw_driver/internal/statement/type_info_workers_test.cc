@@ -87,13 +87,17 @@ TEST_F(TypeInfoTest, NativeSqlCases) {
   };
   // The text comes back as execution sends it: escape clauses rewritten.
   const std::string escape = "SELECT {fn NOW()} WHERE x = ?";
-  const std::string native = "SELECT NOW() WHERE x = ?";
+  const std::string native = "SELECT CURRENT_TIMESTAMP() WHERE x = ?";
+  const std::string call = "{call sales.ping}";
+  const std::string return_value = "{?=call sales.ping}";
   const Case cases[] = {
-      {escape, SQL_NTS, 64, SQL_SUCCESS, "", 24, native + '\0'},
+      {escape, SQL_NTS, 64, SQL_SUCCESS, "", 38, native + '\0'},
+      {call, SQL_NTS, 64, SQL_SUCCESS, "", 17, "CALL sales.ping()" + std::string(1, '\0')},
+      {return_value, SQL_NTS, 64, SQL_ERROR, "HYC00", -1, ""},
       {escape, 6, 64, SQL_SUCCESS, "", 6, std::string("SELECT\0", 7)},
-      {escape, SQL_NTS, 7, SQL_SUCCESS_WITH_INFO, "01004", 24,
+      {escape, SQL_NTS, 7, SQL_SUCCESS_WITH_INFO, "01004", 38,
        std::string("SELECT\0", 7)},
-      {escape, SQL_NTS, 0, SQL_SUCCESS_WITH_INFO, "01004", 24, ""},
+      {escape, SQL_NTS, 0, SQL_SUCCESS_WITH_INFO, "01004", 38, ""},
       {escape, 0, 64, SQL_ERROR, "HY090", -1, ""},
       {escape, -5, 64, SQL_ERROR, "HY090", -1, ""},
   };

@@ -7,6 +7,7 @@
 #include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
 #include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/text/scalar_functions.h"
 
 namespace korvel {
 namespace cloud {
@@ -124,8 +125,14 @@ std::size_t FindClauseEnd(absl::string_view text, std::size_t open,
   return kNoMatch;
 }
 
-// One walk over the text; sets `*changed` when a clause was rewritten.
-std::string RunPass(absl::string_view text, bool* changed) {
+// The replacement of one clause; sets `*refusal` when the clause cannot be
+// sent to the service.
+std::string RewriteClause(absl::string_view body, std::string* refusal);
+
+// One walk over the text; sets `*changed` when a clause was rewritten and
+// `*refusal` (the first one) when a clause cannot be sent.
+std::string RunPass(absl::string_view text, bool* changed,
+                    std::string* refusal) {
   std::string out;
   out.reserve(text.size());
   ClauseEndCache clause_ends;
@@ -176,7 +183,7 @@ std::string RunPass(absl::string_view text, bool* changed) {
         continue;
       }
       const std::string replacement =
-          RewriteEscapeClause(text.substr(i + 1, end - i - 1));
+          RewriteClause(text.substr(i + 1, end - i - 1), refusal);
       if (replacement != text.substr(i, end + 1 - i)) *changed = true;
       if (replacement.empty() && !out.empty() && out.back() == ' ') {
         out.pop_back();
@@ -223,6 +230,13 @@ bool ExtractQuotedLiteral(absl::string_view text, std::string* literal) {
 }
 
 std::string RewriteEscapeClause(absl::string_view body) {
+  std::string ignored;
+  return RewriteClause(body, &ignored);
+}
+
+namespace {
+
+std::string RewriteClause(absl::string_view body, std::string* refusal) {
   body = absl::StripAsciiWhitespace(body);
   if (body.empty()) return "{}";
   absl::string_view argument;
@@ -243,20 +257,52 @@ std::string RewriteEscapeClause(absl::string_view body) {
     if (IsBackslashEscape(argument)) return std::string();
   } else if (MatchKeyword(body, "guid", &argument)) {
     if (ExtractQuotedLiteral(argument, &literal)) return SingleQuoted(literal);
-  } else if (MatchKeyword(body, "oj", &argument) ||
-             MatchKeyword(body, "fn", &argument)) {
+  } else if (MatchKeyword(body, "oj", &argument)) {
     return std::string(argument);
+  } else if (MatchKeyword(body, "fn", &argument)) {
+    std::string refused;
+    if (auto rewritten = RewriteScalarFunction(argument, &refused)) {
+      return *rewritten;
+    }
+    if (!refused.empty() && refusal->empty()) *refusal = std::move(refused);
+    return std::string(argument);
+  } else if (MatchKeyword(body, "call", &argument)) {
+    // A procedure without arguments may be written without parentheses.
+    const bool has_arguments =
+        !argument.empty() && argument.back() == ')' &&
+        argument.find('(') != absl::string_view::npos;
+    return absl::StrCat("CALL ", argument, has_arguments ? "" : "()");
+  }
+  if (IsReturnValueCall(body) && refusal->empty()) {
+    *refusal = kReturnValueCallRefused;
   }
   return absl::StrCat("{", body, "}");
 }
 
-std::string ScanSqlToken(absl::string_view sql) {
+}  // namespace
+
+bool IsReturnValueCall(absl::string_view body) {
+  body = absl::StripAsciiWhitespace(body);
+  if (body.empty() || body.front() != '?') return false;
+  body = absl::StripLeadingAsciiWhitespace(body.substr(1));
+  if (body.empty() || body.front() != '=') return false;
+  body = absl::StripLeadingAsciiWhitespace(body.substr(1));
+  return absl::StartsWithIgnoreCase(body, "call") &&
+         (body.size() == 4 || IsSpace(body[4]));
+}
+
+std::string ScanSqlToken(absl::string_view sql, std::string* refusal) {
+  std::string refused;
+  if (refusal != nullptr) refusal->clear();
   if (sql.find('{') == kNoMatch) return std::string(sql);
   std::string current(sql);
   for (int pass = 1;; ++pass) {
     bool changed = false;
-    std::string out = RunPass(current, &changed);
-    if (!changed || pass >= kMaxPasses) return out;
+    std::string out = RunPass(current, &changed, &refused);
+    if (!changed || pass >= kMaxPasses) {
+      if (refusal != nullptr) *refusal = std::move(refused);
+      return out;
+    }
     current = std::move(out);
   }
 }

@@ -23,9 +23,24 @@ namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
 
+inline constexpr char kReturnValueCallRefused[] =
+    "Procedure return values are not supported: call the procedure with "
+    "{call ...} instead of {?=call ...}";
+
 // The statement text with its escape clauses rewritten. Never fails; a text
-// without "{" comes back unchanged.
-std::string ScanSqlToken(absl::string_view sql);
+// without "{" comes back unchanged. Scalar functions ({fn ...}) take the
+// service's form (scalar_functions.h); a procedure call {call p(...)}
+// becomes "CALL p(...)". A function without a service form goes as
+// written, its keyword dropped; other clauses not understood stay in
+// braces. When the text cannot be sent at all, `*refusal` (when given) says
+// why, else it is left empty: a call for a procedure's return value
+// ({?=call ...}), or a function whose service form would reorder its
+// parameter markers.
+std::string ScanSqlToken(absl::string_view sql, std::string* refusal = nullptr);
+
+// Whether a clause body is a procedure call for its return value
+// ("?=call ...", any white space and letter case).
+bool IsReturnValueCall(absl::string_view body);
 
 // The replacement for one clause, given its body (the text between the
 // braces). A clause that is not understood stays in braces with the white

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/json_payload.h"
+#include "cloud/tarnwell/v2/minimal/internal/page_token_scan.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_stub_helpers.h"
 #include "cloud/tarnwell/v2/minimal/internal/tarnwell_http_response.h"
 
@@ -79,7 +81,18 @@ StatusOr<QueryResponse> DefaultTarnwellJobRestStub::Query(
 StatusOr<GetQueryResultsResponse> DefaultTarnwellJobRestStub::GetQueryResults(
     rest_internal::RestContext& context,
     GetQueryResultsRequest const& request) {
-  return Get<GetQueryResultsResponse>(*rest_client_, context, request);
+  auto const& seen = internal::CurrentOptions().get<PageTokenSeenOption>();
+  if (!seen) return Get<GetQueryResultsResponse>(*rest_client_, context, request);
+  auto rest_request = PrepareRestRequest(context, request);
+  if (!rest_request) return std::move(rest_request).status();
+  auto transport_context = TransportContext(context);
+  auto result = rest_client_->Get(transport_context, *rest_request);
+  if (!result) return std::move(result).status();
+  auto http = BuildFromRestResponse(*std::move(result));
+  if (!http) return std::move(http).status();
+  // The whole body is in: its token can go out before the rows are read.
+  if (auto token = ScanPageToken(http->payload)) seen(*token);
+  return GetQueryResultsResponse::BuildFromHttpResponse(*std::move(http));
 }
 
 }  // namespace tarnwell_v2_minimal_internal

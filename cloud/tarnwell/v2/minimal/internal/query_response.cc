@@ -159,6 +159,11 @@ std::string GetQueryResults::DebugString(absl::string_view name,
 
 StatusOr<QueryResponse> QueryResponse::BuildFromHttpResponse(
     TarnwellHttpResponse const& http_response) {
+  return BuildFromHttpResponse(TarnwellHttpResponse(http_response));
+}
+
+StatusOr<QueryResponse> QueryResponse::BuildFromHttpResponse(
+    TarnwellHttpResponse&& http_response) {
   auto payload = ParseQueryPayload(http_response.payload);
   if (!payload) return std::move(payload).status();
   return ReadResponse(
@@ -173,7 +178,8 @@ StatusOr<QueryResponse> QueryResponse::BuildFromHttpResponse(
         ReadCommon(*payload, r);
         JsonGetRecord(r.session_info, j, "sessionInfo");
         JsonGetRecord(r.dml_stats, j, "dmlStats");
-        result.http_response = http_response;
+        // The rows are read out of the body: it moves, never copied.
+        result.http_response = std::move(http_response);
         return result;
       });
 }
@@ -189,6 +195,11 @@ std::string QueryResponse::DebugString(absl::string_view name,
 
 StatusOr<GetQueryResultsResponse> GetQueryResultsResponse::BuildFromHttpResponse(
     TarnwellHttpResponse const& http_response) {
+  return BuildFromHttpResponse(TarnwellHttpResponse(http_response));
+}
+
+StatusOr<GetQueryResultsResponse> GetQueryResultsResponse::BuildFromHttpResponse(
+    TarnwellHttpResponse&& http_response) {
   auto payload = ParseQueryPayload(http_response.payload);
   if (!payload) return std::move(payload).status();
   return ReadResponse(
@@ -201,7 +212,8 @@ StatusOr<GetQueryResultsResponse> GetQueryResultsResponse::BuildFromHttpResponse
         r.etag = StringMember(j, "etag");
         r.page_token = StringMember(j, "pageToken");
         ReadCommon(*payload, r);
-        result.http_response = http_response;
+        // The rows are read out of the body: it moves, never copied.
+        result.http_response = std::move(http_response);
         return result;
       });
 }

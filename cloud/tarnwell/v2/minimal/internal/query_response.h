@@ -107,6 +107,9 @@ struct QueryResponse {
 
   static StatusOr<QueryResponse> BuildFromHttpResponse(
       TarnwellHttpResponse const& http_response);
+  // Keeps the answer it is given without a copy of its body.
+  static StatusOr<QueryResponse> BuildFromHttpResponse(
+      TarnwellHttpResponse&& http_response);
 
   std::string DebugString(absl::string_view name,
                           TracingOptions const& options = {},
@@ -120,6 +123,8 @@ struct GetQueryResultsResponse {
   // Reads neither "statementType", "sessionInfo" nor "dmlStats".
   static StatusOr<GetQueryResultsResponse> BuildFromHttpResponse(
       TarnwellHttpResponse const& http_response);
+  static StatusOr<GetQueryResultsResponse> BuildFromHttpResponse(
+      TarnwellHttpResponse&& http_response);
 
   std::string DebugString(absl::string_view name,
                           TracingOptions const& options = {},

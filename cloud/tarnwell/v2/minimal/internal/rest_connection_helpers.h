@@ -16,6 +16,7 @@
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 #include "cloud/internal/backoff_policy.h"
+#include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/populate_common_options.h"
 #include "cloud/internal/rest_context.h"
@@ -37,7 +38,8 @@ using RestFamilyCommonOptionList =
                AccessTokenLifetimeOption, CARootsFilePathOption,
                DelegatesOption, ScopesOption, UnifiedCredentialsOption,
                experimental::ClientSslCertificateOption,
-               experimental::CAInMemoryOption>;
+               experimental::CAInMemoryOption,
+               rest_internal::CurlHandleFactoryOption>;
 
 // The defaults every REST family shares.
 inline constexpr std::chrono::minutes kDefaultRetryDuration{30};

@@ -1,0 +1,78 @@
+#include "cloud/odbc/tw_driver/internal/client_interface/rest_connection_opener.h"
+
+#include <utility>
+
+#include "cloud/common_options.h"
+#include "cloud/credentials.h"
+#include "cloud/internal/curl_rest_client.h"
+#include "cloud/internal/http_payload.h"
+#include "cloud/internal/rest_context.h"
+#include "cloud/internal/rest_request.h"
+#include "cloud/internal/transport_failure.h"
+#include "cloud/odbc/tw_driver/internal/logging/log.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tarnwell_client_interface {
+
+RestConnectionOpener::RestConnectionOpener(
+    std::string endpoint,
+    std::shared_ptr<rest_internal::CurlHandleFactory> factory,
+    Options options)
+    : control_(std::make_shared<internal::CallControl>()) {
+  thread_ = std::thread(&RestConnectionOpener::Open, this, std::move(endpoint),
+                        std::move(factory), std::move(options));
+}
+
+RestConnectionOpener::~RestConnectionOpener() {
+  control_->Cancel();
+  if (thread_.joinable()) thread_.join();
+}
+
+Status RestConnectionOpener::AwaitConnection(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(mu_);
+  decided_cv_.wait_for(lock, wait, [this] { return decided_; });
+  return failure_;
+}
+
+// Works on its arguments and the members it was started with only; the
+// destructor joins it before they go.
+void RestConnectionOpener::Open(
+    std::string endpoint,
+    std::shared_ptr<rest_internal::CurlHandleFactory> factory,
+    Options options) {
+  auto decide = [this](Status failure) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (decided_) return;
+    decided_ = true;
+    failure_ = std::move(failure);
+    decided_cv_.notify_all();
+  };
+  options.unset<UnifiedCredentialsOption>();
+  options.set<internal::CallControlOption>(control_);
+  const std::string origin = internal::EndpointOfUrl(endpoint);
+  auto client = rest_internal::MakeCurlClient(endpoint, std::move(factory),
+                                              options);
+  rest_internal::RestContext context(options);
+  auto response = client->Get(context, rest_internal::RestRequest(origin + "/"));
+  if (!response.ok()) {
+    const Status& status = response.status();
+    TW_LOG(INFO) << "RestConnectionOpener:: " << status.message();
+    // Only a service never reached fails the connect: not the connect's
+    // own stop, nor a stall, which the first call bounds as before.
+    const bool unreachable = internal::IsServiceUnreachable(status) &&
+                             status.code() != StatusCode::kDeadlineExceeded &&
+                             status.message().find("(transport error 28)") ==
+                                 std::string::npos &&
+                             !internal::IsCallCancelled(status);
+    decide(unreachable ? status : Status());
+    return;
+  }
+  // The whole answer is read, so that its connection can be reused.
+  (void)rest_internal::ReadAll(std::move(**response).ExtractPayload());
+  decide(Status());
+}
+
+}  // namespace odbc_tarnwell_client_interface
+}  // namespace cloud
+}  // namespace korvel
