@@ -170,10 +170,16 @@ class TinyListener {
     if (fd_ >= 0) close(fd_);
     for (int client : held_) close(client);
   }
-  // Waits until a connection was accepted (kMute).
-  bool AwaitConnection() {
+  // The connections accepted so far (kMute).
+  std::size_t Accepted() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return held_.size();
+  }
+  // Waits until `count` connections were accepted (kMute).
+  bool AwaitConnections(std::size_t count) {
     std::unique_lock<std::mutex> lock(mu_);
-    return accepted_.wait_for(lock, seconds(60), [&] { return !held_.empty(); });
+    return accepted_.wait_for(lock, seconds(60),
+                              [&] { return held_.size() >= count; });
   }
   std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_); }
   std::string Authority() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -652,11 +658,14 @@ TEST_F(CallBoundsE2eTest, CancelBeforeTheStatementIsSentSendsNothing) {
   ASSERT_TRUE(SQL_SUCCEEDED(
       c.Connect("PrivateEndpointLinkUris=TARNWELL=" + mute.Url())))
       << c.ConnectionDiagnostic().message;
+  // The connect opened a connection of its own; the statement's is the
+  // next one.
+  const std::size_t opened_by_connect = mute.Accepted();
   SQLRETURN rc = SQL_SUCCESS;
   Clock::time_point cancelled_at;
   {
     ScopedThread running([&] { rc = c.ExecDirect("SELECT 1 AS one"); });
-    ASSERT_TRUE(mute.AwaitConnection());
+    ASSERT_TRUE(mute.AwaitConnections(opened_by_connect + 1));
     cancelled_at = Clock::now();
     EXPECT_EQ(SQLCancel(c.statement()), SQL_SUCCESS);
   }
