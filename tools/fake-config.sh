@@ -23,6 +23,7 @@ start_fake_with_config() {
   read -r FAKE_LINE <&"${FAKE[0]}"
   HTTP=$(fake_field http)
   HTTPS=$(fake_field https)
+  GRPCS=$(fake_field grpcs)
   CA=$(fake_field ca)
   SA_KEY=$(fake_field sa_key)
   cat >"$CONF/odbcinst.ini" <<INI
@@ -38,7 +39,7 @@ INI
 Driver=Tarnwell
 OAuthMechanism=0
 KeyFilePath=$SA_KEY
-PrivateEndpointLinkUris=TARNWELL=$HTTPS
+PrivateEndpointLinkUris=TARNWELL=$HTTPS,READ_API=$GRPCS
 TrustedCerts=$CA
 Catalog=demo-project
 INI

@@ -10,7 +10,7 @@ PACKAGES=(
   libabsl-dev libre2-dev nlohmann-json3-dev libsimdjson-dev
   libcurl4-openssl-dev libc-ares-dev libssl-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev
-  libsqlite3-dev sqlite3 ca-certificates openssl locales
+  libsqlite3-dev sqlite3 ca-certificates openssl locales libavro-dev
   python3-pyodbc
 )
 

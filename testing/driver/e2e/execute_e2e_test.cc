@@ -265,7 +265,10 @@ TEST_F(ExecuteE2eTest, QueryTimeoutOnAHeldJob) {
 }
 
 // Three parameter sets, the second failing (its text is no number):
-// statuses success, error, success and "01S01" for the failed set.
+// statuses success, error, success and "01S01" for the failed set. The
+// ";" after the tuple keeps the INSERT one request per set (a plain
+// INSERT ... VALUES runs as one statement per batch,
+// insert_batches_e2e_test.cc).
 TEST_F(ExecuteE2eTest, ParameterArrayWithAFailingSet) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
@@ -292,7 +295,7 @@ TEST_F(ExecuteE2eTest, ParameterArrayWithAFailingSet) {
     const SQLRETURN rc = form.ExecDirect(
         statement_,
         "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
-        "VALUES (?, 1, '1.00', '2024-01-01')");
+        "VALUES (?, 1, '1.00', '2024-01-01');");
     EXPECT_EQ(rc, SQL_SUCCESS_WITH_INFO) << form.FirstState(statement_);
     EXPECT_EQ(statuses[0], SQL_PARAM_SUCCESS);
     EXPECT_EQ(statuses[1], SQL_PARAM_ERROR);

@@ -168,6 +168,7 @@ inline nlohmann::json RequestRecord(const std::string& http_url) {
 
 struct FakeEndpoints {
   std::string http, https, ca, sa_key, user_key;
+  std::string grpcs;  // the gRPC services over TLS, "127.0.0.1:<port>"
 };
 
 // odbcinst.ini (driver "Tarnwell", logging on into the directory) and
@@ -313,6 +314,7 @@ struct FakeSetup {
     endpoints.ca = line["ca"];
     endpoints.sa_key = line["sa_key"];
     endpoints.user_key = line["user_key"];
+    endpoints.grpcs = line.value("grpcs", std::string());
     config.Write(dir, endpoints, catalog);
     return std::string();
   }

@@ -1,7 +1,9 @@
 // Parameter arrays with an operation array, through the unixODBC Driver
 // Manager against the local service fake: sets marked SQL_PARAM_IGNORE are
 // not sent, read SQL_PARAM_UNUSED, do not count as processed and are no
-// error; when every set is ignored nothing at all is sent.
+// error; when every set is ignored nothing at all is sent. The statement
+// runs one request per set (the ";" after its tuple keeps it from the
+// batches of a plain INSERT ... VALUES, insert_batches_e2e_test.cc).
 #include <sql.h>
 #include <sqlext.h>
 
@@ -124,7 +126,7 @@ TEST_F(ParameterSetsE2eTest, IgnoredSetsAreNeitherSentNorCounted) {
               SQL_SUCCESS);
     SQLCHAR sql[] =
         "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
-        "VALUES (?, 1, '1.00', '2024-01-01')";
+        "VALUES (?, 1, '1.00', '2024-01-01');";
     SQLRETURN rc;
     if (c.prepared) {
       ASSERT_EQ(SQLPrepare(statement_, sql, SQL_NTS), SQL_SUCCESS);

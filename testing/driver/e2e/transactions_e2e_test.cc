@@ -166,6 +166,10 @@ TEST_F(TransactionsE2eTest, EndTranWithoutATransactionSendsNothing) {
     }
   }
   EXPECT_THAT(Sent(), IsEmpty());
+  // The Driver Manager frees the statement with the disconnect: the
+  // fixture must not free it again.
+  SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+  statement_ = SQL_NULL_HSTMT;
   EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
 }
 

@@ -203,7 +203,7 @@ class CallReactor final : public grpc::ServerGenericBidiReactor {
       context_->AddTrailingMetadata(kv.first, kv.second);
     }
     std::unique_lock<std::mutex> lk(mu_);
-    if (reply_.hang && reply_.responses.empty()) {
+    if (reply_.hang && reply_.responses.empty() && !reply_.more) {
       phase_ = Phase::kHanging;
       if (cancelled_) Stop(std::move(lk));
       return;
@@ -270,6 +270,20 @@ class CallReactor final : public grpc::ServerGenericBidiReactor {
       response_ = grpc::ByteBuffer(&slice, 1);
       StartWrite(&response_);
       return;
+    }
+    if (reply_.more) {
+      std::string bytes;
+      bool const another = [&] {
+        std::lock_guard<std::mutex> lk(mu_);
+        return !cancelled_;
+      }() && reply_.more(bytes, reply_.status);
+      if (another) {
+        grpc::Slice slice(bytes.data(), bytes.size());
+        response_ = grpc::ByteBuffer(&slice, 1);
+        StartWrite(&response_);
+        return;
+      }
+      reply_.more = nullptr;
     }
     std::unique_lock<std::mutex> lk(mu_);
     if (reply_.hang) {

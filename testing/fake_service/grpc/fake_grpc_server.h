@@ -58,6 +58,12 @@ struct FakeGrpcCall {
 // What the server answers to one call.
 struct FakeGrpcReply {
   std::vector<std::string> responses;  // serialised; sent before `status`
+  // Further responses made one at a time after `responses`, each when the
+  // one before it has been written, so that a long stream is never held
+  // whole: sets its argument to the next serialised response and returns
+  // true, or returns false when there are no more (it may then set the
+  // status the call ends with).
+  std::function<bool(std::string&, grpc::Status&)> more;
   grpc::Status status;
   std::chrono::milliseconds delay{0};
   bool hang = false;

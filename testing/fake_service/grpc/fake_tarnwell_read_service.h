@@ -9,17 +9,30 @@
 // it (its row counts answered from the request's offset, then its status);
 // unscripted openings serve the rows from the offset up to the default
 // total in blocks of ten, then OK. The offset of every opening is recorded.
+//
+// Installed over `FakeReadTables` (the fake warehouse's destination tables)
+// it serves real rows instead: CreateReadSession answers AVRO (also for
+// DATA_FORMAT_UNSPECIFIED; ARROW is FAILED_PRECONDITION, an unknown table
+// NOT_FOUND) with the table's Avro schema and splits its rows into up to
+// `max_stream_count` contiguous streams (at most 16); ReadRows sends the
+// stream's rows from the request's offset in Avro blocks, each encoded
+// when the one before it has been written. The tables' stream fault, taken
+// by each opening, cuts it after a number of rows with a status, or hangs
+// it there until the client cancels.
 #ifndef TW_TESTING_FAKE_SERVICE_GRPC_FAKE_TARNWELL_READ_SERVICE_H_
 #define TW_TESTING_FAKE_SERVICE_GRPC_FAKE_TARNWELL_READ_SERVICE_H_
 
 #include "korvel/cloud/tarnwell/storage/v1/storage.pb.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +42,41 @@ namespace testing_util {
 
 inline constexpr char kTarnwellReadService[] =
     "/korvel.cloud.tarnwell.storage.v1.TarnwellRead/";
+
+// Rows per ReadRows response of a served table.
+inline constexpr std::int64_t kFakeReadRowsPerBlock = 4096;
+// The most streams a session gets.
+inline constexpr int kFakeReadMaxStreams = 16;
+
+// What the read service serves rows from. Called from server threads.
+class FakeReadTables {
+ public:
+  struct Table {
+    nlohmann::json fields;  // the service schema's fields
+    std::int64_t rows = 0;
+  };
+  // A fault of the next opened stream.
+  struct StreamFault {
+    std::int64_t after_rows = -1;  // none when negative
+    grpc::StatusCode code = grpc::StatusCode::OK;
+    bool hang = false;  // stall there instead of failing
+  };
+
+  virtual ~FakeReadTables() = default;
+  // The table "projects/<p>/datasets/<d>/tables/<t>"; none when unknown
+  // (or dropped).
+  virtual std::optional<Table> Find(std::string const& table) = 0;
+  // Appends the row JSON of rows [begin, end) joined by commas; false when
+  // the table is gone.
+  virtual bool Rows(std::string const& table, std::int64_t begin,
+                    std::int64_t end, std::string& out) = 0;
+  // The fault set for the next stream opening, taken (cleared) once.
+  virtual StreamFault TakeStreamFault() = 0;
+  // Notes a call in the request record: its method name, target (table or
+  // stream) and, for ReadRows, the offset.
+  virtual void Record(std::string const& method, std::string const& target,
+                      std::int64_t offset) = 0;
+};
 
 class FakeTarnwellReadService {
  public:
@@ -49,6 +97,9 @@ class FakeTarnwellReadService {
 
   static std::shared_ptr<FakeTarnwellReadService> Install(
       FakeGrpcServer& server, std::int64_t default_rows = 100);
+  // Serving the rows of `tables`.
+  static std::shared_ptr<FakeTarnwellReadService> Install(
+      FakeGrpcServer& server, std::shared_ptr<FakeReadTables> tables);
 
   // The next openings of `stream`, in order, after those scripted before.
   void Script(std::string const& stream, std::vector<Opening> openings);
@@ -60,6 +111,18 @@ class FakeTarnwellReadService {
 
  private:
   FakeGrpcReply ReadRows(FakeGrpcCall const& call);
+  FakeGrpcReply CreateTableSession(FakeGrpcCall const& call);
+  FakeGrpcReply ReadTableRows(FakeGrpcCall const& call);
+
+  // A stream of a served table: its rows [begin, end).
+  struct TableStream {
+    std::string table;
+    nlohmann::json fields;
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+  };
+  std::shared_ptr<FakeReadTables> tables_;
+  std::map<std::string, TableStream> table_streams_;
 
   mutable std::mutex mu_;
   std::int64_t default_rows_ = 100;

@@ -18,19 +18,25 @@
 // service over the projects the data holds at start, the Service Usage
 // service with the warehouse API's state in each of them (ENABLED unless
 // the data names another), the IAM credentials service, which issues access
-// tokens to any caller with a Bearer token, and the storage read service
-// (sessions, splits, opaque row blocks).
+// tokens to any caller with a Bearer token, and the storage read service,
+// which serves each completed query's destination table (the one jobs.get
+// names) in Avro streams.
 //
 // Tests steer it over loopback HTTP on either REST port (no token needed):
 //   POST /_fake/knobs {"endpoint": "jobs.query", "fail": {...}, "delay_ms": N,
 //        "malformed": {...}, "repeat_token": B, "incomplete_polls": N,
 //        "page_size": N, "hold_jobs": B, "strict_location": B,
 //        "children_oldest_first": B, "reject_transactions": B,
-//        "dry_run_column_type": T} ("endpoint": "*" with "delay_ms": N
-//        delays every REST answer, the token endpoint's included)
+//        "dry_run_column_type": T,
+//        "read_stream": {"fail_after_rows": N, "code": C} or
+//                       {"hang_after_rows": N}}   (the next read stream)
+//        ("endpoint": "*" with "delay_ms": N delays every REST answer, the
+//        token endpoint's included)
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
 //   GET /_fake/requests (each call's endpoint, target, status, query text,
-//   the session it asked for), POST /_fake/reset. Transaction statements
+//   the session it asked for; the storage read calls as
+//   "storage.CreateReadSession" and "storage.ReadRows" with the stream as
+//   target and its "offset"), POST /_fake/reset. Transaction statements
 //   outside sessions and scripts answer 400 unless "reject_transactions" is
 //   false.
 #include <fcntl.h>
@@ -232,7 +238,8 @@ int Run(int argc, char** argv) {
       *grpc_server, std::move(services), operations_service);
   auto const iam_service = FakeIamCredentialsService::Install(
       *grpc_server, [](std::string const& token) { return !token.empty(); });
-  auto const read_service = FakeTarnwellReadService::Install(*grpc_server);
+  auto const read_service =
+      FakeTarnwellReadService::Install(*grpc_server, fake.ReadTables());
   auto ca = pki->ca().certificate_path;
   if (!pki_dir.empty()) {
     ca = pki_dir + "/ca.pem";

@@ -26,6 +26,22 @@ std::string PlainDecimal(double value) {
   return ToChars(value, std::chars_format::fixed);
 }
 
+// A plain decimal's fraction without trailing zeros, as the service writes
+// decimals ("5.00" is "5", "1.50" is "1.5"). Other texts are kept.
+void TrimFractionZeros(std::string& text) {
+  auto const point = text.find('.');
+  if (point == std::string::npos ||
+      text.find_first_not_of("+-0123456789.") != std::string::npos) {
+    return;
+  }
+  auto end = text.size();
+  while (end > point + 1 && text[end - 1] == '0') --end;
+  if (end == point + 1) --end;
+  if (end == 0 || (end == 1 && (text[0] == '-' || text[0] == '+'))) return;
+  text.resize(end);
+  if (text == "-0") text = "0";
+}
+
 // A decimal text in exponent form ("1e-5", "-2.5E3") as the service writes
 // decimals: plain digits ("0.00001", "-2500"). Other texts are kept.
 std::string PlainDecimalText(std::string const& text) {
@@ -324,6 +340,7 @@ bool ScalarText(ScalarType type, StoredValue const& value, std::string& text) {
         AppendText(value, text);
         text = PlainDecimalText(text);
       }
+      TrimFractionZeros(text);
       return true;
     case ScalarType::kBool: {
       bool truth = false;

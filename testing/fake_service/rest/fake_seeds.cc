@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "absl/strings/match.h"
+#include "absl/strings/numbers.h"
 #include "absl/strings/str_split.h"
 #include "testing/fake_service/rest/sqlite_statement.h"
 
@@ -334,6 +336,11 @@ bool ApplySeeds(FakeCatalog& catalog, std::string const& names) {
       SeedCatalog(catalog);
     } else if (name == "bench") {
       SeedBench(catalog);
+    } else if (absl::StartsWith(name, "bench:")) {
+      // "bench:<rows>": the bench table with that many rows.
+      std::int64_t rows = 0;
+      if (!absl::SimpleAtoi(name.substr(6), &rows) || rows < 1) return false;
+      SeedBench(catalog, rows);
     } else {
       return false;
     }

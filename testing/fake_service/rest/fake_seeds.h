@@ -38,7 +38,8 @@ void SeedCatalog(FakeCatalog& catalog);
 // project and the two datasets when they are missing.
 void SeedCatalogRoutines(FakeCatalog& catalog);
 void SeedBench(FakeCatalog& catalog, std::int64_t rows = kBenchRows);
-// Applies each seed of a comma-separated list; false for an unknown name
+// Applies each seed of a comma-separated list ("bench:<rows>" seeds the
+// bench table with that many rows); false for an unknown name
 // (seeds before it stay applied).
 bool ApplySeeds(FakeCatalog& catalog, std::string const& names);
 

@@ -24,6 +24,7 @@
 #include "absl/strings/numbers.h"
 #include "absl/strings/str_split.h"
 #include "cloud/internal/deployment_constants.h"
+#include "testing/fake_service/grpc/fake_tarnwell_read_service.h"
 #include "testing/fake_service/rest/cell_forms.h"
 #include "testing/fake_service/rest/fake_seeds.h"
 #include "testing/fake_service/rest/information_schema.h"
@@ -464,6 +465,9 @@ struct FakeWarehouse::Job {
   // Of a script's child: its parent; of a script: its children's count.
   std::string parent_job_id;
   int child_count = 0;
+  // The result was dropped by the memory bound: its results, the job and
+  // its destination table are not found any more.
+  bool result_dropped = false;
 };
 
 struct FakeWarehouse::Knobs {
@@ -500,6 +504,7 @@ struct FakeWarehouse::Knobs {
   int list_page_size = 0;
   // Set: the type of every result column a dry run describes.
   std::string dry_run_column_type;
+  testing_util::FakeReadTables::StreamFault read_stream_fault;
 };
 
 struct FakeWarehouse::Answer {
@@ -762,6 +767,102 @@ void FakeWarehouse::ChildrenOldestFirst(bool oldest_first) {
 void FakeWarehouse::RejectTransactionsWithoutSession(bool reject) {
   std::lock_guard<std::mutex> lk(mu_);
   knobs_->reject_transactions = reject;
+}
+
+void FakeWarehouse::SetReadStreamFault(std::int64_t after_rows, int grpc_code,
+                                       bool hang) {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto& f = knobs_->read_stream_fault;
+  f.after_rows = std::max<std::int64_t>(after_rows, 0);
+  f.code = static_cast<grpc::StatusCode>(grpc_code);
+  f.hang = hang;
+}
+
+bool FakeWarehouse::ResultKept(std::string const& project_id,
+                               std::string const& job_id) const {
+  std::lock_guard<std::mutex> lk(mu_);
+  auto it = jobs_.find(project_id + "/" + job_id);
+  return it != jobs_.end() && it->second->result != nullptr;
+}
+
+// The warehouse's destination tables as the read service sees them.
+class FakeWarehouse::ReadTablesView : public testing_util::FakeReadTables {
+ public:
+  explicit ReadTablesView(FakeWarehouse* fake) : fake_(fake) {}
+
+  std::optional<Table> Find(std::string const& table) override {
+    std::lock_guard<std::mutex> lk(fake_->mu_);
+    auto* job = JobOf(table);
+    if (job == nullptr) return std::nullopt;
+    try {
+      // Every row is written once here, so that streams far into the
+      // result do not wait on the rows before them.
+      if (job->result->open()) job->result->Finish();
+    } catch (std::exception const&) {
+      return std::nullopt;
+    }
+    return Table{job->schema, static_cast<std::int64_t>(job->result->total_rows())};
+  }
+
+  bool Rows(std::string const& table, std::int64_t begin, std::int64_t end,
+            std::string& out) override {
+    std::lock_guard<std::mutex> lk(fake_->mu_);
+    auto* job = JobOf(table);
+    if (job == nullptr || begin < 0 ||
+        end > static_cast<std::int64_t>(job->result->total_rows())) {
+      return false;
+    }
+    try {
+      job->result->AppendRows(static_cast<std::size_t>(begin),
+                              static_cast<std::size_t>(end), out);
+    } catch (std::exception const&) {
+      return false;
+    }
+    return true;
+  }
+
+  StreamFault TakeStreamFault() override {
+    std::lock_guard<std::mutex> lk(fake_->mu_);
+    auto fault = fake_->knobs_->read_stream_fault;
+    fake_->knobs_->read_stream_fault = StreamFault{};
+    return fault;
+  }
+
+  void Record(std::string const& method, std::string const& target,
+              std::int64_t offset) override {
+    RecordedCall call;
+    call.endpoint = method;
+    call.method = "POST";
+    call.target = target;
+    call.status = 200;
+    if (method == "storage.ReadRows") call.offset = offset;
+    std::lock_guard<std::mutex> lk(fake_->mu_);
+    fake_->calls_.push_back(std::move(call));
+  }
+
+ private:
+  // The job whose destination table `table` names; null when unknown or
+  // dropped. Under the lock.
+  Job* JobOf(std::string const& table) {
+    std::vector<std::string> parts = absl::StrSplit(table, '/');
+    std::string const prefix = "anon_";
+    if (parts.size() != 6 || parts[0] != "projects" || parts[2] != "datasets" ||
+        parts[3] != kResultsDataset || parts[4] != "tables" ||
+        parts[5].compare(0, prefix.size(), prefix) != 0) {
+      return nullptr;
+    }
+    auto it = fake_->jobs_.find(parts[1] + "/" + parts[5].substr(prefix.size()));
+    if (it == fake_->jobs_.end() || !it->second->result || it->second->dry_run) {
+      return nullptr;
+    }
+    return it->second.get();
+  }
+
+  FakeWarehouse* fake_;
+};
+
+std::shared_ptr<testing_util::FakeReadTables> FakeWarehouse::ReadTables() {
+  return std::make_shared<ReadTablesView>(this);
 }
 
 void FakeWarehouse::ResetKnobs() {
@@ -1448,8 +1549,10 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
   for (int i = 0; i < columns; ++i) {
     if (!storage_types[i].empty()) fields[i]["type"] = storage_types[i];
   }
+  if (result->open()) open_results_.push_back(result);
   job.result = std::move(result);
   job.schema = FakeCatalog::SchemaNames(std::move(fields));
+  if (job.statement_type == "SELECT" && !recipe.dry_run) KeepResult(job);
   if (IsDml(job.statement_type)) {
     auto const changes = static_cast<std::int64_t>(sqlite3_changes(db));
     job.affected_rows = changes;
@@ -1538,15 +1641,60 @@ void FakeWarehouse::ReadAheadLoop() {
 }
 
 void FakeWarehouse::FinishOpenResults() {
-  for (auto& entry : jobs_) {
-    auto& result = entry.second->result;
-    if (!result || !result->open()) continue;
+  for (auto& result : open_results_) {
+    if (!result->open()) continue;
     try {
       result->Finish();
     } catch (std::exception const&) {
       // The result keeps the failure: the pages past its last row answer it.
     }
   }
+  open_results_.clear();
+}
+
+void FakeWarehouse::KeepResult(Job& job) {
+  kept_results_.push_back(job.project_id + "/" + job.job_id);
+  std::size_t total = 0;
+  std::vector<std::pair<std::string, std::size_t>> sizes;
+  for (auto const& key : kept_results_) {
+    auto it = jobs_.find(key);
+    std::size_t bytes = 0;
+    if (it != jobs_.end() && it->second->result) {
+      auto const& result = *it->second->result;
+      // An open result will hold all its rows: count it at its total.
+      bytes = result.memory_bytes();
+      if (result.written_rows() > 0 && result.total_rows() > result.written_rows()) {
+        bytes = bytes / result.written_rows() * result.total_rows();
+      }
+    }
+    sizes.emplace_back(key, bytes);
+    total += bytes;
+  }
+  std::size_t dropped = 0;
+  while (dropped + 1 < sizes.size() && total > config_.result_memory_bytes) {
+    auto it = jobs_.find(sizes[dropped].first);
+    if (it != jobs_.end()) {
+      auto& old = *it->second;
+      auto gone = old.result;
+      old.result.reset();
+      old.result_dropped = true;
+      // A script's parent shares its last child's result.
+      for (auto& entry : jobs_) {
+        if (entry.second->result == gone && gone) {
+          entry.second->result.reset();
+          entry.second->result_dropped = true;
+        }
+      }
+      open_results_.erase(std::remove(open_results_.begin(), open_results_.end(), gone),
+                          open_results_.end());
+      ahead_.erase(std::remove_if(ahead_.begin(), ahead_.end(),
+                                  [&](auto const& e) { return e.first == gone; }),
+                   ahead_.end());
+    }
+    total -= sizes[dropped].second;
+    ++dropped;
+  }
+  kept_results_.erase(kept_results_.begin(), kept_results_.begin() + static_cast<std::ptrdiff_t>(dropped));
 }
 
 std::size_t FakeWarehouse::RowsWritten(std::string const& project_id,
@@ -1691,7 +1839,7 @@ FakeWarehouse::Answer FakeWarehouse::GetQueryResults(
     std::string const& p, std::string const& job_id,
     std::map<std::string, std::string> const& q) {
   auto& job = FindJob(p, job_id, q);
-  if (job.dry_run) {
+  if (job.dry_run || job.result_dropped) {
     throw ServiceError(404, "notFound", "Not found: Job " + p + ":" + job_id);
   }
   if (job.cancelled) throw ServiceError(400, "stopped", kStoppedMessage);
@@ -1795,6 +1943,14 @@ nlohmann::json FakeWarehouse::JobJson(Job const& job) const {
     status["errorResult"] = error;
     status["errors"] = nlohmann::json::array({error});
   }
+  auto configuration = job.configuration;
+  if (job.result && !job.dry_run && job.statement_type == "SELECT" &&
+      configuration.is_object() && configuration.contains("query") &&
+      configuration["query"].is_object()) {
+    configuration["query"]["destinationTable"] = {{"projectId", job.project_id},
+                                                  {"datasetId", kResultsDataset},
+                                                  {"tableId", "anon_" + job.job_id}};
+  }
   nlohmann::json query = {{"statementType", job.statement_type},
                           {"schema", {{"fields", job.schema}}},
                           {"referencedTables", job.referenced_tables},
@@ -1826,7 +1982,7 @@ nlohmann::json FakeWarehouse::JobJson(Job const& job) const {
           {"selfLink", "/tarnwell/v2/projects/" + job.project_id + "/jobs/" + job.job_id},
           {"user_email", "fake-user@tarnwell.test"},
           {"jobReference", JobReference(job.project_id, job.job_id, job.location)},
-          {"configuration", job.configuration},
+          {"configuration", configuration},
           {"status", status},
           {"statistics", statistics}};
 }
@@ -1855,7 +2011,11 @@ FakeWarehouse::Job& FakeWarehouse::FindJob(
 FakeWarehouse::Answer FakeWarehouse::GetJob(
     std::string const& p, std::string const& job_id,
     std::map<std::string, std::string> const& q) {
-  return {200, JobJson(FindJob(p, job_id, q)).dump()};
+  auto const& job = FindJob(p, job_id, q);
+  if (job.result_dropped) {
+    throw ServiceError(404, "notFound", "Not found: Job " + p + ":" + job_id);
+  }
+  return {200, JobJson(job).dump()};
 }
 
 FakeWarehouse::Answer FakeWarehouse::ListJobs(
@@ -1920,6 +2080,7 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
                       {"parameterTypes", c.parameter_types},
                       {"createSession", c.create_session},
                       {"sessionId", c.session_id}});
+      if (c.offset >= 0) list.back()["offset"] = c.offset;
     }
     return HttpTestResponse::Json(200, nlohmann::json{{"requests", list}}.dump());
   }
@@ -2042,6 +2203,33 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       }
       if (j.contains("dry_run_column_type")) {
         SetDryRunColumnType(j["dry_run_column_type"].get<std::string>());
+      }
+      if (j.contains("read_stream")) {
+        auto const& f = j.at("read_stream");
+        if (f.contains("hang_after_rows")) {
+          SetReadStreamFault(f["hang_after_rows"].get<std::int64_t>(), 0, true);
+        } else {
+          auto const code = f.value("code", nlohmann::json("UNAVAILABLE"));
+          int number = 14;
+          if (code.is_number_integer()) {
+            number = code.get<int>();
+          } else {
+            static std::map<std::string, int> const kCodes = {
+                {"CANCELLED", 1}, {"UNKNOWN", 2}, {"INVALID_ARGUMENT", 3},
+                {"DEADLINE_EXCEEDED", 4}, {"NOT_FOUND", 5}, {"PERMISSION_DENIED", 7},
+                {"RESOURCE_EXHAUSTED", 8}, {"FAILED_PRECONDITION", 9}, {"ABORTED", 10},
+                {"INTERNAL", 13}, {"UNAVAILABLE", 14}, {"UNAUTHENTICATED", 16}};
+            auto it = kCodes.find(code.get<std::string>());
+            if (it == kCodes.end()) {
+              return HttpTestResponse::Json(400, R"({"error":"unknown gRPC code"})");
+            }
+            number = it->second;
+          }
+          if (number <= 0 || number > 16) {
+            return HttpTestResponse::Json(400, R"({"error":"gRPC code out of range"})");
+          }
+          SetReadStreamFault(f.at("fail_after_rows").get<std::int64_t>(), number, false);
+        }
       }
       if (j.contains("reject_transactions")) {
         RejectTransactionsWithoutSession(j["reject_transactions"].get<bool>());

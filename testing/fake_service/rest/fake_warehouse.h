@@ -41,6 +41,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@
 
 namespace korvel {
 namespace cloud {
+namespace testing_util {
+class FakeReadTables;
+}  // namespace testing_util
 namespace fake_service {
 
 // The fixed Bearer token every test may send.
@@ -98,9 +102,17 @@ struct RecordedCall {
   // The session asked for: a new one, or the "session_id" property's.
   bool create_session = false;
   std::string session_id;
+  // Of the storage read calls ("storage.ReadRows"): the stream's offset.
+  std::int64_t offset = -1;
 };
 
 class JobResult;
+
+// The most memory the kept query results hold together before the oldest
+// are dropped; the newest result is kept whatever its size.
+inline constexpr std::size_t kDefaultResultMemoryBytes = std::size_t{3} << 30;
+// The dataset of the anonymous destination tables that hold query results.
+inline constexpr char kResultsDataset[] = "_tw_results";
 
 class FakeWarehouse {
  public:
@@ -120,6 +132,8 @@ class FakeWarehouse {
     // The service account's RSA private key (PEM) to keep from an earlier
     // run; empty: the process's own.
     std::string service_account_key_pem;
+    // The memory bound of the kept query results.
+    std::size_t result_memory_bytes = kDefaultResultMemoryBytes;
   };
 
   explicit FakeWarehouse(Config config);
@@ -198,8 +212,18 @@ class FakeWarehouse {
   // Dry runs from now on describe every result column with `type` (such
   // as "STRING") instead of the type the statement gives; empty: as given.
   void SetDryRunColumnType(std::string type);
+  // The next opened read stream stops after `after_rows` rows: with the
+  // gRPC status `grpc_code`, or (`hang`) waiting until the client cancels.
+  void SetReadStreamFault(std::int64_t after_rows, int grpc_code, bool hang);
   // Resets the knobs above; held jobs are released first.
   void ResetKnobs();
+
+  // Each completed query's result as the anonymous destination table
+  // "projects/<p>/datasets/_tw_results/tables/anon_<job>" (the one jobs.get
+  // reports), for the storage read service; its calls join the record.
+  std::shared_ptr<testing_util::FakeReadTables> ReadTables();
+  // Whether the job's result is still kept (not dropped by the bound).
+  bool ResultKept(std::string const& project_id, std::string const& job_id) const;
 
   std::vector<RecordedCall> Calls() const;
   // Statements actually run (dry runs and requestId repeats excluded).
@@ -257,6 +281,9 @@ class FakeWarehouse {
   // addresses.
   void CheckObjectStatus(std::string const& endpoint,
                          std::vector<std::string> const& segments) const;
+  class ReadTablesView;
+  // Keeps a new result and drops the oldest ones beyond the memory bound.
+  void KeepResult(Job& job);
   Answer Dispatch(std::string const& endpoint,
                   std::vector<std::string> const& segments,
                   std::map<std::string, std::string> const& query,
@@ -350,6 +377,11 @@ class FakeWarehouse {
   std::map<std::string, std::unique_ptr<Session>> sessions_;
   std::map<std::string, std::unique_ptr<Job>> jobs_;  // by project/job id
   std::vector<std::string> job_order_;
+  // The jobs holding a result of their own, oldest first, and the results
+  // still open (rows not all written): what the bound and the writes walk
+  // instead of every job.
+  std::deque<std::string> kept_results_;
+  std::vector<std::shared_ptr<JobResult>> open_results_;
   std::map<std::string, std::string> request_ids_;  // project/requestId -> key
   std::unique_ptr<Knobs> knobs_;
   std::vector<RecordedCall> calls_;

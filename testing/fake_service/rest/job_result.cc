@@ -13,7 +13,7 @@ namespace {
 
 // Rows go into blocks of this size; a new block starts when less than the
 // margin is left, so that a block is never copied to grow.
-constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+
 constexpr std::size_t kBlockMargin = std::size_t{64} << 10;
 
 }  // namespace

@@ -52,6 +52,11 @@ class JobResult {
   std::size_t total_rows() const { return total_; }
   std::size_t written_rows() const { return rows_.size(); }
   RowWriter const& writer() const { return writer_; }
+  // The memory the written rows hold.
+  std::size_t memory_bytes() const {
+    return blocks_.size() * kBlockBytes + rows_.capacity() * sizeof(RowPlace);
+  }
+  static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 
   // Appends rows [begin, end) joined by commas, writing those not yet
   // written; `end` at most `total_rows()`. Throws as `WriteUpTo`, and

@@ -210,11 +210,14 @@ bool RowWriter::PutCommonCell(sqlite3_stmt* stmt, int i, int storage,
         out.Put('"');
         return true;
       }
-      // A decimal in exponent form is rewritten in plain digits; text to
-      // escape goes the long way.
+      // A decimal in exponent form is rewritten in plain digits, one with
+      // trailing fraction zeros without them; text to escape goes the long
+      // way.
       if (type == ScalarType::kNumeric &&
           (std::memchr(text, 'e', size) != nullptr ||
-           std::memchr(text, 'E', size) != nullptr)) {
+           std::memchr(text, 'E', size) != nullptr ||
+           (size > 0 && text[size - 1] == '0' &&
+            std::memchr(text, '.', size) != nullptr))) {
         return false;
       }
       if (!IsPlain(text, size)) return false;

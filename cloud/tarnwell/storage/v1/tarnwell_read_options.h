@@ -10,6 +10,7 @@
 #ifndef KORVEL_CLOUD_TARNWELL_STORAGE_V1_TARNWELL_READ_OPTIONS_H
 #define KORVEL_CLOUD_TARNWELL_STORAGE_V1_TARNWELL_READ_OPTIONS_H
 
+#include <functional>
 #include <memory>
 
 #include "cloud/internal/backoff_policy.h"
@@ -18,6 +19,8 @@
 #include "cloud/options.h"
 #include "cloud/status.h"
 #include "korvel/cloud/tarnwell/storage/v1/storage.pb.h"
+
+#include <grpcpp/client_context.h>
 
 namespace korvel {
 namespace cloud {
@@ -71,6 +74,13 @@ struct TarnwellReadConnectionIdempotencyPolicyOption {
 using TarnwellReadPolicyOptionList =
     OptionList<TarnwellReadRetryPolicyOption, TarnwellReadBackoffPolicyOption,
                TarnwellReadConnectionIdempotencyPolicyOption>;
+
+// Called with the context of every row stream `ReadRows` opens (the first
+// and each reopening) before the stream starts, so that a caller can
+// cancel the stream from another thread (`TryCancel`). A call option.
+struct TarnwellReadStreamContextOption {
+  using Type = std::function<void(std::shared_ptr<grpc::ClientContext> const&)>;
+};
 
 }  // namespace tarnwell_storage_v1
 }  // namespace cloud

@@ -91,6 +91,10 @@ StatusRecordOr<SQLUINTEGER> GetUIntegerInfoValue(SQLUSMALLINT info_type) {
       {SQL_SQL_CONFORMANCE, SQL_SC_SQL92_ENTRY},
       {SQL_ODBC_INTERFACE_CONFORMANCE, SQL_OIC_CORE},
       {SQL_ASYNC_MODE, SQL_AM_STATEMENT},
+      // Parameter arrays of a plain INSERT run as one statement per batch:
+      // one row count for the whole array, and no SELECT takes arrays.
+      {SQL_PARAM_ARRAY_ROW_COUNTS, SQL_PARC_NO_BATCH},
+      {SQL_PARAM_ARRAY_SELECTS, SQL_PAS_NO_SELECT},
   };
   return Find(*table, info_type);
 }
@@ -106,8 +110,6 @@ StatusRecordOr<SQLUINTEGER> GetZeroUIntegerInfoValue(SQLUSMALLINT info_type) {
              SQL_MAX_BINARY_LITERAL_LEN,
              SQL_BATCH_ROW_COUNT,
              SQL_BATCH_SUPPORT,
-             SQL_PARAM_ARRAY_ROW_COUNTS,
-             SQL_PARAM_ARRAY_SELECTS,
              SQL_DDL_INDEX,
              SQL_CURSOR_SENSITIVITY,
              SQL_MAX_ASYNC_CONCURRENT_STATEMENTS,

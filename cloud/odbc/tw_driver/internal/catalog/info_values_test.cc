@@ -62,7 +62,7 @@ TEST(InfoValuesTest, EveryTypeHasAtMostOneLookupAndTheRightCount) {
     EXPECT_LE(owners.size(), 1u) << type;
   }
   // Sizes of the tables the lookups answer from.
-  EXPECT_THAT(counts, ::testing::ElementsAre(19, 13, 4, 13, 17, 13, 33, 47));
+  EXPECT_THAT(counts, ::testing::ElementsAre(19, 13, 6, 11, 17, 13, 33, 47));
 }
 
 // The wide export converts exactly the text answers (and the connection

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "absl/strings/match.h"
 #include "cloud/common_options.h"
 #include "cloud/grpc_options.h"
 #include "cloud/internal/curl_handle_factory.h"
@@ -148,8 +149,13 @@ Options MakeGrpcOptions(Options common, const std::string& read_api_uri) {
   arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
   arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
   if (!read_api_uri.empty()) {
-    common.set<EndpointOption>(read_api_uri);
-    common.set<AuthorityOption>(read_api_uri);
+    // gRPC's target is "host:port": an "https://" in front only says TLS,
+    // which every storage read channel uses, and a path is no part of it.
+    std::string target = read_api_uri;
+    if (absl::StartsWithIgnoreCase(target, "https://")) target.erase(0, 8);
+    target = target.substr(0, target.find('/'));
+    common.set<EndpointOption>(target);
+    common.set<AuthorityOption>(target);
     // The certificate names the host, not the whole URI.
     arguments.SetSslTargetNameOverride(internal::EndpointHost(read_api_uri));
   }

@@ -335,9 +335,13 @@ TEST(MakeGrpcOptionsTest, ChannelArgumentsAndReadEndpoint) {
   EXPECT_EQ(args[GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA], "0");
   EXPECT_EQ(args.count(GRPC_SSL_TARGET_NAME_OVERRIDE_ARG), 0u);
 
+  // gRPC's target is host and port: the scheme (TLS either way) and a path
+  // are not part of it.
   auto read = MakeGrpcOptions(common, "https://read.example:8443/v1");
-  EXPECT_EQ(read.get<EndpointOption>(), "https://read.example:8443/v1");
-  EXPECT_EQ(read.get<AuthorityOption>(), "https://read.example:8443/v1");
+  EXPECT_EQ(read.get<EndpointOption>(), "read.example:8443");
+  EXPECT_EQ(read.get<AuthorityOption>(), "read.example:8443");
+  EXPECT_EQ(MakeGrpcOptions(common, "read.example:443").get<EndpointOption>(),
+            "read.example:443");
   EXPECT_EQ(ChannelArgs(read)[GRPC_SSL_TARGET_NAME_OVERRIDE_ARG],
             "read.example");
 }

@@ -241,6 +241,11 @@ RecordOr<tw::Job> ODBCTWClient::GetJob(const std::string& project_id,
       sleeper_);
 }
 
+tarnwell_storage_v1::TarnwellReadClient* ODBCTWClient::ReadClient() {
+  if (!clients_ || !clients_->read) return nullptr;
+  return &*clients_->read;
+}
+
 RecordOr<tw::Job> ODBCTWClient::CancelJob(const std::string& project_id,
                                           const std::string& job_id,
                                           const std::string& location,

@@ -147,6 +147,10 @@ class ODBCTWClient {
       const std::string& location, std::int64_t timeout_ms, Options options,
       std::function<bool()> cancelled = {});
 
+  // The storage read client, which the large-results path reads through;
+  // null when this client was made without one.
+  virtual tarnwell_storage_v1::TarnwellReadClient* ReadClient();
+
   // SQL_ATTR_CONNECTION_TIMEOUT: bounds each operation called outside any
   // bound of the thread (a statement's execution or fetch, a connect);
   // past it the operation fails with HYT01. 0: no bound.

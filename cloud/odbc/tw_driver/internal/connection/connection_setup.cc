@@ -31,6 +31,9 @@ constexpr IntegerSetting kMaximumBytesBilled{"MaximumBytesBilled", 0,
                                              kInt64Max, 0};
 constexpr IntegerSetting kMaxThreads{"MaxThreads", 1, kInt32Max, 8};
 constexpr IntegerSetting kMaxRetries{"MaxRetries", 0, kInt32Max, 6};
+// The fewest rows a result read through the storage read service has.
+constexpr IntegerSetting kLargeResultsMinRows{"LargeResultsMinRows", 1,
+                                              kInt64Max, 100000};
 constexpr IntegerSetting kTempTableExpiration{
     "LargeResultsTempTableExpirationTime", 1, kInt64Max, 3600000};
 constexpr IntegerSetting kProxyPort{"ProxyPort", 1, 65535, 0};
@@ -160,6 +163,7 @@ void ConnectionHandle::SetUp(ConnectionKeyMap& keys,
   }
   c.AllowHtapiForLargeResults =
       read.Boolean("AllowHtapiForLargeResults", false);
+  c.LargeResultsMinRows = read.Integer(kLargeResultsMinRows);
   c.LargeResultsTempTableExpirationTime =
       std::to_string(read.Integer(kTempTableExpiration));
 

@@ -163,6 +163,7 @@ std::int64_t NumberOf(const DsnConfiguration& c, const std::string& key) {
   if (key == "ROWSFETCHEDPERBLOCK") return c.RowsFetchedPerBlock;
   if (key == "DEFAULTSTRINGCOLUMNLENGTH") return c.DefaultStringColumnLength;
   if (key == "MAXIMUMBYTESBILLED") return c.MaximumBytesBilled;
+  if (key == "LARGERESULTSMINROWS") return c.LargeResultsMinRows;
   if (key == "LARGERESULTSTEMPTABLEEXPIRATIONTIME") {
     return std::stoll(c.LargeResultsTempTableExpirationTime);
   }
@@ -181,6 +182,9 @@ TEST(ConnectionSetUpTest, NumbersInTheirRangeAreTaken) {
       {"MAXIMUMBYTESBILLED", "1000000", 1000000},
       {"MAXIMUMBYTESBILLED", "0", 0},
       {"LARGERESULTSTEMPTABLEEXPIRATIONTIME", "60000", 60000},
+      {"LARGERESULTSMINROWS", "", 100000},
+      {"LARGERESULTSMINROWS", "1", 1},
+      {"LARGERESULTSMINROWS", "250000", 250000},
   };
   for (const NumberCase& c : cases) {
     ConnectionHandle handle(nullptr);
@@ -286,6 +290,10 @@ TEST(ConnectionSetUpTest, UnusableValuesRefuseTheConnectNamingTheKey) {
       {"MAXTHREADS", "12abc", "Invalid value \"12abc\" for MaxThreads"},
       {"MAXTHREADS", "0", "Invalid value \"0\" for MaxThreads"},
       {"MAXTHREADS", "-1", "Invalid value \"-1\" for MaxThreads"},
+      {"LARGERESULTSMINROWS", "0",
+       "Invalid value \"0\" for LargeResultsMinRows; it takes a whole number "
+       "from 1 to 9223372036854775807 (default 100000)"},
+      {"LARGERESULTSMINROWS", "ten", "Invalid value \"ten\" for LargeResultsMinRows"},
       {"MAXRETRIES", "99999999999999999999",
        "Invalid value \"99999999999999999999\" for MaxRetries; it takes a "
        "whole number from 0 to 2147483647 (default 6)"},

@@ -57,6 +57,9 @@ struct DsnConfiguration {
   // Key LARGERESULTSDATASETID.
   std::string LargeResultsDatasetId = "_twodbc_temp_tables";
   bool AllowHtapiForLargeResults = false;  // key ALLOWHTAPIFORLARGERESULTS
+  // Key LARGERESULTSMINROWS: the fewest rows a result read through the
+  // storage read service has.
+  std::int64_t LargeResultsMinRows = 100000;
   // Key LARGERESULTSTEMPTABLEEXPIRATIONTIME, milliseconds as text.
   std::string LargeResultsTempTableExpirationTime = "3600000";
   // Keys BYOID_AUDIENCEURL, BYOID_CREDENTIALSOURCE, BYOID_POOLUSERPROJECT,

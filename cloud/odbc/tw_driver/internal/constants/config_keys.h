@@ -77,6 +77,8 @@ inline constexpr absl::string_view kMaxRetriesUpper = "MAXRETRIES";
 inline constexpr absl::string_view kUseWVarChar = "UseWVarChar";
 inline constexpr absl::string_view kEnableSession = "EnableSession";
 inline constexpr absl::string_view kEnableSessionUpper = "ENABLESESSION";
+inline constexpr absl::string_view kLargeResultsMinRows = "LargeResultsMinRows";
+inline constexpr absl::string_view kLargeResultsMinRowsUpper = "LARGERESULTSMINROWS";
 inline constexpr absl::string_view kAllowHtapiForLargeResults =
     "AllowHtapiForLargeResults";
 inline constexpr absl::string_view kAllowHtapiForLargeResultsUpper =
@@ -121,7 +123,7 @@ struct DataSourceKey {
   bool stored;
 };
 
-inline constexpr std::array<DataSourceKey, 38> kDataSourceKeys = {{
+inline constexpr std::array<DataSourceKey, 39> kDataSourceKeys = {{
     {kDsn, {}, true},
     {kKeyFilePath, kKeyFilePathUpper, true},
     {kOAuthMechanism, kOAuthMechanismUpper, true},
@@ -148,6 +150,7 @@ inline constexpr std::array<DataSourceKey, 38> kDataSourceKeys = {{
     {kUseWVarChar, {}, true},
     {kEnableSession, kEnableSessionUpper, true},
     {kAllowHtapiForLargeResults, kAllowHtapiForLargeResultsUpper, true},
+    {kLargeResultsMinRows, kLargeResultsMinRowsUpper, true},
     {kAllowLargeResults, {}, true},
     {kEncryptionType, {}, true},
     {kUseDefaultLargeResultsDataset, kUseDefaultLargeResultsDatasetUpper, true},

@@ -32,7 +32,7 @@ TEST(ConfigKeysTest, EveryKeyIsUniqueIgnoringCase) {
   }
   std::set<std::string> unique(all.begin(), all.end());
   EXPECT_EQ(unique.size(), all.size());
-  EXPECT_EQ(all.size(), 38u + 16u + 4u);
+  EXPECT_EQ(all.size(), 39u + 16u + 4u);
 }
 
 TEST(ConfigKeysTest, UpperFormIsTheUpperCasedStoredKey) {
@@ -126,7 +126,7 @@ TEST(ConfigKeysTest, DataSourceKeyNamesInOrder) {
                   "LargeResultsTempTableExpirationTime", "SessionLocation",
                   "AdditionalProjects", "AllowedProjects", "QueryProperties",
                   "MaxThreads", "MaxRetries", "UseWVarChar", "EnableSession",
-                  "AllowHtapiForLargeResults", "AllowLargeResults",
+                  "AllowHtapiForLargeResults", "LargeResultsMinRows", "AllowLargeResults",
                   "EncryptionType", "UseDefaultLargeResultsDataset",
                   "ProxyEnable", "ProxyHost", "ProxyPort", "ProxyUid",
                   "ProxyPwd", "ProxyPwd_Enc", "PrivateEndpointLinkUris",

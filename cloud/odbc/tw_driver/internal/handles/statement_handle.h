@@ -58,6 +58,8 @@ enum StatementState : int {
   STMT_PUT_DATA = 8,
 };
 
+class ParallelStreamReader;
+
 // A child job of a script: where it ran (project, id, location) and the
 // kind of its statement.
 struct ChildJob {
@@ -103,7 +105,7 @@ class StatementHandle : public HandleHeader {
   // attributes and the prepared statement stay.
   void CloseCursor();
   // Stops reading pages ahead (waiting for a read in progress) and drops
-  // what was read. Execution calls it (through CloseCursor) before a new
+  // what was read; stops a storage read the same way. Execution calls it (through CloseCursor) before a new
   // result replaces the old one.
   void DropPagePrefetch();
 
@@ -195,6 +197,10 @@ class StatementHandle : public HandleHeader {
   QueryResultsHolder query_results;
   // Rows affected by the last data-manipulation statement.
   std::int64_t dml_affected_rows = 0;
+  // Records the last execution posts before the one it returns (the
+  // failure of a batch of parameter sets beside batches that ran); the
+  // call that reports the execution's outcome takes them.
+  std::vector<odbc_internal::StatusRecord> execution_records;
   std::optional<tarnwell_v2_minimal_internal::JobReference> job_reference;
   std::mutex mutex;
   // The request built for execution.
@@ -217,6 +223,9 @@ class StatementHandle : public HandleHeader {
   std::string job_id;
   // The pages after `page_token`, read ahead on a thread of their own.
   std::unique_ptr<PagePrefetch> page_prefetch;
+  // The streams of a large result read through the storage read service
+  // (instead of pages); null when the result is read by pages.
+  std::shared_ptr<ParallelStreamReader> storage_reader;
 
  private:
   DescriptorSet descriptors_;

@@ -67,6 +67,8 @@ void StatementHandle::CloseCursor() {
 void StatementHandle::DropPagePrefetch() {
   SetPrefetchStop(nullptr);
   page_prefetch.reset();
+  // The readers stop and are joined; their blocks are freed.
+  storage_reader.reset();
 }
 
 void StatementHandle::SetCallBound(

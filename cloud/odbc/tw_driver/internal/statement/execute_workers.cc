@@ -60,6 +60,7 @@ SQLRETURN ReportTaskRecord(StatementHandle* statement, StatusRecord record,
     return SQL_NEED_DATA;
   }
   if (!record.IsEmpty()) statement->state = failure_state;
+  PostExecutionRecords(statement);
   return ToSqlReturn(statement->diagnostics, record);
 }
 
@@ -321,6 +322,7 @@ void StatementHandle::FinishAbandonedTask() {
   abandoned_task = AsyncTask<StatusRecord>();
   // Nothing the canceled work produced stays visible.
   DropPagePrefetch();
+  execution_records.clear();
   result_set = ResultSet();
   page_token.clear();
   // A canceled preparation leaves nothing prepared.

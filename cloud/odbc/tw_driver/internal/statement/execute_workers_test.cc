@@ -282,11 +282,14 @@ TEST_F(ExecuteTest, PrepareThenExecuteAndFailures) {
   EXPECT_FALSE(statement().is_prepared);
 }
 
+// Parameter arrays of a statement that is not batched (an INSERT ...
+// SELECT): one request per set (insert_batches_test.cc has the batched
+// INSERT ... VALUES).
 class ParameterArrayTest : public ExecuteTest {
  protected:
   void PrepareWith(std::vector<std::string> types, const char* type) {
     fake().insert_job().Queue(DryRun(type, std::move(types)));
-    ASSERT_EQ(Prepare("INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+    ASSERT_EQ(Prepare("INSERT INTO t SELECT ?"), SQL_SUCCESS);
   }
 };
 

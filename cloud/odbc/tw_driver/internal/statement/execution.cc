@@ -1,5 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
 
+#include "cloud/odbc/tw_driver/internal/storage_read/storage_read_path.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +12,8 @@
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
+#include "cloud/odbc/tw_driver/internal/statement/execution_plan.h"
+#include "cloud/odbc/tw_driver/internal/statement/insert_batches.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
@@ -64,6 +68,13 @@ std::string MakeBatchRequestId(std::size_t index) {
   return "odbc_batch_" + std::to_string(stamp) + "_" + std::to_string(index);
 }
 
+void PostExecutionRecords(StatementHandle* statement) {
+  for (const StatusRecord& record : statement->execution_records) {
+    statement->diagnostics.AddStatusRecord(record);
+  }
+  statement->execution_records.clear();
+}
+
 std::optional<tw::Job> GetPreparedJob(const StatementHandle& statement) {
   return statement.prepared_job;
 }
@@ -82,41 +93,6 @@ StatusRecordOr<ResultSet> ProcessQueryResultsWithMaxRows(
 
 namespace {
 
-// What every parameter set of one execution shares.
-struct ExecutionPlan {
-  std::string query;
-  SQLULEN timeout_seconds = 0;
-  std::string location;
-  // The rows asked for in the answer to the query itself: a quick first
-  // row, and no more than the row limit lets through.
-  std::uint32_t first_page_rows = kFirstPageRows;
-  // The dry run's statement type, or empty.
-  std::string statement_type;
-  std::vector<tw::QueryParameter> parameters;
-  const DescriptorHandle* apd = nullptr;
-  const DescriptorHandle* ipd = nullptr;
-  SQLULEN set_count = 1;
-  SQLUSMALLINT* status = nullptr;
-  SQLULEN* processed = nullptr;
-  // The application's SQL_PARAM_PROCEED / SQL_PARAM_IGNORE per set; may be
-  // null (every set proceeds).
-  const SQLUSMALLINT* operations = nullptr;
-
-  bool Ignored(SQLULEN index) const {
-    return operations != nullptr && operations[index] == SQL_PARAM_IGNORE;
-  }
-};
-
-// What the parameter sets added up to.
-struct ExecutionTally {
-  bool any_error = false;
-  bool any_success = false;
-  StatusRecord last_error;
-  // -1 while no set has reported a count.
-  std::int64_t affected_rows = -1;
-  QueryOutcome last;
-};
-
 // A new execution replaces the old result, its page reading and the
 // script children it left.
 void ResetForExecution(StatementHandle* statement) {
@@ -125,6 +101,7 @@ void ResetForExecution(StatementHandle* statement) {
   statement->result_set = ResultSet();
   statement->page_token.clear();
   statement->child_jobs.clear();
+  statement->execution_records.clear();
 }
 
 StatusRecordOr<ExecutionPlan> PlanExecution(StatementHandle* statement) {
@@ -180,25 +157,6 @@ StatusRecordOr<tw::PostQueryRequest> BuildSetRequest(
   return request;
 }
 
-void RecordSetFailure(const ExecutionPlan& plan, SQLULEN index,
-                      StatusRecord failure, ExecutionTally& tally) {
-  if (plan.status != nullptr) plan.status[index] = SQL_PARAM_ERROR;
-  tally.any_error = true;
-  tally.last_error = std::move(failure);
-}
-
-void RecordSetSuccess(const ExecutionPlan& plan, SQLULEN index,
-                      QueryOutcome outcome, ExecutionTally& tally) {
-  if (plan.status != nullptr) plan.status[index] = SQL_PARAM_SUCCESS;
-  tally.any_success = true;
-  // An absent count (-1) is unknown and adds nothing.
-  if (outcome.results.num_dml_affected_rows >= 0) {
-    tally.affected_rows = std::max<std::int64_t>(tally.affected_rows, 0) +
-                          outcome.results.num_dml_affected_rows;
-  }
-  tally.last = std::move(outcome);
-}
-
 // Makes the last successful set's result the statement's: a cursor over
 // its first page for a SELECT (or a script whose current child is one),
 // else an executed statement without result columns.
@@ -219,6 +177,7 @@ StatusRecord InstallExecutionResult(StatementHandle* statement,
     child_type = next->statement_type;
   }
   auto result_set = ProcessQueryResultsWithMaxRows(statement, results);
+  const FirstAnswer first_answer = FirstAnswerOf(results);
   results.DropRows();
   if (!result_set.ok()) {
     statement->state = failure_state;
@@ -229,6 +188,7 @@ StatusRecord InstallExecutionResult(StatementHandle* statement,
       (statement_type == "SCRIPT" && child_type == "SELECT")) {
     statement->result_set = std::move(*result_set);
     statement->state = STMT_CURSOR_OPEN;
+    StartStorageReadIfLarge(statement, first_answer, statement_type);
     return StatusRecord();
   }
   statement->GetDescriptorHandle(kImplementationRowDescriptor)
@@ -270,32 +230,13 @@ void StartReadAhead(StatementHandle* statement) {
   if (statement->state == STMT_CURSOR_OPEN) StartPagePrefetch(statement);
 }
 
-}  // namespace
-
-StatusRecord ActuallyProcessExecute(StatementHandle* statement,
-                                    StatementState failure_state,
-                                    bool from_param_data,
-                                    const CancelToken* token) {
-  ResetForExecution(statement);
-  // A statement prepared before a COMMIT or ROLLBACK still runs inside a
-  // transaction in manual-commit mode.
-  StatusRecord begun = BeginTransactionIfNeeded(statement->connection);
-  if (!begun.IsEmpty()) {
-    statement->state = failure_state;
-    return Logged("ActuallyProcessExecute::BeginTransactionIfNeeded:: ", begun);
-  }
-  auto planned = PlanExecution(statement);
-  if (!planned.ok()) {
-    return Logged("ActuallyProcessExecute::GetAttribute::",
-                  planned.record_or_success());
-  }
-  const ExecutionPlan& plan = *planned;
-  if (plan.processed != nullptr) *plan.processed = 0;
-  const std::function<bool()> cancelled = [token] {
-    return token != nullptr && token->cancelled();
-  };
-
-  ExecutionTally tally;
+// Sends the sets one request each, in order; a failed set does not stop
+// the others (a canceled one does). Returns only a data-at-execution
+// parameter's "SQL_NEED_DATA".
+StatusRecord RunEachSet(StatementHandle* statement, const ExecutionPlan& plan,
+                        bool from_param_data,
+                        const std::function<bool()>& cancelled,
+                        ExecutionTally& tally) {
   // Sets sent or refused; ignored sets do not count.
   SQLULEN done = 0;
   for (SQLULEN i = 0; i < plan.set_count; ++i) {
@@ -335,6 +276,43 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
     }
     RecordSetSuccess(plan, i, *std::move(outcome), tally);
   }
+  return StatusRecord();
+}
+
+}  // namespace
+
+StatusRecord ActuallyProcessExecute(StatementHandle* statement,
+                                    StatementState failure_state,
+                                    bool from_param_data,
+                                    const CancelToken* token,
+                                    const InsertBatchLimits& batch_limits) {
+  ResetForExecution(statement);
+  // A statement prepared before a COMMIT or ROLLBACK still runs inside a
+  // transaction in manual-commit mode.
+  StatusRecord begun = BeginTransactionIfNeeded(statement->connection);
+  if (!begun.IsEmpty()) {
+    statement->state = failure_state;
+    return Logged("ActuallyProcessExecute::BeginTransactionIfNeeded:: ", begun);
+  }
+  auto planned = PlanExecution(statement);
+  if (!planned.ok()) {
+    return Logged("ActuallyProcessExecute::GetAttribute::",
+                  planned.record_or_success());
+  }
+  const ExecutionPlan& plan = *planned;
+  if (plan.processed != nullptr) *plan.processed = 0;
+  const std::function<bool()> cancelled = [token] {
+    return token != nullptr && token->cancelled();
+  };
+
+  ExecutionTally tally;
+  const std::optional<ValuesInsert> batched = PlanInsertBatches(plan);
+  StatusRecord stopped =
+      batched ? RunInsertBatches(statement, plan, *batched, from_param_data,
+                                 cancelled, batch_limits, tally)
+              : RunEachSet(statement, plan, from_param_data, cancelled, tally);
+  // Only a data-at-execution parameter stops the sets.
+  if (!stopped.IsEmpty()) return stopped;
   if (!tally.any_success && tally.any_error) {
     statement->state = failure_state;
     return tally.last_error;

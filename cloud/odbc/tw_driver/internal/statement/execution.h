@@ -1,4 +1,5 @@
-// Running a statement: one request per parameter set, the outcome added up
+// Running a statement: one request per parameter set (or, for a plain
+// INSERT of one VALUES tuple, one per batch of sets), the outcome added up
 // over the sets, and the first result installed.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_EXECUTION_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_EXECUTION_H_
@@ -11,6 +12,7 @@
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/async_task.h"
+#include "cloud/odbc/tw_driver/internal/statement/insert_batches.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/tarnwell/v2/minimal/internal/job.h"
 
@@ -24,7 +26,9 @@ namespace odbc_tw_driver_internal {
 inline constexpr std::uint32_t kFirstPageRows = 1000;
 
 // Executes the statement's text once per parameter set and installs the
-// outcome. Each set goes the same road: its request is built, submitted,
+// outcome; an INSERT that `PlanInsertBatches` accepts runs instead as one
+// statement per batch of sets within `batch_limits` (insert_batches.h).
+// Each request goes the same road: its request is built, submitted,
 // waited for until the job is complete and the completed job installed
 // (query_execution.h); the last successful set's result then becomes the
 // statement's: a SELECT's first page as the result set (`STMT_CURSOR_OPEN`,
@@ -38,13 +42,19 @@ inline constexpr std::uint32_t kFirstPageRows = 1000;
 // statement's `cancel_requested`).
 odbc_internal::StatusRecord ActuallyProcessExecute(
     StatementHandle* statement, StatementState failure_state,
-    bool from_param_data, const CancelToken* token = nullptr);
+    bool from_param_data, const CancelToken* token = nullptr,
+    const InsertBatchLimits& batch_limits = InsertBatchLimits());
 
 // Executes `statement_text` directly: escape clauses rewritten unless
 // SQL_ATTR_NOSCAN is on, a dry run only when parameters are bound, then
 // `ActuallyProcessExecute` with `STMT_ALLOCATED` as the failure state.
 odbc_internal::StatusRecord ActuallyProcessExecDirect(
     StatementHandle* statement, const CancelToken* token = nullptr);
+
+// Appends the records the last execution posted before its outcome (the
+// statement's `execution_records`) to its diagnostics, and forgets them;
+// the calls that report an execution's outcome do this first.
+void PostExecutionRecords(StatementHandle* statement);
 
 // The rows of `results` as a result set, cut to SQL_ATTR_MAX_ROWS when
 // that is set and smaller.

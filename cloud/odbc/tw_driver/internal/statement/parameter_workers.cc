@@ -358,6 +358,7 @@ SQLRETURN SQLParamDataInternal(SQLHSTMT statement_handle, SQLPOINTER* value) {
   // The cycle is over whatever the outcome; the next starts at parameter 1.
   statement->data_at_exec_param = 0;
   statement->data_at_exec_put = false;
+  PostExecutionRecords(statement);
   if (!record.IsEmpty()) {
     return Refuse(statement, "SQLParamData::ActuallyProcessExecute:: ",
                   record);

@@ -1,5 +1,7 @@
 #include "cloud/odbc/tw_driver/internal/statement/result_paging.h"
 
+#include "cloud/odbc/tw_driver/internal/storage_read/storage_read_path.h"
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -213,6 +215,7 @@ StatusRecordOr<ResultSet> ProcessQueryResults(
 }
 
 StatusRecord FetchNextPageResultSet(StatementHandle* statement) {
+  if (statement->storage_reader) return FetchNextStorageBlock(statement);
   if (statement->page_token.empty()) {
     return StatusRecord(odbc_internal::kSqlNoDataState,
                         "No more data to return.");

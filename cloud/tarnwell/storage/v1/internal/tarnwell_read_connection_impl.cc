@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "cloud/internal/call_control.h"
 #include "cloud/internal/grpc_connection_helpers.h"
 #include "cloud/internal/grpc_retry_loop.h"
 #include "cloud/internal/make_status.h"
@@ -115,12 +116,20 @@ StreamRange<storage::ReadRowsResponse> TarnwellReadConnectionImpl::ReadRows(
     storage::ReadRowsRequest const& request) {
   auto options = CallOptions();
   auto factory = [stub = stub_, options](storage::ReadRowsRequest const& r) {
-    return stub->ReadRows(std::make_shared<grpc::ClientContext>(), *options,
-                          r);
+    auto context = std::make_shared<grpc::ClientContext>();
+    auto const& hook = options->get<tarnwell_storage_v1::TarnwellReadStreamContextOption>();
+    if (hook) hook(context);
+    return stub->ReadRows(std::move(context), *options, r);
   };
+  // A call control of the options (its cancel, its deadline) ends the
+  // backoff between reopenings early.
+  internal::Sleeper sleeper = SleepFor;
+  if (auto control = internal::FindCallControl(*options)) {
+    sleeper = [control](std::chrono::milliseconds d) { (void)control->Wait(d); };
+  }
   auto stream = std::make_shared<ResumableReadRows>(
       RetryFrom(*options), BackoffFrom(*options),
-      internal::MakeBackoffSleeper(*options, SleepFor, "Backoff"),
+      internal::MakeBackoffSleeper(*options, std::move(sleeper), "Backoff"),
       std::move(factory), AdvanceReadOffset, request);
   return internal::MakeStreamRange<storage::ReadRowsResponse>(
       [stream]() -> std::variant<Status, storage::ReadRowsResponse> {

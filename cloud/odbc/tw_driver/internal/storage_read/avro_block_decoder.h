@@ -1,0 +1,68 @@
+// Decoding the Avro row blocks of the storage read service with avro-c.
+//
+// A session's Avro schema is parsed once; each block of `ReadRowsResponse`
+// is read into the cells of the driver's row cache with the same types,
+// values and NULLs as the JSON pages give: every value is first written in
+// the text form a JSON page carries for it (decimal integers, shortest
+// doubles, epoch seconds for TIMESTAMP, base64 for BYTES, plain decimals
+// for NUMERIC, "[start, end)" for RANGE, the service's {"f":[{"v":...}]}
+// and [{"v":...}] JSON for records and arrays), and those cells then go
+// through the same typing as a page's rows. A block that does not read
+// against the schema, or a schema that does not fit the result's columns,
+// is a clear error, never a crash.
+#ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_
+#define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "absl/strings/string_view.h"
+#include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/results/result_set.h"
+#include "cloud/tarnwell/v2/minimal/internal/row_table.h"
+#include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+
+// The most bytes one value of a block may claim (avro-c allocates what a
+// length says before it reads): more is refused as malformed.
+inline constexpr std::size_t kMaxAvroValueBytes = std::size_t{256} << 20;
+
+class AvroBlockDecoder {
+ public:
+  // A decoder of rows of `fields` written with `avro_schema` (JSON text):
+  // "HY000" when the schema does not parse or is not a record of one field
+  // per column.
+  static odbc_internal::StatusRecordOr<std::unique_ptr<AvroBlockDecoder>> Make(
+      const std::string& avro_schema,
+      std::vector<tarnwell_v2_minimal_internal::TableFieldSchema> fields);
+  ~AvroBlockDecoder();
+  AvroBlockDecoder(const AvroBlockDecoder&) = delete;
+  AvroBlockDecoder& operator=(const AvroBlockDecoder&) = delete;
+
+  // Appends the `row_count` rows of `block` to `rows` in the JSON pages'
+  // text forms. A block that ends early, holds bytes after its rows or a
+  // value that does not read gives "HY000" (rows read before it stay).
+  odbc_internal::StatusRecord DecodeTexts(
+      absl::string_view block, std::int64_t row_count,
+      tarnwell_v2_minimal_internal::RowTable& rows);
+
+  // The rows of `block` typed as a page's rows are (a fresh result set).
+  odbc_internal::StatusRecordOr<ResultSet> Decode(absl::string_view block,
+                                                  std::int64_t row_count);
+
+ private:
+  struct Impl;
+  explicit AvroBlockDecoder(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel
+
+#endif  // TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_

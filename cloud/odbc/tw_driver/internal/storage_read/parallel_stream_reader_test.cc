@@ -1,0 +1,270 @@
+// The parallel reader over the storage read client and the fake's read
+// service: blocks in stream order, every row once across a resumed stream,
+// permanent failures as records, and stops (SQLCancel, the query time-out,
+// closing) that end stalled streams. Runs under ThreadSanitizer too.
+#include "cloud/odbc/tw_driver/internal/storage_read/parallel_stream_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "cloud/common_options.h"
+#include "cloud/credentials.h"
+#include "cloud/grpc_options.h"
+#include "cloud/internal/credentials_impl.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
+#include "cloud/tarnwell/storage/v1/tarnwell_read_client.h"
+#include "cloud/tarnwell/storage/v1/tarnwell_read_connection.h"
+#include "cloud/tarnwell/storage/v1/tarnwell_read_options.h"
+#include "testing/fake_service/grpc/fake_grpc_server.h"
+#include "testing/fake_service/grpc/fake_tarnwell_read_service.h"
+
+namespace korvel {
+namespace cloud {
+namespace odbc_tw_driver_internal {
+namespace {
+
+namespace storage = ::korvel::cloud::tarnwell::storage::v1;
+namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
+using ::korvel::cloud::testing_util::FakeGrpcServer;
+using ::korvel::cloud::testing_util::FakeReadTables;
+using ::korvel::cloud::testing_util::FakeTarnwellReadService;
+using ::testing::HasSubstr;
+
+constexpr char kTable[] = "projects/p/datasets/d/tables/t";
+
+// One table of `rows` rows (id 1.., label "n-<id>"), with a settable fault
+// for the next stream.
+class NumberTables : public FakeReadTables {
+ public:
+  explicit NumberTables(std::int64_t rows) : rows_(rows) {}
+  std::optional<Table> Find(const std::string& table) override {
+    if (table != kTable) return std::nullopt;
+    return Table{nlohmann::json::parse(
+                     R"([{"name":"id","type":"INT64","mode":"REQUIRED"},
+                         {"name":"label","type":"STRING","mode":"NULLABLE"}])"),
+                 rows_};
+  }
+  bool Rows(const std::string&, std::int64_t begin, std::int64_t end,
+            std::string& out) override {
+    for (auto i = begin; i < end; ++i) {
+      if (i != begin) out += ',';
+      out += R"({"f":[{"v":")" + std::to_string(i + 1) + R"("},{"v":"n-)" +
+             std::to_string(i + 1) + R"("}]})";
+    }
+    return true;
+  }
+  StreamFault TakeStreamFault() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto f = fault_;
+    fault_ = StreamFault{};
+    return f;
+  }
+  void Record(const std::string&, const std::string&, std::int64_t) override {}
+  void SetFault(StreamFault f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    fault_ = f;
+  }
+
+ private:
+  std::int64_t rows_;
+  std::mutex mu_;
+  StreamFault fault_;
+};
+
+class NoBackoff : public internal::BackoffPolicy {
+ public:
+  std::unique_ptr<internal::BackoffPolicy> clone() const override {
+    return std::make_unique<NoBackoff>();
+  }
+  std::chrono::milliseconds OnCompletion() override {
+    return std::chrono::milliseconds(0);
+  }
+};
+
+class ParallelStreamReaderTest : public ::testing::Test {
+ protected:
+  void Start(std::int64_t rows) {
+    server_ = FakeGrpcServer::Start();
+    ASSERT_NE(server_, nullptr);
+    tables_ = std::make_shared<NumberTables>(rows);
+    service_ = FakeTarnwellReadService::Install(*server_, tables_);
+    grpc::ChannelArguments args;
+    args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+    client_ = std::make_shared<tarnwell_storage_v1::TarnwellReadClient>(
+        tarnwell_storage_v1::MakeTarnwellReadConnection(
+            Options{}
+                .set<EndpointOption>(server_->tls_address())
+                .set<CARootsFilePathOption>(server_->ca_path())
+                .set<GrpcChannelArgumentsNativeOption>(args)
+                .set<UnifiedCredentialsOption>(
+                    std::make_shared<internal::AccessTokenConfig>(
+                        AccessToken{"t", std::chrono::system_clock::now()}))
+                .set<tarnwell_storage_v1::TarnwellReadBackoffPolicyOption>(
+                    std::make_shared<NoBackoff>())));
+  }
+
+  std::unique_ptr<ParallelStreamReader> Reader(int streams) {
+    storage::CreateReadSessionRequest request;
+    request.mutable_read_session()->set_table(kTable);
+    request.mutable_read_session()->set_data_format(storage::AVRO);
+    request.set_max_stream_count(streams);
+    auto session = client_->CreateReadSession(request);
+    EXPECT_TRUE(session.ok()) << session.status();
+    if (!session.ok()) return nullptr;
+    std::vector<std::string> names;
+    for (const auto& s : session->streams()) names.push_back(s.name());
+    streams_ = names;
+    std::vector<tw::TableFieldSchema> fields(2);
+    fields[0].name = "id";
+    fields[0].type = "INT64";
+    fields[0].mode = "REQUIRED";
+    fields[1].name = "label";
+    fields[1].type = "STRING";
+    fields[1].mode = "NULLABLE";
+    auto client = client_;
+    return std::make_unique<ParallelStreamReader>(
+        std::move(names),
+        [client](const storage::ReadRowsRequest& r, Options o) {
+          return client->ReadRows(r, std::move(o));
+        },
+        session->avro_schema().schema(), std::move(fields));
+  }
+
+  // Every id handed out, in order, and the record that ended the read.
+  static std::vector<std::int64_t> Drain(ParallelStreamReader& reader,
+                                         odbc_internal::StatusRecord& ending) {
+    std::vector<std::int64_t> ids;
+    for (;;) {
+      auto next = reader.Next(nullptr);
+      if (!next.ok()) {
+        ending = next.record_or_success();
+        return ids;
+      }
+      if (!next->has_value()) return ids;
+      for (const auto& row : (*next)->rows) {
+        std::int64_t id = 0;
+        std::memcpy(&id, row[0].data(), sizeof id);
+        ids.push_back(id);
+      }
+    }
+  }
+
+  static std::vector<std::int64_t> Ids(std::int64_t n) {
+    std::vector<std::int64_t> ids(n);
+    for (std::int64_t i = 0; i != n; ++i) ids[i] = i + 1;
+    return ids;
+  }
+
+  std::unique_ptr<FakeGrpcServer> server_;
+  std::shared_ptr<NumberTables> tables_;
+  std::shared_ptr<FakeTarnwellReadService> service_;
+  std::vector<std::string> streams_;
+  std::shared_ptr<tarnwell_storage_v1::TarnwellReadClient> client_;
+};
+
+TEST_F(ParallelStreamReaderTest, BlocksComeInStreamOrder) {
+  Start(50000);
+  for (int streams : {1, 4, 8}) {
+    SCOPED_TRACE(streams);
+    auto reader = Reader(streams);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->stream_count(), static_cast<std::size_t>(streams));
+    odbc_internal::StatusRecord ending;
+    EXPECT_EQ(Drain(*reader, ending), Ids(50000));
+    EXPECT_TRUE(ending.IsEmpty()) << ending.message;
+  }
+}
+
+TEST_F(ParallelStreamReaderTest, ATransientFailureResumesAtItsOffset) {
+  Start(20000);
+  FakeReadTables::StreamFault fault;
+  fault.after_rows = 5000;
+  fault.code = grpc::StatusCode::UNAVAILABLE;
+  tables_->SetFault(fault);
+  auto reader = Reader(1);
+  ASSERT_NE(reader, nullptr);
+  odbc_internal::StatusRecord ending;
+  EXPECT_EQ(Drain(*reader, ending), Ids(20000));
+  EXPECT_TRUE(ending.IsEmpty()) << ending.message;
+  EXPECT_THAT(service_->Offsets(streams_[0]), ::testing::ElementsAre(0, 5000));
+}
+
+TEST_F(ParallelStreamReaderTest, APermanentFailureIsARecordNamingTheService) {
+  Start(20000);
+  FakeReadTables::StreamFault fault;
+  fault.after_rows = 0;
+  fault.code = grpc::StatusCode::PERMISSION_DENIED;
+  tables_->SetFault(fault);
+  auto reader = Reader(1);
+  ASSERT_NE(reader, nullptr);
+  odbc_internal::StatusRecord ending;
+  EXPECT_TRUE(Drain(*reader, ending).empty());
+  EXPECT_FALSE(ending.IsEmpty());
+  EXPECT_THAT(ending.message, HasSubstr("storage read service"));
+}
+
+TEST_F(ParallelStreamReaderTest, StopsEndStalledStreams) {
+  Start(20000);
+  struct Case {
+    const char* name;
+    std::uint64_t timeout_seconds;  // of the bound; 0: cancelled
+    const char* sql_state;
+  } const cases[] = {{"cancel", 0, "HY008"}, {"query time-out", 1, "HYT00"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReadTables::StreamFault fault;
+    fault.after_rows = 10;
+    fault.hang = true;
+    tables_->SetFault(fault);
+    // One stream: the fault is the next opening's.
+    auto reader = Reader(1);
+    ASSERT_NE(reader, nullptr);
+    auto first = reader->Next(nullptr);
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first->has_value());
+    EXPECT_EQ((*first)->rows.size(), 10u);
+    auto bound = odbc_tarnwell_client_interface::MakeCallBound(
+        odbc_tarnwell_client_interface::BoundKind::kQuery, c.timeout_seconds);
+    if (c.timeout_seconds == 0) bound->Cancel();
+    auto next = reader->Next(bound);
+    ASSERT_FALSE(next.ok());
+    EXPECT_EQ(next.record_or_success().sql_state, c.sql_state);
+    // The readers are gone: stopping again returns at once.
+    reader->Stop();
+  }
+}
+
+TEST_F(ParallelStreamReaderTest, TheStatementsStopReachesAWaitingNext) {
+  Start(20000);
+  FakeReadTables::StreamFault fault;
+  fault.after_rows = 0;
+  fault.hang = true;
+  tables_->SetFault(fault);
+  auto reader = Reader(1);
+  ASSERT_NE(reader, nullptr);
+  // SQLCancel from another thread cancels the reader's stop.
+  std::thread canceller([stop = reader->stop()] { stop->Cancel(); });
+  auto next = reader->Next(nullptr);
+  canceller.join();
+  ASSERT_FALSE(next.ok());
+  EXPECT_EQ(next.record_or_success().sql_state, "HY008");
+}
+
+TEST_F(ParallelStreamReaderTest, ClosingEarlyJoinsReadersOnFullQueues) {
+  Start(200000);
+  auto reader = Reader(4);
+  ASSERT_NE(reader, nullptr);
+  auto first = reader->Next(nullptr);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(first->has_value());
+  reader.reset();  // the readers wait on full queues or on the network
+}
+
+}  // namespace
+}  // namespace odbc_tw_driver_internal
+}  // namespace cloud
+}  // namespace korvel

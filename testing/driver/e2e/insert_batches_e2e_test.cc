@@ -1,0 +1,298 @@
+// Parameter arrays on a plain INSERT ... VALUES through the unixODBC Driver
+// Manager against the local service fake: one statement per batch of sets
+// (10,000 parameters at most), the status array, the processed count, the
+// row count and the records of a batch that fails in the middle; a batch
+// retried after a lost answer inserts once; manual commit; SQLGetInfo; and
+// pyodbc's executemany with and without fast_executemany.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "testing/driver/e2e/odbc_e2e_harness.h"
+
+namespace {
+
+using ::korvel::cloud::odbc_e2e::CommandRun;
+using ::korvel::cloud::odbc_e2e::ConnectedStatementTest;
+using ::korvel::cloud::odbc_e2e::FakeEnvironment;
+using ::korvel::cloud::odbc_e2e::PostKnob;
+using ::korvel::cloud::odbc_e2e::RequestRecord;
+using ::korvel::cloud::odbc_e2e::RunCommand;
+using ::korvel::cloud::odbc_e2e::kInstrumentedDriver;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new FakeEnvironment("/tmp/tw_insert_batches_e2e_XXXXXX", "demo-project"));
+
+const std::string& FakeUrl() { return FakeEnvironment::setup_.endpoints.http; }
+
+constexpr char kInsertOrders[] =
+    "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
+    "VALUES (?, ?, ?, ?)";
+
+// The request ids of the fake's jobs.query calls of executions with
+// parameters ("odbc_batch_..."; statements without parameters, such as a
+// BEGIN, get ids of another form).
+std::vector<std::string> QueryRequestIds() {
+  std::vector<std::string> ids;
+  const nlohmann::json record = RequestRecord(FakeUrl());
+  for (const auto& call : record["requests"]) {
+    const std::string id = call["requestId"];
+    if (call["endpoint"] == "jobs.query" && id.rfind("odbc_batch_", 0) == 0) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+int DryRuns() {
+  int count = 0;
+  const nlohmann::json record = RequestRecord(FakeUrl());
+  for (const auto& call : record["requests"]) {
+    count += call["dryRun"].get<bool>() ? 1 : 0;
+  }
+  return count;
+}
+
+struct Record {
+  std::string state;
+  std::string message;
+  SQLLEN row = 0;
+};
+
+std::vector<Record> Records(SQLHSTMT statement) {
+  std::vector<Record> records;
+  for (SQLSMALLINT i = 1;; ++i) {
+    SQLCHAR state[6] = {};
+    SQLCHAR message[1024] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, i, state,
+                                     &native, message, sizeof message,
+                                     &length))) {
+      break;
+    }
+    Record record{reinterpret_cast<char*>(state),
+                  reinterpret_cast<char*>(message), 0};
+    SQLGetDiagField(SQL_HANDLE_STMT, statement, i, SQL_DIAG_ROW_NUMBER,
+                    &record.row, 0, nullptr);
+    records.push_back(record);
+  }
+  return records;
+}
+
+// The four columns of `shop.orders` for `n` sets, bound column-wise:
+// order ids from `first_id` (the sets of `null_ids` with a NULL id, which
+// the table refuses), customer 1, amount 1.25, 2024-05-01.
+class OrderArrays {
+ public:
+  OrderArrays(std::size_t n, SQLBIGINT first_id,
+              const std::set<std::size_t>& null_ids = {})
+      : ids_(n), id_indicators_(n, 0), customers_(n, 1), amounts_(n),
+        amount_lengths_(n, SQL_NTS), days_(n), statuses_(n, 99) {
+    for (std::size_t i = 0; i < n; ++i) {
+      ids_[i] = first_id + static_cast<SQLBIGINT>(i);
+      if (null_ids.count(i) != 0) id_indicators_[i] = SQL_NULL_DATA;
+      std::snprintf(amounts_[i].text, sizeof amounts_[i].text, "1.25");
+      days_[i] = SQL_DATE_STRUCT{2024, 5, 1};
+    }
+  }
+
+  // Binds the arrays, the status array and the processed count.
+  void Bind(SQLHSTMT statement) {
+    ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE,
+                             reinterpret_cast<SQLPOINTER>(ids_.size()), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR,
+                             statuses_.data(), 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_PARAMS_PROCESSED_PTR,
+                             &processed_, 0),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT,
+                               SQL_BIGINT, 0, 0, ids_.data(), 0,
+                               id_indicators_.data()),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_SBIGINT,
+                               SQL_BIGINT, 0, 0, customers_.data(), 0,
+                               nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(statement, 3, SQL_PARAM_INPUT, SQL_C_CHAR,
+                               SQL_NUMERIC, 10, 2, amounts_.data(),
+                               sizeof amounts_[0].text,
+                               amount_lengths_.data()),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(statement, 4, SQL_PARAM_INPUT, SQL_C_TYPE_DATE,
+                               SQL_TYPE_DATE, 10, 0, days_.data(), 0, nullptr),
+              SQL_SUCCESS);
+  }
+
+  const std::vector<SQLUSMALLINT>& statuses() const { return statuses_; }
+  SQLULEN processed() const { return processed_; }
+
+ private:
+  struct Amount {
+    char text[8];
+  };
+  std::vector<SQLBIGINT> ids_;
+  std::vector<SQLLEN> id_indicators_;
+  std::vector<SQLBIGINT> customers_;
+  std::vector<Amount> amounts_;
+  std::vector<SQLLEN> amount_lengths_;
+  std::vector<SQL_DATE_STRUCT> days_;
+  std::vector<SQLUSMALLINT> statuses_;
+  SQLULEN processed_ = 77;
+};
+
+class InsertBatchesE2eTest : public ConnectedStatementTest<> {
+ protected:
+  // The orders whose ids lie in [low, high], counted through `dbc`.
+  long CountOrders(SQLHDBC dbc, long low, long high) {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQL_SUCCESS);
+    const std::string sql =
+        "SELECT COUNT(*) FROM `shop.orders` WHERE order_id BETWEEN " +
+        std::to_string(low) + " AND " + std::to_string(high);
+    std::string copy = sql;
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(
+        statement, reinterpret_cast<SQLCHAR*>(&copy[0]), SQL_NTS)));
+    SQLBIGINT count = -1;
+    EXPECT_EQ(SQLFetch(statement), SQL_SUCCESS);
+    SQLGetData(statement, 1, SQL_C_SBIGINT, &count, 0, nullptr);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return static_cast<long>(count);
+  }
+
+  SQLRETURN ExecDirect(SQLHSTMT statement, const char* sql) {
+    std::string copy = sql;
+    return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(&copy[0]),
+                         SQL_NTS);
+  }
+};
+
+// 7,500 sets of four parameters: batches of 2,500 sets; the second batch
+// holds a NULL id, which the table refuses. The first batch's rows are
+// stored, the second's not, the third is never sent.
+TEST_F(InsertBatchesE2eTest, ABatchFailingInTheMiddle) {
+  const std::size_t n = 7500;
+  const long first = 100000;
+  OrderArrays orders(n, first, {3000});
+  orders.Bind(statement_);
+  ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+  EXPECT_EQ(ExecDirect(statement_, kInsertOrders), SQL_SUCCESS_WITH_INFO);
+
+  const std::vector<SQLUSMALLINT>& statuses = orders.statuses();
+  for (std::size_t i = 0; i < n; ++i) {
+    const SQLUSMALLINT expected = i < 2500   ? SQL_PARAM_SUCCESS
+                                  : i < 5000 ? SQL_PARAM_ERROR
+                                             : SQL_PARAM_UNUSED;
+    ASSERT_EQ(statuses[i], expected) << "set " << i;
+  }
+  EXPECT_EQ(orders.processed(), 5000u);
+  const std::vector<Record> records = Records(statement_);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_NE(records[0].state, "01S01");
+  EXPECT_THAT(records[0].message, HasSubstr("[Tarnwell]"));
+  EXPECT_EQ(records[0].row, 2501);
+  EXPECT_EQ(records[1].state, "01S01");
+  SQLLEN rows = -7;
+  ASSERT_EQ(SQLRowCount(statement_, &rows), SQL_SUCCESS);
+  EXPECT_EQ(rows, 2500);
+
+  const std::vector<std::string> sent = QueryRequestIds();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_THAT(sent[0], EndsWith("_0"));
+  EXPECT_THAT(sent[1], EndsWith("_2500"));
+  EXPECT_EQ(DryRuns(), 1);
+  EXPECT_EQ(CountOrders(dbc_, first, first + 2499), 2500);
+  EXPECT_EQ(CountOrders(dbc_, first + 2500, first + 7499), 0);
+}
+
+// The answer to the batch is lost after it ran (a 503 after running): the
+// retry carries the same request id, the service answers it from the first
+// run, and the rows are stored once.
+TEST_F(InsertBatchesE2eTest, ARetriedBatchInsertsOnce) {
+  const long first = 200000;
+  OrderArrays orders(3, first);
+  orders.Bind(statement_);
+  ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+  ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/knobs",
+                       R"({"endpoint": "jobs.query", )"
+                       R"("fail": {"after_running": true}})"));
+  ASSERT_EQ(ExecDirect(statement_, kInsertOrders), SQL_SUCCESS);
+  EXPECT_EQ(orders.statuses(),
+            std::vector<SQLUSMALLINT>(3, SQL_PARAM_SUCCESS));
+  const std::vector<std::string> sent = QueryRequestIds();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], sent[1]);
+  EXPECT_EQ(CountOrders(dbc_, first, first + 2), 3);
+  SQLLEN rows = 0;
+  ASSERT_EQ(SQLRowCount(statement_, &rows), SQL_SUCCESS);
+  EXPECT_EQ(rows, 3);
+}
+
+// In manual-commit mode the batches run inside the transaction: a ROLLBACK
+// removes every row of the array, a COMMIT keeps them.
+TEST_F(InsertBatchesE2eTest, ManualCommit) {
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_SUCCESS);
+  SQLCHAR in[] = "DSN=TarnwellFake;EnableSession=1";
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, in, SQL_NTS,
+                                             nullptr, 0, nullptr,
+                                             SQL_DRIVER_NOPROMPT)));
+  ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                              0),
+            SQL_SUCCESS);
+  const long first = 300000;
+  for (const SQLSMALLINT completion : {SQL_ROLLBACK, SQL_COMMIT}) {
+    SCOPED_TRACE(completion == SQL_COMMIT ? "commit" : "rollback");
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQL_SUCCESS);
+    OrderArrays orders(4, first);
+    orders.Bind(statement);
+    ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+    ASSERT_EQ(ExecDirect(statement, kInsertOrders), SQL_SUCCESS);
+    EXPECT_EQ(QueryRequestIds().size(), 1u);
+    EXPECT_EQ(CountOrders(dbc, first, first + 3), 4);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, completion), SQL_SUCCESS);
+    EXPECT_EQ(CountOrders(dbc_, first, first + 3),
+              completion == SQL_COMMIT ? 4 : 0);
+  }
+  EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+}
+
+TEST_F(InsertBatchesE2eTest, GetInfoDescribesTheArrays) {
+  SQLUINTEGER counts = 99;
+  SQLUINTEGER selects = 99;
+  ASSERT_EQ(SQLGetInfo(dbc_, SQL_PARAM_ARRAY_ROW_COUNTS, &counts, 0, nullptr),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLGetInfo(dbc_, SQL_PARAM_ARRAY_SELECTS, &selects, 0, nullptr),
+            SQL_SUCCESS);
+  EXPECT_EQ(counts, static_cast<SQLUINTEGER>(SQL_PARC_NO_BATCH));
+  EXPECT_EQ(selects, static_cast<SQLUINTEGER>(SQL_PAS_NO_SELECT));
+}
+
+TEST(InsertBatchesPyodbcTest, ExecutemanyWithAndWithoutFastExecutemany) {
+  if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
+  const char* source = std::getenv("TW_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "run through ctest, which sets TW_SOURCE_DIR";
+  CommandRun run = RunCommand(
+      "/usr/bin/python3 '" + std::string(source) +
+      "/testing/driver/e2e/pyodbc_batch_cases.py' TarnwellFake '" + FakeUrl() +
+      "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("ok all"));
+}
+
+}  // namespace
