@@ -15,8 +15,9 @@
 // DATA_FORMAT_UNSPECIFIED; ARROW is FAILED_PRECONDITION, an unknown table
 // NOT_FOUND) with the table's Avro schema and splits its rows into up to
 // `max_stream_count` contiguous streams (at most 16); ReadRows sends the
-// stream's rows from the request's offset in Avro blocks, each encoded
-// when the one before it has been written. The tables' stream fault, taken
+// stream's rows from the request's offset in Avro blocks, encoded ahead
+// (two at most) on a thread of the opening's own from the cells of the
+// tables' row source. The tables' stream fault, taken
 // by each opening, cuts it after a number of rows with a status, or hangs
 // it there until the client cancels.
 #ifndef TW_TESTING_FAKE_SERVICE_GRPC_FAKE_TARNWELL_READ_SERVICE_H_
