@@ -1,7 +1,7 @@
-/* What the ODBC benches share: diagnostics on failure, a monotonic clock,
- * the client's CPU time, and the column-wise binding of the bench table's
- * ten columns in arrays of kArray rows, the way a bulk-reading application
- * binds them. */
+/* What the ODBC benches share: the connect, diagnostics on failure, a
+ * monotonic clock, the client's CPU time, and the column-wise binding of the
+ * bench table's ten columns in arrays of kArray rows, the way a bulk-reading
+ * application binds them. */
 #ifndef TW_BENCH_ODBC_BENCH_UTIL_H_
 #define TW_BENCH_ODBC_BENCH_UTIL_H_
 
@@ -39,6 +39,32 @@ static inline void ReportFailure(const char* program, SQLSMALLINT type,
        ++i) {
     fprintf(stderr, "  %s %s\n", state, message);
   }
+}
+
+/* Connects `*dbc`, allocated from `env`, to the bench warehouse through the
+ * driver library `driver` with the service-account key file `key`, the
+ * fake's HTTPS address `https` and the CA file `ca`; 0 on success, and on
+ * failure prints the diagnostics and leaves `*dbc` null. */
+static inline int ConnectBench(const char* program, SQLHENV env,
+                               const char* driver, const char* key,
+                               const char* https, const char* ca,
+                               SQLHDBC* dbc) {
+  char connection[4096];
+  snprintf(connection, sizeof connection,
+           "Driver=%s;OAuthMechanism=0;KeyFilePath=%s;"
+           "PrivateEndpointLinkUris=TARNWELL=%s;TrustedCerts=%s;"
+           "Catalog=demo-project;",
+           driver, key, https, ca);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, dbc);
+  if (!SQL_SUCCEEDED(SQLDriverConnect(*dbc, NULL, (SQLCHAR*)connection,
+                                      SQL_NTS, NULL, 0, NULL,
+                                      SQL_DRIVER_NOPROMPT))) {
+    ReportFailure(program, SQL_HANDLE_DBC, *dbc, "SQLDriverConnect");
+    SQLFreeHandle(SQL_HANDLE_DBC, *dbc);
+    *dbc = SQL_NULL_HDBC;
+    return 1;
+  }
+  return 0;
 }
 
 static inline double Seconds(void) {

@@ -111,22 +111,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "odbc_fetch_bench: no endpoints from the fake: %s\n", line);
     goto stop;
   }
-  char connection[4096];
-  snprintf(connection, sizeof connection,
-           "Driver=%s;OAuthMechanism=0;KeyFilePath=%s;"
-           "PrivateEndpointLinkUris=TARNWELL=%s;TrustedCerts=%s;"
-           "Catalog=demo-project;",
-           driver, key, https, ca);
-
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR*)connection, SQL_NTS,
-                                      NULL, 0, NULL, SQL_DRIVER_NOPROMPT))) {
-    ReportFailure("odbc_fetch_bench", SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
+  if (ConnectBench("odbc_fetch_bench", env, driver, key, https, ca, &dbc) !=
+      0) {
     goto free_env;
   }
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
@@ -166,7 +157,7 @@ disconnect:
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   SQLDisconnect(dbc);
 free_env:
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  if (dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
 stop:
   close(in[1]);

@@ -52,22 +52,8 @@ struct Rows {
 
 static int Connect(const struct Settings* settings, SQLHENV env,
                    SQLHDBC* dbc) {
-  char connection[4096];
-  snprintf(connection, sizeof connection,
-           "Driver=%s;OAuthMechanism=0;KeyFilePath=%s;"
-           "PrivateEndpointLinkUris=TARNWELL=%s;TrustedCerts=%s;"
-           "Catalog=demo-project;",
-           settings->driver, settings->key, settings->https, settings->ca);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, dbc);
-  if (!SQL_SUCCEEDED(SQLDriverConnect(*dbc, NULL, (SQLCHAR*)connection,
-                                      SQL_NTS, NULL, 0, NULL,
-                                      SQL_DRIVER_NOPROMPT))) {
-    ReportFailure(kProgram, SQL_HANDLE_DBC, *dbc, "SQLDriverConnect");
-    SQLFreeHandle(SQL_HANDLE_DBC, *dbc);
-    *dbc = SQL_NULL_HDBC;
-    return 1;
-  }
-  return 0;
+  return ConnectBench(kProgram, env, settings->driver, settings->key,
+                      settings->https, settings->ca, dbc);
 }
 
 /* Runs `sql` and returns its first column as a number (0 without rows);

@@ -14,29 +14,17 @@ import tempfile
 import unittest
 import urllib.request
 
+from fake_process import FakeProcess
+
 LIBRARY = None
 FAKE = None
 
 
-class FakeService:
+class FakeService(FakeProcess):
     """tarnwell_fake --seed catalog; stopped by closing its standard input."""
 
     def __init__(self, directory):
-        pki = os.path.join(directory, "pki")
-        os.mkdir(pki, 0o700)
-        self.process = subprocess.Popen(
-            [FAKE, "--seed", "catalog", "--pki-dir", pki],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, text=True)
-        self.endpoints = json.loads(self.process.stdout.readline())
-
-    def stop(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        super().__init__(FAKE, "catalog", directory)
 
     def knob(self, path, body):
         request = urllib.request.Request(

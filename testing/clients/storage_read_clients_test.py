@@ -12,37 +12,24 @@ import hashlib
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import threading
 import unittest
 import urllib.request
 
+from fake_process import FakeProcess
+
 LIBRARY = None
 FAKE = None
 BENCH_ROWS = 200000
 
 
-class FakeService:
+class FakeService(FakeProcess):
     """tarnwell_fake; stopped by closing its standard input."""
 
     def __init__(self, directory):
-        pki = os.path.join(directory, "pki")
-        os.mkdir(pki, 0o700)
-        self.process = subprocess.Popen(
-            [FAKE, "--seed", "demo,bench:%d" % BENCH_ROWS, "--pki-dir", pki],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, text=True)
-        self.endpoints = json.loads(self.process.stdout.readline())
-
-    def stop(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        super().__init__(FAKE, "demo,bench:%d" % BENCH_ROWS, directory)
 
     def post(self, path, body):
         request = urllib.request.Request(

@@ -24,7 +24,7 @@ using ::korvel::cloud::odbc_e2e::ConnectedStatementTest;
 using ::korvel::cloud::odbc_e2e::FakeEnvironment;
 using ::korvel::cloud::odbc_e2e::PostKnob;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
-using ::korvel::cloud::odbc_e2e::RunCommand;
+using ::korvel::cloud::odbc_e2e::RunPyodbcCases;
 using ::korvel::cloud::odbc_e2e::kInstrumentedDriver;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -287,10 +287,7 @@ TEST(InsertBatchesPyodbcTest, ExecutemanyWithAndWithoutFastExecutemany) {
   if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
   const char* source = std::getenv("TW_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "run through ctest, which sets TW_SOURCE_DIR";
-  CommandRun run = RunCommand(
-      "/usr/bin/python3 '" + std::string(source) +
-      "/testing/driver/e2e/pyodbc_batch_cases.py' TarnwellFake '" + FakeUrl() +
-      "'");
+  CommandRun run = RunPyodbcCases(source, "pyodbc_batch_cases.py");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("ok all"));
 }

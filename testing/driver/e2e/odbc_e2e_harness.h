@@ -509,6 +509,16 @@ inline constexpr bool kInstrumentedDriver = false;
 inline constexpr bool kInstrumentedDriver = false;
 #endif
 
+// Runs the pyodbc case script `script` of testing/driver/e2e in the source
+// tree `source` under /usr/bin/python3, with the data source TarnwellFake
+// and the fake's plain HTTP address as its arguments.
+inline CommandRun RunPyodbcCases(const char* source,
+                                 const std::string& script) {
+  return RunCommand("/usr/bin/python3 '" + std::string(source) +
+                    "/testing/driver/e2e/" + script + "' TarnwellFake '" +
+                    FakeEnvironment::setup_.endpoints.http + "'");
+}
+
 }  // namespace odbc_e2e
 }  // namespace cloud
 }  // namespace korvel

@@ -25,7 +25,7 @@ using ::korvel::cloud::odbc_e2e::FirstState;
 using ::korvel::cloud::odbc_e2e::kInstrumentedDriver;
 using ::korvel::cloud::odbc_e2e::PostToFake;
 using ::korvel::cloud::odbc_e2e::RequestRecord;
-using ::korvel::cloud::odbc_e2e::RunCommand;
+using ::korvel::cloud::odbc_e2e::RunPyodbcCases;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -283,10 +283,7 @@ TEST_F(ParameterTypesE2eTest, PyodbcValuesComeBackWithTheirTypes) {
   if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
   const char* source = std::getenv("TW_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "run through ctest, which sets TW_SOURCE_DIR";
-  CommandRun run = RunCommand(
-      "/usr/bin/python3 '" + std::string(source) +
-      "/testing/driver/e2e/pyodbc_parameter_type_cases.py' TarnwellFake '" +
-      FakeEnvironment::setup_.endpoints.http + "'");
+  CommandRun run = RunPyodbcCases(source, "pyodbc_parameter_type_cases.py");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("ok all"));
 }

@@ -30,7 +30,7 @@ using ::testing::HasSubstr;
 using ::korvel::cloud::odbc_e2e::CommandRun;
 using ::korvel::cloud::odbc_e2e::ConnectedStatementTest;
 using ::korvel::cloud::odbc_e2e::FakeEnvironment;
-using ::korvel::cloud::odbc_e2e::RunCommand;
+using ::korvel::cloud::odbc_e2e::RunPyodbcCases;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
     new FakeEnvironment("/tmp/tw_parameters_e2e_XXXXXX", "demo-project"));
@@ -307,10 +307,7 @@ TEST(ParametersPyodbcTest, PyodbcCases) {
   if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
   const char* source = std::getenv("TW_SOURCE_DIR");
   ASSERT_NE(source, nullptr) << "run through ctest, which sets TW_SOURCE_DIR";
-  CommandRun run = RunCommand(
-      "/usr/bin/python3 '" + std::string(source) +
-      "/testing/driver/e2e/pyodbc_parameter_cases.py' TarnwellFake '" +
-      FakeEnvironment::setup_.endpoints.http + "'");
+  CommandRun run = RunPyodbcCases(source, "pyodbc_parameter_cases.py");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("ok all"));
 }

@@ -9,36 +9,18 @@ end, and exits non-zero at the first failure.
 """
 import datetime
 import decimal
-import json
-import sys
-import urllib.request
 
 import pyodbc
 
-DSN = sys.argv[1]
-FAKE = sys.argv[2]
-
-
-def fake_post(route, body):
-    request = urllib.request.Request(FAKE + route, data=json.dumps(body).encode(),
-                                     method="POST")
-    with urllib.request.urlopen(request, timeout=30) as answer:
-        answer.read()
+from pyodbc_fake import DSN, check, fake_post, fake_requests
 
 
 def executions():
     """The jobs.query calls of executions with parameters."""
-    with urllib.request.urlopen(FAKE + "/_fake/requests", timeout=30) as answer:
-        record = json.load(answer)
-    return [r for r in record["requests"]
+    requests = fake_requests()
+    return [r for r in requests
             if r["endpoint"] == "jobs.query"
             and r.get("requestId", "").startswith("odbc_batch_")]
-
-
-def check(name, got, expected):
-    if got != expected:
-        raise SystemExit("%s: got %r, expected %r" % (name, got, expected))
-    print("ok", name)
 
 
 INSERT = ("INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "

@@ -7,37 +7,19 @@ the first failure.
 """
 import datetime
 import decimal
-import json
-import sys
-import urllib.request
 
 import pyodbc
 
-DSN = sys.argv[1]
-FAKE = sys.argv[2]
-
-
-def fake_post(route, body):
-    request = urllib.request.Request(FAKE + route, data=json.dumps(body).encode(),
-                                     method="POST")
-    with urllib.request.urlopen(request, timeout=30) as answer:
-        answer.read()
+from pyodbc_fake import DSN, check, fake_post, fake_requests
 
 
 def transaction_queries():
     """The BEGIN, COMMIT and ROLLBACK texts the fake received, in order."""
-    with urllib.request.urlopen(FAKE + "/_fake/requests", timeout=30) as answer:
-        record = json.load(answer)
+    requests = fake_requests()
     words = ("BEGIN", "COMMIT", "ROLLBACK")
-    return [r["query"].split()[0].upper() for r in record["requests"]
+    return [r["query"].split()[0].upper() for r in requests
             if r.get("query", "").split()[:1]
             and r["query"].split()[0].upper() in words]
-
-
-def check(name, got, expected):
-    if got != expected:
-        raise SystemExit("%s: got %r, expected %r" % (name, got, expected))
-    print("ok", name)
 
 
 def main():

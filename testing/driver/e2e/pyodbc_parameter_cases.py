@@ -5,33 +5,14 @@ the environment; the data source is the first argument, the fake's plain
 HTTP address the second. Prints "ok <case>" per case, "ok all" at the end,
 and exits non-zero at the first failure.
 """
-import json
-import sys
-import urllib.request
-
 import pyodbc
 
-DSN = sys.argv[1]
-FAKE = sys.argv[2]
-
-
-def fake_post(route, body):
-    request = urllib.request.Request(FAKE + route, data=json.dumps(body).encode(),
-                                     method="POST")
-    with urllib.request.urlopen(request, timeout=30) as answer:
-        answer.read()
+from pyodbc_fake import DSN, check, fake_post, fake_requests
 
 
 def received_queries():
-    with urllib.request.urlopen(FAKE + "/_fake/requests", timeout=30) as answer:
-        record = json.load(answer)
-    return [r["query"] for r in record["requests"] if r.get("query")]
-
-
-def check(name, got, expected):
-    if got != expected:
-        raise SystemExit("%s: got %r, expected %r" % (name, got, expected))
-    print("ok", name)
+    requests = fake_requests()
+    return [r["query"] for r in requests if r.get("query")]
 
 
 def main():

@@ -8,34 +8,16 @@ at the end, and exits non-zero at the first failure.
 """
 import datetime
 import decimal
-import json
-import sys
-import urllib.request
 
 import pyodbc
 
-DSN = sys.argv[1]
-FAKE = sys.argv[2]
-
-
-def fake_post(route, body):
-    request = urllib.request.Request(FAKE + route, data=json.dumps(body).encode(),
-                                     method="POST")
-    with urllib.request.urlopen(request, timeout=30) as answer:
-        answer.read()
+from pyodbc_fake import DSN, check, fake_post, fake_requests
 
 
 def sent_parameter_types():
-    with urllib.request.urlopen(FAKE + "/_fake/requests", timeout=30) as answer:
-        record = json.load(answer)
-    return [r.get("parameterTypes", []) for r in record["requests"]
+    requests = fake_requests()
+    return [r.get("parameterTypes", []) for r in requests
             if r.get("query") and not r.get("dryRun")]
-
-
-def check(name, got, expected):
-    if got != expected:
-        raise SystemExit("%s: got %r, expected %r" % (name, got, expected))
-    print("ok", name)
 
 
 CASES = [

@@ -7,43 +7,25 @@ in the environment; the data source is the first argument, the fake's plain
 HTTP address the second. Prints "ok <case>" per case and exits non-zero at
 the first failure.
 """
-import json
-import sys
-import urllib.request
-
 import pyodbc
 
-DSN = sys.argv[1]
-FAKE = sys.argv[2]
+from pyodbc_fake import DSN, check, fake_post, fake_requests
+
 WORDS = ("BEGIN", "COMMIT", "ROLLBACK")
-
-
-def fake_post(route, body):
-    request = urllib.request.Request(FAKE + route, data=json.dumps(body).encode(),
-                                     method="POST")
-    with urllib.request.urlopen(request, timeout=30) as answer:
-        answer.read()
 
 
 def sent():
     """The query and insert calls the fake received since the last reset:
     (first word of the text, whether it asked for a new session, the
     session id it carried)."""
-    with urllib.request.urlopen(FAKE + "/_fake/requests", timeout=30) as answer:
-        record = json.load(answer)
+    requests = fake_requests()
     return [(r["query"].split()[0].upper(), r["createSession"], r["sessionId"])
-            for r in record["requests"]
+            for r in requests
             if r["endpoint"] in ("jobs.query", "jobs.insert") and r["query"]]
 
 
 def transaction_words():
     return [word for word, _, _ in sent() if word in WORDS]
-
-
-def check(name, got, expected):
-    if got != expected:
-        raise SystemExit("%s: got %r, expected %r" % (name, got, expected))
-    print("ok", name)
 
 
 def count(customer_id):

@@ -81,6 +81,8 @@ void InstrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, FindCharacter(Text(argv[0]), Text(argv[1]), position));
 }
 
+}  // namespace
+
 void AppendUtf8(std::uint32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -98,6 +100,8 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
 
 void ChrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);

@@ -6,6 +6,7 @@
 #ifndef KORVEL_TESTING_FAKE_SERVICE_REST_SQL_DIALECT_FUNCTIONS_H
 #define KORVEL_TESTING_FAKE_SERVICE_REST_SQL_DIALECT_FUNCTIONS_H
 
+#include <cstdint>
 #include <string>
 
 #include <sqlite3.h>
@@ -19,6 +20,9 @@ void RegisterServiceScalarFunctions(sqlite3* db);
 // The result type of a service function whose result type is fixed
 // (upper-case name), "" for the others.
 std::string ServiceFunctionResultType(std::string const& name);
+
+// Appends the code point `cp` to `out` in UTF-8.
+void AppendUtf8(std::uint32_t cp, std::string& out);
 
 }  // namespace fake_service
 }  // namespace cloud

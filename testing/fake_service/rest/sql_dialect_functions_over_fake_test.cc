@@ -7,6 +7,7 @@
 #include "cloud/internal/rest_client.h"
 #include "testing/fake_service/rest/fake_clients.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
+#include "testing/fake_service/rest/query_over_fake.h"
 
 namespace korvel {
 namespace cloud {
@@ -15,10 +16,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct Reply {
-  int status = 0;
-  nlohmann::json body;
-};
+using Reply = QueryReply;
 
 class ServiceFunctionsOverFakeTest : public ::testing::Test {
  protected:
@@ -30,22 +28,7 @@ class ServiceFunctionsOverFakeTest : public ::testing::Test {
                             {{"projectId", "cat-alpha"}, {"datasetId", "sales"}}}};
     if (!parameters.is_null()) body["queryParameters"] = parameters;
     if (dry_run) body["dryRun"] = true;
-    auto options = FakeEndpointOptions(fake_, false);
-    auto client = FakeTransport(options);
-    rest_internal::RestContext context;
-    rest_internal::RestRequest request("tarnwell/v2/projects/cat-alpha/queries");
-    request.AddHeader("content-type", "application/json");
-    auto const text = body.dump();
-    auto response =
-        client->Post(context, request, {absl::Span<char const>(text.data(), text.size())});
-    EXPECT_TRUE(response.ok()) << response.status();
-    if (!response.ok()) return {};
-    Reply reply;
-    reply.status = static_cast<int>((*response)->StatusCode());
-    auto payload = rest_internal::ReadAll(std::move(**response).ExtractPayload());
-    EXPECT_TRUE(payload.ok());
-    if (payload.ok()) reply.body = nlohmann::json::parse(*payload, nullptr, false);
-    return reply;
+    return PostQuery(fake_, "cat-alpha", body);
   }
 
   FakeWarehouse fake_{[] {
@@ -56,12 +39,7 @@ class ServiceFunctionsOverFakeTest : public ::testing::Test {
 };
 
 std::vector<std::string> Cells(nlohmann::json const& body) {
-  std::vector<std::string> out;
-  if (!body.contains("rows") || body["rows"].empty()) return out;
-  for (auto const& cell : body["rows"][0]["f"]) {
-    out.push_back(cell["v"].is_null() ? "NULL" : cell["v"].get<std::string>());
-  }
-  return out;
+  return FirstRowCells(body);
 }
 
 std::string Type(nlohmann::json const& body) {
