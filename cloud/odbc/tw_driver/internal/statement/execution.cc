@@ -258,7 +258,7 @@ StatusRecord RunEachSet(StatementHandle* statement, const ExecutionPlan& plan,
       RecordSetFailure(plan, i, std::move(failure), tally);
       continue;
     }
-    statement->query_request = *request;
+    statement->query_request = RequestKeptByStatement(*request);
     const JobWaitLimits limits = MakeStatementWaitLimits(
         *statement, request->query_request.timeout, cancelled);
     auto outcome = RunQuery(statement, *request, plan.statement_type, limits);

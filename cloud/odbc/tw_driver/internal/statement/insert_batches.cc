@@ -129,7 +129,7 @@ class BatchRun {
     request.query_request.parameter_mode = "POSITIONAL";
     request.query_request.query_parameters = std::move(batch.parameters);
     request.query_request.request_id = MakeBatchRequestId(batch.sets.front());
-    statement_->query_request = request;
+    statement_->query_request = RequestKeptByStatement(request);
     const JobWaitLimits limits = MakeStatementWaitLimits(
         *statement_, request.query_request.timeout, cancelled_);
     auto outcome =

@@ -54,10 +54,17 @@ JobWaitLimits MakeStatementWaitLimits(const StatementHandle& statement,
                                       std::chrono::milliseconds timeout,
                                       std::function<bool()> cancelled = {});
 
+// `request` without its query parameters, whose values can be as large as
+// the data: what a statement keeps of a request it sent (paging, cancelling
+// and scripts read its project, location, time-out and settings only).
+tarnwell_v2_minimal_internal::PostQueryRequest RequestKeptByStatement(
+    const tarnwell_v2_minimal_internal::PostQueryRequest& request);
+
 // Posts `request` (nothing when a cancel is already requested: "HY008").
 // The answer's job becomes the statement's `job_reference` and `job_id`,
-// and the request, moved to the project and location where that job runs,
-// its `query_request`, where paging and cancelling find them.
+// and the request, moved to the project and location where that job runs
+// and kept as `RequestKeptByStatement` does, its `query_request`, where
+// paging and cancelling find them.
 odbc_internal::StatusRecordOr<tarnwell_v2_minimal_internal::PostQueryResults>
 SubmitQuery(StatementHandle* statement,
             const tarnwell_v2_minimal_internal::PostQueryRequest& request,
