@@ -12,7 +12,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
 
 namespace korvel {
