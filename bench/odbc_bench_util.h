@@ -94,4 +94,57 @@ static inline int BindBenchColumns(const char* program, SQLHSTMT stmt,
   return 0;
 }
 
+/* FNV-1a over `size` bytes, continuing from `hash`. */
+static inline unsigned long long HashBytes(unsigned long long hash,
+                                           const void* data, size_t size) {
+  const unsigned char* p = (const unsigned char*)data;
+  for (size_t i = 0; i < size; ++i) {
+    hash ^= p[i];
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+/* The checksum of the `fetched` rows of one rowset: the sum (mod 2^64) of
+ * a hash of each row's cells, so that two libraries that fetched the same
+ * rows in any order agree. A NULL cell hashes as its indicator alone; a
+ * text cell as the bytes its length names. */
+static inline unsigned long long RowsetChecksum(const struct Columns* c,
+                                                SQLULEN fetched) {
+  const struct {
+    const unsigned char* base;
+    size_t width;
+    int text;
+  } cells[10] = {
+      {(const unsigned char*)c->id, sizeof c->id[0], 0},
+      {(const unsigned char*)c->group_id, sizeof c->group_id[0], 0},
+      {(const unsigned char*)c->value, sizeof c->value[0], 0},
+      {(const unsigned char*)c->label, kLabel, 1},
+      {(const unsigned char*)c->day, sizeof c->day[0], 0},
+      {(const unsigned char*)c->at, sizeof c->at[0], 0},
+      {(const unsigned char*)c->flag, sizeof c->flag[0], 0},
+      {(const unsigned char*)c->amount, kAmount, 1},
+      {(const unsigned char*)c->hash, kHash, 1},
+      {(const unsigned char*)c->filler, kFiller, 1},
+  };
+  unsigned long long sum = 0;
+  for (SQLULEN row = 0; row < fetched; ++row) {
+    unsigned long long hash = 14695981039346656037ULL;
+    for (int i = 0; i < 10; ++i) {
+      const SQLLEN length = c->lengths[i][row];
+      hash = HashBytes(hash, &length, sizeof length);
+      if (length == SQL_NULL_DATA) continue;
+      size_t size = cells[i].width;
+      if (cells[i].text && length >= 0 && (size_t)length < size) {
+        size = (size_t)length;
+      } else if (cells[i].text) {
+        size = size - 1; /* truncated: the bytes the buffer holds */
+      }
+      hash = HashBytes(hash, cells[i].base + row * cells[i].width, size);
+    }
+    sum += hash;
+  }
+  return sum;
+}
+
 #endif /* TW_BENCH_ODBC_BENCH_UTIL_H_ */

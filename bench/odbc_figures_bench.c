@@ -5,8 +5,10 @@
  *   odbc_figures_bench --driver LIB --https URL --ca PEM --key JSON
  *                      --mode fetch [--limit N]
  *     the bench table bound column-wise in arrays of 1,000 rows:
- *     rows= execute_s= first_fetch_s= fetch_rows_per_s= e2e_rows_per_s=
- *     cpu_us_per_row= peak_rss_kib=
+ *     rows= checksum= execute_s= first_fetch_s= fetch_rows_per_s=
+ *     e2e_rows_per_s= cpu_us_per_row= peak_rss_kib=
+ *     (checksum: of every cell fetched, order-independent; the same rows
+ *     give the same checksum whatever library fetched them)
  *   ... --mode connect [--count N]
  *     N connects and disconnects on fresh connection handles:
  *     connect_ms=a,b,c,...
@@ -127,10 +129,12 @@ static int MeasureFetch(const struct Settings* settings, SQLHENV env) {
   const double executed = Seconds();
   double first_fetch = 0;
   long long rows = 0;
+  unsigned long long checksum = 0;
   SQLRETURN rc;
   while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     if (rows == 0) first_fetch = Seconds() - executed;
     rows += (long long)fetched;
+    checksum += RowsetChecksum(&columns, fetched);
   }
   const double end = Seconds();
   const double cpu = CpuSeconds() - cpu_start;
@@ -139,9 +143,10 @@ static int MeasureFetch(const struct Settings* settings, SQLHENV env) {
     goto done;
   }
   printf(
-      "rows=%lld execute_s=%.4f first_fetch_s=%.4f fetch_rows_per_s=%.0f "
-      "e2e_rows_per_s=%.0f cpu_us_per_row=%.3f peak_rss_kib=%ld\n",
-      rows, executed - start, first_fetch,
+      "rows=%lld checksum=%016llx execute_s=%.4f first_fetch_s=%.4f "
+      "fetch_rows_per_s=%.0f e2e_rows_per_s=%.0f cpu_us_per_row=%.3f "
+      "peak_rss_kib=%ld\n",
+      rows, checksum, executed - start, first_fetch,
       end > executed ? (double)rows / (end - executed) : 0.0,
       end > start ? (double)rows / (end - start) : 0.0,
       rows > 0 ? cpu * 1e6 / (double)rows : 0.0, PeakRssKib());

@@ -21,12 +21,17 @@ and statement figures are taken at each delay, named "<figure>@<N>ms"; the
 connect figures are taken at the first delay only. The statement figures
 also give the first execution on the fresh connection and the median of
 the warm ones after it.
+Every fetch reports its row count and a checksum of the cells (the C
+program's and the pyodbc step's each); the script stops when the two
+libraries' differ, since their timings would not compare the same work. It
+refuses the same library given twice before it starts anything.
 Prints min/median/max per library and the ratio of the medians
 (candidate / baseline). The SQLite file of --data keeps the seeded rows
 between invocations; seeding a million rows takes a while the first time.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import statistics
@@ -36,18 +41,27 @@ import tempfile
 import urllib.request
 
 PYODBC_FETCH = r"""
-import sys, time, pyodbc
+import hashlib, sys, time, pyodbc
 conn = pyodbc.connect(sys.argv[1], autocommit=True)
 cur = conn.cursor()
 start = time.monotonic()
 cur.execute("SELECT * FROM `demo-project.bench.rows`")
 rows = 0
+checksum = 0
+# Only the execute and the fetches are timed; the checksum (the sum of one
+# hash per row, so independent of the order) is taken between them.
+elapsed = time.monotonic() - start
 while True:
+    start = time.monotonic()
     chunk = cur.fetchmany(10000)
+    elapsed += time.monotonic() - start
     if not chunk:
         break
     rows += len(chunk)
-print(rows / (time.monotonic() - start))
+    for row in chunk:
+        digest = hashlib.blake2b(repr(tuple(row)).encode(), digest_size=8)
+        checksum = (checksum + int.from_bytes(digest.digest(), "little")) % (1 << 64)
+print(rows / elapsed, rows, "%016x" % checksum)
 """
 
 
@@ -98,6 +112,8 @@ def measure(figures, library, endpoints, connects):
     for key in ("fetch_rows_per_s", "e2e_rows_per_s", "cpu_us_per_row",
                 "peak_rss_kib", "execute_s", "first_fetch_s"):
         result[key] = float(fetch[key])
+    result["fetch_rows"] = int(fetch["rows"])
+    result["fetch_checksum"] = fetch["checksum"]
     if connects:
         connect = figures_line(figures, library, endpoints, "connect",
                                "--count", str(connects))
@@ -118,8 +134,38 @@ def measure(figures, library, endpoints, connects):
                       endpoints["ca"])
     out = subprocess.run(["/usr/bin/python3", "-c", PYODBC_FETCH, connection],
                          check=True, capture_output=True, text=True)
-    result["pyodbc_fetchmany_rows_per_s"] = float(out.stdout.strip())
+    rate, rows, checksum = out.stdout.split()
+    result["pyodbc_fetchmany_rows_per_s"] = float(rate)
+    result["pyodbc_rows"] = int(rows)
+    result["pyodbc_checksum"] = checksum
     return result
+
+
+# The figures that say what was fetched, not how fast (named with their
+# delay, "<figure>@<N>ms", when several delays are measured).
+RESULT_KEYS = ("fetch_rows", "fetch_checksum", "pyodbc_rows",
+               "pyodbc_checksum")
+
+
+def is_result_key(key):
+    return key.split("@", 1)[0] in RESULT_KEYS
+
+
+def check_same_results(samples, libraries):
+    """Stops unless every run of both libraries fetched the same rows."""
+    seen = {}
+    for lib in libraries:
+        for sample in samples[lib]:
+            for key, value in sample.items():
+                if is_result_key(key):
+                    seen.setdefault(key, {}).setdefault(value, set()).add(lib)
+    for key, values in seen.items():
+        if len(values) > 1:
+            detail = "; ".join(
+                "{} from {}".format(value, ", ".join(sorted(libs)))
+                for value, libs in sorted(values.items(), key=str))
+            sys.exit("side_by_side: the libraries returned different results "
+                     "({}: {})".format(key, detail))
 
 
 def main():
@@ -137,6 +183,9 @@ def main():
     delays = [int(d) for d in args.delays.split(",")]
     libraries = [os.path.abspath(args.baseline),
                  os.path.abspath(args.candidate)]
+    if os.path.realpath(libraries[0]) == os.path.realpath(libraries[1]):
+        sys.exit("side_by_side: the baseline and the candidate are the same "
+                 "path ({}): give two different builds".format(libraries[0]))
     samples = {lib: [] for lib in libraries}
     with tempfile.TemporaryDirectory() as pki_dir:
         proc, endpoints = start_fake(args.fake, args.data, pki_dir)
@@ -147,12 +196,16 @@ def main():
                     samples[lib].append(
                         measure_at_delays(args.figures, lib, endpoints,
                                           args.connects, delays))
+                check_same_results(samples, libraries)
                 print("run {} of {} done".format(run + 1, args.runs),
                       file=sys.stderr)
         finally:
             proc.stdin.close()
             proc.wait()
-    keys = list(samples[libraries[0]][0].keys())
+    for key, value in samples[libraries[0]][0].items():
+        if is_result_key(key):
+            print("{:30} {}".format(key, value))
+    keys = [k for k in samples[libraries[0]][0] if not is_result_key(k)]
     print("{:30} {:>32} {:>32} {:>8}".format(
         "figure", "baseline min/median/max", "candidate min/median/max",
         "ratio"))

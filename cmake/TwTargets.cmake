@@ -5,7 +5,9 @@
 # A test that starts threads or calls from several threads is named where it
 # is registered (TSAN_TESTS of tw_library, LABELS tsan of
 # tw_test_executable) and gets the ctest label "tsan", so that CI runs it
-# again in the ThreadSanitizer build.
+# again in the ThreadSanitizer build. Configuration fails for a test source
+# that starts threads (tw_check_tsan_label below) and is neither labelled
+# "tsan" nor listed in cmake/TsanOptOut.cmake with its reason.
 #
 # tw_library(NAME <name> DIRS <dir>... [DEPS <target>...] [RECURSE]
 #            [TSAN_TESTS <file relative to the calling directory>...])
@@ -87,5 +89,38 @@ function(tw_test_executable source)
   if(TWT_LABELS)
     set_property(TEST ${target} APPEND PROPERTY LABELS ${TWT_LABELS})
   endif()
+  tw_check_tsan_label(${source} "${TWT_LABELS}")
   set(TW_TEST_TARGET ${target} PARENT_SCOPE)
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/TsanOptOut.cmake)
+
+# What marks a test source as one that starts threads: a thread, a task run
+# asynchronously, or an object that owns background threads.
+set(TW_THREAD_STARTERS
+  "std::thread" "std::jthread" "std::async" "pthread_create" "BackgroundThreads")
+
+# Fails configuration when `source` starts threads but is neither labelled
+# "tsan" nor opted out in TW_TSAN_OPT_OUT (path relative to the project,
+# then the reason).
+function(tw_check_tsan_label source labels)
+  if("tsan" IN_LIST labels)
+    return()
+  endif()
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+  list(FIND TW_TSAN_OPT_OUT ${rel} opted_out)
+  if(NOT opted_out EQUAL -1)
+    return()
+  endif()
+  file(READ ${source} text)
+  foreach(starter IN LISTS TW_THREAD_STARTERS)
+    string(FIND "${text}" "${starter}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR
+        "${rel} starts threads (it uses ${starter}) but is not labelled tsan: "
+        "name it where it is registered (TSAN_TESTS of tw_library, LABELS tsan "
+        "of tw_test_executable) or list it in cmake/TsanOptOut.cmake with the "
+        "reason it need not run under ThreadSanitizer")
+    endif()
+  endforeach()
 endfunction()

@@ -7,7 +7,8 @@
 #
 #   bash tools/play.sh                       # isql on TarnwellDemo
 #   bash tools/play.sh iusql -v TarnwellDemo
-#   bash tools/play.sh python3               # then pyodbc.connect("DSN=TarnwellDemo")
+#   bash tools/play.sh python3               # /usr/bin/python3, then
+#                                            # pyodbc.connect("DSN=TarnwellDemo")
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/build}
@@ -19,6 +20,11 @@ echo "local service fake: $FAKE_LINE" >&2
 echo "configuration: ODBCSYSINI=$ODBCSYSINI ODBCINI=$ODBCINI (driver log in $CONF/logs)" >&2
 if (($# == 0)); then
   set -- isql -v TarnwellDemo
+elif [[ $1 == python3 ]]; then
+  # The interpreter the main job installs pyodbc for, not whichever python3
+  # comes first on the PATH (a version manager's shim has no pyodbc).
+  shift
+  set -- /usr/bin/python3 "$@"
 fi
 status=0
 "$@" || status=$?

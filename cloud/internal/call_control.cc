@@ -17,6 +17,22 @@ bool IsStoppedAs(Status const& status, char const* kind) {
   return it != metadata.end() && it->second == kind;
 }
 
+// `stop` (a call control's) marked as made after the request was sent.
+Status StoppedAfterSend(Status const& stop) {
+  if (IsCallCancelled(stop)) {
+    return CancelledError(stop.message(),
+                          KV_ERROR_INFO()
+                              .WithMetadata(kCallStoppedKey, kCallCancelled)
+                              .WithMetadata(kCallTagKey, CallTag(stop))
+                              .WithMetadata(kCallSentKey, "true"));
+  }
+  return DeadlineExceededError(stop.message(),
+                               KV_ERROR_INFO()
+                                   .WithMetadata(kCallStoppedKey, kCallDeadline)
+                                   .WithMetadata(kCallTagKey, CallTag(stop))
+                                   .WithMetadata(kCallSentKey, "true"));
+}
+
 }  // namespace
 
 // A cancel of the parent is seen by a wait within this slice.
@@ -36,6 +52,15 @@ CallControl::CallControl(std::shared_ptr<CallControl const> parent,
       expired_message_(std::move(expired_message)),
       tag_(std::move(tag)) {}
 
+std::shared_ptr<CallControl> CallControl::WithGrace(
+    std::shared_ptr<CallControl const> parent,
+    std::chrono::milliseconds grace) {
+  auto control = std::make_shared<CallControl>(std::move(parent), std::nullopt,
+                                               std::string());
+  control->grace_ = grace;
+  return control;
+}
+
 void CallControl::Cancel() {
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -44,21 +69,58 @@ void CallControl::Cancel() {
   cancelled_cv_.notify_all();
 }
 
-bool CallControl::cancelled() const {
-  if (parent_ && parent_->cancelled()) return true;
+void CallControl::MarkSent() {
   std::lock_guard<std::mutex> lock(mu_);
-  return cancelled_;
+  sent_ = true;
+}
+
+bool CallControl::sent() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return sent_;
+}
+
+bool CallControl::cancelled() const {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (cancelled_) return true;
+  }
+  return IsCallCancelled(ParentStop());
 }
 
 std::optional<std::chrono::milliseconds> CallControl::Remaining() const {
-  if (!deadline_) return std::nullopt;
   auto const now = Clock::now();
-  if (now >= *deadline_) return std::chrono::milliseconds(0);
-  return std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - now);
+  std::optional<std::chrono::milliseconds> left;
+  if (deadline_) {
+    left = *deadline_ <= now ? std::chrono::milliseconds(0)
+                             : std::chrono::ceil<std::chrono::milliseconds>(
+                                   *deadline_ - now);
+  }
+  if (!parent_ || !grace_) return left;
+  auto parent_left = parent_->Remaining();
+  std::optional<std::chrono::milliseconds> through_parent = parent_left;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (sent_ && parent_stopped_at_) {
+      auto const end = *parent_stopped_at_ + *grace_;
+      through_parent = end <= now ? std::chrono::milliseconds(0)
+                                  : std::chrono::ceil<std::chrono::milliseconds>(
+                                        end - now);
+    } else if (sent_ && parent_left) {
+      through_parent = *parent_left + *grace_;
+    }
+  }
+  if (!through_parent) return left;
+  if (!left) return through_parent;
+  return (std::min)(*left, *through_parent);
 }
 
 Status CallControl::Check() const {
-  if (cancelled()) {
+  bool cancelled_here;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    cancelled_here = cancelled_;
+  }
+  if (cancelled_here) {
     return CancelledError("Operation canceled",
                           KV_ERROR_INFO()
                               .WithMetadata(kCallStoppedKey, kCallCancelled)
@@ -72,19 +134,50 @@ Status CallControl::Check() const {
             .WithMetadata(kCallStoppedKey, kCallDeadline)
             .WithMetadata(kCallTagKey, tag_));
   }
-  return Status();
+  return ParentStop();
+}
+
+Status CallControl::ParentStop() const {
+  if (!parent_) return Status();
+  if (!grace_) {
+    if (!parent_->cancelled()) return Status();
+    return CancelledError("Operation canceled",
+                          KV_ERROR_INFO()
+                              .WithMetadata(kCallStoppedKey, kCallCancelled)
+                              .WithMetadata(kCallTagKey, tag_));
+  }
+  Status stop = parent_->Check();
+  if (stop.ok()) return stop;
+  auto const now = Clock::now();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // Nothing sent yet: the request is dropped at once.
+    if (!sent_) return stop;
+    if (!parent_stopped_at_) parent_stopped_at_ = now;
+    if (now < *parent_stopped_at_ + *grace_) return Status();
+  }
+  return StoppedAfterSend(stop);
 }
 
 Status CallControl::Wait(std::chrono::milliseconds delay) {
+  // A wait (a back-off between attempts) is no request awaiting its answer:
+  // with grace it ends as soon as the parent stops, so no new attempt goes
+  // out after a cancel.
+  auto const stopped = [this]() -> Status {
+    if (!grace_) return ParentStop();
+    Status stop = parent_->Check();
+    if (stop.ok() || !sent()) return stop;
+    return StoppedAfterSend(stop);
+  };
   auto until = Clock::now() + delay;
   if (deadline_ && *deadline_ < until) until = *deadline_;
   std::unique_lock<std::mutex> lock(mu_);
   while (!cancelled_ && Clock::now() < until) {
     if (parent_) {
       lock.unlock();
-      bool const stop = parent_->cancelled();
+      Status stop = stopped();
+      if (!stop.ok()) return stop;
       lock.lock();
-      if (stop) break;
       auto const slice = Clock::now() + kParentPollSlice;
       cancelled_cv_.wait_until(lock, (std::min)(slice, until));
     } else {
@@ -92,6 +185,10 @@ Status CallControl::Wait(std::chrono::milliseconds delay) {
     }
   }
   lock.unlock();
+  if (parent_ && grace_) {
+    Status stop = stopped();
+    if (!stop.ok()) return stop;
+  }
   return Check();
 }
 
@@ -101,6 +198,12 @@ bool IsCallCancelled(Status const& status) {
 
 bool IsCallDeadlineExpired(Status const& status) {
   return IsStoppedAs(status, kCallDeadline);
+}
+
+bool IsCallStoppedAfterSend(Status const& status) {
+  if (status.ok()) return false;
+  auto const& metadata = status.error_info().metadata();
+  return metadata.count(kCallSentKey) != 0;
 }
 
 std::string CallTag(Status const& status) {

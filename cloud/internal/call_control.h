@@ -30,6 +30,9 @@ inline constexpr char kCallCancelled[] = "cancelled";
 inline constexpr char kCallDeadline[] = "deadline";
 // The key of the tag the control's maker gave it.
 inline constexpr char kCallTagKey[] = "kvtool-cpp.call.tag";
+// Present (value "true") when the request had been sent when the call
+// stopped: the service may have acted on it.
+inline constexpr char kCallSentKey[] = "kvtool-cpp.call.sent";
 
 class CallControl {
  public:
@@ -48,6 +51,20 @@ class CallControl {
   CallControl(CallControl const&) = delete;
   CallControl& operator=(CallControl const&) = delete;
 
+  // The control of one request whose effect must not be lost: a stop of
+  // `parent` (its cancel or its deadline) ends the request at once while
+  // nothing has been sent, and once `MarkSent` was called leaves it `grace`
+  // more for its answer before it stops it too (the status then carries
+  // `kCallSentKey`). A `Wait` (a back-off before another attempt) ends as
+  // soon as the parent stops. Its own `Cancel` stops it at once.
+  static std::shared_ptr<CallControl> WithGrace(
+      std::shared_ptr<CallControl const> parent,
+      std::chrono::milliseconds grace);
+
+  // The transport calls this just before the request goes on the wire.
+  void MarkSent();
+  bool sent() const;
+
   // Stops the call: every wait on this control returns at once.
   void Cancel();
   bool cancelled() const;
@@ -63,8 +80,15 @@ class CallControl {
   Status Wait(std::chrono::milliseconds delay);
 
  private:
+  // The parent's stop as this control sees it: OK while the call may go on.
+  Status ParentStop() const;
+
   std::shared_ptr<CallControl const> parent_;
+  std::optional<std::chrono::milliseconds> grace_;
   mutable std::mutex mu_;
+  bool sent_ = false;
+  // When a control with grace first saw its parent stopped after sending.
+  mutable std::optional<Clock::time_point> parent_stopped_at_;
   std::condition_variable cancelled_cv_;
   bool cancelled_ = false;
   std::optional<Clock::time_point> deadline_;
@@ -80,6 +104,8 @@ struct CallControlOption {
 // Whether `status` was made by a call control, which kind, and its tag.
 bool IsCallCancelled(Status const& status);
 bool IsCallDeadlineExpired(Status const& status);
+// Whether the call stopped after its request had been sent.
+bool IsCallStoppedAfterSend(Status const& status);
 std::string CallTag(Status const& status);
 
 // The control the options carry, else the one of the thread's current

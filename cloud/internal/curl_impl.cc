@@ -58,6 +58,18 @@ extern "C" std::size_t CurlImplHeader(char* data, std::size_t size,
   return static_cast<CurlImpl*>(userdata)->HeaderCallback(data, size * nmemb);
 }
 
+// Called once the connection is ready, just before the request is sent: a
+// call stopped by then sends nothing; otherwise its control learns that the
+// request is on the wire.
+extern "C" int CurlImplBeforeSend(void* userdata, char*, char*, int,
+                                  int) noexcept {
+  auto* control = static_cast<internal::CallControl*>(userdata);
+  if (control == nullptr) return CURL_PREREQFUNC_OK;
+  if (!control->Check().ok()) return CURL_PREREQFUNC_ABORT;
+  control->MarkSent();
+  return CURL_PREREQFUNC_OK;
+}
+
 extern "C" std::size_t CurlImplRead(char* data, std::size_t size,
                                     std::size_t nmemb,
                                     void* userdata) noexcept {
@@ -266,6 +278,10 @@ Status CurlImpl::MakeRequest(HttpMethod method, RestContext& context,
     s = handle_.SetOption(CURLOPT_PROXYPASSWORD, proxy_password_->c_str());
   }
   if (s.ok()) s = handle_.SetOption(CURLOPT_NOPROXY, CurlNoProxyList().c_str());
+  // Always set, so that a reused handle never points at another call's
+  // control.
+  if (s.ok()) s = handle_.SetOption(CURLOPT_PREREQFUNCTION, &CurlImplBeforeSend);
+  if (s.ok()) s = handle_.SetOption(CURLOPT_PREREQDATA, control_.get());
   if (s.ok() && interface_) s = handle_.SetOption(CURLOPT_INTERFACE, interface_->c_str());
   if (s.ok() && connect_to_list_ == nullptr) {
     for (auto const& entry : connect_to_) {

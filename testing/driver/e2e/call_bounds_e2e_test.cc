@@ -5,14 +5,17 @@
 // time-out ends a connect whose token endpoint is silent; the connection
 // time-out ends a catalog call with HYT01; SQLCancel from another thread
 // ends a slow submit, a slow page read and a page read in retry sleeps with
-// HY008 and leaves the statement reusable; freeing a statement whose
+// HY008 and leaves the statement reusable; a cancel or time-out while the
+// statement is being submitted reports what the service did with it
+// (nothing sent, answered in time, still running, no answer); freeing a
+// statement whose
 // read-ahead sleeps returns at once; a service that cannot be reached
 // (closed port, silent listener, junk instead of TLS, plain HTTP to a TLS
 // port) fails with 08001 at connect and 08S01 later, naming the endpoint.
 //
 // Calls run from several threads: labelled for ThreadSanitizer.
 //
-// Elapsed times are only bounded far above what each case should take.
+// Elapsed times are bounded by what the README promises.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sql.h>
@@ -22,9 +25,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +48,33 @@ using ::korvel::cloud::odbc_e2e::RequestRecord;
 using ::korvel::cloud::odbc_e2e::WriteFile;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 using std::chrono::seconds;
+
+// What the README promises: SQLCancel ends a waiting call within a second,
+// and one whose statement was already sent after the 2 seconds it waits for
+// the service's answer, plus that second.
+constexpr auto kCancelPromise = seconds(1);
+constexpr auto kSentCancelPromise = seconds(3);
+// An unreachable service fails the first call after 2 minutes of attempts.
+constexpr auto kUnreachablePromise = std::chrono::minutes(2) + seconds(20);
+
+// A thread joined whatever way the scope ends, so that a failed ASSERT
+// reports instead of terminating the process.
+class ScopedThread {
+ public:
+  template <typename F>
+  explicit ScopedThread(F&& body) : thread_(std::forward<F>(body)) {}
+  ScopedThread(ScopedThread&&) = default;
+  ScopedThread& operator=(ScopedThread&&) = delete;
+  ~ScopedThread() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 using ::korvel::cloud::odbc_e2e::DriverManagerLock;
 using ::korvel::cloud::odbc_e2e::FakeEnvironment;
@@ -90,11 +121,12 @@ int RecordedCalls(const std::string& endpoint) {
 }
 
 // A socket on 127.0.0.1 that either refuses (closed before use), never
-// answers (listening, never accepting), or answers every connection with
-// bytes that are no TLS.
+// answers (listening, never accepting), answers every connection with
+// bytes that are no TLS, or accepts connections and never answers (a TLS
+// handshake that never ends: nothing of a request gets past it).
 class TinyListener {
  public:
-  enum Mode { kClosed, kSilent, kJunk };
+  enum Mode { kClosed, kSilent, kJunk, kMute };
   explicit TinyListener(Mode mode) : mode_(mode) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -110,13 +142,19 @@ class TinyListener {
       return;
     }
     listen(fd_, 64);
-    if (mode_ == kJunk) {
+    if (mode_ == kJunk || mode_ == kMute) {
       junk_ = std::thread([this] {
         for (;;) {
           int client = accept(fd_, nullptr, nullptr);
           if (client < 0 || stopping_) {
             if (client >= 0) close(client);
             return;
+          }
+          if (mode_ == kMute) {
+            std::lock_guard<std::mutex> lock(mu_);
+            held_.push_back(client);
+            accepted_.notify_all();
+            continue;
           }
           static const char kJunk[] = "this is no TLS at all\r\n\r\n";
           (void)write(client, kJunk, sizeof kJunk - 1);
@@ -130,6 +168,18 @@ class TinyListener {
     if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
     if (junk_.joinable()) junk_.join();
     if (fd_ >= 0) close(fd_);
+    for (int client : held_) close(client);
+  }
+  // The connections accepted so far (kMute).
+  std::size_t Accepted() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return held_.size();
+  }
+  // Waits until `count` connections were accepted (kMute).
+  bool AwaitConnections(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return accepted_.wait_for(lock, seconds(60),
+                              [&] { return held_.size() >= count; });
   }
   std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_); }
   std::string Authority() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -139,6 +189,9 @@ class TinyListener {
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::mutex mu_;
+  std::condition_variable accepted_;
+  std::vector<int> held_;
   std::thread junk_;
 };
 
@@ -248,19 +301,25 @@ struct SlowCase {
   const char* knobs;
   const char* endpoint;
   int recorded_status;  // the call to wait for before cancelling
+  // The statement was on the wire when the call stopped: the call waits for
+  // its answer a while and says that it may have run.
+  bool sent;
 };
 
 const SlowCase kSlowCases[] = {
     {"slow submit", Op::kExecute,
-     R"({"endpoint": "jobs.query", "delay_ms": 60000})", "jobs.query", 0},
+     R"({"endpoint": "jobs.query", "delay_ms": 60000})", "jobs.query", 0, true},
     {"slow page read ahead", Op::kFetch,
      R"({"endpoint": "jobs.getQueryResults", "delay_ms": 60000, "page_size": 1})",
-     "jobs.getQueryResults", 0},
+     "jobs.getQueryResults", 0, false},
     {"page read in retry sleeps", Op::kFetch,
      R"({"endpoint": "jobs.getQueryResults", "page_size": 1,
          "fail": {"count": 1000, "status": 503}})",
-     "jobs.getQueryResults", 503},
+     "jobs.getQueryResults", 503, false},
 };
+
+constexpr char kMayHaveRun[] =
+    "the statement had been sent to the service and may have run";
 
 void Prepare(Connection& c, const SlowCase& slow) {
   PostToFake("/_fake/knobs", R"({"page_size": 1})");
@@ -283,9 +342,12 @@ TEST_F(CallBoundsE2eTest, QueryTimeoutEndsEverySlowStep) {
     Prepare(c, slow);
     const auto start = Clock::now();
     EXPECT_EQ(RunOp(c, slow.op), SQL_ERROR);
-    EXPECT_LT(Clock::now() - start, seconds(10));
-    EXPECT_EQ(c.StatementDiagnostic().state, "HYT00")
-        << c.StatementDiagnostic().message;
+    EXPECT_LT(Clock::now() - start, seconds(1) + (slow.sent ? kSentCancelPromise
+                                                            : kCancelPromise));
+    const Diagnostic d = c.StatementDiagnostic();
+    EXPECT_EQ(d.state, "HYT00") << d.message;
+    EXPECT_EQ(d.message.find(kMayHaveRun) != std::string::npos, slow.sent)
+        << d.message;
   }
 }
 
@@ -313,15 +375,18 @@ TEST_F(CallBoundsE2eTest, CancelFromAnotherThreadEndsEverySlowStep) {
     ASSERT_TRUE(SQL_SUCCEEDED(c.Connect()));
     Prepare(c, slow);
     std::atomic<SQLRETURN> rc{SQL_SUCCESS};
-    std::thread running([&] { rc = RunOp(c, slow.op); });
+    ScopedThread running([&] { rc = RunOp(c, slow.op); });
     ASSERT_TRUE(AwaitRecordedCall(slow.endpoint, slow.recorded_status));
     const auto cancelled_at = Clock::now();
     EXPECT_EQ(SQLCancel(c.statement()), SQL_SUCCESS);
-    running.join();
-    EXPECT_LT(Clock::now() - cancelled_at, seconds(10));
+    running.Join();
+    EXPECT_LT(Clock::now() - cancelled_at,
+              slow.sent ? kSentCancelPromise : kCancelPromise);
     EXPECT_EQ(rc.load(), SQL_ERROR);
-    EXPECT_EQ(c.StatementDiagnostic().state, "HY008")
-        << c.StatementDiagnostic().message;
+    const Diagnostic d = c.StatementDiagnostic();
+    EXPECT_EQ(d.state, "HY008") << d.message;
+    EXPECT_EQ(d.message.find(kMayHaveRun) != std::string::npos, slow.sent)
+        << d.message;
 
     PostToFake("/_fake/reset", "{}");
     SQLFreeStmt(c.statement(), SQL_CLOSE);
@@ -428,12 +493,13 @@ TEST_F(CallBoundsE2eTest, QueryTimeoutBoundsAnUnreachableService) {
     EXPECT_EQ(c.ExecDirect("SELECT 1 AS one"), SQL_ERROR);
     EXPECT_LT(Clock::now() - start, seconds(10));
     const Diagnostic d = c.StatementDiagnostic();
-    EXPECT_THAT(d.state, ::testing::AnyOf("HYT00", "08S01")) << d.message;
+    EXPECT_EQ(d.state, "HYT00") << d.message;
   }
 }
 
 // Without any time-out an unreachable service ends the first call that
-// needs it within a few minutes instead of the half hour of retries:
+// needs it after the 2 minutes the README names (with a little margin)
+// instead of the half hour of retries:
 // 08S01 for a query, 08001 for a connect whose token endpoint is
 // unreachable; the message names the endpoint and the transport error.
 // The cases run side by side.
@@ -454,7 +520,7 @@ TEST_F(CallBoundsE2eTest, UnreachableServiceFailsTheFirstCall) {
   const std::string token_key =
       KeyFileWithTokenUri(closed_token.Url() + "/token", "closed");
   std::vector<Diagnostic> results(std::size(cases) + 1);
-  std::vector<std::thread> threads;
+  std::vector<ScopedThread> threads;
   const auto start = Clock::now();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     threads.emplace_back([&, i] {
@@ -475,8 +541,8 @@ TEST_F(CallBoundsE2eTest, UnreachableServiceFailsTheFirstCall) {
       results.back() = c.ConnectionDiagnostic();
     }
   });
-  for (auto& t : threads) t.join();
-  EXPECT_LT(Clock::now() - start, std::chrono::minutes(20));
+  for (auto& t : threads) t.Join();
+  EXPECT_LT(Clock::now() - start, kUnreachablePromise);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     if (cases[i].connect_fails) {
@@ -488,6 +554,145 @@ TEST_F(CallBoundsE2eTest, UnreachableServiceFailsTheFirstCall) {
   }
   EXPECT_EQ(results.back().state, "08001") << results.back().message;
   EXPECT_THAT(results.back().message, HasSubstr(closed_token.Authority()));
+}
+
+// What a cancel or a query time-out during the submit must report: the
+// statement's real outcome when the service answers within the grace the
+// driver gives a sent statement, and for a job still running a cancel of
+// that job at the service. The fake runs the statement, then delays its
+// answer to jobs.query by less than that grace.
+struct SubmitCase {
+  const char* name;
+  bool insert;      // else a SELECT
+  bool hold;        // the job stays running at the service
+  bool by_timeout;  // a query time-out of one second, else SQLCancel
+};
+
+const SubmitCase kSubmitCases[] = {
+    {"INSERT answered in time, cancel", true, false, false},
+    {"SELECT answered in time, cancel", false, false, false},
+    {"INSERT still running, cancel", true, true, false},
+    {"SELECT still running, cancel", false, true, false},
+    {"INSERT answered in time, time-out", true, false, true},
+    {"SELECT answered in time, time-out", false, false, true},
+    {"INSERT still running, time-out", true, true, true},
+};
+
+std::string CountOf(Connection& c, int order_id) {
+  SQLFreeStmt(c.statement(), SQL_CLOSE);
+  if (!SQL_SUCCEEDED(c.ExecDirect(
+          "SELECT COUNT(*) FROM `shop.orders` WHERE order_id = " +
+          std::to_string(order_id)))) {
+    return "query failed: " + c.StatementDiagnostic().message;
+  }
+  char value[32] = {};
+  SQLLEN length = 0;
+  if (SQLFetch(c.statement()) != SQL_SUCCESS) return "no row";
+  SQLGetData(c.statement(), 1, SQL_C_CHAR, value, sizeof value, &length);
+  SQLFreeStmt(c.statement(), SQL_CLOSE);
+  return value;
+}
+
+TEST_F(CallBoundsE2eTest, StopDuringTheSubmitReportsWhatTheServiceDid) {
+  int order_id = 880000 + static_cast<int>(getpid() % 1000) * 10;
+  for (const SubmitCase& k : kSubmitCases) {
+    SCOPED_TRACE(k.name);
+    PostToFake("/_fake/reset", "{}");
+    ++order_id;
+    Connection c;
+    ASSERT_TRUE(SQL_SUCCEEDED(c.Connect()));
+    // The answer comes after the cancel (or the time-out) and within the
+    // driver's grace.
+    PostToFake("/_fake/knobs",
+               k.by_timeout
+                   ? R"({"endpoint": "jobs.query", "delay_ms": 1800})"
+                   : R"({"endpoint": "jobs.query", "delay_ms": 1000})");
+    if (k.hold) PostToFake("/_fake/knobs", R"({"hold_jobs": true})");
+    if (k.by_timeout) c.SetQueryTimeout(1);
+    const std::string sql =
+        k.insert ? "INSERT INTO `shop.orders` (order_id, customer_id, amount, "
+                   "ordered_on) VALUES (" +
+                       std::to_string(order_id) + ", 1, '1.00', '2024-01-01')"
+                 : "SELECT 7 AS seven";
+    SQLRETURN rc = SQL_SUCCESS;
+    {
+      ScopedThread running([&] { rc = c.ExecDirect(sql); });
+      if (!k.by_timeout) {
+        ASSERT_TRUE(AwaitRecordedCall("jobs.query"));
+        EXPECT_EQ(SQLCancel(c.statement()), SQL_SUCCESS);
+      }
+    }
+    const Diagnostic d = c.StatementDiagnostic();
+    if (k.hold) {
+      EXPECT_EQ(rc, SQL_ERROR);
+      EXPECT_EQ(d.state, k.by_timeout ? "HYT00" : "HY008") << d.message;
+      EXPECT_EQ(RecordedCalls("jobs.cancel"), 1);
+    } else {
+      ASSERT_EQ(rc, SQL_SUCCESS) << d.state << " " << d.message;
+      EXPECT_EQ(RecordedCalls("jobs.cancel"), 0);
+      if (k.insert) {
+        SQLLEN rows = 0;
+        EXPECT_EQ(SQLRowCount(c.statement(), &rows), SQL_SUCCESS);
+        EXPECT_EQ(rows, 1);
+      } else {
+        ASSERT_EQ(SQLFetch(c.statement()), SQL_SUCCESS);
+        SQLINTEGER seven = 0;
+        SQLLEN length = 0;
+        SQLGetData(c.statement(), 1, SQL_C_SLONG, &seven, 0, &length);
+        EXPECT_EQ(seven, 7);
+      }
+    }
+    PostToFake("/_fake/reset", "{}");
+    c.SetQueryTimeout(0);
+    if (k.insert) {
+      EXPECT_EQ(CountOf(c, order_id), k.hold ? "0" : "1");
+    }
+  }
+}
+
+// A cancel while the connection is being set up (a TLS handshake the
+// listener never answers) sends nothing: plain HY008 at once.
+TEST_F(CallBoundsE2eTest, CancelBeforeTheStatementIsSentSendsNothing) {
+  TinyListener mute(TinyListener::kMute);
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(
+      c.Connect("PrivateEndpointLinkUris=TARNWELL=" + mute.Url())))
+      << c.ConnectionDiagnostic().message;
+  // The connect opened a connection of its own; the statement's is the
+  // next one.
+  const std::size_t opened_by_connect = mute.Accepted();
+  SQLRETURN rc = SQL_SUCCESS;
+  Clock::time_point cancelled_at;
+  {
+    ScopedThread running([&] { rc = c.ExecDirect("SELECT 1 AS one"); });
+    ASSERT_TRUE(mute.AwaitConnections(opened_by_connect + 1));
+    cancelled_at = Clock::now();
+    EXPECT_EQ(SQLCancel(c.statement()), SQL_SUCCESS);
+  }
+  EXPECT_LT(Clock::now() - cancelled_at, kCancelPromise);
+  EXPECT_EQ(rc, SQL_ERROR);
+  const Diagnostic d = c.StatementDiagnostic();
+  EXPECT_EQ(d.state, "HY008") << d.message;
+  EXPECT_THAT(d.message, ::testing::EndsWith("Operation canceled"));
+}
+
+// A cancel after the call has returned changes nothing: the row count
+// stays, and the next statement runs.
+TEST_F(CallBoundsE2eTest, CancelAfterTheSubmitChangesNothing) {
+  Connection c;
+  ASSERT_TRUE(SQL_SUCCEEDED(c.Connect()));
+  const int order_id = 870000 + static_cast<int>(getpid() % 10000);
+  ASSERT_EQ(c.ExecDirect("INSERT INTO `shop.orders` (order_id, customer_id, "
+                         "amount, ordered_on) VALUES (" +
+                         std::to_string(order_id) +
+                         ", 1, '1.00', '2024-01-01')"),
+            SQL_SUCCESS)
+      << c.StatementDiagnostic().message;
+  SQLLEN rows = 0;
+  EXPECT_EQ(SQLRowCount(c.statement(), &rows), SQL_SUCCESS);
+  EXPECT_EQ(SQLCancel(c.statement()), SQL_SUCCESS);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(CountOf(c, order_id), "1");
 }
 
 }  // namespace

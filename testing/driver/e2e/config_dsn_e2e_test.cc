@@ -70,8 +70,9 @@ bool Configure(bool wide, WORD request, const std::vector<std::string>& items) {
                               reinterpret_cast<LPCWSTR>(list16.data())) != 0;
 }
 
-// Connects with "DSN=<dsn>" through the Driver Manager.
-SQLRETURN ConnectTo(const std::string& dsn) {
+// Connects with "DSN=<dsn>" through the Driver Manager; `message` gets the
+// first diagnostic's text.
+SQLRETURN ConnectTo(const std::string& dsn, std::string* message = nullptr) {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
@@ -82,6 +83,17 @@ SQLRETURN ConnectTo(const std::string& dsn) {
   SQLRETURN rc = SQLDriverConnect(
       dbc, nullptr, reinterpret_cast<SQLCHAR*>(&in[0]), SQL_NTS, nullptr, 0,
       nullptr, SQL_DRIVER_NOPROMPT);
+  if (message != nullptr) {
+    SQLCHAR state[6] = {};
+    SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    message->clear();
+    if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native,
+                                    text, sizeof text, &length))) {
+      *message = reinterpret_cast<char*>(text);
+    }
+  }
   if (SQL_SUCCEEDED(rc)) SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
@@ -209,6 +221,39 @@ TEST(ConfigDsnE2eTest, MappedKeysTakeNumbersAndRefuseTheRest) {
                            {"DSN=Refused", "Description=" + std::string(1200, 'd')}));
     EXPECT_THAT(FirstInstallerError().second, HasSubstr("too long"));
     EXPECT_THAT(ReadFile(odbc_ini), Not(HasSubstr("[Refused]")));
+    ASSERT_TRUE(Configure(wide, ODBC_REMOVE_DSN, {"DSN=" + dsn}));
+  }
+}
+
+// The storage read's fewest rows: a new data source gets the default, a
+// configure stores the given value and keeps it when not named, and the
+// driver reads what was stored (a value it cannot use fails the connect).
+TEST(ConfigDsnE2eTest, LargeResultsMinRowsIsStoredAndReadByTheDriver) {
+  const FakeSetup& fake = FakeEnvironment::setup_;
+  const std::string odbc_ini = fake.dir + "/odbc.ini";
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    const std::string dsn = wide ? "MinRowsWide" : "MinRowsNarrow";
+    const std::vector<std::string> connectable = {
+        "DSN=" + dsn, "OAuthMechanism=0", "KeyFilePath=" + fake.endpoints.sa_key,
+        "PrivateEndpointLinkUris=TARNWELL=" + fake.endpoints.https,
+        "TrustedCerts=" + fake.endpoints.ca, std::string("Catalog=") + kCatalog};
+    ASSERT_TRUE(Configure(wide, ODBC_ADD_DSN, connectable));
+    EXPECT_THAT(ReadFile(odbc_ini), HasSubstr("LargeResultsMinRows=100000\n"));
+
+    ASSERT_TRUE(Configure(wide, ODBC_CONFIG_DSN,
+                          {"DSN=" + dsn, "LargeResultsMinRows=250000"}));
+    ASSERT_TRUE(Configure(wide, ODBC_CONFIG_DSN,
+                          {"DSN=" + dsn, "Description=kept"}));
+    EXPECT_THAT(ReadFile(odbc_ini), HasSubstr("LargeResultsMinRows=250000\n"));
+    EXPECT_EQ(ConnectTo(dsn), SQL_SUCCESS);
+
+    ASSERT_TRUE(Configure(wide, ODBC_CONFIG_DSN,
+                          {"DSN=" + dsn, "LargeResultsMinRows=0"}));
+    std::string message;
+    EXPECT_EQ(ConnectTo(dsn, &message), SQL_ERROR);
+    EXPECT_THAT(message, HasSubstr("Invalid value \"0\" for LargeResultsMinRows"));
+
     ASSERT_TRUE(Configure(wide, ODBC_REMOVE_DSN, {"DSN=" + dsn}));
   }
 }

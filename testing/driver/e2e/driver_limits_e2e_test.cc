@@ -250,26 +250,41 @@ TEST(DriverLimitsE2eTest, AnEmptyConnectionStringIsIM002) {
   }
 }
 
-TEST(DriverLimitsE2eTest, StringColumnsTakeTheirSizeFromTheDataSource) {
-  for (const auto& [extra, size] :
-       std::vector<std::pair<std::string, SQLULEN>>{
-           {"", 16384}, {";DefaultStringColumnLength=40", 40}}) {
-    SCOPED_TRACE(extra);
-    Connection c("DSN=TarnwellFake" + extra);
+// A STRING column without a declared length has the data source's size; a
+// STRING(40) column its declared length, never more than that size.
+TEST(DriverLimitsE2eTest, StringColumnsTakeTheirDeclaredSizeElseTheDataSources) {
+  constexpr char kUndeclared[] =
+      "SELECT CAST(customer_id AS STRING) AS id_text FROM `shop.customers`";
+  constexpr char kDeclared40[] =
+      "SELECT name FROM `shop.customers` ORDER BY customer_id";
+  struct Case {
+    const char* query;
+    std::string extra;
+    SQLULEN size;
+  };
+  const Case cases[] = {
+      {kUndeclared, "", 16384},
+      {kUndeclared, ";DefaultStringColumnLength=40", 40},
+      {kDeclared40, "", 40},
+      {kDeclared40, ";DefaultStringColumnLength=20", 20},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.query) + k.extra);
+    Connection c("DSN=TarnwellFake" + k.extra);
     ASSERT_TRUE(c.ok());
-    ASSERT_EQ(c.Execute(kQuery), SQL_SUCCESS);
+    ASSERT_EQ(c.Execute(k.query), SQL_SUCCESS);
     SQLCHAR name[64] = {};
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN column_size = 0;
     ASSERT_EQ(SQLDescribeCol(c.stmt(), 1, name, sizeof name, &length, &type,
                              &column_size, &digits, &nullable),
               SQL_SUCCESS);
-    EXPECT_EQ(column_size, size);
+    EXPECT_EQ(column_size, k.size);
     SQLLEN display = 0;
     ASSERT_EQ(SQLColAttribute(c.stmt(), 1, SQL_DESC_DISPLAY_SIZE, nullptr, 0,
                               nullptr, &display),
               SQL_SUCCESS);
-    EXPECT_EQ(display, static_cast<SQLLEN>(size));
+    EXPECT_EQ(display, static_cast<SQLLEN>(k.size));
   }
 }
 

@@ -168,6 +168,9 @@ TEST(Odbc2InfoE2eTest, ColAttributesAnswersAsTheMappedField) {
   for (SQLUSMALLINT column = 1; column <= 3; ++column) {
     for (const ColumnCase& c : kColumnCases) {
       const std::string expected = Odbc3Answer(odbc3.statement, column, c);
+      // Both answers failing alike would prove nothing.
+      ASSERT_EQ(expected.rfind("<", 0), std::string::npos)
+          << c.name << " of column " << column << ": " << expected;
       for (const bool wide : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + " of column " +
                      std::to_string(column) + (wide ? " (wide)" : ""));

@@ -33,9 +33,12 @@ void SeedShop(FakeCatalog& catalog) {
   customers.dataset_id = "shop";
   customers.table_id = "customers";
   customers.description = "Customers of the shop";
-  customers.fields = {Field("customer_id", "INT64", "REQUIRED"),
-                      Field("name", "STRING", "REQUIRED"),
-                      Field("email", "STRING"),
+  // Declared lengths, as a real table's STRING(40) columns have them.
+  auto name = Field("name", "STRING", "REQUIRED");
+  name["maxLength"] = "40";
+  auto email = Field("email", "STRING");
+  email["maxLength"] = "40";
+  customers.fields = {Field("customer_id", "INT64", "REQUIRED"), name, email,
                       Field("created_at", "TIMESTAMP")};
   customers.primary_key = {"customer_id"};
   catalog.AddTable(customers);

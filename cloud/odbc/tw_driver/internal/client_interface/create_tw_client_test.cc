@@ -1,7 +1,12 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -420,13 +425,52 @@ TEST_F(CreateTWClientTest, Failures) {
   }
 }
 
+// A listening socket on 127.0.0.1 that never accepts: whether anything
+// connected to it shows as a pending connection.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    listen(fd_, 16);
+  }
+  ~Listener() { close(fd_); }
+  std::string Authority() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Whether a connection arrived (taken and closed).
+  bool AnyConnection() {
+    const int client = accept(fd_, nullptr, nullptr);
+    if (client < 0) return false;
+    close(client);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Making the client with the real factories opens no connection to either
+// service endpoint: nothing is sent until a call needs the service.
 TEST_F(CreateTWClientTest, RealFactoriesSendNothingToClosedPorts) {
+  Listener listener;
   auto s = Settings();
-  s.PrivateEndpointLinkUris = "TARNWELL=https://127.0.0.1:1,READ_API=127.0.0.1:1";
-  ServiceConnectionFactories factories;
-  const auto client = CreateTWClient(s, factories);
-  ASSERT_TRUE(client.ok()) << client.record()->message;
-  EXPECT_NE(*client, nullptr);
+  s.PrivateEndpointLinkUris = "TARNWELL=https://" + listener.Authority() +
+                              ",READ_API=" + listener.Authority();
+  {
+    ServiceConnectionFactories factories;
+    const auto client = CreateTWClient(s, factories);
+    ASSERT_TRUE(client.ok()) << client.record()->message;
+    EXPECT_NE(*client, nullptr);
+  }
+  // The client and its channels are gone: any connection they made is
+  // pending on the listener by now.
+  EXPECT_FALSE(listener.AnyConnection());
 }
 
 }  // namespace

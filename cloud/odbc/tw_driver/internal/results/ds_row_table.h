@@ -98,9 +98,10 @@ class DSRowTable {
   // Appends a row of the cells of `row`.
   void push_back(const DSRow& row);
   // Appends every row of `other`; false, appending nothing, when the
-  // table's bytes would pass what a row table holds.
-  [[nodiscard]] bool Append(const DSRowTable& other) {
-    return table_.Append(other.table_);
+  // table's bytes would pass what a row table holds (or `max_bytes`).
+  [[nodiscard]] bool Append(const DSRowTable& other,
+                            std::size_t max_bytes = Table::kMaxBytes) {
+    return table_.Append(other.table_, max_bytes);
   }
   // Keeps the first `rows` rows (no more are made).
   void Truncate(std::size_t rows) { table_.Truncate(rows); }

@@ -61,6 +61,37 @@ TEST(DSRowTableTest, TruncateResizeAppendAndClear) {
   EXPECT_TRUE(rows.empty());
 }
 
+// An Append that would pass the table's byte limit appends nothing and says
+// so; one that reaches the limit exactly is made.
+TEST(DSRowTableTest, AppendPastTheByteLimitIsRefusedWhole) {
+  DSRowTable rows;
+  rows.push_back({DSValue::FromText("abcd"), DSValue::FromText("ef")});
+  DSRowTable more;
+  more.push_back({DSValue::FromText("ghij")});
+  more.push_back({DSValue::FromText("k")});
+  const std::size_t together =
+      rows.table().byte_count() + more.table().byte_count();
+  struct Case {
+    std::size_t limit;
+    bool appended;
+  };
+  for (const Case& c : {Case{together - 1, false}, Case{together, true},
+                        Case{0, false}}) {
+    SCOPED_TRACE(c.limit);
+    DSRowTable table = rows;
+    EXPECT_EQ(table.Append(more, c.limit), c.appended);
+    ASSERT_EQ(table.size(), c.appended ? 3u : 1u);
+    EXPECT_EQ(table.table().byte_count(), c.appended ? together : 6u);
+    EXPECT_EQ(table[0][1].text(), "ef");
+    if (c.appended) {
+      EXPECT_EQ(table[2][0].text(), "k");
+    }
+  }
+  // The limit is never above what a row table can address.
+  DSRowTable table = rows;
+  EXPECT_TRUE(table.Append(more, static_cast<std::size_t>(-1)));
+}
+
 }  // namespace
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

@@ -1,5 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -173,7 +174,9 @@ void StringToDSValue(absl::string_view text, DSValue& target) {
 
 odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
     const std::vector<TableFieldSchema>& fields,
-    const tarnwell_v2_minimal_internal::RowTable& rows) {
+    const tarnwell_v2_minimal_internal::RowTable& rows,
+    std::size_t max_table_bytes) {
+  max_table_bytes = (std::min)(max_table_bytes, DSRowTable::Table::kMaxBytes);
   ResultSet result;
   result.schema.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -210,7 +213,7 @@ odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
     }
     // Typed forms may be longer than their texts (an 8-byte integer of
     // one digit): a page whose cells outgrow a row table is refused.
-    if (table.byte_count() > DSRowTable::Table::kMaxBytes) {
+    if (table.byte_count() > max_table_bytes) {
       return Hy000("Result page too large");
     }
   }

@@ -24,10 +24,14 @@ namespace odbc_tw_driver_internal {
 // `rows` (see ds_value.h for the forms). A null cell is NULL, an empty text
 // an empty cell. The first field or cell that cannot be read ends the work
 // with its record and no result; so does a row whose cell count differs
-// from the field count.
+// from the field count. Typed cells whose bytes pass `max_table_bytes` (what
+// a row table holds; smaller in tests of the refusal) refuse the page:
+// "Result page too large".
 odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
     const std::vector<tarnwell_v2_minimal_internal::TableFieldSchema>& fields,
-    const tarnwell_v2_minimal_internal::RowTable& rows);
+    const tarnwell_v2_minimal_internal::RowTable& rows,
+    std::size_t max_table_bytes =
+        tarnwell_v2_minimal_internal::RowTable::kMaxBytes);
 
 // Sets `target` to exactly the bytes of `text` (not NULL).
 void StringToDSValue(absl::string_view text, DSValue& target);

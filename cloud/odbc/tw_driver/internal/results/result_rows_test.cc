@@ -185,6 +185,30 @@ TEST(ProcessResultSetRowsTest, NumbersDoNotFollowTheDecimalComma) {
   odbc_tw_driver_testing::RestoreCLocale();
 }
 
+// Typed forms can be longer than their texts (an INT64 of one digit is 8
+// bytes): a page whose typed cells pass the table's limit is refused, even
+// when its texts fit.
+TEST(ProcessResultSetRowsTest, APageWhoseTypedCellsPassTheLimitIsRefused) {
+  const auto schema = MakeSchema("n:INT64");
+  const auto rows = MakeRows(schema, {{"1"}, {"2"}, {"3"}});
+  ASSERT_LE(rows.byte_count(), 20u);
+  struct Case {
+    std::size_t limit;
+    bool refused;
+  };
+  for (const Case& c : {Case{24, false}, Case{23, true}, Case{20, true}}) {
+    SCOPED_TRACE(c.limit);
+    auto result = ProcessResultSetRows(schema.fields, rows, c.limit);
+    ASSERT_EQ(!result.ok(), c.refused);
+    if (c.refused) {
+      EXPECT_EQ(result.record_or_success().sql_state, "HY000");
+      EXPECT_EQ(result.record_or_success().message, "Result page too large");
+    } else {
+      EXPECT_EQ(result->rows.size(), 3u);
+    }
+  }
+}
+
 TEST(ProcessResultSetRowsTest, NotANumberIsADouble) {
   auto result = OneCell("FLOAT64", "NaN");
   ASSERT_TRUE(result.ok());

@@ -22,6 +22,7 @@ constexpr char kClassName[] = "AdvanceOptClass";
 constexpr char kEmptyEncryption[] = "(Empty)";
 constexpr char kCustomerKey[] = "Customer-managed encryption key";
 constexpr char kUnsignedBound[] = "4294967295";
+constexpr char kDefaultMinRows[] = "100000";
 
 AdvancedOptionValues& Values() { return SetupValues().advanced; }
 
@@ -74,6 +75,7 @@ void AdvanceOptions::LoadDefaults() {
   values.SQLDialect = "KorvelSQL";
   values.LargeResultsDatasetId = "_odbc_temp_tables";
   values.LargeResultsTempTableExpirationTime = "3600000";
+  values.LargeResultsMinRows = kDefaultMinRows;
   values.RowsFetchedPerBlock = "100000";
   values.DefaultStringColumnLength = "16384";
   values.MaxThreads = "8";
@@ -92,6 +94,8 @@ void AdvanceOptions::Load(const DsnKeyMap& map) {
       GetValueOrDefault(map, "LargeResultsDatasetId", "_odbc_temp_tables");
   v.LargeResultsTempTableExpirationTime =
       GetValueOrDefault(map, "LargeResultsTempTableExpirationTime", "3600000");
+  v.LargeResultsMinRows =
+      GetValueOrDefault(map, "LargeResultsMinRows", kDefaultMinRows);
   v.KMSKeyName = GetValueOrDefault(map, "KMSKeyName", "");
   v.RowsFetchedPerBlock =
       GetValueOrDefault(map, "RowsFetchedPerBlock", "100000");
@@ -125,7 +129,7 @@ void AdvanceOptions::Show(w::HWND owner) {
   }
   w::RegisterClass({kClassName, &AdvanceOptions::AdvanceOptProc, nullptr,
                     nullptr});
-  window_ = CreateOptionWindow(kClassName, "Advanced Options", 525, 720, 720,
+  window_ = CreateOptionWindow(kClassName, "Advanced Options", 525, 745, 745,
                                owner, this);
   if (window_ == nullptr) return;
   CreateControls();
@@ -249,6 +253,15 @@ void AdvanceOptions::OnOk() {
     if (!IsValidUnsignedText(t)) return fail(RangeMessage(c.what));
     *c.value = t;
   }
+  // The driver reads it as a whole number of at least 1.
+  const std::string min_rows = text(Ids::kLargeResultsMinRows);
+  auto rows = ParseIntegerOption(min_rows);
+  if (min_rows.empty() || !rows.ok() || *rows < 1) {
+    return fail(
+        "Invalid minimum rows for the storage read: Valid values are in "
+        "range [1,9223372036854775807]");
+  }
+  v.LargeResultsMinRows = min_rows;
   v.KMSKeyName = text(Ids::kKmsKeyName);
   const Checked sizes[] = {
       {Ids::kRowsPerBlock, &v.RowsFetchedPerBlock, "rows per block"},
@@ -340,7 +353,7 @@ void AdvanceOptions::CreateControls() {
       CreateDropDown(window_, {kEditX, 20, kEditWidth, 100}, Ids::kDialect, font_);
   FillDropDown(dialect, {"KorvelSQL", "LegacySQL"}, v.SQLDialect, true);
   ShowAsText(dialect, v.SQLDialect);
-  CreateGroupBox(window_, {10, 45, 495, 148}, Ids::kLargeResultsGroup,
+  CreateGroupBox(window_, {10, 45, 495, 173}, Ids::kLargeResultsGroup,
                  "Large results options", font_);
   check(Ids::kAllowLargeResults, 70, "Allow large result sets",
         v.AllowLargeResults == "1");
@@ -356,55 +369,57 @@ void AdvanceOptions::CreateControls() {
   check(Ids::kAllowHtapi, 170,
         "Allow Tarnwell Storage API for large results queries",
         v.AllowHtapiForLargeResults == "1");
-  CreateGroupBox(window_, {10, 206, 495, 92}, 0,
+  edit(Ids::kLargeResultsMinRows, 15, 195,
+       "Minimum rows for Storage API reads:", v.LargeResultsMinRows, digits);
+  CreateGroupBox(window_, {10, 231, 495, 92}, 0,
                  "Private Endpoint Link and Korvel Isolated Region Options",
                  font_);
   const bool kir = v.EnableKIR == "1" || v.EnableKIR == "true";
-  check(Ids::kEnableKir, 221, "Enable PEL and KIR Configuration", kir);
-  w::HWND endpoint = edit(Ids::kPrivateEndpoint, 15, 245,
+  check(Ids::kEnableKir, 246, "Enable PEL and KIR Configuration", kir);
+  w::HWND endpoint = edit(Ids::kPrivateEndpoint, 15, 270,
                           "Private Endpoint name:",
                           kir ? v.PrivateEndpointLinkUris : "", 0);
-  w::HWND domain = edit(Ids::kUniverseDomain, 15, 273, "Universe Domain:",
+  w::HWND domain = edit(Ids::kUniverseDomain, 15, 298, "Universe Domain:",
                         kir ? v.UniverseDomain : "", 0);
   w::EnableWindow(endpoint, kir);
   w::EnableWindow(domain, kir);
-  label(10, 301, "Encryption");
+  label(10, 326, "Encryption");
   w::HWND encryption = CreateDropDown(
-      window_, {kEditX, 301, kEditWidth, 100}, Ids::kEncryption, font_);
+      window_, {kEditX, 326, kEditWidth, 100}, Ids::kEncryption, font_);
   FillDropDown(encryption,
                {kEmptyEncryption, "Korvel-managed encryption key", kCustomerKey},
                v.EncryptionType, true);
   ShowAsText(encryption, v.EncryptionType);
   const bool customer = v.EncryptionType == kCustomerKey;
-  w::HWND kms = edit(Ids::kKmsKeyName, 10, 330,
+  w::HWND kms = edit(Ids::kKmsKeyName, 10, 355,
                      "Customer-managed encryption key:",
                      customer ? v.KMSKeyName : "", 0);
   w::EnableWindow(kms, customer);
-  edit(Ids::kRowsPerBlock, 10, 355, "Rows per block:", v.RowsFetchedPerBlock,
+  edit(Ids::kRowsPerBlock, 10, 380, "Rows per block:", v.RowsFetchedPerBlock,
        digits);
-  edit(Ids::kStringLength, 10, 380, "Default string column length:",
+  edit(Ids::kStringLength, 10, 405, "Default string column length:",
        v.DefaultStringColumnLength, digits);
-  check(Ids::kEnableSession, 405, "Enable session", v.EnableSession == "1");
-  edit(Ids::kSessionLocation, 10, 430, "Session location:", v.SessionLocation,
+  check(Ids::kEnableSession, 430, "Enable session", v.EnableSession == "1");
+  edit(Ids::kSessionLocation, 10, 455, "Session location:", v.SessionLocation,
        0);
-  edit(Ids::kMaxThreads, 10, 455, "Default number of Threads:", v.MaxThreads,
+  edit(Ids::kMaxThreads, 10, 480, "Default number of Threads:", v.MaxThreads,
        digits);
-  edit(Ids::kMaxRetries, 10, 480, "Max Retries:", v.MaxRetries, digits);
-  edit(Ids::kBytesBilled, 10, 505, "Maximum bytes billed (bytes):",
+  edit(Ids::kMaxRetries, 10, 505, "Max Retries:", v.MaxRetries, digits);
+  edit(Ids::kBytesBilled, 10, 530, "Maximum bytes billed (bytes):",
        v.MaximumBytesBilled, digits);
-  edit(Ids::kAllowedProjects, 10, 530, "Allowed projects:", v.AllowedProjects,
+  edit(Ids::kAllowedProjects, 10, 555, "Allowed projects:", v.AllowedProjects,
        0);
-  label(10, 555, "Additional projects:");
+  label(10, 580, "Additional projects:");
   w::HWND additional =
-      CreateMultiLineEdit(window_, {10, 575, 495, 26}, Ids::kAdditionalProjects,
+      CreateMultiLineEdit(window_, {10, 600, 495, 26}, Ids::kAdditionalProjects,
                           font_);
   w::SetWindowText(additional, v.AdditionalProjects);
-  label(10, 605, "Query properties:");
+  label(10, 630, "Query properties:");
   w::HWND properties = CreateMultiLineEdit(
-      window_, {10, 625, 495, 26}, Ids::kQueryProperties, font_);
+      window_, {10, 650, 495, 26}, Ids::kQueryProperties, font_);
   w::SetWindowText(properties, v.QueryProperties);
-  CreatePushButton(window_, {342, 657, 68, 17}, Ids::kOk, "OK", font_);
-  CreatePushButton(window_, {420, 657, 68, 17}, Ids::kCancel, "Cancel", font_);
+  CreatePushButton(window_, {342, 682, 68, 17}, Ids::kOk, "OK", font_);
+  CreatePushButton(window_, {420, 682, 68, 17}, Ids::kCancel, "Cancel", font_);
 }
 
 }  // namespace odbc_tw_driver_internal

@@ -1,7 +1,7 @@
 // The advanced options window: SQL dialect, large results, the storage
-// read option, private endpoint and universe domain, encryption, block and
-// string sizes, sessions, threads, retries, the billing limit, project
-// lists and query properties.
+// read option and the fewest rows it is used for, private endpoint and
+// universe domain, encryption, block and string sizes, sessions, threads,
+// retries, the billing limit, project lists and query properties.
 //
 // It edits `SetupValues().advanced`. OK stores the values in a fixed order
 // and checks the numbers as it goes: the first bad one is reported in a
@@ -52,6 +52,7 @@ class AdvanceOptions {
   static constexpr int kUniverseDomain = 152;
   static constexpr int kBytesBilled = 153;
   static constexpr int kAllowedProjects = 154;
+  static constexpr int kLargeResultsMinRows = 155;
 
   AdvanceOptions() = default;
   // Destroys the window if it exists; unregisters "AdvanceOptClass".

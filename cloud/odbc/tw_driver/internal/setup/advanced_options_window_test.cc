@@ -19,6 +19,7 @@ namespace {
 namespace w = widgets;
 using testing::Click;
 using testing::HeadlessDisplay;
+using testing::Paste;
 using testing::PressKey;
 using testing::Select;
 using testing::Type;
@@ -67,6 +68,7 @@ TEST_F(AdvanceOptionsTest, NewDataSourceShowsTheDefaults) {
     EXPECT_EQ(Text(Ids::kDialect), "KorvelSQL");
     EXPECT_EQ(Text(Ids::kDatasetName), "_odbc_temp_tables");
     EXPECT_EQ(Text(Ids::kExpiration), "3600000");
+    EXPECT_EQ(Text(Ids::kLargeResultsMinRows), "100000");
     EXPECT_EQ(Text(Ids::kRowsPerBlock), "100000");
     EXPECT_EQ(Text(Ids::kStringLength), "16384");
     EXPECT_EQ(Text(Ids::kMaxThreads), "8");
@@ -83,6 +85,7 @@ TEST_F(AdvanceOptionsTest, NewDataSourceShowsTheDefaults) {
   EXPECT_EQ(values().SQLDialect, "KorvelSQL");
   EXPECT_EQ(values().EnableSession, "0");
   EXPECT_EQ(values().EncryptionType, "Korvel-managed encryption key");
+  EXPECT_EQ(values().LargeResultsMinRows, "100000");
 }
 
 struct OkCase {
@@ -92,6 +95,7 @@ struct OkCase {
   const char* message;  // empty: accepted, the window closes
   std::function<std::string(const AdvancedOptionValues&)> stored;
   const char* expected_stored;
+  bool pasted = false;  // else typed, which a digits box filters
 };
 
 class AdvancedOkTest : public AdvanceOptionsTest,
@@ -99,7 +103,12 @@ class AdvancedOkTest : public AdvanceOptionsTest,
 
 TEST_P(AdvancedOkTest, ChecksTheNumbers) {
   window_.LoadDefaults();
-  Replace(GetParam().id, GetParam().text);
+  if (GetParam().pasted) {
+    Replace(GetParam().id, "");
+    Then([&] { EXPECT_TRUE(Paste(Control(GetParam().id), GetParam().text)); });
+  } else {
+    Replace(GetParam().id, GetParam().text);
+  }
   Then([&] { EXPECT_TRUE(Click(Control(Ids::kOk))); });
   const bool refused = std::string(GetParam().message).size() > 0;
   if (refused) {
@@ -130,6 +139,13 @@ std::string Expiry(const AdvancedOptionValues& v) {
 std::string Properties(const AdvancedOptionValues& v) {
   return v.QueryProperties;
 }
+std::string MinRows(const AdvancedOptionValues& v) {
+  return v.LargeResultsMinRows;
+}
+
+constexpr char kMinRowsMessage[] =
+    "Invalid minimum rows for the storage read: Valid values are in range "
+    "[1,9223372036854775807]";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdvancedOkTest,
@@ -159,7 +175,26 @@ INSTANTIATE_TEST_SUITE_P(
                "[0,4294967295]",
                Expiry, "3600000"},
         OkCase{"EmptyQueryProperties", Ids::kQueryProperties, "", "",
-               Properties, ""}),
+               Properties, ""},
+        OkCase{"ZeroMinRows", Ids::kLargeResultsMinRows, "0", kMinRowsMessage,
+               MinRows, "100000"},
+        OkCase{"ZerosMinRows", Ids::kLargeResultsMinRows, "000",
+               kMinRowsMessage, MinRows, "100000"},
+        OkCase{"EmptyMinRows", Ids::kLargeResultsMinRows, "", kMinRowsMessage,
+               MinRows, "100000"},
+        OkCase{"MinRowsAboveTheBound", Ids::kLargeResultsMinRows,
+               "9223372036854775808", kMinRowsMessage, MinRows, "100000"},
+        OkCase{"PastedMinRowsWithLetters", Ids::kLargeResultsMinRows, "10k",
+               kMinRowsMessage, MinRows, "100000", true},
+        OkCase{"PastedNegativeMinRows", Ids::kLargeResultsMinRows, "-5",
+               kMinRowsMessage, MinRows, "100000", true},
+        OkCase{"OneMinRow", Ids::kLargeResultsMinRows, "1", "", MinRows, "1"},
+        OkCase{"MinRowsAboveTheUnsignedBound", Ids::kLargeResultsMinRows,
+               "4294967296", "", MinRows, "4294967296"},
+        OkCase{"MinRowsAtTheBound", Ids::kLargeResultsMinRows,
+               "9223372036854775807", "", MinRows, "9223372036854775807"},
+        OkCase{"MinRowsWithLeadingZeros", Ids::kLargeResultsMinRows,
+               "0000250000", "", MinRows, "0000250000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdvanceOptionsTest, AFailedOkKeepsTheValuesStoredBeforeIt) {
@@ -285,6 +320,37 @@ TEST_F(AdvanceOptionsTest, LoadTakesTheKeyMapWithItsDefaults) {
   EXPECT_EQ(values().MaxRetries, "9");
   EXPECT_EQ(values().EncryptionType, "");
   EXPECT_EQ(values().LargeResultsDatasetId, "_odbc_temp_tables");
+  EXPECT_EQ(values().LargeResultsMinRows, "100000");
+  window_.Load({{"largeresultsminrows", "250000"}});
+  EXPECT_EQ(values().LargeResultsMinRows, "250000");
+}
+
+// The storage read's fewest rows is shown as stored and checked after the
+// expiry: a stored value the driver would refuse stops OK there.
+TEST_F(AdvanceOptionsTest, StoredMinRowsAreShownAndCheckedAfterTheExpiry) {
+  window_.Load({{"LargeResultsMinRows", "ten"},
+                {"LargeResultsTempTableExpirationTime", "5000"}});
+  Replace(Ids::kExpiration, "42");
+  Replace(Ids::kRowsPerBlock, "7");
+  Then([&] {
+    EXPECT_EQ(Text(Ids::kLargeResultsMinRows), "ten");
+    EXPECT_TRUE(Enabled(Ids::kLargeResultsMinRows));
+    EXPECT_TRUE(Click(Control(Ids::kOk)));
+  });
+  Then([&] {
+    EXPECT_TRUE(w::IsWindow(window_.window()));
+    EXPECT_EQ(values().LargeResultsTempTableExpirationTime, "42");
+    EXPECT_EQ(values().RowsFetchedPerBlock, "100000");
+    EXPECT_EQ(values().LargeResultsMinRows, "ten");
+    EXPECT_TRUE(Type(Control(Ids::kLargeResultsMinRows), "\b\b\b250000"));
+  });
+  Then([&] { EXPECT_TRUE(Click(Control(Ids::kOk))); });
+  Open();
+  EXPECT_THAT(BoxTexts(), ::testing::ElementsAre(
+                              std::string("DSN Configuration Error: ") +
+                              kMinRowsMessage));
+  EXPECT_EQ(values().LargeResultsMinRows, "250000");
+  EXPECT_EQ(values().RowsFetchedPerBlock, "7");
 }
 
 TEST(IsValidUnsignedTextTest, DigitsUpToTheBound) {

@@ -100,7 +100,7 @@ DsnKeyMap MergeOverStored(const DsnKeyMap& attributes,
   return merged;
 }
 
-// Writes the 36 values; every refused key is logged and makes the request
+// Writes the 37 values; every refused key is logged and makes the request
 // fail, after all were tried.
 bool WriteValues(OdbcInstaller& installer, const std::string& dsn,
                  const DsnKeyMap& map) {

@@ -1,6 +1,6 @@
 // Adding, configuring and removing the driver's data sources (ConfigDSN).
 //
-// The attribute list becomes the data source's 36 values (defaults, the
+// The attribute list becomes the data source's 37 values (defaults, the
 // name mappings, the proxy password protected) and is written through the
 // ODBC installer. With a parent window and a display the setup window
 // edits the values first; where the driver runs there is no display, so
@@ -37,7 +37,7 @@ struct ConfigDsnServices {
 };
 
 // True when the request was carried out. Add: registers the data source,
-// writes its 36 values and the four logging values (with a window: as the
+// writes its 37 values and the four logging values (with a window: as the
 // window holds them; cancelled: nothing). Configure: without a window the
 // stored values, each replaced by an attribute given with a value; with
 // one, the stored values as the window leaves them, and the logging values.

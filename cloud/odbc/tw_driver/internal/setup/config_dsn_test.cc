@@ -87,12 +87,13 @@ TEST_F(ConfigDsnTest, AddWithoutNameWritesTheDefaults) {
   EXPECT_EQ(installer_.calls()[0].section, "Default DSN");
   EXPECT_EQ(installer_.calls()[0].entry, kDriver);
   auto stored = Stored("Default DSN");
-  EXPECT_THAT(stored, SizeIs(36));
+  EXPECT_THAT(stored, SizeIs(37));
   EXPECT_EQ(stored["MaxThreads"], "8");
   EXPECT_EQ(stored["MaxRetries"], "6");
   EXPECT_EQ(stored["RowsFetchedPerBlock"], "100000");
   EXPECT_EQ(stored["DefaultStringColumnLength"], "16384");
   EXPECT_EQ(stored["LargeResultsTempTableExpirationTime"], "3600000");
+  EXPECT_EQ(stored["LargeResultsMinRows"], "100000");
   EXPECT_EQ(stored["LargeResultsDatasetId"], "_odbc_temp_tables");
   EXPECT_THAT(DriverSection(),
               ElementsAre(::testing::Pair("LogFileCount", "50"),
@@ -197,14 +198,14 @@ TEST_F(ConfigDsnTest, InstallerRefusals) {
   ASSERT_THAT(installer_.posted(), SizeIs(1));
   EXPECT_THAT(installer_.posted()[0].message, HasSubstr("Catalog"));
   // Every key was still tried, and the logging keys were written.
-  EXPECT_THAT(Stored("Sales"), SizeIs(35));
+  EXPECT_THAT(Stored("Sales"), SizeIs(36));
   EXPECT_THAT(DriverSection(), SizeIs(4));
 
   // A driver section the user may not write is no failure.
   installer_ = FakeOdbcInstaller();
   installer_.RefuseEntry("LogLevel");
   EXPECT_TRUE(Run(kAddDsn, {"DSN=Sales"}));
-  EXPECT_THAT(Stored("Sales"), SizeIs(36));
+  EXPECT_THAT(Stored("Sales"), SizeIs(37));
 }
 
 TEST_F(ConfigDsnTest, ConfigureMergesOverTheStoredSection) {
@@ -217,7 +218,7 @@ TEST_F(ConfigDsnTest, ConfigureMergesOverTheStoredSection) {
   EXPECT_TRUE(Run(kConfigDsn, {"DSN=Sales", "Catalog=new-project",
                                "SQLDialect=LegacySQL"}));
   auto stored = Stored("Sales");
-  EXPECT_THAT(stored, SizeIs(36));
+  EXPECT_THAT(stored, SizeIs(37));
   EXPECT_EQ(stored["Catalog"], "new-project");
   EXPECT_EQ(stored["SQLDialect"], "0");
   EXPECT_EQ(stored["KeyFilePath"], "/keys/kept.json");
@@ -235,6 +236,19 @@ TEST_F(ConfigDsnTest, ConfigureMergesOverTheStoredSection) {
   auto opened = DecryptPassword(Stored("Sales")["ProxyPwd_Enc"], protector_);
   ASSERT_TRUE(opened.ok());
   EXPECT_EQ(*opened, "new-secret");
+}
+
+// The storage read's fewest rows travels like the other advanced numbers:
+// stored as given, kept by a configure that does not name it.
+TEST_F(ConfigDsnTest, MinRowsAreStoredAndKept) {
+  EXPECT_TRUE(Run(kAddDsn, {"DSN=Sales", "LargeResultsMinRows=250000"}));
+  EXPECT_EQ(Stored("Sales")["LargeResultsMinRows"], "250000");
+  StoreInRegistry("Sales", "LargeResultsMinRows", "250000");
+  EXPECT_TRUE(Run(kConfigDsn, {"DSN=Sales", "Catalog=p"}));
+  EXPECT_EQ(Stored("Sales")["LargeResultsMinRows"], "250000");
+  EXPECT_TRUE(Run(kConfigDsn, {"DSN=Sales", "largeresultsminrows=5000"}));
+  EXPECT_EQ(Stored("Sales")["LargeResultsMinRows"], "5000");
+  EXPECT_THAT(installer_.posted(), IsEmpty());
 }
 
 TEST_F(ConfigDsnTest, ConfigureRefusesAnUnreadableSection) {
@@ -328,6 +342,32 @@ TEST_F(ConfigDsnTest, ConfigureWithTheWindowShowsTheStoredValues) {
   auto stored = Stored("Sales");
   EXPECT_EQ(stored["Catalog"], "stored-project");
   EXPECT_EQ(stored["KeyFilePath"], "/keys/short.json");
+}
+
+// The advanced options window opened from the setup window shows the
+// stored value; what it leaves is written.
+TEST_F(ConfigDsnTest, ConfigureWithTheWindowWritesTheAdvancedMinRows) {
+  namespace w = widgets;
+  StoreInRegistry("Sales", "OAuthMechanism", "0");
+  StoreInRegistry("Sales", "KeyFilePath", "/keys/sa.json");
+  StoreInRegistry("Sales", "Catalog", "stored-project");
+  StoreInRegistry("Sales", "LargeResultsMinRows", "250000");
+  testing::HeadlessDisplay display;
+  display.Then([&] {
+    EXPECT_TRUE(testing::Click(display.Control(DriverForm::kAdvancedOptions)));
+  });
+  display.Then([&] {
+    w::HWND box = display.Control(AdvanceOptions::kLargeResultsMinRows);
+    EXPECT_EQ(w::GetWindowText(box), "250000");
+    EXPECT_TRUE(testing::Type(box, "\b\b\b\b\b\b300000"));
+    EXPECT_TRUE(testing::Click(display.Control(AdvanceOptions::kOk)));
+  });
+  display.Then(
+      [&] { EXPECT_TRUE(testing::Click(display.Control(DriverForm::kOk))); });
+  EXPECT_TRUE(Run(kConfigDsn, {"DSN=Sales"}, kDriver, kParent));
+  auto stored = Stored("Sales");
+  EXPECT_EQ(stored["LargeResultsMinRows"], "300000");
+  EXPECT_EQ(stored["Catalog"], "stored-project");
 }
 
 }  // namespace

@@ -525,6 +525,7 @@ DsnKeyMap SaveDsnValues(const MainWindowValues& shown) {
       {"DefaultStringColumnLength", a.DefaultStringColumnLength},
       {"LargeResultsTempTableExpirationTime",
        a.LargeResultsTempTableExpirationTime},
+      {"LargeResultsMinRows", a.LargeResultsMinRows},
       {"SessionLocation", a.SessionLocation},
       {"MaxThreads", a.MaxThreads},
       {"AdditionalProjects", a.AdditionalProjects},
@@ -575,6 +576,7 @@ odbc_internal::StatusRecordOr<std::string> RunDsnDialog(
   values.LargeResultsDatasetId = a.LargeResultsDatasetId;
   values.LargeResultsTempTableExpirationTime =
       a.LargeResultsTempTableExpirationTime;
+  values.LargeResultsMinRows = a.LargeResultsMinRows;
   values.KMSKeyName = a.KMSKeyName;
   values.RowsFetchedPerBlock = a.RowsFetchedPerBlock;
   values.DefaultStringColumnLength = a.DefaultStringColumnLength;

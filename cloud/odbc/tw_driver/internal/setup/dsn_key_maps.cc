@@ -22,7 +22,7 @@ struct KeySpec {
   const char* default_value;
 };
 
-// The 36 data-source keys with their defaults, in write order.
+// The 37 data-source keys with their defaults, in write order.
 const KeySpec kDsnKeys[] = {
     {"AdditionalProjects", &DsnValueSet::AdditionalProjects, ""},
     {"AllowHtapiForLargeResults", &DsnValueSet::AllowHtapiForLargeResults, ""},
@@ -41,6 +41,7 @@ const KeySpec kDsnKeys[] = {
     {"KeyFilePath", &DsnValueSet::KeyFilePath, ""},
     {"LargeResultsDatasetId", &DsnValueSet::LargeResultsDatasetId,
      "_odbc_temp_tables"},
+    {"LargeResultsMinRows", &DsnValueSet::LargeResultsMinRows, "100000"},
     {"LargeResultsTempTableExpirationTime",
      &DsnValueSet::LargeResultsTempTableExpirationTime, "3600000"},
     {"MaxRetries", &DsnValueSet::MaxRetries, "6"},

@@ -1,6 +1,6 @@
 // The values data-source setup works on, and the key maps it writes.
 //
-// A data source is a section of "ODBC.INI" with 36 string values; the
+// A data source is a section of "ODBC.INI" with 37 string values; the
 // driver-wide logging settings (four more) live in the driver's own
 // section. `DsnValueSet` holds all 41 texts plus the data-source name's;
 // it is read once from a ConfigDSN attribute list (defaults, the three
@@ -30,7 +30,7 @@ inline constexpr char kDefaultDsnName[] = "Default DSN";
 
 struct DsnValueSet {
   std::string DSN;
-  // The 36 data-source values, in key order.
+  // The 37 data-source values, in key order.
   std::string AdditionalProjects;
   std::string AllowHtapiForLargeResults;
   std::string AllowLargeResults;
@@ -46,6 +46,7 @@ struct DsnValueSet {
   std::string KMSKeyName;
   std::string KeyFilePath;
   std::string LargeResultsDatasetId;
+  std::string LargeResultsMinRows;
   std::string LargeResultsTempTableExpirationTime;
   std::string MaxRetries;
   std::string MaxThreads;
@@ -74,7 +75,7 @@ struct DsnValueSet {
   std::string LogPath;
 };
 
-// The 36 data-source keys and the four logging keys, in write order.
+// The 37 data-source keys and the four logging keys, in write order.
 const std::vector<std::string>& DsnKeyNames();
 const std::vector<std::string>& LoggingKeyNames();
 

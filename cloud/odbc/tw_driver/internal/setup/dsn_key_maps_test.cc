@@ -113,11 +113,12 @@ TEST_F(ReadDsnValueSetTest, NoAttributesGiveTheDefaults) {
   DsnKeyMap map = BuildDsnKeyMap(Read({}));
   DsnValueSet values = Read({});
   EXPECT_EQ(values.DSN, "Default DSN");
-  EXPECT_EQ(map.size(), 36u);
+  EXPECT_EQ(map.size(), 37u);
   DsnKeyMap expected;
   for (const std::string& key : DsnKeyNames()) expected[key] = "";
   expected["DefaultStringColumnLength"] = "16384";
   expected["LargeResultsDatasetId"] = "_odbc_temp_tables";
+  expected["LargeResultsMinRows"] = "100000";
   expected["LargeResultsTempTableExpirationTime"] = "3600000";
   expected["MaxRetries"] = "6";
   expected["MaxThreads"] = "8";

@@ -26,7 +26,7 @@ odbc_internal::StatusRecord CheckIniText(const std::string& section,
                                          const DsnKeyMap& map);
 
 // Checks, then writes each entry of `map` in order to the data source's
-// section of "ODBC.INI" (36 calls for a full key map). Returns the keys the
+// section of "ODBC.INI" (37 calls for a full key map). Returns the keys the
 // installer refused; the others are written all the same.
 odbc_internal::StatusRecordOr<std::vector<std::string>> WriteDsnKeys(
     OdbcInstaller& installer, const std::string& dsn, const DsnKeyMap& map);

@@ -43,7 +43,7 @@ TEST(WriteDsnKeysTest, WritesEveryKeyInOrderAndNamesTheRefused) {
     EXPECT_EQ(call.section, "Sales");
     EXPECT_EQ(call.file_name, "ODBC.INI");
   }
-  EXPECT_EQ(installer.Section("ODBC.INI", "Sales").size(), 35u);
+  EXPECT_EQ(installer.Section("ODBC.INI", "Sales").size(), 36u);
 }
 
 struct IniTextCase {

@@ -46,12 +46,13 @@ struct ProxyOptionValues {
   std::string saved_kept_password_enc;
 };
 
-// The 21 advanced values, named by their keys; `SQLDialect` holds the
+// The 22 advanced values, named by their keys; `SQLDialect` holds the
 // dialect's name ("KorvelSQL", "LegacySQL" or empty).
 struct AdvancedOptionValues {
   std::string SQLDialect;
   std::string LargeResultsDatasetId;
   std::string LargeResultsTempTableExpirationTime;
+  std::string LargeResultsMinRows;
   std::string KMSKeyName;
   std::string RowsFetchedPerBlock;
   std::string DefaultStringColumnLength;

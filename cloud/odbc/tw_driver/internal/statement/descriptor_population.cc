@@ -95,8 +95,14 @@ StatusRecord FillColumnRecord(
   }
 
   const bool text_like = *sql_type == SQL_VARCHAR || *sql_type == SQL_VARBINARY;
+  // A STRING(n) or BYTES(n) column is described with its declared length;
+  // one without a declared length with the data source's default.
+  const std::uint32_t declared =
+      field.max_length > 0 && field.max_length <= string_length
+          ? static_cast<std::uint32_t>(field.max_length)
+          : string_length;
   const std::uint32_t size =
-      text_like ? string_length : static_cast<std::uint32_t>(info.column_size);
+      text_like ? declared : static_cast<std::uint32_t>(info.column_size);
   if (IsOneOf(field.type, {"TIME", "DATETIME"})) {
     record.precision = 6;
     record.scale = 6;

@@ -24,6 +24,18 @@ constexpr char kNoClient[] =
     "Invalid or null TW Client within the connection handle";
 constexpr char kBroken[] = "Connection to the data source is broken";
 constexpr std::uint64_t kCancelJobTimeoutSeconds = 10;
+constexpr char kSentAndMayHaveRun[] =
+    ": the statement had been sent to the service and may have run";
+
+// A submit that was stopped after its request went out: the application
+// must not take the statement for one that never ran.
+StatusRecord SentButUnanswered(StatusRecord failure) {
+  if (failure.sql_state == "HY008" ||
+      failure.sql_state == odbc_internal::SqlStateHYT00()) {
+    failure.message += kSentAndMayHaveRun;
+  }
+  return failure;
+}
 
 Options CallOptions(const ConnectionHandle& connection) {
   return Options{}.set<ci::MaxRetriesOption>(
@@ -114,8 +126,20 @@ StatusRecordOr<tw::PostQueryResults> SubmitQuery(
     const JobWaitLimits& limits) {
   // Work canceled before it reached the service sends nothing.
   if (limits.CancelRequested()) return MakeCanceledRecord();
-  auto posted = PostQueryWithoutResults(statement->connection, request);
-  if (!posted.ok()) return posted;
+  ci::CallBound submit;
+  if (const ci::CallBound& call = ci::CurrentCallBound()) {
+    submit = internal::CallControl::WithGrace(call, kSubmitAnswerGrace);
+  }
+  auto posted = [&] {
+    ci::CallBoundScope bounded(submit);
+    return PostQueryWithoutResults(statement->connection, request);
+  }();
+  if (!posted.ok()) {
+    if (submit && submit->sent()) {
+      return SentButUnanswered(posted.record_or_success());
+    }
+    return posted;
+  }
   // Paging and cancelling address the job the service made, where it runs.
   const tw::JobReference& reference = posted->job_reference;
   tw::PostQueryRequest working = RequestKeptByStatement(request);

@@ -60,7 +60,18 @@ JobWaitLimits MakeStatementWaitLimits(const StatementHandle& statement,
 tarnwell_v2_minimal_internal::PostQueryRequest RequestKeptByStatement(
     const tarnwell_v2_minimal_internal::PostQueryRequest& request);
 
+// How long a submit that is already on the wire when its call is canceled
+// or times out still waits for the service's answer, so that the call
+// reports what the service did.
+inline constexpr std::chrono::milliseconds kSubmitAnswerGrace{2000};
+
 // Posts `request` (nothing when a cancel is already requested: "HY008").
+// A cancel or time-out of the thread's call bound before the request is
+// sent sends nothing; once it is on the wire the answer is awaited for
+// `kSubmitAnswerGrace` more and, when it comes, returned as it is (the
+// caller then sees the job's real state). Without an answer in that time
+// the call fails with "HY008" (or "HYT00") saying that the statement had
+// been sent and may have run.
 // The answer's job becomes the statement's `job_reference` and `job_id`,
 // and the request, moved to the project and location where that job runs
 // and kept as `RequestKeptByStatement` does, its `query_request`, where

@@ -1,5 +1,7 @@
 #include "cloud/tarnwell/v2/minimal/internal/row_table.h"
 
+#include <algorithm>
+
 namespace korvel {
 namespace cloud {
 namespace tarnwell_v2_minimal_internal {
@@ -46,8 +48,12 @@ void RowTable::ClearLastRow() {
   }
 }
 
-bool RowTable::Append(RowTable const& other) {
-  if (other.bytes_.size() > kMaxBytes - bytes_.size()) return false;
+bool RowTable::Append(RowTable const& other, std::size_t max_bytes) {
+  max_bytes = (std::min)(max_bytes, kMaxBytes);
+  if (bytes_.size() > max_bytes ||
+      other.bytes_.size() > max_bytes - bytes_.size()) {
+    return false;
+  }
   auto const byte_base = bytes_.size();
   auto const cell_base = cells_.size();
   bytes_.append(other.bytes_);

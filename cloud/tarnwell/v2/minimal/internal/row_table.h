@@ -79,8 +79,10 @@ class RowTable {
   // Drops the last row's cells (the row stays, empty).
   void ClearLastRow();
   // Appends every row of `other`; false, appending nothing, when the
-  // table's bytes would pass `kMaxBytes`.
-  [[nodiscard]] bool Append(RowTable const& other);
+  // table's bytes would pass `max_bytes` (at most `kMaxBytes`; smaller in
+  // tests of the refusal).
+  [[nodiscard]] bool Append(RowTable const& other,
+                            std::size_t max_bytes = kMaxBytes);
   // Keeps the first `rows` rows.
   void Truncate(std::size_t rows);
   void clear();
