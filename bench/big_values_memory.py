@@ -2,7 +2,8 @@
 """Peak memory of one large value through pyodbc and the driver.
 
     bench/big_values_memory.py --fake build/testing/tarnwell_fake \\
-        [--param-mb 100] [--row-mb 50] DRIVER.so [DRIVER.so ...]
+        [--param-mb 100] [--row-mb 50] \\
+        [--c-probe build/bench/odbc_big_values_bench] DRIVER.so [DRIVER.so ...]
 
 Starts `tarnwell_fake --seed demo`, then for each library runs, each in a
 fresh /usr/bin/python3 process: a string parameter of --param-mb million
@@ -10,6 +11,8 @@ characters (`SELECT LENGTH(?)`), and a row of one --row-mb million
 character cell fetched whole. Prints the peak RSS of the process above
 what it held once connected, in MB. The figures include pyodbc's own
 copies of the value (the Python string and its wide-character buffer).
+With --c-probe, the same two values go through the C program as well
+(libodbc alone, the value bound as SQL_C_CHAR): the driver's part alone.
 """
 
 import argparse
@@ -45,6 +48,7 @@ def main():
     parser.add_argument("--fake", required=True)
     parser.add_argument("--param-mb", type=int, default=100)
     parser.add_argument("--row-mb", type=int, default=50)
+    parser.add_argument("--c-probe")
     parser.add_argument("libraries", nargs="+")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as pki_dir:
@@ -53,8 +57,11 @@ def main():
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         try:
             endpoints = json.loads(fake.stdout.readline())
-            print("{:40} {:>16} {:>16}".format(
-                "library", "param peak MB", "row peak MB"))
+            columns = ["param peak MB", "row peak MB"]
+            if args.c_probe:
+                columns += ["C param MB", "C row MB"]
+            print("{:40}".format("library") +
+                  "".join(" {:>16}".format(c) for c in columns))
             for library in args.libraries:
                 connection = (
                     "Driver={};OAuthMechanism=0;KeyFilePath={};"
@@ -69,7 +76,16 @@ def main():
                          str(mb * 1000 * 1000)],
                         check=True, capture_output=True, text=True)
                     figures.append(float(out.stdout.strip()))
-                print("{:40} {:>16.0f} {:>16.0f}".format(library, *figures))
+                if args.c_probe:
+                    for mode, mb in (("param", args.param_mb),
+                                     ("row", args.row_mb)):
+                        out = subprocess.run(
+                            [args.c_probe, connection, mode,
+                             str(mb * 1000 * 1000)],
+                            check=True, capture_output=True, text=True)
+                        figures.append(float(out.stdout.strip()))
+                print("{:40}".format(library) +
+                      "".join(" {:>16.0f}".format(f) for f in figures))
         finally:
             fake.stdin.close()
             fake.wait()

@@ -120,16 +120,12 @@ std::string MakeQueryRequestId() {
   return id;
 }
 
-odbc_internal::StatusRecordOr<tw::PostQueryResults> Query(
-    tw::TarnwellJobClient& client, const std::string& project_id,
-    const tw::QueryRequest& query_request, Options options, Sleeper sleeper) {
-  tw::PostQueryRequest request;
-  request.project_id = project_id;
-  request.query_request = query_request;
-  if (request.query_request.request_id.empty()) {
-    request.query_request.request_id = MakeQueryRequestId();
-  }
-  request.json_keys_to_omit = GetQueryRequestKeysToRemove(query_request);
+namespace {
+
+// Posts `request` as it is, with the retries a query gets.
+odbc_internal::StatusRecordOr<tw::PostQueryResults> SendQuery(
+    tw::TarnwellJobClient& client, const tw::PostQueryRequest& request,
+    Options options, Sleeper sleeper) {
   TW_LOG(INFO) << "Query:: Request body: " << DebugText(request);
   auto result = CallWithRetry(
       [&] { return client.Query(request, options); }, "Query",
@@ -143,9 +139,32 @@ odbc_internal::StatusRecordOr<tw::PostQueryResults> Query(
   return *std::move(result);
 }
 
+}  // namespace
+
+odbc_internal::StatusRecordOr<tw::PostQueryResults> Query(
+    tw::TarnwellJobClient& client, const std::string& project_id,
+    const tw::QueryRequest& query_request, Options options, Sleeper sleeper) {
+  tw::PostQueryRequest request;
+  request.project_id = project_id;
+  request.query_request = query_request;
+  if (request.query_request.request_id.empty()) {
+    request.query_request.request_id = MakeQueryRequestId();
+  }
+  request.json_keys_to_omit = GetQueryRequestKeysToRemove(query_request);
+  return SendQuery(client, request, std::move(options), std::move(sleeper));
+}
+
 odbc_internal::StatusRecordOr<tw::PostQueryResults> Query(
     tw::TarnwellJobClient& client, const tw::PostQueryRequest& request,
     Options options, Sleeper sleeper) {
+  // A request that already has its id and its list of omitted members goes
+  // out as it is: its parameter values, as large as the data, are not
+  // copied.
+  if (!request.query_request.request_id.empty() &&
+      request.json_keys_to_omit ==
+          GetQueryRequestKeysToRemove(request.query_request)) {
+    return SendQuery(client, request, std::move(options), std::move(sleeper));
+  }
   return Query(client, request.project_id, request.query_request,
                std::move(options), std::move(sleeper));
 }

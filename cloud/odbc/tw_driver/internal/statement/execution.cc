@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
@@ -154,6 +155,10 @@ StatusRecordOr<tw::PostQueryRequest> BuildSetRequest(
   request.query_request.parameter_mode = ModeOf(filled);
   request.query_request.query_parameters = std::move(filled);
   request.query_request.request_id = MakeBatchRequestId(index);
+  // Complete as sent, so the call sends it without copying its values.
+  request.json_keys_to_omit =
+      odbc_tarnwell_client_interface::GetQueryRequestKeysToRemove(
+          request.query_request);
   return request;
 }
 
@@ -258,7 +263,7 @@ StatusRecord RunEachSet(StatementHandle* statement, const ExecutionPlan& plan,
       RecordSetFailure(plan, i, std::move(failure), tally);
       continue;
     }
-    statement->query_request = *request;
+    statement->query_request = RequestKeptByStatement(*request);
     const JobWaitLimits limits = MakeStatementWaitLimits(
         *statement, request->query_request.timeout, cancelled);
     auto outcome = RunQuery(statement, *request, plan.statement_type, limits);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
@@ -129,7 +130,11 @@ class BatchRun {
     request.query_request.parameter_mode = "POSITIONAL";
     request.query_request.query_parameters = std::move(batch.parameters);
     request.query_request.request_id = MakeBatchRequestId(batch.sets.front());
-    statement_->query_request = request;
+    // Complete as sent, so the call sends it without copying its values.
+    request.json_keys_to_omit =
+        odbc_tarnwell_client_interface::GetQueryRequestKeysToRemove(
+            request.query_request);
+    statement_->query_request = RequestKeptByStatement(request);
     const JobWaitLimits limits = MakeStatementWaitLimits(
         *statement_, request.query_request.timeout, cancelled_);
     auto outcome =

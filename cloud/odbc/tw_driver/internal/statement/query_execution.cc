@@ -92,6 +92,35 @@ JobWaitLimits MakeStatementWaitLimits(const StatementHandle& statement,
                            std::move(cancelled));
 }
 
+tw::PostQueryRequest RequestKeptByStatement(
+    const tw::PostQueryRequest& request) {
+  const tw::QueryRequest& from = request.query_request;
+  tw::PostQueryRequest kept;
+  kept.project_id = request.project_id;
+  kept.json_keys_to_omit = request.json_keys_to_omit;
+  tw::QueryRequest& to = kept.query_request;
+  to.query = from.query;
+  to.kind = from.kind;
+  to.parameter_mode = from.parameter_mode;
+  to.location = from.location;
+  to.request_id = from.request_id;
+  to.query_results_format = from.query_results_format;
+  to.dry_run = from.dry_run;
+  to.preserve_nulls = from.preserve_nulls;
+  to.use_query_cache = from.use_query_cache;
+  to.use_legacy_sql = from.use_legacy_sql;
+  to.create_session = from.create_session;
+  to.max_results = from.max_results;
+  to.maximum_bytes_billed = from.maximum_bytes_billed;
+  to.timeout = from.timeout;
+  to.connection_properties = from.connection_properties;
+  to.labels = from.labels;
+  to.default_dataset = from.default_dataset;
+  to.format_options = from.format_options;
+  to.job_creation_mode = from.job_creation_mode;
+  return kept;
+}
+
 StatusRecordOr<tw::PostQueryResults> SubmitQuery(
     StatementHandle* statement, const tw::PostQueryRequest& request,
     const JobWaitLimits& limits) {
@@ -113,7 +142,7 @@ StatusRecordOr<tw::PostQueryResults> SubmitQuery(
   }
   // Paging and cancelling address the job the service made, where it runs.
   const tw::JobReference& reference = posted->job_reference;
-  tw::PostQueryRequest working = request;
+  tw::PostQueryRequest working = RequestKeptByStatement(request);
   if (!reference.location.empty()) {
     working.query_request.location = reference.location;
   }

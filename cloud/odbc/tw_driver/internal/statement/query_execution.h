@@ -54,6 +54,12 @@ JobWaitLimits MakeStatementWaitLimits(const StatementHandle& statement,
                                       std::chrono::milliseconds timeout,
                                       std::function<bool()> cancelled = {});
 
+// `request` without its query parameters, whose values can be as large as
+// the data: what a statement keeps of a request it sent (paging, cancelling
+// and scripts read its project, location, time-out and settings only).
+tarnwell_v2_minimal_internal::PostQueryRequest RequestKeptByStatement(
+    const tarnwell_v2_minimal_internal::PostQueryRequest& request);
+
 // How long a submit that is already on the wire when its call is canceled
 // or times out still waits for the service's answer, so that the call
 // reports what the service did.
@@ -67,8 +73,9 @@ inline constexpr std::chrono::milliseconds kSubmitAnswerGrace{2000};
 // the call fails with "HY008" (or "HYT00") saying that the statement had
 // been sent and may have run.
 // The answer's job becomes the statement's `job_reference` and `job_id`,
-// and the request, moved to the project and location where that job runs,
-// its `query_request`, where paging and cancelling find them.
+// and the request, moved to the project and location where that job runs
+// and kept as `RequestKeptByStatement` does, its `query_request`, where
+// paging and cancelling find them.
 odbc_internal::StatusRecordOr<tarnwell_v2_minimal_internal::PostQueryResults>
 SubmitQuery(StatementHandle* statement,
             const tarnwell_v2_minimal_internal::PostQueryRequest& request,

@@ -52,6 +52,30 @@ void Filter(nlohmann::json& value, std::vector<std::string> const& names,
   }
 }
 
+// The compact text's length when no character needs escaping: the
+// serializer's buffer is reserved to it so that a large value is not
+// copied again each time the text outgrows its buffer.
+std::size_t UnescapedTextSize(nlohmann::json const& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string:
+      return value.get_ref<std::string const&>().size() + 2;
+    case nlohmann::json::value_t::object: {
+      std::size_t size = 2;
+      for (auto const& item : value.items()) {
+        size += item.key().size() + 4 + UnescapedTextSize(item.value());
+      }
+      return size;
+    }
+    case nlohmann::json::value_t::array: {
+      std::size_t size = 2;
+      for (auto const& item : value) size += UnescapedTextSize(item) + 1;
+      return size;
+    }
+    default:
+      return 24;
+  }
+}
+
 }  // namespace
 
 void FilterJsonPayload(nlohmann::json& tree,
@@ -71,7 +95,13 @@ StatusOr<std::string> JsonRequestBody(nlohmann::json tree,
                                       std::vector<std::string> const& names) {
   FilterJsonPayload(tree, names);
   try {
-    return tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    std::string text;
+    text.reserve(UnescapedTextSize(tree));
+    nlohmann::detail::serializer<nlohmann::json> serializer(
+        nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+        nlohmann::json::error_handler_t::strict);
+    serializer.dump(tree, false, false, 0);
+    return text;
   } catch (nlohmann::json::type_error const&) {
     return internal::InvalidArgumentError(
         "Request contains text that is not valid UTF-8", KV_ERROR_INFO());

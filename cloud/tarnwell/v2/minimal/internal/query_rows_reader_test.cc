@@ -159,6 +159,44 @@ TEST(QueryRowsReaderTest, FastReaderTakesOrdinaryPagesAndDeclinesTheRest) {
   }
 }
 
+// Cells of megabytes are copied to the table in steps, the parser's pages
+// released behind them: every byte arrives, and the cells around them and
+// a second page read by the same parser are whole.
+TEST(QueryRowsReaderTest, ReadsCellsOfMegabytesWhole) {
+  std::string large;
+  for (std::size_t i = 0; large.size() < (9u << 20) + 123; ++i) {
+    large += static_cast<char>('a' + i % 26);
+  }
+  // A quote, a backslash and a line break, as JSON writes them and as read.
+  std::string const escaped = large.substr(0, 5u << 20) + R"(\"\\\n)" +
+                              large.substr(5u << 20);
+  std::string const unescaped = large.substr(0, 5u << 20) + "\"\\\n" +
+                                large.substr(5u << 20);
+  struct Case {
+    std::string text;
+    std::string rows;
+  } const cases[] = {
+      {R"({"rows": [{"f": [{"v": "a"}, {"v": ")" + large +
+           R"("}, {"v": 7}]}, {"f": [{"v": "b"}, {"v": null}, {"v": ")" +
+           large + R"("}]}]})",
+       "[a|" + large + "|7|][b|<null>|" + large + "|]"},
+      {R"({"rows": [{"f": [{"v": "x", "v": ")" + large + R"("}]}]})",
+       "[" + large + "|]"},
+      {R"({"rows": [{"f": [{"v": ")" + escaped + R"("}]}]})",
+       "[" + unescaped + "|]"},
+      {R"({"rows": [{"f": [{"v": "small"}]}]})", "[small|]"},
+  };
+  for (auto const& c : cases) {
+    std::string text = c.text;
+    text.reserve(text.size() + SimdReaderPadding());
+    auto payload =
+        ReadQueryPayloadSimd(text, text.capacity() - text.size(), RowLimits{});
+    ASSERT_TRUE(payload);
+    EXPECT_TRUE(Describe(TakeRows(*payload)) == c.rows)
+        << "rows differ for a text of " << text.size() << " bytes";
+  }
+}
+
 TEST(QueryRowsReaderTest, ReadsInPlaceWhenTheStringHasRoomAfterIt) {
   std::string text = R"({"rows": [{"f": [{"v": "abc"}, {"v": 7}]}], "kind": "k"})";
   text.reserve(text.size() + SimdReaderPadding());

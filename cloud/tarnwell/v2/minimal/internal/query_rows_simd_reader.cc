@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "cloud/tarnwell/v2/minimal/internal/common_v2_resources.h"
 
@@ -65,6 +67,43 @@ class ParserPool {
 ParserPool& Parsers() {
   static auto* const pool = new ParserPool;
   return *pool;
+}
+
+// A string cell this large is copied in steps of `kLargeCellStep` into
+// room reserved (and so not yet touched) for it, the parser's pages of it
+// given back to the system behind each step: the parser's copy and the
+// table's are never both whole at once.
+constexpr std::size_t kLargeCellBytes = 4u << 20;
+constexpr std::size_t kLargeCellStep = 1u << 20;
+
+// Appends `from` as a new cell of `rows`' last row, returning to the system
+// each page that lies wholly inside `from` once it has been copied. `from`
+// is a string in the parser's buffer that nothing reads again; a page given
+// back reads as zeros if the parser reuses it, and the parser writes before
+// it reads.
+void AddCellReleasingSource(absl::string_view from, RowTable& rows) {
+  static std::uintptr_t const page =
+      static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  rows.Reserve(rows.size(), rows.cell_count(), rows.byte_count() + from.size());
+  auto const start = reinterpret_cast<std::uintptr_t>(from.data());
+  std::uintptr_t released = (start + page - 1) / page * page;
+  std::size_t done = 0;
+  while (done < from.size()) {
+    auto const step = std::min(kLargeCellStep, from.size() - done);
+    if (done == 0) {
+      rows.AddCell(from.substr(0, step));
+    } else {
+      rows.AppendToLastCell(from.substr(done, step));
+    }
+    done += step;
+    auto const copied_to = (start + done) / page * page;
+    if (copied_to > released) {
+      // Only advice: a refusal leaves the pages where they are.
+      (void)madvise(reinterpret_cast<void*>(released), copied_to - released,
+                    MADV_DONTNEED);
+      released = copied_to;
+    }
+  }
 }
 
 // The JSON value the nlohmann parser gives for the text of `e`. simdjson
@@ -212,6 +251,7 @@ class RowsReader {
     switch (v.type()) {
       case dom::element_type::STRING: {
         auto const s = v.get_string().value_unsafe();
+        if (s.size() >= kLargeCellBytes) return AddLarge(s);
         return Add(absl::string_view(s.data(), s.size()));
       }
       case dom::element_type::NULL_VALUE:
@@ -246,6 +286,13 @@ class RowsReader {
   bool Add(absl::string_view bytes) {
     if (!Fits(bytes.size())) return false;
     out_.rows.AddCell(bytes);
+    return true;
+  }
+
+  bool AddLarge(std::string_view bytes) {
+    if (!Fits(bytes.size())) return false;
+    AddCellReleasingSource(absl::string_view(bytes.data(), bytes.size()),
+                           out_.rows);
     return true;
   }
 
