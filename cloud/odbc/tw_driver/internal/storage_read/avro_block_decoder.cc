@@ -21,6 +21,17 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 namespace {
 
+// Whether `reader` has no byte left. avro-c answers that only by a read
+// that fails, and a failed read writes avro-c's error text, one buffer
+// shared by every thread of the process; every block ends with such a read,
+// so the streams' readers take turns at it.
+bool AtEndOfBlock(avro_reader_t reader) {
+  static auto* const mu = new std::mutex;  // never destroyed
+  std::lock_guard<std::mutex> lock(*mu);
+  char extra = 0;
+  return avro_read(reader, &extra, 1) != 0;
+}
+
 using odbc_internal::StatusRecord;
 using odbc_internal::StatusRecordOr;
 using tarnwell_v2_minimal_internal::RowTable;
@@ -574,8 +585,7 @@ StatusRecord AvroBlockDecoder::DecodeTexts(absl::string_view block,
     }
   }
   // Bytes after the rows: one more byte reads.
-  char extra = 0;
-  if (result.IsEmpty() && avro_read(reader, &extra, 1) == 0) {
+  if (result.IsEmpty() && !AtEndOfBlock(reader)) {
     result = Malformed(absl::StrCat("bytes after its ", row_count, " rows"));
   }
   avro_reader_free(reader);
