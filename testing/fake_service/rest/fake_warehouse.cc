@@ -600,6 +600,7 @@ FakeWarehouse::~FakeWarehouse() {
   ahead_cv_.notify_all();
   ahead_thread_.join();
   ahead_.clear();
+  open_results_.clear();
   jobs_.clear();
   sessions_.clear();
   catalog_.reset();
