@@ -11,6 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev libc-ares-dev libssl-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3 ca-certificates openssl locales libavro-dev
+  libbenchmark-dev
   python3-pyodbc
 )
 

@@ -87,11 +87,14 @@ void AddObjectCell(DSRowTable::Table& table, const T& value) {
   std::memcpy(table.AddCellOfSize(sizeof(T)), &value, sizeof(T));
 }
 
-// Appends the typed cell of a non-empty, non-null text in a column of
-// `column` to the last row of `table`.
-StatusRecord AddTextCell(absl::string_view text, const ColumnSchema& column,
-                         const TableFieldSchema& field,
-                         DSRowTable::Table& table) {
+// The one zero byte a NULL cell carries.
+constexpr absl::string_view kNullCellBytes("\0", 1);
+
+}  // namespace
+
+StatusRecord AddTypedTextCell(absl::string_view text, const ColumnSchema& column,
+                              const TableFieldSchema& field,
+                              DSRowTable::Table& table) {
   const DSType type = column.is_repeated ? DSType::kArray : column.ds_type;
   switch (type) {
     case DSType::kArray: {
@@ -162,11 +165,6 @@ StatusRecord AddTextCell(absl::string_view text, const ColumnSchema& column,
   }
 }
 
-// The one zero byte a NULL cell carries.
-constexpr absl::string_view kNullCellBytes("\0", 1);
-
-}  // namespace
-
 void StringToDSValue(absl::string_view text, DSValue& target) {
   target.bytes.assign(text.begin(), text.end());
   target.is_null = false;
@@ -207,7 +205,7 @@ odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
         table.AddCell(absl::string_view());
       } else {
         StatusRecord record =
-            AddTextCell(cell.bytes, result.schema[k], fields[k], table);
+            AddTypedTextCell(cell.bytes, result.schema[k], fields[k], table);
         if (!record.IsEmpty()) return record;
       }
     }

@@ -33,6 +33,15 @@ odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
     std::size_t max_table_bytes =
         tarnwell_v2_minimal_internal::RowTable::kMaxBytes);
 
+// Appends the typed cell of `text` (not empty, not NULL) in a column of
+// `column` (of service field `field`) to the last row of `table`, as a
+// page's cell of that text is typed; a text that does not read as the
+// column's type gives its record and appends nothing.
+odbc_internal::StatusRecord AddTypedTextCell(
+    absl::string_view text, const ColumnSchema& column,
+    const tarnwell_v2_minimal_internal::TableFieldSchema& field,
+    DSRowTable::Table& table);
+
 // Sets `target` to exactly the bytes of `text` (not NULL).
 void StringToDSValue(absl::string_view text, DSValue& target);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -14,7 +15,9 @@
 
 #include "absl/strings/escaping.h"
 #include "absl/strings/str_cat.h"
+#include "cloud/odbc/tw_driver/internal/conversion/date_time_text.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
+#include "cloud/odbc/tw_driver/internal/results/service_types.h"
 
 namespace korvel {
 namespace cloud {
@@ -35,6 +38,7 @@ bool AtEndOfBlock(avro_reader_t reader) {
 using odbc_internal::StatusRecord;
 using odbc_internal::StatusRecordOr;
 using tarnwell_v2_minimal_internal::RowTable;
+using Table = DSRowTable::Table;
 using tarnwell_v2_minimal_internal::TableFieldSchema;
 
 StatusRecord Malformed(const std::string& what) {
@@ -116,7 +120,7 @@ std::string CivilDate(std::int64_t days) {
 }
 
 // "HH:MM:SS[.ffffff]" of microseconds in a day.
-std::string TimeOfDay(std::int64_t micros) {
+std::string TimeOfDayText(std::int64_t micros) {
   if (micros < 0) micros = 0;
   const std::int64_t seconds = micros / 1000000;
   const std::int64_t fraction = micros % 1000000;
@@ -173,7 +177,7 @@ std::string TimestampText(std::int64_t micros) {
     rest += 86400000000LL;
     --days;
   }
-  return CivilDate(days) + " " + TimeOfDay(rest);
+  return CivilDate(days) + " " + TimeOfDayText(rest);
 }
 
 std::string DoubleText(double v) {
@@ -304,6 +308,163 @@ void AppendInt(std::int64_t v, std::string& out) {
   out.append(digits, r.ptr);
 }
 
+
+// The one zero byte a NULL cell carries.
+constexpr absl::string_view kNullCellBytes("\0", 1);
+
+// Years 0001 to 9999, the dates and instants whose cells are written
+// straight from their numbers; others take the text route (and its
+// records).
+constexpr std::int32_t kFirstDay = -719162;   // 0001-01-01
+constexpr std::int32_t kLastDay = 2932896;    // 9999-12-31
+constexpr std::int64_t kMicrosPerDay = 86400000000LL;
+constexpr std::int64_t kFirstMicros = kFirstDay * kMicrosPerDay;
+constexpr std::int64_t kLastMicros = (kLastDay + 1LL) * kMicrosPerDay - 1;
+
+// Year, month and day of a count of days since 1970-01-01 (any year).
+void CivilOf(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  year = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year += month <= 2;
+}
+
+SQL_DATE_STRUCT DateOf(std::int32_t days) {
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0;
+  CivilOf(days, year, month, day);
+  SQL_DATE_STRUCT out{};
+  out.year = static_cast<SQLSMALLINT>(year);
+  out.month = static_cast<SQLUSMALLINT>(month);
+  out.day = static_cast<SQLUSMALLINT>(day);
+  return out;
+}
+
+// A TIME cell of microseconds in [0, one day).
+TimeOfDay TimeOfDayOf(std::int64_t micros) {
+  const std::int64_t seconds = micros / 1000000;
+  TimeOfDay out{};
+  out.time.hour = static_cast<SQLUSMALLINT>(seconds / 3600);
+  out.time.minute = static_cast<SQLUSMALLINT>(seconds / 60 % 60);
+  out.time.second = static_cast<SQLUSMALLINT>(seconds % 60);
+  out.unused = 0;
+  out.microseconds = static_cast<SQLUINTEGER>(micros % 1000000);
+  return out;
+}
+
+// A TIMESTAMP cell of epoch microseconds in [kFirstMicros, kLastMicros].
+SQL_TIMESTAMP_STRUCT TimestampOf(std::int64_t micros) {
+  std::int64_t days = micros / kMicrosPerDay;
+  std::int64_t rest = micros % kMicrosPerDay;
+  if (rest < 0) {
+    rest += kMicrosPerDay;
+    --days;
+  }
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0;
+  CivilOf(days, year, month, day);
+  const TimeOfDay time = TimeOfDayOf(rest);
+  SQL_TIMESTAMP_STRUCT out{};
+  out.year = static_cast<SQLSMALLINT>(year);
+  out.month = static_cast<SQLUSMALLINT>(month);
+  out.day = static_cast<SQLUSMALLINT>(day);
+  out.hour = time.time.hour;
+  out.minute = time.time.minute;
+  out.second = time.time.second;
+  out.fraction = time.microseconds;
+  return out;
+}
+
+template <typename T>
+void AddObjectCell(Table& table, const T& value) {
+  std::memcpy(table.AddCellOfSize(sizeof(T)), &value, sizeof(T));
+}
+
+// The decimal digits of an unsigned 128-bit magnitude, without leading
+// zeros ("0" for zero); `out` holds at least 40 characters. Its length.
+std::size_t Uint128Digits(unsigned __int128 v, char* out) {
+  constexpr std::uint64_t kTen19 = 10000000000000000000ULL;
+  if (v <= std::numeric_limits<std::uint64_t>::max()) {
+    return static_cast<std::size_t>(
+        std::to_chars(out, out + 40, static_cast<std::uint64_t>(v)).ptr - out);
+  }
+  // At most three chunks of 19 digits: the high ones without padding.
+  const auto low = static_cast<std::uint64_t>(v % kTen19);
+  v /= kTen19;
+  std::size_t n = Uint128Digits(v, out);
+  char chunk[20];
+  const auto end = std::to_chars(chunk, chunk + sizeof chunk, low).ptr;
+  const auto width = static_cast<std::size_t>(end - chunk);
+  std::memset(out + n, '0', 19 - width);
+  std::memcpy(out + n + 19 - width, chunk, width);
+  return n + 19;
+}
+
+// Writes the plain decimal text of big-endian two's complement `bytes` at
+// `scale` into `out` as DecimalText does, for values of at most 16 bytes
+// and scales of at most 38. False for others.
+bool SmallDecimalText(const std::uint8_t* bytes, std::size_t size,
+                      std::int64_t scale, std::string& out) {
+  if (size > 16 || scale < 0 || scale > 38) return false;
+  unsigned __int128 raw = 0;
+  const bool negative = size > 0 && (bytes[0] & 0x80) != 0;
+  for (std::size_t i = 0; i != size; ++i) raw = (raw << 8) | bytes[i];
+  if (negative && size < 16) {
+    raw |= ~static_cast<unsigned __int128>(0) << (8 * size);  // sign extension
+  }
+  const unsigned __int128 magnitude = negative ? 0 - raw : raw;
+  char digits[48];
+  const std::size_t count = Uint128Digits(magnitude, digits);
+  const auto s = static_cast<std::size_t>(scale);
+  // The fraction's `s` digits (zero-filled on the left), trailing zeros
+  // dropped.
+  char fraction[48];
+  if (count > s) {
+    std::memcpy(fraction, digits + count - s, s);
+  } else {
+    std::memset(fraction, '0', s - count);
+    std::memcpy(fraction + s - count, digits, count);
+  }
+  std::size_t fraction_size = s;
+  while (fraction_size > 0 && fraction[fraction_size - 1] == '0') --fraction_size;
+  out.clear();
+  if (negative && magnitude != 0) out += '-';
+  if (count > s) {
+    out.append(digits, count - s);
+  } else {
+    out += '0';
+  }
+  if (fraction_size > 0) {
+    out += '.';
+    out.append(fraction, fraction_size);
+  }
+  return true;
+}
+
+// The bytes of a typed cell of `type` that have a fixed size; 0 for texts.
+std::size_t FixedCellBytes(DSType type) {
+  switch (type) {
+    case DSType::kInt64:
+    case DSType::kFloat64:
+      return 8;
+    case DSType::kDate:
+      return sizeof(SQL_DATE_STRUCT);
+    case DSType::kTime:
+      return sizeof(TimeOfDay);
+    case DSType::kDatetime:
+    case DSType::kTimestamp:
+      return sizeof(SQL_TIMESTAMP_STRUCT);
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 struct AvroBlockDecoder::Impl {
@@ -317,6 +478,12 @@ struct AvroBlockDecoder::Impl {
   std::string error;
   // The text of the cell being written, reused cell after cell.
   std::string text;
+  // The result's column list, and why it cannot be made (a type without a
+  // cell form).
+  std::vector<ColumnSchema> column_schemas;
+  StatusRecord schema_failure;
+  // The bytes of a row's fixed-size cells.
+  std::size_t fixed_row_bytes = 0;
 
   ~Impl() {
     if (has_row) avro_value_decref(&row);
@@ -387,7 +554,12 @@ struct AvroBlockDecoder::Impl {
         if (kind == Kind::kBytes) {
           out += absl::Base64Escape(absl::string_view(static_cast<const char*>(data), size));
         } else {
-          out += DecimalText(static_cast<const std::uint8_t*>(data), size, c.scale);
+          std::string decimal;
+          const auto* digits = static_cast<const std::uint8_t*>(data);
+          if (!SmallDecimalText(digits, size, c.scale, decimal)) {
+            decimal = DecimalText(digits, size, c.scale);
+          }
+          out += decimal;
         }
         return true;
       }
@@ -401,7 +573,7 @@ struct AvroBlockDecoder::Impl {
       case Kind::kTimestamp: {
         std::int64_t x = 0;
         avro_value_get_long(&v, &x);
-        out += kind == Kind::kTime ? TimeOfDay(x) : EpochSeconds(x);
+        out += kind == Kind::kTime ? TimeOfDayText(x) : EpochSeconds(x);
         return true;
       }
       case Kind::kRange: {
@@ -500,26 +672,139 @@ struct AvroBlockDecoder::Impl {
     return true;
   }
 
-  // Appends the cell of a top-level column.
-  bool AddCell(const Column& c, avro_value_t& value, RowTable& rows) {
+  // Why the cell being written was refused.
+  StatusRecord failure;
+  bool Refuse(StatusRecord record) {
+    failure = std::move(record);
+    return false;
+  }
+  bool Typed(StatusRecord record) {
+    if (record.IsEmpty()) return true;
+    return Refuse(std::move(record));
+  }
+
+  // Appends the cell of column `k` typed from the text written for it,
+  // as the JSON path types a page's cell (an empty text is an empty cell).
+  bool AddTextRouteCell(std::size_t k, Table& table) {
+    if (text.empty()) {
+      table.AddCell(absl::string_view());
+      return true;
+    }
+    return Typed(AddTypedTextCell(text, column_schemas[k], fields[k], table));
+  }
+
+  // The text route of a scalar value of column `k`.
+  bool AddScalarByText(std::size_t k, avro_value_t& inner, Table& table) {
+    text.clear();
+    if (!ScalarText(columns[k], columns[k].kind, inner, text)) return Refuse(Malformed(error));
+    return AddTextRouteCell(k, table);
+  }
+
+  // Appends the typed cell of top-level column `k`; false with `failure`
+  // set when the value does not read or type.
+  bool AddCell(std::size_t k, avro_value_t& value, Table& table) {
+    const Column& c = columns[k];
     if (c.repeated) {
       nlohmann::json array;
-      if (!NestedJson(c, true, value, array)) return false;
+      if (!NestedJson(c, true, value, array)) return Refuse(Malformed(error));
       text.clear();
-      if (!Dump(array, c, text)) return false;
-      rows.AddCell(text);
-      return true;
+      if (!Dump(array, c, text)) return Refuse(Malformed(error));
+      return AddTextRouteCell(k, table);
     }
     avro_value_t inner;
     bool is_null = false;
-    if (!Unwrap(value, inner, is_null)) return false;
+    if (!Unwrap(value, inner, is_null)) return Refuse(Malformed(error));
     if (is_null) {
-      rows.AddNullCell();
+      table.AddCell(kNullCellBytes, true);
       return true;
     }
-    text.clear();
-    if (!ScalarText(c, c.kind, inner, text)) return false;
-    rows.AddCell(text);
+    if (!Expect(inner, c.kind, c.name)) return Refuse(Malformed(error));
+    switch (c.kind) {
+      case Kind::kInt64: {
+        std::int64_t x = 0;
+        avro_value_get_long(&inner, &x);
+        AddObjectCell(table, x);
+        return true;
+      }
+      case Kind::kFloat64: {
+        double x = 0;
+        avro_value_get_double(&inner, &x);
+        // Every NaN reads back from its text "NaN" as the one quiet NaN.
+        if (std::isnan(x)) x = std::numeric_limits<double>::quiet_NaN();
+        AddObjectCell(table, x);
+        return true;
+      }
+      case Kind::kBool: {
+        int x = 0;
+        avro_value_get_boolean(&inner, &x);
+        table.AddCell(x != 0 ? absl::string_view("true") : absl::string_view("false"));
+        return true;
+      }
+      case Kind::kBytes: {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        avro_value_get_bytes(&inner, &data, &size);
+        text.clear();
+        absl::Base64Escape(absl::string_view(static_cast<const char*>(data), size), &text);
+        table.AddCell(text);
+        return true;
+      }
+      case Kind::kNumeric: {
+        const void* data = nullptr;
+        std::size_t size = 0;
+        avro_value_get_bytes(&inner, &data, &size);
+        const auto* digits = static_cast<const std::uint8_t*>(data);
+        if (!SmallDecimalText(digits, size, c.scale, text)) {
+          text = DecimalText(digits, size, c.scale);
+        }
+        table.AddCell(text);
+        return true;
+      }
+      case Kind::kDate: {
+        std::int32_t x = 0;
+        avro_value_get_int(&inner, &x);
+        if (x < kFirstDay || x > kLastDay) return AddScalarByText(k, inner, table);
+        AddObjectCell(table, DateOf(x));
+        return true;
+      }
+      case Kind::kTime: {
+        std::int64_t x = 0;
+        avro_value_get_long(&inner, &x);
+        if (x < 0 || x >= kMicrosPerDay) return AddScalarByText(k, inner, table);
+        AddObjectCell(table, TimeOfDayOf(x));
+        return true;
+      }
+      case Kind::kTimestamp: {
+        std::int64_t x = 0;
+        avro_value_get_long(&inner, &x);
+        if (x < kFirstMicros || x > kLastMicros) return AddScalarByText(k, inner, table);
+        AddObjectCell(table, TimestampOf(x));
+        return true;
+      }
+      case Kind::kString: {
+        const char* chars = nullptr;
+        std::size_t size = 0;
+        avro_value_get_string(&inner, &chars, &size);
+        const absl::string_view value_text(chars, size > 0 ? size - 1 : 0);
+        if (value_text.empty()) {
+          table.AddCell(absl::string_view());
+          return true;
+        }
+        switch (column_schemas[k].ds_type) {
+          case DSType::kString:
+          case DSType::kJson:
+          case DSType::kGeography:
+          case DSType::kInterval:
+            table.AddCell(value_text);
+            return true;
+          default:  // DATETIME, and types the text route refuses
+            return Typed(AddTypedTextCell(value_text, column_schemas[k], fields[k], table));
+        }
+      }
+      case Kind::kRange:
+      case Kind::kRecord:
+        return AddScalarByText(k, inner, table);
+    }
     return true;
   }
 };
@@ -532,7 +817,19 @@ StatusRecordOr<std::unique_ptr<AvroBlockDecoder>> AvroBlockDecoder::Make(
   InstallBoundedAllocator();
   auto impl = std::make_unique<Impl>();
   impl->fields = std::move(fields);
-  for (const auto& f : impl->fields) impl->columns.push_back(PlanOf(f));
+  for (std::size_t i = 0; i != impl->fields.size(); ++i) {
+    const TableFieldSchema& f = impl->fields[i];
+    impl->columns.push_back(PlanOf(f));
+    auto type = ConvertDSType(f.type);
+    if (!type.ok()) {
+      if (impl->schema_failure.IsEmpty()) impl->schema_failure = type.record_or_success();
+      continue;
+    }
+    const bool repeated = f.mode == "REPEATED";
+    impl->column_schemas.push_back(
+        ColumnSchema{static_cast<std::int32_t>(i), *type, repeated});
+    if (!repeated) impl->fixed_row_bytes += FixedCellBytes(*type);
+  }
   if (avro_schema_from_json_length(avro_schema.data(), avro_schema.size(),
                                    &impl->schema) != 0) {
     return Malformed(std::string("its Avro schema does not parse: ") + avro_strerror());
@@ -549,55 +846,66 @@ StatusRecordOr<std::unique_ptr<AvroBlockDecoder>> AvroBlockDecoder::Make(
   return std::unique_ptr<AvroBlockDecoder>(new AvroBlockDecoder(std::move(impl)));
 }
 
-StatusRecord AvroBlockDecoder::DecodeTexts(absl::string_view block,
-                                           std::int64_t row_count, RowTable& rows) {
+StatusRecordOr<ResultSet> AvroBlockDecoder::Decode(absl::string_view block,
+                                                   std::int64_t row_count) {
+  Impl& impl = *impl_;
+  if (!impl.schema_failure.IsEmpty()) return impl.schema_failure;
   if (row_count < 0) return Malformed("a negative row count");
-  if (!impl_->has_row) return Malformed("no Avro value to read into");
+  if (!impl.has_row) return Malformed("no Avro value to read into");
+  ResultSet result;
+  result.schema = impl.column_schemas;
+  Table& table = result.rows.table();
+  // Every row takes at least a byte of the block: a count beyond it is
+  // malformed and reserves no more than the block could hold.
+  const auto rows = static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(row_count), block.size()));
+  table.Reserve(rows, rows * impl.columns.size(),
+                std::min<std::uint64_t>(Table::kMaxBytes,
+                                        rows * impl.fixed_row_bytes + block.size()));
   avro_reader_t reader =
       avro_reader_memory(block.data(), static_cast<std::int64_t>(block.size()));
   if (reader == nullptr) return Malformed("no reader");
-  StatusRecord result;
+  StatusRecord failure;
   RowAllocations allocations;
-  for (std::int64_t n = 0; n < row_count && result.IsEmpty(); ++n) {
-    avro_value_reset(&impl_->row);
+  for (std::int64_t n = 0; n < row_count && failure.IsEmpty(); ++n) {
+    avro_value_reset(&impl.row);
     allocations.live.clear();
     tracked_row = &allocations;
-    const int read = avro_value_read(reader, &impl_->row);
+    const int read = avro_value_read(reader, &impl.row);
     if (read != 0) {
-      result = Malformed(absl::StrCat("row ", n + 1, " of ", row_count, ": ", avro_strerror()));
+      failure = Malformed(absl::StrCat("row ", n + 1, " of ", row_count, ": ", avro_strerror()));
       // The value frees what it owns; what is left was abandoned by the
       // failed read. A fresh value serves the next block.
-      avro_value_decref(&impl_->row);
+      avro_value_decref(&impl.row);
       for (void* leftover : allocations.live) std::free(leftover);
       tracked_row = nullptr;
-      if (avro_generic_value_new(impl_->iface, &impl_->row) != 0) impl_->has_row = false;
+      if (avro_generic_value_new(impl.iface, &impl.row) != 0) impl.has_row = false;
       break;
     }
     tracked_row = nullptr;
-    rows.AddRow();
-    for (std::size_t k = 0; k < impl_->columns.size(); ++k) {
+    table.AddRow();
+    for (std::size_t k = 0; k < impl.columns.size(); ++k) {
       avro_value_t cell;
-      avro_value_get_by_index(&impl_->row, k, &cell, nullptr);
-      if (!impl_->AddCell(impl_->columns[k], cell, rows)) {
-        result = Malformed(impl_->error);
+      avro_value_get_by_index(&impl.row, k, &cell, nullptr);
+      if (!impl.AddCell(k, cell, table)) {
+        failure = std::move(impl.failure);
+        impl.failure = StatusRecord();
         break;
       }
     }
+    // Typed forms may be longer than their bytes in the block: a block
+    // whose cells outgrow a row table is refused as a page is.
+    if (failure.IsEmpty() && table.byte_count() > Table::kMaxBytes) {
+      failure = StatusRecord(odbc_internal::SqlStateHY000(), "Result page too large");
+    }
   }
   // Bytes after the rows: one more byte reads.
-  if (result.IsEmpty() && !AtEndOfBlock(reader)) {
-    result = Malformed(absl::StrCat("bytes after its ", row_count, " rows"));
+  if (failure.IsEmpty() && !AtEndOfBlock(reader)) {
+    failure = Malformed(absl::StrCat("bytes after its ", row_count, " rows"));
   }
   avro_reader_free(reader);
+  if (!failure.IsEmpty()) return failure;
   return result;
-}
-
-StatusRecordOr<ResultSet> AvroBlockDecoder::Decode(absl::string_view block,
-                                                   std::int64_t row_count) {
-  RowTable texts;
-  StatusRecord record = DecodeTexts(block, row_count, texts);
-  if (!record.IsEmpty()) return record;
-  return ProcessResultSetRows(impl_->fields, texts);
 }
 
 }  // namespace odbc_tw_driver_internal

@@ -1,15 +1,20 @@
 // Decoding the Avro row blocks of the storage read service with avro-c.
 //
 // A session's Avro schema is parsed once; each block of `ReadRowsResponse`
-// is read into the cells of the driver's row cache with the same types,
-// values and NULLs as the JSON pages give: every value is first written in
-// the text form a JSON page carries for it (decimal integers, shortest
-// doubles, epoch seconds for TIMESTAMP, base64 for BYTES, plain decimals
-// for NUMERIC, "[start, end)" for RANGE, the service's {"f":[{"v":...}]}
-// and [{"v":...}] JSON for records and arrays), and those cells then go
-// through the same typing as a page's rows. A block that does not read
-// against the schema, or a schema that does not fit the result's columns,
-// is a clear error, never a crash.
+// is read into the typed cells of the driver's row cache with the same
+// types, values and NULLs as the JSON pages give. Scalars are written in
+// their cell form straight from the Avro value (integers, doubles, date,
+// time and timestamp structures, texts); BYTES and NUMERIC cells are the
+// texts a page carries (base64, plain decimals). RANGE, records and arrays,
+// and values outside the ranges the direct forms cover, are first written
+// in the text form a JSON page carries for them ("[start, end)", the
+// service's {"f":[{"v":...}]} and [{"v":...}] JSON) and then typed as a
+// page's cell of that text is. A block that does not read against the
+// schema, or a schema that does not fit the result's columns, is a clear
+// error, never a crash.
+//
+// A decoder holds one Avro value that every row is read into: it is used
+// by one thread at a time.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_
 
@@ -21,7 +26,6 @@
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
-#include "cloud/tarnwell/v2/minimal/internal/row_table.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
 
 namespace korvel {
@@ -44,14 +48,10 @@ class AvroBlockDecoder {
   AvroBlockDecoder(const AvroBlockDecoder&) = delete;
   AvroBlockDecoder& operator=(const AvroBlockDecoder&) = delete;
 
-  // Appends the `row_count` rows of `block` to `rows` in the JSON pages'
-  // text forms. A block that ends early, holds bytes after its rows or a
-  // value that does not read gives "HY000" (rows read before it stay).
-  odbc_internal::StatusRecord DecodeTexts(
-      absl::string_view block, std::int64_t row_count,
-      tarnwell_v2_minimal_internal::RowTable& rows);
-
   // The rows of `block` typed as a page's rows are (a fresh result set).
+  // A block that ends early, holds bytes after its rows or a value that
+  // does not read gives "HY000"; a value that does not type gives the
+  // record the JSON path gives for its text.
   odbc_internal::StatusRecordOr<ResultSet> Decode(absl::string_view block,
                                                   std::int64_t row_count);
 

@@ -134,6 +134,54 @@ TEST(AvroBlockDecoderTest, EveryTypeGivesTheJsonPathsCells) {
   }
 }
 
+// The zigzag varint of `v`: a required long or int column's datum.
+std::string AvroLong(std::int64_t v) {
+  std::uint64_t z = (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+  std::string out;
+  while (z >= 0x80) {
+    out += static_cast<char>((z & 0x7F) | 0x80);
+    z >>= 7;
+  }
+  out += static_cast<char>(z);
+  return out;
+}
+
+TEST(AvroBlockDecoderTest, ValuesBeyondTheDirectFormsTypeAsTheirTexts) {
+  struct Case {
+    const char* type;
+    std::int64_t value;
+    const char* page_text;  // what a page carries for it
+  } const cases[] = {
+      {"DATE", 2932896, "9999-12-31"},
+      {"DATE", 2932897, "10000-01-01"},
+      {"DATE", -719163, "0000-12-31"},
+      {"TIME", 86399999999, "23:59:59.999999"},
+      {"TIME", 86400000000, "24:00:00"},
+      {"TIME", -1, "00:00:00"},
+      {"TIMESTAMP", 253402300799999999, "2.53402300799999999E11"},
+      {"TIMESTAMP", 253402300800000000, "2.534023008E11"},
+      {"TIMESTAMP", -62135596800000001, "-6.2135596800000001E10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.value));
+    const Json fields = Json::array({Field("v", c.type, "REQUIRED")});
+    auto payload = tw::ReadQueryPayload(
+        Json{{"rows", {{{"f", {{{"v", c.page_text}}}}}}}}.dump());
+    ASSERT_TRUE(payload.rows_read);
+    auto json = ProcessResultSetRows(Fields(fields), payload.rows);
+    auto decoder = AvroBlockDecoder::Make(AvroRowEncoder(fields).schema(), Fields(fields));
+    ASSERT_TRUE(decoder.ok());
+    auto storage = (*decoder)->Decode(AvroLong(c.value), 1);
+    ASSERT_EQ(json.ok(), storage.ok()) << storage.record_or_success().message;
+    if (!json.ok()) {
+      EXPECT_EQ(json.record_or_success().sql_state, storage.record_or_success().sql_state);
+      EXPECT_EQ(json.record_or_success().message, storage.record_or_success().message);
+      continue;
+    }
+    EXPECT_EQ(json->rows[0][0].text(), storage->rows[0][0].text());
+  }
+}
+
 TEST(AvroBlockDecoderTest, ManyColumnsAndRowsInOneBlock) {
   const Json fields = Json::array(
       {Field("id", "INT64", "REQUIRED"), Field("label", "STRING"), Field("x", "FLOAT64")});
