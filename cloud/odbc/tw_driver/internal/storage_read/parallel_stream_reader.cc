@@ -19,7 +19,7 @@ using odbc_internal::StatusRecord;
 using odbc_internal::StatusRecordOr;
 
 // How often a waiting `Next` looks at the bound and the stop (they have no
-// way to wake it).
+// way to wake it; every decoded block and every stream's end does).
 constexpr std::chrono::milliseconds kBoundCheckInterval{20};
 
 StatusRecord StreamFailure(const Status& status) {
@@ -34,13 +34,24 @@ StatusRecord StreamFailure(const Status& status) {
 
 ParallelStreamReader::ParallelStreamReader(
     std::vector<std::string> streams, Opener opener, std::string avro_schema,
-    std::vector<tarnwell_v2_minimal_internal::TableFieldSchema> fields)
+    std::vector<tarnwell_v2_minimal_internal::TableFieldSchema> fields,
+    std::size_t decode_threads)
     : stop_(std::make_shared<internal::CallControl>()), streams_(streams.size()) {
-  threads_.reserve(streams.size());
+  decode_threads = std::max<std::size_t>(decode_threads, 1);
+  for (std::size_t i = 0; i != decode_threads; ++i) {
+    auto decoder = AvroBlockDecoder::Make(avro_schema, fields);
+    if (!decoder.ok()) {
+      setup_failure_ = decoder.record_or_success();
+      return;
+    }
+    decoders_.push_back(*std::move(decoder));
+  }
+  threads_.reserve(streams.size() + decode_threads);
+  for (auto& decoder : decoders_) {
+    threads_.emplace_back([this, d = decoder.get()] { DecodeBlocks(*d); });
+  }
   for (std::size_t i = 0; i != streams.size(); ++i) {
-    threads_.emplace_back([this, i, name = streams[i], opener, avro_schema, fields] {
-      Read(i, name, opener, avro_schema, fields);
-    });
+    threads_.emplace_back([this, i, name = streams[i], opener] { Receive(i, name, opener); });
   }
 }
 
@@ -55,6 +66,7 @@ void ParallelStreamReader::Stop() {
   CancelCalls();
   consumed_.notify_all();
   produced_.notify_all();
+  received_.notify_all();
   for (auto& t : threads_) {
     if (t.joinable()) t.join();
   }
@@ -85,19 +97,14 @@ void ParallelStreamReader::CancelCalls() {
   contexts_.clear();
 }
 
-void ParallelStreamReader::Read(
-    std::size_t index, const std::string& name, const Opener& opener,
-    const std::string& avro_schema,
-    const std::vector<tarnwell_v2_minimal_internal::TableFieldSchema>& fields) {
+void ParallelStreamReader::Receive(std::size_t index, const std::string& name,
+                                   const Opener& opener) {
   auto finish = [&](StatusRecord failure) {
     std::lock_guard<std::mutex> lock(mu_);
-    streams_[index].done = true;
-    streams_[index].failure = std::move(failure);
+    streams_[index].received_all = true;
+    streams_[index].receive_failure = std::move(failure);
     produced_.notify_all();
   };
-  auto decoder = AvroBlockDecoder::Make(avro_schema, fields);
-  if (!decoder.ok()) return finish(decoder.record_or_success());
-
   storage::ReadRowsRequest request;
   request.set_read_stream(name);
   request.set_offset(0);
@@ -113,42 +120,83 @@ void ParallelStreamReader::Read(
                     << response.status().message();
       return finish(StreamFailure(response.status()));
     }
-    const auto& avro = response->avro_rows();
-    if (avro.row_count() == 0 && avro.serialized_binary_rows().empty()) continue;
-    auto block = (*decoder)->Decode(avro.serialized_binary_rows(), avro.row_count());
-    if (!block.ok()) return finish(block.record_or_success());
-    if (block->rows.empty()) continue;
+    auto* avro = response->mutable_avro_rows();
+    if (avro->row_count() == 0 && avro->serialized_binary_rows().empty()) continue;
+    Stream& stream = streams_[index];
     std::unique_lock<std::mutex> lock(mu_);
     consumed_.wait(lock, [&] {
-      return stopping_ || streams_[index].blocks.size() < kBlocksInFlight;
+      return stopping_ || stream.blocks.size() < kBlocksInFlight;
     });
     if (stopping_) return;
-    streams_[index].blocks.push_back(*std::move(block));
+    stream.blocks.emplace_back();
+    stream.blocks.back().raw = std::move(*avro->mutable_serialized_binary_rows());
+    stream.blocks.back().row_count = avro->row_count();
+    received_.notify_one();
+  }
+  finish(StatusRecord());
+}
+
+ParallelStreamReader::Block* ParallelStreamReader::NextRawBlock() {
+  for (std::size_t i = current_; i < streams_.size(); ++i) {
+    Stream& stream = streams_[i];
+    for (Block& block : stream.blocks) {
+      if (block.state == Block::State::kRaw) return &block;
+    }
+  }
+  return nullptr;
+}
+
+void ParallelStreamReader::DecodeBlocks(AvroBlockDecoder& decoder) {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    Block* block = nullptr;
+    received_.wait(lock, [&] {
+      if (stopping_) return true;
+      block = NextRawBlock();
+      return block != nullptr;
+    });
+    if (stopping_) return;
+    block->state = Block::State::kDecoding;
+    std::string raw = std::move(block->raw);
+    lock.unlock();
+    auto decoded = decoder.Decode(raw, block->row_count);
+    raw = std::string();
+    lock.lock();
+    if (decoded.ok()) {
+      block->decoded = *std::move(decoded);
+      block->state = Block::State::kDecoded;
+    } else {
+      block->failure = decoded.record_or_success();
+      block->state = Block::State::kFailed;
+    }
     produced_.notify_all();
   }
-  if (stop_->cancelled()) return finish(StatusRecord());
-  finish(StatusRecord());
 }
 
 StatusRecordOr<std::optional<ResultSet>> ParallelStreamReader::Next(
     const std::shared_ptr<internal::CallControl>& bound) {
+  if (!setup_failure_.IsEmpty()) return setup_failure_;
   std::unique_lock<std::mutex> lock(mu_);
+  auto fail = [&](StatusRecord record) -> StatusRecordOr<std::optional<ResultSet>> {
+    lock.unlock();
+    Stop();
+    return record;
+  };
   for (;;) {
     if (current_ >= streams_.size()) return std::optional<ResultSet>();
     Stream& stream = streams_[current_];
     if (!stream.blocks.empty()) {
-      ResultSet block = std::move(stream.blocks.front());
-      stream.blocks.pop_front();
-      consumed_.notify_all();
-      return std::optional<ResultSet>(std::move(block));
-    }
-    if (stream.done) {
-      if (!stream.failure.IsEmpty()) {
-        StatusRecord failure = stream.failure;
-        lock.unlock();
-        Stop();
-        return failure;
+      Block& front = stream.blocks.front();
+      if (front.state == Block::State::kFailed) return fail(front.failure);
+      if (front.state == Block::State::kDecoded) {
+        ResultSet block = std::move(front.decoded);
+        stream.blocks.pop_front();
+        consumed_.notify_all();
+        if (block.rows.empty()) continue;
+        return std::optional<ResultSet>(std::move(block));
       }
+    } else if (stream.received_all) {
+      if (!stream.receive_failure.IsEmpty()) return fail(stream.receive_failure);
       ++current_;
       continue;
     }

@@ -1,24 +1,31 @@
 // Reading the streams of a storage read session in parallel.
 //
-// One thread per stream (the session has at most MaxThreads of them) reads
-// its rows from offset 0 and decodes each block with a decoder of its own
-// into a result set, which it puts into the stream's queue. A queue holds
-// at most `kBlocksInFlight` blocks: a reader whose queue is full waits for
-// the application to take one, so the memory held stays flat however large
-// the result. `Next` hands the blocks out in stream order (all of stream 0,
-// then stream 1, ...), waiting for the next one when it is not decoded yet.
+// One thread per stream (the session has at most MaxThreads of them) only
+// receives: it reads its stream's rows from offset 0 and puts each block's
+// raw bytes into the stream's queue. A pool of decode threads (at most
+// MaxThreads as well) decodes the raw blocks into result sets, those of
+// the stream the application reads first, then the next streams' in
+// order; each decode thread has a decoder of its own, so the blocks of one
+// stream decode on several threads at once. A stream's queue holds at most
+// `kBlocksInFlight` blocks, raw, being decoded or decoded: a receiver
+// whose queue is full waits for the application to take one, so the memory
+// held stays flat however large the result. `Next` hands the blocks out in
+// stream order (all of stream 0, then stream 1, ...; within a stream in
+// the order received), waiting for the next one when it is not decoded yet.
 //
 // Streams resume by themselves at their offset after a transient error (the
 // client's resumable stream); a permanent error, or a block that cannot be
 // decoded, is handed out as its record at the place of its block, and
-// nothing of later streams is handed out after it. `Stop` (and destruction)
-// cancels every stream's call, wakes readers that wait on a full queue or
-// in a backoff between reopenings, joins the threads and frees the queues.
+// nothing after it is handed out. `Stop` (and destruction) cancels every
+// stream's call, wakes receivers that wait on a full queue or in a backoff
+// between reopenings and decode threads that wait for work, joins the
+// threads and frees the queues.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_PARALLEL_STREAM_READER_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_PARALLEL_STREAM_READER_H_
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,6 +51,8 @@ namespace odbc_tw_driver_internal {
 
 inline constexpr std::size_t kBlocksInFlight = 4;
 
+class AvroBlockDecoder;
+
 class ParallelStreamReader {
  public:
   // Opens the rows of a stream under the given call options (the client's
@@ -53,11 +62,13 @@ class ParallelStreamReader {
           const korvel::cloud::tarnwell::storage::v1::ReadRowsRequest&,
           Options)>;
 
-  // Starts a reader for every stream name. The rows are written with
-  // `avro_schema` as columns `fields`.
+  // Starts a receiver for every stream name and `decode_threads` decode
+  // threads (at least one). The rows are written with `avro_schema` as
+  // columns `fields`.
   ParallelStreamReader(
       std::vector<std::string> streams, Opener opener, std::string avro_schema,
-      std::vector<tarnwell_v2_minimal_internal::TableFieldSchema> fields);
+      std::vector<tarnwell_v2_minimal_internal::TableFieldSchema> fields,
+      std::size_t decode_threads);
   ~ParallelStreamReader();
   ParallelStreamReader(const ParallelStreamReader&) = delete;
   ParallelStreamReader& operator=(const ParallelStreamReader&) = delete;
@@ -79,25 +90,42 @@ class ParallelStreamReader {
   std::size_t stream_count() const { return streams_.size(); }
 
  private:
-  struct Stream {
-    std::deque<ResultSet> blocks;
-    bool done = false;
-    odbc_internal::StatusRecord failure;
+  // One block of a stream, from its receipt until `Next` hands it out.
+  struct Block {
+    enum class State { kRaw, kDecoding, kDecoded, kFailed };
+    State state = State::kRaw;
+    std::string raw;
+    std::int64_t row_count = 0;
+    ResultSet decoded;
+    odbc_internal::StatusRecord failure;  // kFailed
   };
-  void Read(std::size_t index, const std::string& name, const Opener& opener,
-            const std::string& avro_schema,
-            const std::vector<tarnwell_v2_minimal_internal::TableFieldSchema>& fields);
+  struct Stream {
+    // Blocks in the order received; references stay valid while blocks
+    // are added at the back and taken from the front.
+    std::deque<Block> blocks;
+    bool received_all = false;
+    odbc_internal::StatusRecord receive_failure;
+  };
+  void Receive(std::size_t index, const std::string& name, const Opener& opener);
+  void DecodeBlocks(AvroBlockDecoder& decoder);
+  // The first raw block of the stream being read or of a later one; null
+  // when none waits. Called under `mu_`.
+  Block* NextRawBlock();
   // Registers a stream call's context, cancelled at once after a stop.
   void Track(const std::shared_ptr<grpc::ClientContext>& context);
   void CancelCalls();
 
   const std::shared_ptr<internal::CallControl> stop_;
   std::mutex mu_;
-  std::condition_variable produced_;
-  std::condition_variable consumed_;
+  std::condition_variable produced_;   // a block decoded, a stream ended
+  std::condition_variable consumed_;   // room in a queue
+  std::condition_variable received_;   // a raw block to decode
   std::vector<Stream> streams_;
   std::size_t current_ = 0;
   bool stopping_ = false;
+  // Why the decoders could not be made.
+  odbc_internal::StatusRecord setup_failure_;
+  std::vector<std::unique_ptr<AvroBlockDecoder>> decoders_;
   std::mutex contexts_mu_;
   std::vector<std::weak_ptr<grpc::ClientContext>> contexts_;
   bool contexts_cancelled_ = false;

@@ -1,14 +1,20 @@
 // The parallel reader over the storage read client and the fake's read
 // service: blocks in stream order, every row once across a resumed stream,
 // permanent failures as records, and stops (SQLCancel, the query time-out,
-// closing) that end stalled streams. Runs under ThreadSanitizer too.
+// closing) that end stalled streams. Over streams of blocks made in the
+// test: the decode pool keeps the order of many blocks per stream, holds
+// no more than its bound of blocks per stream, and hands out a block that
+// does not decode as its record at its place. Runs under ThreadSanitizer
+// too.
 #include "cloud/odbc/tw_driver/internal/storage_read/parallel_stream_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "cloud/common_options.h"
@@ -19,6 +25,8 @@
 #include "cloud/tarnwell/storage/v1/tarnwell_read_client.h"
 #include "cloud/tarnwell/storage/v1/tarnwell_read_connection.h"
 #include "cloud/tarnwell/storage/v1/tarnwell_read_options.h"
+#include "cloud/internal/stream_range.h"
+#include "testing/fake_service/grpc/avro_row_encoder.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 #include "testing/fake_service/grpc/fake_tarnwell_read_service.h"
 
@@ -29,6 +37,7 @@ namespace {
 
 namespace storage = ::korvel::cloud::tarnwell::storage::v1;
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
+using ::korvel::cloud::testing_util::AvroRowEncoder;
 using ::korvel::cloud::testing_util::FakeGrpcServer;
 using ::korvel::cloud::testing_util::FakeReadTables;
 using ::korvel::cloud::testing_util::FakeTarnwellReadService;
@@ -131,7 +140,7 @@ class ParallelStreamReaderTest : public ::testing::Test {
         [client](const storage::ReadRowsRequest& r, Options o) {
           return client->ReadRows(r, std::move(o));
         },
-        session->avro_schema().schema(), std::move(fields));
+        session->avro_schema().schema(), std::move(fields), 3);
   }
 
   // Every id handed out, in order, and the record that ended the read.
@@ -262,6 +271,170 @@ TEST_F(ParallelStreamReaderTest, ClosingEarlyJoinsReadersOnFullQueues) {
   ASSERT_TRUE(first.ok());
   ASSERT_TRUE(first->has_value());
   reader.reset();  // the readers wait on full queues or on the network
+}
+
+// Streams "s0", "s1", ... of blocks encoded here: block b of stream s holds
+// ids from s * kStreamIds + b * kRowsPerBlock + 1 on. Counts the blocks
+// each stream has handed to its receiver.
+class MadeStreams {
+ public:
+  static constexpr std::int64_t kRowsPerBlock = 50;
+  static constexpr std::int64_t kStreamIds = 1000000;
+
+  MadeStreams(int streams, int blocks_per_stream)
+      : encoder_(nlohmann::json::parse(
+            R"([{"name":"id","type":"INT64","mode":"REQUIRED"},
+                {"name":"label","type":"STRING","mode":"NULLABLE"}])")),
+        blocks_(streams) {
+    for (int s = 0; s != streams; ++s) {
+      for (int b = 0; b != blocks_per_stream; ++b) {
+        std::string block;
+        for (std::int64_t r = 0; r != kRowsPerBlock; ++r) {
+          const auto id = s * kStreamIds + b * kRowsPerBlock + r + 1;
+          encoder_.AppendRow(
+              {{"f", {{{"v", std::to_string(id)}}, {{"v", "n-" + std::to_string(id)}}}}},
+              block);
+        }
+        blocks_[s].push_back(std::move(block));
+      }
+    }
+    served_.assign(streams, 0);
+  }
+
+  // Makes block `b` of stream `s` bytes that do not read.
+  void Spoil(int s, int b) { blocks_[s][b] = std::string("\x02\x02\x01", 3); }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (std::size_t s = 0; s != blocks_.size(); ++s) names.push_back("s" + std::to_string(s));
+    return names;
+  }
+
+  ParallelStreamReader::Opener Opener() {
+    return [this](const storage::ReadRowsRequest& request, Options) {
+      const auto s = static_cast<std::size_t>(std::stoi(request.read_stream().substr(1)));
+      auto next = std::make_shared<std::size_t>(0);
+      return internal::MakeStreamRange<storage::ReadRowsResponse>(
+          [this, s, next]() -> std::variant<Status, storage::ReadRowsResponse> {
+            if (*next == blocks_[s].size()) return Status();
+            storage::ReadRowsResponse response;
+            response.mutable_avro_rows()->set_serialized_binary_rows(blocks_[s][*next]);
+            response.mutable_avro_rows()->set_row_count(kRowsPerBlock);
+            ++*next;
+            std::lock_guard<std::mutex> lock(mu_);
+            ++served_[s];
+            served_changed_.notify_all();
+            return response;
+          });
+    };
+  }
+
+  std::string schema() const { return encoder_.schema(); }
+  std::size_t served(std::size_t s) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return served_[s];
+  }
+  void WaitServed(std::size_t s, std::size_t count) {
+    std::unique_lock<std::mutex> lock(mu_);
+    served_changed_.wait(lock, [&] { return served_[s] >= count; });
+  }
+
+ private:
+  AvroRowEncoder encoder_;
+  std::vector<std::vector<std::string>> blocks_;
+  std::mutex mu_;
+  std::condition_variable served_changed_;
+  std::vector<std::size_t> served_;
+};
+
+std::vector<tw::TableFieldSchema> IdLabelFields() {
+  std::vector<tw::TableFieldSchema> fields(2);
+  fields[0].name = "id";
+  fields[0].type = "INT64";
+  fields[0].mode = "REQUIRED";
+  fields[1].name = "label";
+  fields[1].type = "STRING";
+  return fields;
+}
+
+std::vector<std::int64_t> IdsOf(const ResultSet& block) {
+  std::vector<std::int64_t> ids;
+  for (const auto& row : block.rows) {
+    std::int64_t id = 0;
+    std::memcpy(&id, row[0].data(), sizeof id);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+TEST(ParallelDecodeTest, ManyBlocksPerStreamKeepTheirOrderOnEveryPoolSize) {
+  constexpr int kStreams = 3;
+  constexpr int kBlocks = 12;
+  for (std::size_t threads : {1, 2, 5, 8}) {
+    SCOPED_TRACE(threads);
+    MadeStreams made(kStreams, kBlocks);
+    ParallelStreamReader reader(made.Names(), made.Opener(), made.schema(),
+                                IdLabelFields(), threads);
+    std::vector<std::int64_t> ids;
+    for (;;) {
+      auto next = reader.Next(nullptr);
+      ASSERT_TRUE(next.ok()) << next.record_or_success().message;
+      if (!next->has_value()) break;
+      for (auto id : IdsOf(**next)) ids.push_back(id);
+    }
+    std::vector<std::int64_t> expected;
+    for (int s = 0; s != kStreams; ++s) {
+      for (std::int64_t i = 1; i <= kBlocks * MadeStreams::kRowsPerBlock; ++i) {
+        expected.push_back(s * MadeStreams::kStreamIds + i);
+      }
+    }
+    EXPECT_EQ(ids, expected);
+  }
+}
+
+TEST(ParallelDecodeTest, AStreamHoldsAtMostItsBoundOfBlocks) {
+  constexpr int kBlocks = 30;
+  MadeStreams made(2, kBlocks);
+  ParallelStreamReader reader(made.Names(), made.Opener(), made.schema(),
+                              IdLabelFields(), 4);
+  // Each stream fills its queue and its receiver holds one more block
+  // while it waits for room.
+  const std::size_t held = kBlocksInFlight + 1;
+  made.WaitServed(0, held);
+  made.WaitServed(1, held);
+  for (std::size_t taken = 1; taken <= kBlocks; ++taken) {
+    auto next = reader.Next(nullptr);
+    ASSERT_TRUE(next.ok());
+    ASSERT_TRUE(next->has_value());
+    EXPECT_LE(made.served(0), std::min<std::size_t>(kBlocks, taken + held));
+  }
+  // The second stream was not read past its bound while the first was.
+  EXPECT_EQ(made.served(1), held);
+}
+
+TEST(ParallelDecodeTest, ABlockThatDoesNotDecodeEndsTheReadAtItsPlace) {
+  MadeStreams made(2, 6);
+  made.Spoil(1, 3);
+  ParallelStreamReader reader(made.Names(), made.Opener(), made.schema(),
+                              IdLabelFields(), 4);
+  std::size_t blocks = 0;
+  odbc_internal::StatusRecord ending;
+  for (;;) {
+    auto next = reader.Next(nullptr);
+    if (!next.ok()) {
+      ending = next.record_or_success();
+      break;
+    }
+    ASSERT_TRUE(next->has_value()) << "the read ended without the record";
+    ++blocks;
+  }
+  // All of stream 0 and the three blocks of stream 1 before the spoilt one.
+  EXPECT_EQ(blocks, 6u + 3u);
+  EXPECT_EQ(ending.sql_state, "HY000");
+  EXPECT_THAT(ending.message, HasSubstr("cannot be read"));
+  // Nothing comes after the record.
+  auto after = reader.Next(nullptr);
+  EXPECT_TRUE(!after.ok() || !after->has_value());
 }
 
 }  // namespace

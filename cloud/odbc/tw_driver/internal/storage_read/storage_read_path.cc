@@ -155,8 +155,12 @@ bool StartStorageReadIfLarge(StatementHandle* statement, const FirstAnswer& firs
   auto opener = [client](const storage::ReadRowsRequest& r, Options o) {
     return client->ReadClient()->ReadRows(r, std::move(o));
   };
+  // The decode threads have the readers' bound.
+  const std::size_t decode_threads =
+      settings.MaxThreads > 0 ? static_cast<std::size_t>(settings.MaxThreads) : 1;
   auto reader = std::make_shared<ParallelStreamReader>(
-      std::move(streams), std::move(opener), avro_schema, std::move(fields));
+      std::move(streams), std::move(opener), avro_schema, std::move(fields),
+      decode_threads);
   // Nothing has been fetched yet: every row comes from the streams.
   statement->result_set.rows.clear();
   statement->result_set.cursor = -1;
