@@ -15,6 +15,9 @@
 //   storage_receive_bench [--rows 1000000] [--streams 1,4,8] [--threads 8]
 //       [--channel-per-stream] [--arg grpc.some_int_arg=V]...
 //
+// The channels have the driver's storage read channel arguments; --arg
+// sets one more or overrides one (grpc.http2.bdp_probe=1 lets the windows
+// grow).
 // The CPU figure is the client process's alone (the server is the child).
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,6 +44,7 @@
 #include "cloud/credentials.h"
 #include "cloud/grpc_options.h"
 #include "cloud/internal/credentials_impl.h"
+#include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/storage_read/parallel_stream_reader.h"
 #include "cloud/tarnwell/storage/v1/tarnwell_read_client.h"
 #include "cloud/tarnwell/storage/v1/tarnwell_read_connection.h"
@@ -144,6 +148,9 @@ std::shared_ptr<kc::tarnwell_storage_v1::TarnwellReadClient> MakeClient(
   channel.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 10000);
   channel.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
   channel.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+  channel.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+  channel.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES,
+                 kc::odbc_tarnwell_client_interface::kReadStreamWindowBytes);
   for (const auto& [name, value] : args.channel_args) channel.SetInt(name, value);
   // A distinct argument keeps gRPC from sharing one connection among the
   // channels of --channel-per-stream.

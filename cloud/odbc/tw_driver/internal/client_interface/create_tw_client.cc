@@ -148,6 +148,15 @@ Options MakeGrpcOptions(Options common, const std::string& read_api_uri) {
   arguments.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 10000);
   arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
   arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+  // The streams of a read session share the channel and are read one after
+  // another: every stream not being read holds what its flow-control
+  // window lets the service send ahead. Probing the bandwidth-delay product
+  // grows those windows as long as the read lasts (a 10-million-row read
+  // of 8 streams held 150 to 250 MiB against 100 MiB for a million rows),
+  // so each stream keeps a fixed window of 4 MiB instead: the memory held
+  // stays flat, and the streams read as fast as with growing windows.
+  arguments.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+  arguments.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, kReadStreamWindowBytes);
   if (!read_api_uri.empty()) {
     // gRPC's target is "host:port": an "https://" in front only says TLS,
     // which every storage read channel uses, and a path is no part of it.

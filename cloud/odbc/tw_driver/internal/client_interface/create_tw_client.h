@@ -109,10 +109,12 @@ odbc_internal::StatusRecordOr<Options> MakeCommonOptions(
 
 // The options of the gRPC storage read connection: `common` plus the
 // channel arguments (user agent, keepalive every 30 s with a 10 s time-out,
-// pings without calls) and, for a "READ_API" private endpoint, that
-// endpoint, its authority and the TLS target-name override (the URI's
-// host).
+// pings without calls, a fixed flow-control window of
+// `kReadStreamWindowBytes` per stream) and, for a "READ_API" private
+// endpoint, that endpoint, its authority and the TLS target-name override
+// (the URI's host).
 Options MakeGrpcOptions(Options common, const std::string& read_api_uri);
+inline constexpr int kReadStreamWindowBytes = 4 << 20;
 
 // What the resource-manager and service-usage connections add to the REST
 // set: each attempt of their calls gets a 60 s deadline.

@@ -333,6 +333,11 @@ TEST(MakeGrpcOptionsTest, ChannelArgumentsAndReadEndpoint) {
   EXPECT_EQ(args[GRPC_ARG_KEEPALIVE_TIMEOUT_MS], "10000");
   EXPECT_EQ(args[GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS], "1");
   EXPECT_EQ(args[GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA], "0");
+  // Windows that do not grow: streams waiting their turn hold a bounded
+  // amount of the result.
+  EXPECT_EQ(args[GRPC_ARG_HTTP2_BDP_PROBE], "0");
+  EXPECT_EQ(args[GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES],
+            std::to_string(kReadStreamWindowBytes));
   EXPECT_EQ(args.count(GRPC_SSL_TARGET_NAME_OVERRIDE_ARG), 0u);
 
   // gRPC's target is host and port: the scheme (TLS either way) and a path
