@@ -1,24 +1,26 @@
 // The ReadRows responses of one stream's rows, produced ahead of the
 // client on threads of their own.
 //
-// A cursor thread reads the rows [first, end) of the stream from a row
-// source in blocks of `rows_per_block`; a few encoder threads encode those
-// blocks into serialised ReadRowsResponse messages at once; `Next` hands
-// them out in row order. Production runs ahead of `Next` until the encoded
-// blocks waiting for it hold `ahead_bytes`, so that a stream nobody reads
-// yet is ready when its turn comes, and memory stays bounded however long
-// the stream. Destroying the production stops and joins its threads and
-// frees its blocks.
+// Cursor threads read the rows [first, end) of the stream from row
+// sources in blocks of `rows_per_block`, each cursor a contiguous part of
+// them; a few encoder threads encode those blocks (the earliest first)
+// into serialised ReadRowsResponse messages at once; `Next` hands them out
+// in row order. Production runs ahead of `Next` until the encoded blocks
+// waiting for it hold `ahead_bytes`, so that a stream nobody reads yet is
+// ready when its turn comes, and memory stays bounded however long the
+// stream; the blocks `Next` is about to need are produced beyond the bound.
+// Destroying the production stops and joins its threads and frees its
+// blocks.
 #ifndef TW_TESTING_FAKE_SERVICE_GRPC_AVRO_BLOCK_PRODUCTION_H_
 #define TW_TESTING_FAKE_SERVICE_GRPC_AVRO_BLOCK_PRODUCTION_H_
 
 #include <grpcpp/grpcpp.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,9 +40,10 @@ class AvroBlockProduction {
   // Reads the cells of the next rows (up to the count) into the block
   // (reset to the columns); false when the rows cannot be read.
   using ReadRows = std::function<bool(std::int64_t count, CellRows& out)>;
-  // Makes the row reader, on the cursor thread (opening may take a while);
-  // null when the rows cannot be read.
-  using OpenRows = std::function<ReadRows()>;
+  // Makes the reader of the rows [first, end) (stream offsets), on the
+  // cursor thread (opening may take a while); null when the rows cannot be
+  // read.
+  using OpenRows = std::function<ReadRows(std::int64_t first, std::int64_t end)>;
 
   struct Config {
     nlohmann::json fields;      // the service schema of the rows
@@ -49,6 +52,9 @@ class AvroBlockProduction {
     std::int64_t rows_per_block = 4096;
     std::size_t ahead_bytes = std::size_t{256} << 20;
     int encoders = 2;
+    // Cursors at most, each with at least `blocks_per_cursor` blocks.
+    int cursors = 1;
+    std::int64_t blocks_per_cursor = 16;
     // The status the stream ends with when its rows cannot be read.
     grpc::Status unreadable;
     // Called by the destructor once the threads have ended.
@@ -78,24 +84,34 @@ class AvroBlockProduction {
   struct Job {
     std::uint64_t sequence = 0;
     std::unique_ptr<CellRows> cells;
+    bool operator<(Job const& o) const { return sequence > o.sequence; }  // earliest on top
   };
-  void RunCursor(OpenRows open);
+  struct Part {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    std::uint64_t first_sequence = 0;
+  };
+  void RunCursor(Part part, OpenRows const& open);
   void RunEncoder(int index);
-  bool CursorMayRead() const;  // under mu_
+  // Whether the cursor may read the block `sequence` now (under mu_).
+  bool CursorMayRead(std::uint64_t sequence) const;
+  std::uint64_t EndSequence() const { return std::min(fail_sequence_, end_sequence_); }
 
   Config const config_;
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
-  std::deque<Job> to_encode_;
+  std::vector<Job> to_encode_;  // a heap
   std::vector<std::unique_ptr<CellRows>> spare_cells_;
   std::map<std::uint64_t, std::string> ready_;  // by sequence
   std::size_t ready_bytes_ = 0;
-  std::uint64_t read_blocks_ = 0;  // handed to encoders so far
   std::uint64_t next_out_ = 0;     // the sequence `Next` gives next
   int encoding_ = 0;               // jobs being encoded now
-  bool cursor_done_ = false;       // no more blocks will be read
+  int cursors_ = 0;
+  int cursors_done_ = 0;
+  int cursors_paused_ = 0;         // waiting on the bound
+  std::uint64_t end_sequence_ = 0;   // past the last block
+  std::uint64_t fail_sequence_ = ~std::uint64_t{0};  // the block that could not be read
   bool stopped_ = false;
-  bool failed_ = false;            // the rows could not be read
   grpc::Status end_status_;
   std::vector<std::unique_ptr<AvroRowEncoder>> encoders_;
   std::vector<std::thread> threads_;  // last: they run on the members above

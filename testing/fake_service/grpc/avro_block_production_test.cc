@@ -30,9 +30,8 @@ struct Counting {
   std::int64_t fail_at = -1;
 };
 
-AvroBlockProduction::OpenRows NumberedRows(std::shared_ptr<Counting> counting,
-                                           std::int64_t first) {
-  return [counting, first]() -> AvroBlockProduction::ReadRows {
+AvroBlockProduction::OpenRows NumberedRows(std::shared_ptr<Counting> counting) {
+  return [counting](std::int64_t first, std::int64_t) -> AvroBlockProduction::ReadRows {
     auto next = std::make_shared<std::int64_t>(first);
     return [counting, next](std::int64_t count, CellRows& out) {
       ++counting->reads;
@@ -89,25 +88,52 @@ AvroBlockProduction::Config Rows(std::int64_t first, std::int64_t end) {
 }
 
 TEST(AvroBlockProductionTest, BlocksComeInRowOrderFromTheFirstRow) {
+  for (int cursors : {1, 3}) {
+    SCOPED_TRACE(cursors);
+    auto counting = std::make_shared<Counting>();
+    auto config = Rows(7, 1005);
+    config.cursors = cursors;
+    config.blocks_per_cursor = 2;
+    AvroBlockProduction production(config, NumberedRows(counting));
+    std::vector<std::int64_t> ids;
+    std::string bytes;
+    grpc::Status status;
+    while (production.Next(bytes, status)) {
+      auto block = Ids(bytes);
+      ids.insert(ids.end(), block.begin(), block.end());
+    }
+    EXPECT_TRUE(status.ok()) << status.error_message();
+    ASSERT_EQ(ids.size(), 998u);
+    for (std::size_t i = 0; i != ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 7));
+  }
+}
+
+TEST(AvroBlockProductionTest, APartFarAheadNeverHoldsUpTheOneBeingRead) {
+  // Each of the later parts fills the bound alone; the first still goes on.
   auto counting = std::make_shared<Counting>();
-  AvroBlockProduction production(Rows(7, 1005), NumberedRows(counting, 7));
-  std::vector<std::int64_t> ids;
+  auto config = Rows(0, 3000);
+  config.cursors = 3;
+  config.blocks_per_cursor = 1;
+  config.ahead_bytes = 1;
+  AvroBlockProduction production(config, NumberedRows(counting));
+  std::int64_t rows = 0;
   std::string bytes;
   grpc::Status status;
   while (production.Next(bytes, status)) {
     auto block = Ids(bytes);
-    ids.insert(ids.end(), block.begin(), block.end());
+    ASSERT_FALSE(block.empty());
+    ASSERT_EQ(block.front(), rows);
+    rows += static_cast<std::int64_t>(block.size());
   }
-  EXPECT_TRUE(status.ok()) << status.error_message();
-  ASSERT_EQ(ids.size(), 998u);
-  for (std::size_t i = 0; i != ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 7));
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(rows, 3000);
 }
 
 TEST(AvroBlockProductionTest, ProductionPausesOnTheBoundUntilBlocksAreTaken) {
   auto counting = std::make_shared<Counting>();
   auto config = Rows(0, 100000);
   config.ahead_bytes = 1;  // one encoded block reaches it
-  AvroBlockProduction production(config, NumberedRows(counting, 0));
+  AvroBlockProduction production(config, NumberedRows(counting));
   production.WaitUntilIdle();
   auto const paused = counting->reads.load();
   // The block over the bound, and those already handed to the encoders
@@ -129,23 +155,29 @@ TEST(AvroBlockProductionTest, ProductionPausesOnTheBoundUntilBlocksAreTaken) {
 }
 
 TEST(AvroBlockProductionTest, RowsBeforeAFailingReadComeFirstThenItsStatus) {
-  auto counting = std::make_shared<Counting>();
-  counting->fail_at = 35;
-  AvroBlockProduction production(Rows(0, 100), NumberedRows(counting, 0));
-  std::vector<std::int64_t> ids;
-  std::string bytes;
-  grpc::Status status;
-  while (production.Next(bytes, status)) {
-    auto block = Ids(bytes);
-    ids.insert(ids.end(), block.begin(), block.end());
+  for (int cursors : {1, 4}) {
+    SCOPED_TRACE(cursors);
+    auto counting = std::make_shared<Counting>();
+    counting->fail_at = 35;
+    auto config = Rows(0, 100);
+    config.cursors = cursors;
+    config.blocks_per_cursor = 1;
+    AvroBlockProduction production(config, NumberedRows(counting));
+    std::vector<std::int64_t> ids;
+    std::string bytes;
+    grpc::Status status;
+    while (production.Next(bytes, status)) {
+      auto block = Ids(bytes);
+      ids.insert(ids.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::NOT_FOUND);
+    ASSERT_EQ(ids.size(), 30u);
+    EXPECT_EQ(ids.back(), 29);
   }
-  EXPECT_EQ(status.error_code(), grpc::StatusCode::NOT_FOUND);
-  ASSERT_EQ(ids.size(), 30u);
-  EXPECT_EQ(ids.back(), 29);
 }
 
 TEST(AvroBlockProductionTest, RowsThatCannotBeOpenedEndWithTheStatus) {
-  AvroBlockProduction production(Rows(0, 100), [] { return AvroBlockProduction::ReadRows(); });
+  AvroBlockProduction production(Rows(0, 100), [](std::int64_t, std::int64_t) { return AvroBlockProduction::ReadRows(); });
   std::string bytes;
   grpc::Status status;
   EXPECT_FALSE(production.Next(bytes, status));
@@ -158,7 +190,7 @@ TEST(AvroBlockProductionTest, StopEndsAWaitingReaderAndTheDestructorTheThreads) 
   auto config = Rows(0, 1000000);
   config.ahead_bytes = 1;
   config.on_end = [ended] { *ended = true; };
-  auto production = std::make_unique<AvroBlockProduction>(config, NumberedRows(counting, 0));
+  auto production = std::make_unique<AvroBlockProduction>(config, NumberedRows(counting));
   production->Stop(grpc::Status(grpc::StatusCode::CANCELLED, "stopped"));
   std::string bytes;
   grpc::Status status;

@@ -187,6 +187,7 @@ std::unique_ptr<AvroBlockProduction> FakeTarnwellReadService::Produce(
   config.rows_per_block = kFakeReadRowsPerBlock;
   config.ahead_bytes = kFakeReadStreamAheadBytes;
   config.encoders = kFakeReadEncodersPerStream;
+  config.cursors = kFakeReadCursorsPerStream;
   config.unreadable = grpc::Status(grpc::StatusCode::NOT_FOUND, "Not found: Table " + stream.table);
   {
     std::lock_guard<std::mutex> lk(productions_->mu);
@@ -198,9 +199,9 @@ std::unique_ptr<AvroBlockProduction> FakeTarnwellReadService::Produce(
     productions->cv.notify_all();
   };
   auto tables = tables_;
-  auto open = [tables, stream, first, end]() -> AvroBlockProduction::ReadRows {
+  auto open = [tables, stream](std::int64_t from, std::int64_t to) -> AvroBlockProduction::ReadRows {
     std::shared_ptr<FakeReadTables::RowSource> source =
-        tables->OpenRows(stream.table, stream.begin + first, stream.begin + end);
+        tables->OpenRows(stream.table, stream.begin + from, stream.begin + to);
     if (!source) return nullptr;
     return [source](std::int64_t count, CellRows& out) { return source->Next(count, out); };
   };

@@ -61,9 +61,10 @@ inline constexpr std::int64_t kFakeReadRowsPerBlock = 4096;
 inline constexpr int kFakeReadMaxStreams = 16;
 // The encoded blocks a stream holds ahead of its reader at most.
 inline constexpr std::size_t kFakeReadStreamAheadBytes = std::size_t{256} << 20;
-// Threads encoding the blocks of one stream at once (besides the one that
-// reads its rows).
-inline constexpr int kFakeReadEncodersPerStream = 2;
+// Threads reading the rows of one long stream at once, each a part of it
+// on a cursor of its own, and threads encoding its blocks.
+inline constexpr int kFakeReadCursorsPerStream = 2;
+inline constexpr int kFakeReadEncodersPerStream = 3;
 
 // What the read service serves rows from. Called from server threads.
 class FakeReadTables {
