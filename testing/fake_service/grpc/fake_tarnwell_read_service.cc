@@ -172,9 +172,25 @@ FakeGrpcReply FakeTarnwellReadService::CreateTableSession(FakeGrpcCall const& ca
     }
     streams.emplace_back(stream->name(), std::move(t));
   }
-  std::lock_guard<std::mutex> lk(mu_);
-  for (auto& s : streams) table_streams_[s.first] = std::move(s.second);
-  for (auto& a : ahead) ahead_[a.first] = std::move(a.second);
+  std::vector<std::shared_ptr<AvroBlockProduction>> gone;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    for (auto& s : streams) table_streams_[s.first] = std::move(s.second);
+    for (auto& a : ahead) ahead_[a.first] = std::move(a.second);
+    // Sessions whose client went away keep their streams produced ahead
+    // only until newer sessions come: memory stays bounded.
+    produced_sessions_.push_back(session.name());
+    while (produced_sessions_.size() > kFakeReadSessionsProducedAhead) {
+      auto const prefix = produced_sessions_.front() + "/streams/";
+      produced_sessions_.pop_front();
+      for (auto it = ahead_.lower_bound(prefix);
+           it != ahead_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+        gone.push_back(std::move(it->second));
+        it = ahead_.erase(it);
+      }
+    }
+  }
+  gone.clear();  // joined outside the lock
   return FakeGrpcReply::Response(session);
 }
 

@@ -23,7 +23,8 @@
 // opening at another offset (a resume) is produced from there when it
 // comes. An opening's production ends with its call; the productions not
 // yet read end when the tables forget their table (a dropped result) or
-// every table (a reset), and with the service. The tables' stream fault,
+// every table (a reset), when `kFakeReadSessionsProducedAhead` newer
+// sessions have come, and with the service. The tables' stream fault,
 // taken by each opening, cuts it after a number of rows with a status, or
 // hangs it there until the client cancels.
 #ifndef TW_TESTING_FAKE_SERVICE_GRPC_FAKE_TARNWELL_READ_SERVICE_H_
@@ -61,6 +62,9 @@ inline constexpr std::int64_t kFakeReadRowsPerBlock = 4096;
 inline constexpr int kFakeReadMaxStreams = 16;
 // The encoded blocks a stream holds ahead of its reader at most.
 inline constexpr std::size_t kFakeReadStreamAheadBytes = std::size_t{256} << 20;
+// The newest sessions whose streams are produced ahead; an older one's
+// streams are produced when opened.
+inline constexpr std::size_t kFakeReadSessionsProducedAhead = 4;
 // Threads reading the rows of one long stream at once, each a part of it
 // on a cursor of its own, and threads encoding its blocks.
 inline constexpr int kFakeReadCursorsPerStream = 2;
@@ -184,6 +188,7 @@ class FakeTarnwellReadService {
   std::map<std::string, TableStream> table_streams_;
   // Productions from the start of streams no call has opened yet.
   std::map<std::string, std::shared_ptr<AvroBlockProduction>> ahead_;
+  std::deque<std::string> produced_sessions_;  // oldest first
   std::shared_ptr<ProductionCount> productions_ = std::make_shared<ProductionCount>();
 
   mutable std::mutex mu_;

@@ -285,6 +285,18 @@ TEST_F(ReadTablesTest, EveryStreamIsProducedAheadUntilReadOrReset) {
   EXPECT_EQ(ids.back(), 3000);
 }
 
+TEST_F(ReadTablesTest, OnlyTheNewestSessionsAreProducedAhead) {
+  auto const table = Table(Numbers(100));
+  std::vector<storage::ReadSession> sessions(testing_util::kFakeReadSessionsProducedAhead + 1);
+  for (auto& session : sessions) ASSERT_TRUE(Session(table, 1, session).ok());
+  EXPECT_EQ(service_->LiveProductions(),
+            static_cast<int>(testing_util::kFakeReadSessionsProducedAhead));
+  // The oldest is still served, produced when opened.
+  std::vector<std::int64_t> ids;
+  ASSERT_TRUE(Read(sessions.front(), sessions.front().streams(0).name(), 0, ids).ok());
+  EXPECT_EQ(ids.size(), 100u);
+}
+
 TEST_F(ReadTablesTest, ACancelledOpeningReleasesItsProduction) {
   auto const table = Table(Numbers(50000));
   storage::ReadSession session;
