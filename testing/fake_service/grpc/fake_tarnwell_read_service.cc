@@ -165,6 +165,7 @@ FakeGrpcReply FakeTarnwellReadService::CreateTableSession(FakeGrpcCall const& ca
     t.fields = table->fields;
     t.begin = table->rows * i / count;
     t.end = table->rows * (i + 1) / count;
+    t.streams = count;
     try {
       ahead[stream->name()] = Produce(t, 0, t.end - t.begin);
     } catch (std::exception const& e) {
@@ -202,8 +203,11 @@ std::unique_ptr<AvroBlockProduction> FakeTarnwellReadService::Produce(
   config.end = end;
   config.rows_per_block = kFakeReadRowsPerBlock;
   config.ahead_bytes = kFakeReadStreamAheadBytes;
-  config.encoders = kFakeReadEncodersPerStream;
-  config.cursors = kFakeReadCursorsPerStream;
+  // The streams of a larger session are produced at once already: more
+  // threads would only contend for the cores.
+  bool const few = stream.streams <= kFakeReadFewStreams;
+  config.cursors = few ? kFakeReadCursorsPerStream : 1;
+  config.encoders = few ? kFakeReadEncodersPerStream : kFakeReadEncodersPerStream - 1;
   config.unreadable = grpc::Status(grpc::StatusCode::NOT_FOUND, "Not found: Table " + stream.table);
   {
     std::lock_guard<std::mutex> lk(productions_->mu);

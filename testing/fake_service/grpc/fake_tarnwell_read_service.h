@@ -66,7 +66,10 @@ inline constexpr std::size_t kFakeReadStreamAheadBytes = std::size_t{256} << 20;
 // streams are produced when opened.
 inline constexpr std::size_t kFakeReadSessionsProducedAhead = 4;
 // Threads reading the rows of one long stream at once, each a part of it
-// on a cursor of its own, and threads encoding its blocks.
+// on a cursor of its own, and threads encoding its blocks, in sessions of
+// at most `kFakeReadFewStreams` streams; the streams of larger sessions
+// get one cursor and an encoder less.
+inline constexpr int kFakeReadFewStreams = 2;
 inline constexpr int kFakeReadCursorsPerStream = 2;
 inline constexpr int kFakeReadEncodersPerStream = 3;
 
@@ -174,6 +177,7 @@ class FakeTarnwellReadService {
     nlohmann::json fields;
     std::int64_t begin = 0;
     std::int64_t end = 0;
+    int streams = 1;  // of its session
   };
   // A production of the rows [first, end) of `stream` (offsets in it).
   std::unique_ptr<AvroBlockProduction> Produce(TableStream const& stream, std::int64_t first,
