@@ -6,9 +6,10 @@
 // as the driver hands rows out) over the TLS gRPC port. The Avro blocks are
 // counted, never decoded. Ends with one line per stream count:
 //
-//   streams=S rows=N rows_per_s=X mib_per_s=Y session_ms=Z
+//   streams=S rows=N rows_per_s=X mib_per_s=Y session_ms=Z fake_cpu_us_per_row=C
 //
-// (medians of the runs; session_ms is the CreateReadSession call alone).
+// (medians of the runs; session_ms is the CreateReadSession call alone,
+// fake_cpu_us_per_row the fake's CPU time, user and system, per row).
 //
 //   storage_read_fake_bench [--rows N] [--data FILE.sqlite] [--streams 1,8]
 //                           [--runs 3] [--fake PATH]
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,17 +125,36 @@ std::string ReadFile(std::string const& path) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The CPU seconds (user and system) process `pid` has used so far.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto const close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double user = 0, system = 0;
+  // Fields 3.. after the command; utime and stime are the 14th and 15th.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::atof(field.c_str());
+    if (i == 15) system = std::atof(field.c_str());
+  }
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 struct Figures {
   double rows_per_s = 0;
+  double fake_cpu_us_per_row = 0;
   double mib_per_s = 0;
   double session_ms = 0;
   std::int64_t rows = 0;
 };
 
 // One session of `streams` streams on `table`, drained in stream order.
-bool Drain(storage::TarnwellRead::Stub& stub, std::string const& parent,
+bool Drain(storage::TarnwellRead::Stub& stub, pid_t fake, std::string const& parent,
            std::string const& table, int streams, Figures& out) {
   auto const start = Clock::now();
+  auto const cpu_start = CpuSeconds(fake);
   storage::CreateReadSessionRequest request;
   request.set_parent(parent);
   request.mutable_read_session()->set_table(table);
@@ -171,6 +192,7 @@ bool Drain(storage::TarnwellRead::Stub& stub, std::string const& parent,
     }
   }
   auto const elapsed = Seconds(Clock::now() - start);
+  out.fake_cpu_us_per_row = (CpuSeconds(fake) - cpu_start) * 1e6 / static_cast<double>(std::max<std::int64_t>(rows, 1));
   out.rows = rows;
   out.rows_per_s = static_cast<double>(rows) / elapsed;
   out.mib_per_s = static_cast<double>(bytes) / elapsed / (1 << 20);
@@ -264,19 +286,22 @@ int main(int argc, char** argv) {
                                            grpc::SslCredentials(ssl), channel_args);
   auto read = storage::TarnwellRead::NewStub(channel);
   for (auto streams : stream_counts) {
-    std::vector<double> rates, mibs, sessions;
+    std::vector<double> rates, mibs, sessions, cpus;
     std::int64_t rows = 0;
     for (int run = 0; run != runs; ++run) {
       Figures f;
-      if (!Drain(*read, "projects/" + get.project_id, table, streams, f)) return 1;
+      if (!Drain(*read, fake.pid, "projects/" + get.project_id, table, streams, f)) return 1;
+      cpus.push_back(f.fake_cpu_us_per_row);
       rates.push_back(f.rows_per_s);
       mibs.push_back(f.mib_per_s);
       sessions.push_back(f.session_ms);
       rows = f.rows;
     }
-    std::printf("streams=%d rows=%lld rows_per_s=%.0f mib_per_s=%.1f session_ms=%.1f\n",
-                streams, static_cast<long long>(rows), Median(rates), Median(mibs),
-                Median(sessions));
+    std::printf(
+        "streams=%d rows=%lld rows_per_s=%.0f mib_per_s=%.1f session_ms=%.1f "
+        "fake_cpu_us_per_row=%.3f\n",
+        streams, static_cast<long long>(rows), Median(rates), Median(mibs), Median(sessions),
+        Median(cpus));
     std::fflush(stdout);
   }
   std::error_code ignored;

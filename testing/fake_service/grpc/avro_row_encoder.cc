@@ -616,7 +616,9 @@ std::size_t AvroRowEncoder::columns() const { return impl_->plans.size(); }
 
 void AvroRowEncoder::FillCells(CellRows const& cells, std::size_t row) {
   auto& impl = *impl_;
-  avro_value_reset(&impl.row);
+  // Every member is set below (a union's branch chosen again, an array
+  // emptied first), so the row is not reset: a reset would clear the
+  // unions' branches, which then are made anew for every row.
   auto const first = row * cells.columns();
   for (std::size_t i = 0; i != impl.plans.size(); ++i) {
     auto const& plan = impl.plans[i];
