@@ -317,6 +317,18 @@ TEST_F(ReadTablesTest, ACancelledOpeningReleasesItsProduction) {
   EXPECT_TRUE(grpc_->WaitForCancelled(std::string(testing_util::kTarnwellReadService) + "ReadRows", 1));
 }
 
+TEST_F(ReadTablesTest, TheServiceEndsWithItsServerWhateverItProducesAhead) {
+  storage::ReadSession session;
+  ASSERT_TRUE(Session(Table(Numbers(20000)), 2, session).ok());
+  EXPECT_EQ(service_->LiveProductions(), 2);
+  // Nothing the productions hold keeps the service (and so them) alive.
+  std::weak_ptr<FakeTarnwellReadService> weak = service_;
+  service_.reset();
+  stub_.reset();
+  grpc_.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
 class BoundedReadTablesTest : public ReadTablesTest {
  protected:
   BoundedReadTablesTest() : ReadTablesTest(1) {}
