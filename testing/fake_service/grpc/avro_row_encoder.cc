@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -214,6 +216,59 @@ bool ParseEpochMicros(std::string const& text, std::int64_t& micros) {
   return true;
 }
 
+// The big-endian two's complement bytes of `v`, without redundant sign
+// bytes.
+void IntegerBytes(std::int64_t v, std::string& out) {
+  unsigned char bytes[8];
+  auto u = static_cast<std::uint64_t>(v);
+  for (int i = 7; i >= 0; --i) {
+    bytes[i] = static_cast<unsigned char>(u & 0xFF);
+    u >>= 8;
+  }
+  int first = 0;
+  while (first < 7 && ((bytes[first] == 0 && (bytes[first + 1] & 0x80) == 0) ||
+                       (bytes[first] == 0xFF && (bytes[first + 1] & 0x80) != 0))) {
+    ++first;
+  }
+  out.assign(reinterpret_cast<char const*>(bytes + first), static_cast<std::size_t>(8 - first));
+}
+
+// DecimalBytes of a plain "[-+]digits[.digits]" text whose value at
+// `scale` fits 18 digits; false for any other text.
+bool PlainDecimalBytes(std::string const& text, std::int64_t scale, std::string& out) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t v = 0;
+  int digits = 0;  // significant digits taken
+  bool any = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    any = true;
+    if (v != 0 || text[i] != '0') ++digits;
+    v = v * 10 + (text[i] - '0');
+    if (digits > 18) return false;
+  }
+  std::int64_t taken = 0;  // fraction digits taken, at most `scale`
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      any = true;
+      if (taken == scale) continue;  // beyond the scale: dropped
+      if (v != 0 || text[i] != '0') ++digits;
+      v = v * 10 + (text[i] - '0');
+      ++taken;
+      if (digits > 18) return false;
+    }
+  }
+  if (!any || i != text.size()) return false;
+  for (; taken < scale; ++taken) {
+    if (v != 0) ++digits;
+    if (digits > 18) return false;
+    v *= 10;
+  }
+  IntegerBytes(negative ? -v : v, out);
+  return true;
+}
+
 // The big-endian two's complement bytes of a decimal at `scale`.
 bool DecimalBytes(std::string const& text, std::int64_t scale, std::string& out) {
   bool negative = false;
@@ -327,8 +382,11 @@ struct AvroRowEncoder::Impl {
   avro_value_iface_t* iface = nullptr;
   avro_value_t row{};
   std::string text;
+  avro_writer_t writer = nullptr;  // of AppendBlock, aimed at its output
+  std::size_t row_bytes_guess = 64;
 
   ~Impl() {
+    if (writer != nullptr) avro_writer_free(writer);
     if (iface != nullptr) {
       avro_value_decref(&row);
       avro_value_iface_decref(iface);
@@ -417,7 +475,9 @@ struct AvroRowEncoder::Impl {
       }
       case Kind::kNumeric: {
         std::string raw;
-        if (!DecimalBytes(t, plan.scale, raw)) raw.assign(1, '\0');
+        if (!PlainDecimalBytes(t, plan.scale, raw) && !DecimalBytes(t, plan.scale, raw)) {
+          raw.assign(1, '\0');
+        }
         avro_value_set_bytes(&out, raw.data(), raw.size());
         return;
       }
@@ -554,10 +614,11 @@ AvroRowEncoder::~AvroRowEncoder() = default;
 
 std::size_t AvroRowEncoder::columns() const { return impl_->plans.size(); }
 
-void AvroRowEncoder::AppendCells(CellRows const& cells, std::size_t row,
-                                 std::string& out) {
+void AvroRowEncoder::FillCells(CellRows const& cells, std::size_t row) {
   auto& impl = *impl_;
-  avro_value_reset(&impl.row);
+  // Every member is set below (a union's branch chosen again, an array
+  // emptied first), so the row is not reset: a reset would clear the
+  // unions' branches, which then are made anew for every row.
   auto const first = row * cells.columns();
   for (std::size_t i = 0; i != impl.plans.size(); ++i) {
     auto const& plan = impl.plans[i];
@@ -588,6 +649,12 @@ void AvroRowEncoder::AppendCells(CellRows const& cells, std::size_t row,
       impl.SetCell(plan, cells, first + i, branch);
     }
   }
+}
+
+void AvroRowEncoder::AppendCells(CellRows const& cells, std::size_t row,
+                                 std::string& out) {
+  FillCells(cells, row);
+  auto& impl = *impl_;
   std::size_t size = 0;
   avro_value_sizeof(&impl.row, &size);
   auto const at = out.size();
@@ -595,6 +662,64 @@ void AvroRowEncoder::AppendCells(CellRows const& cells, std::size_t row,
   avro_writer_t writer = avro_writer_memory(out.data() + at, static_cast<int64_t>(size));
   avro_value_write(writer, &impl.row);
   avro_writer_free(writer);
+}
+
+void AvroRowEncoder::AppendBlock(CellRows const& cells, std::string& out) {
+  auto& impl = *impl_;
+  if (impl.writer == nullptr) impl.writer = avro_writer_memory(nullptr, 0);
+  // Rows are written straight into `out`. A write beyond the memory
+  // writer's end fails and sets avro-c's process-wide error text (a race
+  // between streams), so each row goes where it surely fits: `out` grows
+  // by a bound of the row's size, or by its exact size where no bound is
+  // known (nested cells).
+  auto const start = out.size();
+  std::size_t used = 0;  // bytes of whole rows written after `start`
+  auto room = cells.rows() * impl.row_bytes_guess + 4096;
+  out.resize(start + room);
+  for (std::size_t row = 0; row != cells.rows(); ++row) {
+    FillCells(cells, row);
+    auto need = RowSizeBound(cells, row);
+    if (need == 0) avro_value_sizeof(&impl.row, &need);
+    if (room - used < need) {
+      room = std::max(room + room / 4, used + need);
+      out.resize(start + room);
+    }
+    avro_writer_memory_set_dest(impl.writer, out.data() + start + used,
+                                static_cast<int64_t>(room - used));
+    avro_value_write(impl.writer, &impl.row);
+    used += static_cast<std::size_t>(avro_writer_tell(impl.writer));
+  }
+  out.resize(start + used);
+  if (cells.rows() != 0) {
+    // The next block's first guess: this one's rows, with some slack.
+    impl.row_bytes_guess = used / cells.rows() + used / cells.rows() / 8 + 1;
+  }
+}
+
+std::size_t AvroRowEncoder::RowSizeBound(CellRows const& cells, std::size_t row) const {
+  // A union branch, a length or a number takes at most 10 bytes; a text
+  // becomes at most itself (bytes, dates and times are shorter), a decimal
+  // text at most its digits with an exponent of 400 and a scale of 38; a
+  // number read as text has at most 400 characters.
+  std::size_t bound = 0;
+  auto const first = row * cells.columns();
+  for (std::size_t i = 0; i != impl_->plans.size(); ++i) {
+    auto const& plan = impl_->plans[i];
+    if (plan.mode == Mode::kRepeated || plan.kind == Kind::kRecord) return 0;
+    bound += 64;
+    if (i >= cells.columns()) continue;
+    switch (cells.form(first + i)) {
+      case CellRows::Form::kText:
+        bound += cells.text(first + i).size() + (plan.kind == Kind::kNumeric ? 256 : 0);
+        break;
+      case CellRows::Form::kDouble:
+        bound += 512;
+        break;
+      default:
+        break;
+    }
+  }
+  return bound;
 }
 
 void AvroRowEncoder::AppendRow(nlohmann::json const& row, std::string& out) {

@@ -105,10 +105,17 @@ class AvroRowEncoder {
   // The same for row `row` of `cells`, whose cells are those of this
   // encoder's fields.
   void AppendCells(CellRows const& cells, std::size_t row, std::string& out);
+  // The binary Avro data of every row of `cells`, one after the other,
+  // appended to `out` (the same bytes as AppendCells row by row).
+  void AppendBlock(CellRows const& cells, std::string& out);
 
   std::size_t columns() const;
 
  private:
+  // The row value set from row `row` of `cells`.
+  void FillCells(CellRows const& cells, std::size_t row);
+  // At least the size of that row's Avro datum; 0 when unknown.
+  std::size_t RowSizeBound(CellRows const& cells, std::size_t row) const;
   struct Impl;
   std::string schema_;
   std::unique_ptr<Impl> impl_;

@@ -278,7 +278,12 @@ class CallReactor final : public grpc::ServerGenericBidiReactor {
         return !cancelled_;
       }() && reply_.more(bytes, reply_.status);
       if (another) {
-        grpc::Slice slice(bytes.data(), bytes.size());
+        // The slice takes the bytes over instead of copying them: long
+        // streams pass through here block after block.
+        auto* owned = new std::string(std::move(bytes));
+        grpc::Slice slice(
+            owned->data(), owned->size(),
+            [](void* p) { delete static_cast<std::string*>(p); }, owned);
         response_ = grpc::ByteBuffer(&slice, 1);
         StartWrite(&response_);
         return;

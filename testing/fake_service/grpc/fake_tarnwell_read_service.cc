@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "testing/fake_service/grpc/avro_block_production.h"
 #include "testing/fake_service/grpc/avro_row_encoder.h"
 
 namespace korvel {
@@ -60,76 +61,6 @@ class RowsThroughTables : public FakeReadTables::RowSource {
   std::int64_t end_;
 };
 
-// The blocks of one stream opening, encoded ahead on a thread of their own
-// (a few at a time), so that streams encode at once and a block is encoded
-// while the one before it is written.
-class BlockProducer {
- public:
-  // Gives the next block; false at the end, with `status` set on a failure.
-  using Encode = std::function<bool(std::string& bytes, grpc::Status& status)>;
-  static constexpr std::size_t kAhead = 2;
-
-  explicit BlockProducer(Encode encode)
-      : encode_(std::move(encode)), thread_([this] { Run(); }) {}
-  ~BlockProducer() {
-    {
-      std::lock_guard<std::mutex> lk(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-  BlockProducer(BlockProducer const&) = delete;
-  BlockProducer& operator=(BlockProducer const&) = delete;
-
-  // The next block, waiting for it; false at the end (`status` set when the
-  // encoding failed).
-  bool Next(std::string& bytes, grpc::Status& status) {
-    std::unique_lock<std::mutex> lk(mu_);
-    cv_.wait(lk, [&] { return !ready_.empty() || done_; });
-    if (!ready_.empty()) {
-      bytes = std::move(ready_.front());
-      ready_.pop_front();
-      cv_.notify_all();
-      return true;
-    }
-    if (!status_.ok()) status = status_;
-    return false;
-  }
-
- private:
-  void Run() {
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lk(mu_);
-        cv_.wait(lk, [&] { return stop_ || ready_.size() < kAhead; });
-        if (stop_) return;
-      }
-      std::string bytes;
-      grpc::Status status;
-      bool const more = encode_(bytes, status);
-      std::lock_guard<std::mutex> lk(mu_);
-      if (!more) {
-        done_ = true;
-        status_ = status;
-        cv_.notify_all();
-        return;
-      }
-      ready_.push_back(std::move(bytes));
-      cv_.notify_all();
-    }
-  }
-
-  Encode encode_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::string> ready_;
-  bool stop_ = false;
-  bool done_ = false;
-  grpc::Status status_;
-  std::thread thread_;  // last: it runs on the members above
-};
-
 }  // namespace
 
 std::unique_ptr<FakeReadTables::RowSource> FakeReadTables::OpenRows(
@@ -178,6 +109,10 @@ std::shared_ptr<FakeTarnwellReadService> FakeTarnwellReadService::Install(
     FakeGrpcServer& server, std::shared_ptr<FakeReadTables> tables) {
   auto self = Install(server);
   self->tables_ = std::move(tables);
+  std::weak_ptr<FakeTarnwellReadService> weak = self;
+  self->tables_->OnForget([weak](std::string const& table) {
+    if (auto service = weak.lock()) service->Forget(table);
+  });
   std::string const s = kTarnwellReadService;
   server.SetHandler(s + "CreateReadSession", [self](FakeGrpcCall const& call) {
     return self->CreateTableSession(call);
@@ -219,7 +154,9 @@ FakeGrpcReply FakeTarnwellReadService::CreateTableSession(FakeGrpcCall const& ca
   auto count = std::clamp(r.max_stream_count(), 1, kFakeReadMaxStreams);
   // No empty streams beyond the first.
   count = static_cast<int>(std::min<std::int64_t>(count, std::max<std::int64_t>(table->rows, 1)));
-  std::lock_guard<std::mutex> lk(mu_);
+  // Every stream is produced from its start at once, ahead of its reader.
+  std::map<std::string, std::shared_ptr<AvroBlockProduction>> ahead;
+  std::vector<std::pair<std::string, TableStream>> streams;
   for (int i = 0; i != count; ++i) {
     auto* stream = session.add_streams();
     stream->set_name(session.name() + "/streams/" + std::to_string(i));
@@ -228,9 +165,112 @@ FakeGrpcReply FakeTarnwellReadService::CreateTableSession(FakeGrpcCall const& ca
     t.fields = table->fields;
     t.begin = table->rows * i / count;
     t.end = table->rows * (i + 1) / count;
-    table_streams_[stream->name()] = std::move(t);
+    t.streams = count;
+    try {
+      ahead[stream->name()] = Produce(t, 0, t.end - t.begin);
+    } catch (std::exception const& e) {
+      return FakeGrpcReply::Error(grpc::StatusCode::INTERNAL, e.what());
+    }
+    streams.emplace_back(stream->name(), std::move(t));
   }
+  std::vector<std::shared_ptr<AvroBlockProduction>> gone;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    for (auto& s : streams) table_streams_[s.first] = std::move(s.second);
+    for (auto& a : ahead) ahead_[a.first] = std::move(a.second);
+    // Sessions whose client went away keep their streams produced ahead
+    // only until newer sessions come: memory stays bounded.
+    produced_sessions_.push_back(session.name());
+    while (produced_sessions_.size() > kFakeReadSessionsProducedAhead) {
+      auto const prefix = produced_sessions_.front() + "/streams/";
+      produced_sessions_.pop_front();
+      for (auto it = ahead_.lower_bound(prefix);
+           it != ahead_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+        gone.push_back(std::move(it->second));
+        it = ahead_.erase(it);
+      }
+    }
+  }
+  gone.clear();  // joined outside the lock
   return FakeGrpcReply::Response(session);
+}
+
+std::unique_ptr<AvroBlockProduction> FakeTarnwellReadService::Produce(
+    TableStream const& stream, std::int64_t first, std::int64_t end) {
+  AvroBlockProduction::Config config;
+  config.fields = stream.fields;
+  config.first = first;
+  config.end = end;
+  config.rows_per_block = kFakeReadRowsPerBlock;
+  config.ahead_bytes = kFakeReadStreamAheadBytes;
+  // The streams of a larger session are produced at once already: more
+  // threads would only contend for the cores.
+  bool const few = stream.streams <= kFakeReadFewStreams;
+  config.cursors = few ? kFakeReadCursorsPerStream : 1;
+  config.encoders = few ? kFakeReadEncodersPerStream : kFakeReadEncodersPerStream - 1;
+  config.unreadable = grpc::Status(grpc::StatusCode::NOT_FOUND, "Not found: Table " + stream.table);
+  {
+    std::lock_guard<std::mutex> lk(productions_->mu);
+    ++productions_->live;
+  }
+  config.on_end = [productions = productions_] {
+    std::lock_guard<std::mutex> lk(productions->mu);
+    --productions->live;
+    productions->cv.notify_all();
+  };
+  auto tables = tables_;
+  auto open = [tables, stream](std::int64_t from, std::int64_t to) -> AvroBlockProduction::ReadRows {
+    std::shared_ptr<FakeReadTables::RowSource> source =
+        tables->OpenRows(stream.table, stream.begin + from, stream.begin + to);
+    if (!source) return nullptr;
+    return [source](std::int64_t count, CellRows& out) { return source->Next(count, out); };
+  };
+  try {
+    return std::make_unique<AvroBlockProduction>(std::move(config), std::move(open));
+  } catch (...) {
+    std::lock_guard<std::mutex> lk(productions_->mu);
+    --productions_->live;
+    throw;
+  }
+}
+
+void FakeTarnwellReadService::Forget(std::string const& table) {
+  std::vector<std::shared_ptr<AvroBlockProduction>> gone;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    for (auto it = ahead_.begin(); it != ahead_.end();) {
+      auto s = table_streams_.find(it->first);
+      if (table.empty() || (s != table_streams_.end() && s->second.table == table)) {
+        gone.push_back(std::move(it->second));
+        it = ahead_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Joined here, outside the lock.
+  gone.clear();
+}
+
+int FakeTarnwellReadService::LiveProductions() const {
+  std::lock_guard<std::mutex> lk(productions_->mu);
+  return productions_->live;
+}
+
+bool FakeTarnwellReadService::WaitForLiveProductions(int count) const {
+  std::unique_lock<std::mutex> lk(productions_->mu);
+  return productions_->cv.wait_for(lk, std::chrono::minutes(1),
+                                   [&] { return productions_->live == count; });
+}
+
+void FakeTarnwellReadService::WaitUntilProducedAhead(std::string const& stream) const {
+  std::shared_ptr<AvroBlockProduction> production;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = ahead_.find(stream);
+    if (it != ahead_.end()) production = it->second;
+  }
+  if (production) production->WaitUntilIdle();
 }
 
 FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
@@ -252,28 +292,33 @@ FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
                                 "The offset is beyond the stream's rows");
   }
   auto const fault = tables_->TakeStreamFault();
-  struct Progress {
-    std::shared_ptr<FakeReadTables> tables;
-    TableStream stream;
-    std::unique_ptr<AvroRowEncoder> encoder;
-    std::unique_ptr<FakeReadTables::RowSource> source;  // opened at the first block
-    CellRows cells;  // the block being encoded
-    std::int64_t at = 0;     // next row, from the stream's start
-    std::int64_t limit = 0;  // where this opening stops
-  };
-  auto progress = std::make_shared<Progress>();
-  progress->tables = tables_;
-  progress->at = r.offset();
-  progress->limit = stream.end - stream.begin;
-  if (fault.after_rows >= 0) {
-    progress->limit = std::min(progress->limit, progress->at + fault.after_rows);
+  auto const length = stream.end - stream.begin;
+  auto limit = length;
+  if (fault.after_rows >= 0) limit = std::min(limit, r.offset() + fault.after_rows);
+  // The blocks produced ahead serve an opening at their start that runs to
+  // the stream's end; any other opening is produced now from its offset.
+  std::shared_ptr<AvroBlockProduction> production;
+  std::shared_ptr<AvroBlockProduction> unused;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto it = ahead_.find(r.read_stream());
+    if (it != ahead_.end()) {
+      if (it->second->first() == r.offset() && limit == length) {
+        production = std::move(it->second);
+      } else {
+        unused = std::move(it->second);
+      }
+      ahead_.erase(it);
+    }
   }
-  try {
-    progress->encoder = std::make_unique<AvroRowEncoder>(stream.fields);
-  } catch (std::exception const& e) {
-    return FakeGrpcReply::Error(grpc::StatusCode::INTERNAL, e.what());
+  unused.reset();
+  if (!production) {
+    try {
+      production = Produce(stream, r.offset(), limit);
+    } catch (std::exception const& e) {
+      return FakeGrpcReply::Error(grpc::StatusCode::INTERNAL, e.what());
+    }
   }
-  progress->stream = std::move(stream);
   FakeGrpcReply reply;
   if (fault.after_rows >= 0) {
     if (fault.hang) {
@@ -282,36 +327,10 @@ FakeGrpcReply FakeTarnwellReadService::ReadTableRows(FakeGrpcCall const& call) {
       reply.status = grpc::Status(fault.code, "Injected stream failure");
     }
   }
-  auto encode = [progress](std::string& bytes, grpc::Status& status) {
-    auto& p = *progress;
-    if (p.at >= p.limit) return false;
-    auto const to = std::min(p.limit, p.at + kFakeReadRowsPerBlock);
-    if (!p.source) {
-      p.source = p.tables->OpenRows(p.stream.table, p.stream.begin + p.at,
-                                    p.stream.begin + p.limit);
-    }
-    p.cells.Reset(p.encoder->columns());
-    if (!p.source || !p.source->Next(to - p.at, p.cells)) {
-      status = grpc::Status(grpc::StatusCode::NOT_FOUND,
-                            "Not found: Table " + p.stream.table);
-      return false;
-    }
-    storage::ReadRowsResponse response;
-    std::string* binary = response.mutable_avro_rows()->mutable_serialized_binary_rows();
-    for (std::size_t row = 0; row != p.cells.rows(); ++row) {
-      p.encoder->AppendCells(p.cells, row, *binary);
-    }
-    auto const count = static_cast<std::int64_t>(p.cells.rows());
-    response.mutable_avro_rows()->set_row_count(count);
-    response.set_row_count(count);
-    bytes = response.SerializeAsString();
-    p.at += count;
-    if (count == 0) p.at = p.limit;
-    return true;
-  };
-  auto producer = std::make_shared<BlockProducer>(std::move(encode));
-  reply.more = [producer](std::string& bytes, grpc::Status& status) {
-    return producer->Next(bytes, status);
+  // The call owns its production: when the call ends (done, cancelled,
+  // the server shut down) its threads and blocks go with it.
+  reply.more = [owned = std::move(production)](std::string& bytes, grpc::Status& status) {
+    return owned->Next(bytes, status);
   };
   return reply;
 }

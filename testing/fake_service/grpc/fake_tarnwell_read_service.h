@@ -15,22 +15,33 @@
 // DATA_FORMAT_UNSPECIFIED; ARROW is FAILED_PRECONDITION, an unknown table
 // NOT_FOUND) with the table's Avro schema and splits its rows into up to
 // `max_stream_count` contiguous streams (at most 16); ReadRows sends the
-// stream's rows from the request's offset in Avro blocks, encoded ahead
-// (two at most) on a thread of the opening's own from the cells of the
-// tables' row source. The tables' stream fault, taken
-// by each opening, cuts it after a number of rows with a status, or hangs
-// it there until the client cancels.
+// stream's rows from the request's offset in Avro blocks encoded from the
+// cells of the tables' row source. Every stream of a new session is
+// produced at once from its start, ahead of its reader, up to
+// `kFakeReadStreamAheadBytes` of blocks, so that a stream is ready by the
+// time a client that reads the streams one after the other reaches it; an
+// opening at another offset (a resume) is produced from there when it
+// comes. An opening's production ends with its call; the productions not
+// yet read end when the tables forget their table (a dropped result) or
+// every table (a reset), when `kFakeReadSessionsProducedAhead` newer
+// sessions have come, and with the service. The tables' stream fault,
+// taken by each opening, cuts it after a number of rows with a status, or
+// hangs it there until the client cancels.
 #ifndef TW_TESTING_FAKE_SERVICE_GRPC_FAKE_TARNWELL_READ_SERVICE_H_
 #define TW_TESTING_FAKE_SERVICE_GRPC_FAKE_TARNWELL_READ_SERVICE_H_
 
 #include "korvel/cloud/tarnwell/storage/v1/storage.pb.h"
+#include "testing/fake_service/grpc/avro_block_production.h"
 #include "testing/fake_service/grpc/avro_row_encoder.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +60,18 @@ inline constexpr char kTarnwellReadService[] =
 inline constexpr std::int64_t kFakeReadRowsPerBlock = 4096;
 // The most streams a session gets.
 inline constexpr int kFakeReadMaxStreams = 16;
+// The encoded blocks a stream holds ahead of its reader at most.
+inline constexpr std::size_t kFakeReadStreamAheadBytes = std::size_t{256} << 20;
+// The newest sessions whose streams are produced ahead; an older one's
+// streams are produced when opened.
+inline constexpr std::size_t kFakeReadSessionsProducedAhead = 4;
+// Threads reading the rows of one long stream at once, each a part of it
+// on a cursor of its own, and threads encoding its blocks, in sessions of
+// at most `kFakeReadFewStreams` streams; the streams of larger sessions
+// get one cursor and an encoder less.
+inline constexpr int kFakeReadFewStreams = 2;
+inline constexpr int kFakeReadCursorsPerStream = 2;
+inline constexpr int kFakeReadEncodersPerStream = 3;
 
 // What the read service serves rows from. Called from server threads.
 class FakeReadTables {
@@ -92,6 +115,12 @@ class FakeReadTables {
   // stream) and, for ReadRows, the offset.
   virtual void Record(std::string const& method, std::string const& target,
                       std::int64_t offset) = 0;
+  // `forget` is called (on no lock of the tables) with a table that is
+  // gone, or with "" when every table's reads are to end. By default it is
+  // never called.
+  virtual void OnForget(std::function<void(std::string const& table)> forget) {
+    (void)forget;
+  }
 };
 
 class FakeTarnwellReadService {
@@ -125,6 +154,18 @@ class FakeTarnwellReadService {
   // The payload of the rows [from, to).
   static std::string Payload(std::int64_t from, std::int64_t to);
 
+  // Stream productions alive now (produced ahead or serving a call).
+  int LiveProductions() const;
+  // Blocks until exactly `count` productions are alive; false only when
+  // that does not happen within a minute (the test has failed by then).
+  bool WaitForLiveProductions(int count) const;
+  // Blocks until the stream's production ahead (if any) has paused on its
+  // bound or produced the whole stream.
+  void WaitUntilProducedAhead(std::string const& stream) const;
+  // Ends the productions ahead of `table`'s streams (of every table when
+  // empty).
+  void Forget(std::string const& table);
+
  private:
   FakeGrpcReply ReadRows(FakeGrpcCall const& call);
   FakeGrpcReply CreateTableSession(FakeGrpcCall const& call);
@@ -136,9 +177,23 @@ class FakeTarnwellReadService {
     nlohmann::json fields;
     std::int64_t begin = 0;
     std::int64_t end = 0;
+    int streams = 1;  // of its session
+  };
+  // A production of the rows [first, end) of `stream` (offsets in it).
+  std::unique_ptr<AvroBlockProduction> Produce(TableStream const& stream, std::int64_t first,
+                                               std::int64_t end);
+
+  struct ProductionCount {
+    std::mutex mu;
+    std::condition_variable cv;
+    int live = 0;
   };
   std::shared_ptr<FakeReadTables> tables_;
   std::map<std::string, TableStream> table_streams_;
+  // Productions from the start of streams no call has opened yet.
+  std::map<std::string, std::shared_ptr<AvroBlockProduction>> ahead_;
+  std::deque<std::string> produced_sessions_;  // oldest first
+  std::shared_ptr<ProductionCount> productions_ = std::make_shared<ProductionCount>();
 
   mutable std::mutex mu_;
   std::int64_t default_rows_ = 100;

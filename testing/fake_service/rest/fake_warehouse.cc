@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -582,14 +584,22 @@ FakeWarehouse::FakeWarehouse(Config config)
     response.delay = EveryAnswerDelayLocked();
     return response;
   });
-  server_->Route("", "/tarnwell/v2/*",
-                 [this](HttpTestRequest const& r) { return Handle(r); });
-  server_->Route("", "/_fake/*",
-                 [this](HttpTestRequest const& r) { return HandleKnobs(r); });
+  server_->Route("", "/tarnwell/v2/*", [this](HttpTestRequest const& r) {
+    auto response = Handle(r);
+    ForgetDropped();
+    return response;
+  });
+  server_->Route("", "/_fake/*", [this](HttpTestRequest const& r) {
+    auto response = HandleKnobs(r);
+    ForgetDropped();
+    return response;
+  });
   ahead_thread_ = std::thread([this] { ReadAheadLoop(); });
 }
 
 FakeWarehouse::~FakeWarehouse() {
+  // Streams still produced ahead read from this object: end them first.
+  Forget("");
   // The server's threads call into this object: stop them first. Open
   // results hold statements of the connections closed below.
   server_.reset();
@@ -730,8 +740,29 @@ void FakeWarehouse::HoldJobs(bool hold) {
 }
 
 void FakeWarehouse::ReleaseHeldJobs() {
-  std::lock_guard<std::mutex> lk(mu_);
-  ReleaseLocked();
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    ReleaseLocked();
+  }
+  ForgetDropped();
+}
+
+void FakeWarehouse::Forget(std::string const& table) {
+  std::vector<std::function<void(std::string const&)>> handlers;
+  {
+    std::lock_guard<std::mutex> lk(forget_mu_);
+    handlers = forget_handlers_;
+  }
+  for (auto const& h : handlers) h(table);
+}
+
+void FakeWarehouse::ForgetDropped() {
+  std::vector<std::string> tables;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    tables.swap(forgotten_tables_);
+  }
+  for (auto const& t : tables) Forget(t);
 }
 
 void FakeWarehouse::ReleaseLocked() {
@@ -797,6 +828,24 @@ bool FakeWarehouse::ResultKept(std::string const& project_id,
 
 namespace {
 
+constexpr char kReadConnectionPragmas[] =
+    "PRAGMA mmap_size = 4294967296; PRAGMA cache_size = -65536";
+
+// The rows of a single SELECT statement from its row `begin` on, in its
+// order: the statement as a subquery with an OFFSET (its parameters keep
+// their places); "" when it ends otherwise than in its last token or a
+// semicolon (a comment, several statements).
+std::string SkippingRows(std::string sql, std::int64_t begin) {
+  while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';')) {
+    sql.pop_back();
+  }
+  if (sql.empty() || sql.find(';') != std::string::npos || sql.find("--") != std::string::npos ||
+      sql.find("/*") != std::string::npos) {
+    return {};
+  }
+  return "SELECT * FROM (\n" + sql + "\n) LIMIT -1 OFFSET " + std::to_string(begin);
+}
+
 // The rows [begin, end) of a replayed read, written from its own statement
 // on its own connection (a snapshot of the store, as the result's is).
 class ReplayedRows : public testing_util::FakeReadTables::RowSource {
@@ -812,11 +861,29 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
     }
     sqlite3_busy_timeout(self->db_, kBusyTimeoutMs);
     sqlite3_exec(self->db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    // A stream reads much of the store once: its pages mapped rather than
+    // copied, and a cache of its own that holds them.
+    sqlite3_exec(self->db_, kReadConnectionPragmas, nullptr, nullptr, nullptr);
     RegisterDialectFunctions(self->db_);
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(self->db_, replay.sql.c_str(),
-                           static_cast<int>(replay.sql.size()), &raw,
-                           nullptr) != SQLITE_OK) {
+    // Rows far into the result are reached by SQLite's OFFSET, which
+    // passes the rows before without reading their columns; where the
+    // statement does not take that form, by stepping over them.
+    bool skipped = false;
+    if (begin > 0) {
+      auto const sql = SkippingRows(replay.sql, begin);
+      if (!sql.empty() &&
+          sqlite3_prepare_v2(self->db_, sql.c_str(), static_cast<int>(sql.size()), &raw,
+                             nullptr) == SQLITE_OK) {
+        skipped = true;
+      } else {
+        sqlite3_finalize(raw);
+        raw = nullptr;
+      }
+    }
+    if (!skipped && sqlite3_prepare_v2(self->db_, replay.sql.c_str(),
+                                       static_cast<int>(replay.sql.size()), &raw,
+                                       nullptr) != SQLITE_OK) {
       sqlite3_finalize(raw);
       return nullptr;
     }
@@ -826,7 +893,7 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
     } catch (ServiceError const&) {
       return nullptr;
     }
-    for (std::int64_t i = 0; i < begin; ++i) {
+    for (std::int64_t i = 0; !skipped && i < begin; ++i) {
       if (sqlite3_step(raw) != SQLITE_ROW) return nullptr;
     }
     return self;
@@ -858,6 +925,9 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
           if (c.type == ScalarType::kFloat64 &&
               (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
             out.SetDouble(first + i, sqlite3_column_double(stmt_, column));
+            continue;
+          }
+          if (storage == SQLITE_TEXT && !c.nested && TextCell(c.type, column, out, first + i)) {
             continue;
           }
           Read(column, storage);
@@ -900,6 +970,43 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
     }
   }
 
+  // A stored text written into cell `at` as the encoder reads it, without
+  // the cell text of a page between: strings (and dates, times, ...) as
+  // they are, timestamps as microseconds, plain decimals as their digits
+  // (the trailing zeros a page drops do not change their value), datetimes
+  // with their "T". False for the others, which take the page's way.
+  bool TextCell(ScalarType type, int column, testing_util::CellRows& out, std::size_t at) {
+    auto const* text = reinterpret_cast<char const*>(sqlite3_column_text(stmt_, column));
+    auto const size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+    if (text == nullptr) return false;
+    switch (type) {
+      case ScalarType::kOther:
+        out.Set(at).assign(text, size);
+        return true;
+      case ScalarType::kDatetime: {
+        auto& cell = out.Set(at);
+        cell.assign(text, size);
+        if (cell.size() > 10 && cell[10] == ' ') cell[10] = 'T';
+        return true;
+      }
+      case ScalarType::kNumeric:
+        if (std::memchr(text, 'e', size) != nullptr || std::memchr(text, 'E', size) != nullptr) {
+          return false;
+        }
+        out.Set(at).assign(text, size);
+        return true;
+      case ScalarType::kTimestamp: {
+        std::int64_t micros = 0;
+        scratch_.assign(text, size);
+        if (!ParseTimestampText(scratch_, micros)) return false;
+        out.SetInteger(at, micros);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
   void Read(int i, int storage) {
     value_.kind = StoredValue::Kind::kNull;
     value_.bytes.clear();
@@ -935,6 +1042,7 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
   std::vector<Column> columns_;
   StoredValue value_;
   std::string text_;
+  std::string scratch_;
   std::int64_t left_;
 };
 
@@ -998,6 +1106,11 @@ class FakeWarehouse::ReadTablesView : public testing_util::FakeReadTables {
     return FakeReadTables::OpenRows(table, begin, end);
   }
 
+  void OnForget(std::function<void(std::string const& table)> forget) override {
+    std::lock_guard<std::mutex> lk(fake_->forget_mu_);
+    fake_->forget_handlers_.push_back(std::move(forget));
+  }
+
   StreamFault TakeStreamFault() override {
     std::lock_guard<std::mutex> lk(fake_->mu_);
     auto fault = fake_->knobs_->read_stream_fault;
@@ -1043,9 +1156,14 @@ std::shared_ptr<testing_util::FakeReadTables> FakeWarehouse::ReadTables() {
 }
 
 void FakeWarehouse::ResetKnobs() {
-  std::lock_guard<std::mutex> lk(mu_);
-  ReleaseLocked();
-  *knobs_ = Knobs{};
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    ReleaseLocked();
+    *knobs_ = Knobs{};
+  }
+  ForgetDropped();
+  // Streams produced ahead that no reader took end with the reset.
+  Forget("");
 }
 
 std::vector<RecordedCall> FakeWarehouse::Calls() const {
@@ -1860,11 +1978,17 @@ void FakeWarehouse::KeepResult(Job& job) {
       auto gone = old.result;
       old.result.reset();
       old.result_dropped = true;
+      auto table_of = [](Job const& j) {
+        return "projects/" + j.project_id + "/datasets/" + kResultsDataset + "/tables/anon_" +
+               j.job_id;
+      };
+      forgotten_tables_.push_back(table_of(old));
       // A script's parent shares its last child's result.
       for (auto& entry : jobs_) {
         if (entry.second->result == gone && gone) {
           entry.second->result.reset();
           entry.second->result_dropped = true;
+          forgotten_tables_.push_back(table_of(*entry.second));
         }
       }
       open_results_.erase(std::remove(open_results_.begin(), open_results_.end(), gone),

@@ -42,6 +42,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -392,6 +393,16 @@ class FakeWarehouse {
   std::condition_variable ahead_cv_;
   bool stopping_ = false;
   std::thread ahead_thread_;
+  // The destination tables of results dropped since the readers were last
+  // told; under `mu_`.
+  std::vector<std::string> forgotten_tables_;
+  // Tells the readers of destination tables that tables are gone ("" for
+  // all), on no lock of `mu_`.
+  void Forget(std::string const& table);
+  // Tells them of `forgotten_tables_`.
+  void ForgetDropped();
+  std::mutex forget_mu_;
+  std::vector<std::function<void(std::string const&)>> forget_handlers_;
 };
 
 }  // namespace fake_service

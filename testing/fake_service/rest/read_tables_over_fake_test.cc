@@ -64,7 +64,7 @@ class ReadTablesTest : public ::testing::Test {
   explicit ReadTablesTest(std::size_t memory = kDefaultResultMemoryBytes)
       : fake_(Config(memory)) {
     grpc_ = FakeGrpcServer::Start();
-    FakeTarnwellReadService::Install(*grpc_, fake_.ReadTables());
+    service_ = FakeTarnwellReadService::Install(*grpc_, fake_.ReadTables());
     stub_ = storage::TarnwellRead::NewStub(grpc_->MakePlainChannel());
   }
   static FakeWarehouse::Config Config(std::size_t memory) {
@@ -131,6 +131,7 @@ class ReadTablesTest : public ::testing::Test {
 
   FakeWarehouse fake_;
   std::unique_ptr<FakeGrpcServer> grpc_;
+  std::shared_ptr<FakeTarnwellReadService> service_;
   std::unique_ptr<storage::TarnwellRead::Stub> stub_;
 };
 
@@ -204,7 +205,17 @@ TEST_F(ReadTablesTest, FaultsCutOrStallTheNextStream) {
   // Once: the reopening from the offset reads the rest.
   EXPECT_TRUE(Read(session, stream, 100, ids).ok());
   ASSERT_EQ(ids.size(), 5000u);
-  EXPECT_EQ(ids.back(), 5000);
+  for (std::size_t i = 0; i != ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 1));
+  // A cut past the first block: the blocks before it, then the rows up to it.
+  knob = RawCall("POST", "_fake/knobs",
+                 R"({"read_stream": {"fail_after_rows": 4100, "code": "PERMISSION_DENIED"}})");
+  ASSERT_EQ(knob.status, 200) << knob.body;
+  ids.clear();
+  status = Read(session, stream, 10, ids);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::PERMISSION_DENIED);
+  ASSERT_EQ(ids.size(), 4100u);
+  EXPECT_EQ(ids.front(), 11);
+  EXPECT_EQ(ids.back(), 4110);
 
   fake_.SetReadStreamFault(10, 0, /*hang=*/true);
   storage::ReadRowsRequest request;
@@ -217,6 +228,105 @@ TEST_F(ReadTablesTest, FaultsCutOrStallTheNextStream) {
   context.TryCancel();
   EXPECT_FALSE(reader->Read(&response));
   EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
+}
+
+TEST_F(ReadTablesTest, AnOpeningAtAnOffsetGetsExactlyTheRowsFromThere) {
+  // Two streams of 6000 rows; blocks of 4096 rows.
+  auto const table = Table(Numbers(12000));
+  struct Case {
+    std::string name;
+    int stream;
+    std::int64_t offset;
+  } const cases[] = {
+      {"the start", 0, 0},
+      {"one row in", 0, 1},
+      {"a block's end", 1, 4095},
+      {"a block's start", 1, 4096},
+      {"the last row", 0, 5999},
+      {"the end", 1, 6000},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    storage::ReadSession session;
+    ASSERT_TRUE(Session(table, 2, session).ok());
+    auto const& stream = session.streams(c.stream).name();
+    // The stream has been produced ahead from its start by now.
+    service_->WaitUntilProducedAhead(stream);
+    std::vector<std::int64_t> ids;
+    ASSERT_TRUE(Read(session, stream, c.offset, ids).ok());
+    std::vector<std::int64_t> expected;
+    for (std::int64_t id = c.stream * 6000 + c.offset + 1; id <= (c.stream + 1) * 6000; ++id) {
+      expected.push_back(id);
+    }
+    EXPECT_EQ(ids, expected);
+  }
+}
+
+TEST_F(ReadTablesTest, EveryStreamIsProducedAheadUntilReadOrReset) {
+  auto const table = Table(Numbers(9000));
+  storage::ReadSession session;
+  ASSERT_TRUE(Session(table, 3, session).ok());
+  EXPECT_EQ(service_->LiveProductions(), 3);
+  // Stream 2 is read last, from what was produced before its opening.
+  service_->WaitUntilProducedAhead(session.streams(2).name());
+  std::vector<std::int64_t> ids;
+  ASSERT_TRUE(Read(session, session.streams(2).name(), 0, ids).ok());
+  ASSERT_EQ(ids.size(), 3000u);
+  EXPECT_EQ(ids.front(), 6001);
+  ASSERT_TRUE(service_->WaitForLiveProductions(2));
+
+  // A reset ends the productions nobody has opened; the streams are still
+  // served, produced when opened.
+  ASSERT_EQ(RawCall("POST", "_fake/reset", "{}").status, 200);
+  ASSERT_TRUE(service_->WaitForLiveProductions(0));
+  ids.clear();
+  ASSERT_TRUE(Read(session, session.streams(0).name(), 0, ids).ok());
+  ASSERT_EQ(ids.size(), 3000u);
+  EXPECT_EQ(ids.back(), 3000);
+}
+
+TEST_F(ReadTablesTest, OnlyTheNewestSessionsAreProducedAhead) {
+  auto const table = Table(Numbers(100));
+  std::vector<storage::ReadSession> sessions(testing_util::kFakeReadSessionsProducedAhead + 1);
+  for (auto& session : sessions) ASSERT_TRUE(Session(table, 1, session).ok());
+  EXPECT_EQ(service_->LiveProductions(),
+            static_cast<int>(testing_util::kFakeReadSessionsProducedAhead));
+  // The oldest is still served, produced when opened.
+  std::vector<std::int64_t> ids;
+  ASSERT_TRUE(Read(sessions.front(), sessions.front().streams(0).name(), 0, ids).ok());
+  EXPECT_EQ(ids.size(), 100u);
+}
+
+TEST_F(ReadTablesTest, ACancelledOpeningReleasesItsProduction) {
+  auto const table = Table(Numbers(50000));
+  storage::ReadSession session;
+  ASSERT_TRUE(Session(table, 1, session).ok());
+  storage::ReadRowsRequest request;
+  request.set_read_stream(session.streams(0).name());
+  grpc::ClientContext context;
+  auto reader = stub_->ReadRows(&context, request);
+  storage::ReadRowsResponse response;
+  ASSERT_TRUE(reader->Read(&response));
+  EXPECT_EQ(response.row_count(), 4096);
+  EXPECT_EQ(service_->LiveProductions(), 1);
+  context.TryCancel();
+  while (reader->Read(&response)) {
+  }
+  EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
+  EXPECT_TRUE(service_->WaitForLiveProductions(0));
+  EXPECT_TRUE(grpc_->WaitForCancelled(std::string(testing_util::kTarnwellReadService) + "ReadRows", 1));
+}
+
+TEST_F(ReadTablesTest, TheServiceEndsWithItsServerWhateverItProducesAhead) {
+  storage::ReadSession session;
+  ASSERT_TRUE(Session(Table(Numbers(20000)), 2, session).ok());
+  EXPECT_EQ(service_->LiveProductions(), 2);
+  // Nothing the productions hold keeps the service (and so them) alive.
+  std::weak_ptr<FakeTarnwellReadService> weak = service_;
+  service_.reset();
+  stub_.reset();
+  grpc_.reset();
+  EXPECT_TRUE(weak.expired());
 }
 
 class BoundedReadTablesTest : public ReadTablesTest {
@@ -236,6 +346,20 @@ TEST_F(BoundedReadTablesTest, TheOldestResultIsDroppedTheNewestKept) {
   EXPECT_EQ(Session(first_table, 1, session).error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_TRUE(Session(Table(second), 1, session).ok());
   EXPECT_EQ(Call("GET", "queries/" + second).status, 200);
+}
+
+TEST_F(BoundedReadTablesTest, ADroppedResultEndsTheProductionOfItsStreams) {
+  auto const first = Numbers(3000);
+  storage::ReadSession session;
+  ASSERT_TRUE(Session(Table(first), 2, session).ok());
+  EXPECT_EQ(service_->LiveProductions(), 2);
+  auto const second = Numbers(3000);
+  EXPECT_FALSE(fake_.ResultKept("demo-project", first));
+  EXPECT_TRUE(service_->WaitForLiveProductions(0));
+  std::vector<std::int64_t> ids;
+  EXPECT_EQ(Read(session, session.streams(0).name(), 0, ids).error_code(),
+            grpc::StatusCode::NOT_FOUND);
+  EXPECT_TRUE(ids.empty());
 }
 
 }  // namespace
