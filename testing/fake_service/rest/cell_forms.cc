@@ -229,7 +229,7 @@ void AppendEpochSeconds(std::int64_t micros, std::string& out) {
 
 // The scanf form below for the common case of a text with every field in
 // full digits ("2020-01-01 00:00:00"); false otherwise.
-bool ParseFullDigitsTimestamp(std::string const& text, int& y, int& mo, int& d,
+bool ParseFullDigitsTimestamp(absl::string_view text, int& y, int& mo, int& d,
                               char& sep, int& h, int& mi, int& s,
                               int& consumed) {
   if (text.size() < 19 || text[4] != '-' || text[7] != '-' ||
@@ -261,11 +261,11 @@ std::string EpochSecondsText(std::int64_t micros) {
   return out;
 }
 
-bool ParseTimestampText(std::string const& text, std::int64_t& micros) {
+bool ParseTimestampText(absl::string_view text, std::int64_t& micros) {
   int y, mo, d, h, mi, s, consumed = 0;
   char sep;
   if (!ParseFullDigitsTimestamp(text, y, mo, d, sep, h, mi, s, consumed) &&
-      std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d,
+      std::sscanf(std::string(text).c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d,
                   &sep, &h, &mi, &s, &consumed) != 7) {
     return false;
   }
@@ -274,8 +274,8 @@ bool ParseTimestampText(std::string const& text, std::int64_t& micros) {
     return false;
   }
   auto const rest_at = static_cast<std::size_t>(consumed);
-  absl::string_view rest(text);
-  rest.remove_prefix(rest_at);
+  if (rest_at > text.size()) return false;
+  absl::string_view rest = text.substr(rest_at);
   std::int64_t fraction = 0;
   if (!rest.empty() && rest[0] == '.') {
     std::size_t i = 1;

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "absl/strings/string_view.h"
+
 namespace korvel {
 namespace cloud {
 namespace fake_service {
@@ -37,7 +39,7 @@ std::string EpochSecondsText(std::int64_t micros);
 
 // Microseconds since the epoch of "YYYY-MM-DD[ T]HH:MM:SS[.ffffff]" with an
 // optional "Z", "+00:00" or " UTC"; false when the text is not of that form.
-bool ParseTimestampText(std::string const& text, std::int64_t& micros);
+bool ParseTimestampText(absl::string_view text, std::int64_t& micros);
 
 // The scalar service types by the form their cells take.
 enum class ScalarType {

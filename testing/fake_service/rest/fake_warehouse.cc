@@ -912,25 +912,27 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
         auto const first = out.AddRow();
         for (std::size_t i = 0; i < columns_.size() && i < out.columns(); ++i) {
           auto const& c = columns_[i];
-          auto const column = static_cast<int>(i);
-          auto const storage = sqlite3_column_type(stmt_, column);
+          // The column's value looked up once: its type, number and text
+          // are then read from it without the statement's lookup each.
+          auto* const value = sqlite3_column_value(stmt_, static_cast<int>(i));
+          auto const storage = sqlite3_value_type(value);
           if (storage == SQLITE_NULL && !c.nested) continue;
           // The common scalars go as numbers, without a text to read back.
           if (storage == SQLITE_INTEGER &&
               (c.type == ScalarType::kInt64 || c.type == ScalarType::kBool)) {
-            auto const v = sqlite3_column_int64(stmt_, column);
+            auto const v = sqlite3_value_int64(value);
             out.SetInteger(first + i, c.type == ScalarType::kBool ? v != 0 : v);
             continue;
           }
           if (c.type == ScalarType::kFloat64 &&
               (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-            out.SetDouble(first + i, sqlite3_column_double(stmt_, column));
+            out.SetDouble(first + i, sqlite3_value_double(value));
             continue;
           }
-          if (storage == SQLITE_TEXT && !c.nested && TextCell(c.type, column, out, first + i)) {
+          if (storage == SQLITE_TEXT && !c.nested && TextCell(c.type, value, out, first + i)) {
             continue;
           }
-          Read(column, storage);
+          Read(value, storage);
           std::int64_t micros = 0;
           if (c.type == ScalarType::kTimestamp && storage == SQLITE_TEXT &&
               ParseTimestampText(value_.bytes, micros)) {
@@ -975,10 +977,12 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
   // they are, timestamps as microseconds, plain decimals as their digits
   // (the trailing zeros a page drops do not change their value), datetimes
   // with their "T". False for the others, which take the page's way.
-  bool TextCell(ScalarType type, int column, testing_util::CellRows& out, std::size_t at) {
-    auto const* text = reinterpret_cast<char const*>(sqlite3_column_text(stmt_, column));
-    auto const size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+  bool TextCell(ScalarType type, sqlite3_value* value, testing_util::CellRows& out,
+                std::size_t at) {
+    // The text first: its size is then known without converting again.
+    auto const* text = reinterpret_cast<char const*>(sqlite3_value_text(value));
     if (text == nullptr) return false;
+    auto const size = static_cast<std::size_t>(sqlite3_value_bytes(value));
     switch (type) {
       case ScalarType::kOther:
         out.Set(at).assign(text, size);
@@ -997,8 +1001,7 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
         return true;
       case ScalarType::kTimestamp: {
         std::int64_t micros = 0;
-        scratch_.assign(text, size);
-        if (!ParseTimestampText(scratch_, micros)) return false;
+        if (!ParseTimestampText(absl::string_view(text, size), micros)) return false;
         out.SetInteger(at, micros);
         return true;
       }
@@ -1007,28 +1010,31 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
     }
   }
 
-  void Read(int i, int storage) {
+  void Read(sqlite3_value* value, int storage) {
     value_.kind = StoredValue::Kind::kNull;
     value_.bytes.clear();
     switch (storage) {
       case SQLITE_INTEGER:
         value_.kind = StoredValue::Kind::kInteger;
-        value_.integer = sqlite3_column_int64(stmt_, i);
+        value_.integer = sqlite3_value_int64(value);
         break;
       case SQLITE_FLOAT:
         value_.kind = StoredValue::Kind::kReal;
-        value_.real = sqlite3_column_double(stmt_, i);
+        value_.real = sqlite3_value_double(value);
         break;
-      case SQLITE_TEXT:
+      case SQLITE_TEXT: {
         value_.kind = StoredValue::Kind::kText;
-        value_.bytes.assign(reinterpret_cast<char const*>(sqlite3_column_text(stmt_, i)),
-                            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+        auto const* t = reinterpret_cast<char const*>(sqlite3_value_text(value));
+        if (t != nullptr) {
+          value_.bytes.assign(t, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+        }
         break;
+      }
       case SQLITE_BLOB: {
         value_.kind = StoredValue::Kind::kBlob;
-        auto const* b = static_cast<char const*>(sqlite3_column_blob(stmt_, i));
+        auto const* b = static_cast<char const*>(sqlite3_value_blob(value));
         if (b != nullptr) {
-          value_.bytes.assign(b, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+          value_.bytes.assign(b, static_cast<std::size_t>(sqlite3_value_bytes(value)));
         }
         break;
       }
@@ -1042,7 +1048,6 @@ class ReplayedRows : public testing_util::FakeReadTables::RowSource {
   std::vector<Column> columns_;
   StoredValue value_;
   std::string text_;
-  std::string scratch_;
   std::int64_t left_;
 };
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "korvel/cloud/tarnwell/storage/v1/storage.grpc.pb.h"
+#include "absl/strings/escaping.h"
+#include "testing/fake_service/grpc/avro_row_encoder.h"
 #include "testing/fake_service/grpc/fake_grpc_server.h"
 #include "testing/fake_service/grpc/fake_tarnwell_read_service.h"
 #include "testing/fake_service/rest/fake_clients.h"
@@ -160,6 +162,51 @@ TEST_F(ReadTablesTest, StreamsSplitTheResultInOrder) {
                                                 "storage.ReadRows", "storage.ReadRows",
                                                 "storage.ReadRows"));
   EXPECT_THAT(offsets, ::testing::Each(0));
+}
+
+// The rows a stream reads from the store itself are those of the result's
+// pages, byte for byte, for every type and form of cell: NULLs, empty
+// texts, numbers kept as texts, decimals, timestamps and times with
+// fractions, dates, ranges, arrays and records.
+TEST_F(ReadTablesTest, StreamRowsAreThoseOfTheResultPages) {
+  // A result beyond its first page stays open: streams read its rows from
+  // the store, by its statement run again.
+  auto reply = Call("POST", "queries",
+                    nlohmann::json{{"query", "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                             "FROM n WHERE i < 3000) SELECT a.* FROM n, "
+                                             "`types.all_types` a ORDER BY n.i, a.id"},
+                                   {"useLegacySql", false},
+                                   {"maxResults", 1}}
+                        .dump());
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  auto const table = Table(reply.body["jobReference"].value("jobId", std::string()));
+  storage::ReadSession session;
+  ASSERT_TRUE(Session(table, 1, session).ok());
+  ASSERT_EQ(session.streams_size(), 1);
+  storage::ReadRowsRequest request;
+  request.set_read_stream(session.streams(0).name());
+  grpc::ClientContext context;
+  auto reader = stub_->ReadRows(&context, request);
+  storage::ReadRowsResponse response;
+  std::string streamed;
+  std::int64_t rows = 0;
+  while (reader->Read(&response)) {
+    streamed += response.avro_rows().serialized_binary_rows();
+    rows += response.row_count();
+  }
+  ASSERT_TRUE(reader->Finish().ok());
+  ASSERT_EQ(rows, 12000);
+
+  auto tables = fake_.ReadTables();
+  auto const found = tables->Find(table);
+  ASSERT_TRUE(found.has_value());
+  std::string page = "[";
+  ASSERT_TRUE(tables->Rows(table, 0, rows, page));
+  page += "]";
+  testing_util::AvroRowEncoder encoder(found->fields);
+  std::string expected;
+  for (auto const& row : nlohmann::json::parse(page)) encoder.AppendRow(row, expected);
+  EXPECT_EQ(absl::BytesToHexString(streamed), absl::BytesToHexString(expected));
 }
 
 TEST_F(ReadTablesTest, SessionAnswers) {
