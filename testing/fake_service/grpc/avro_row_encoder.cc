@@ -439,6 +439,16 @@ struct AvroRowEncoder::Impl {
         }
         return;
       default:
+        if (plan.kind == Kind::kString) {
+          // The value wraps the cell's own bytes (with their terminating
+          // NUL) instead of copying them: the cells outlive the row's
+          // writing, and the next row wraps its own.
+          auto const& t = cells.text(at);
+          avro_wrapped_buffer_t wrapped;
+          avro_wrapped_buffer_new(&wrapped, t.c_str(), t.size() + 1);
+          avro_value_give_string_len(&out, &wrapped);
+          return;
+        }
         SetScalarText(plan, cells.text(at), out);
         return;
     }
