@@ -381,6 +381,9 @@ struct AvroRowEncoder::Impl {
   avro_schema_t schema = nullptr;
   avro_value_iface_t* iface = nullptr;
   avro_value_t row{};
+  // The row's members, looked up once: a record's members stay where they
+  // are while the row lives.
+  std::vector<avro_value_t> members;
   std::string text;
   avro_writer_t writer = nullptr;  // of AppendBlock, aimed at its output
   std::size_t row_bytes_guess = 64;
@@ -618,6 +621,10 @@ AvroRowEncoder::AvroRowEncoder(nlohmann::json fields)
   if (impl_->iface == nullptr || avro_generic_value_new(impl_->iface, &impl_->row) != 0) {
     throw std::runtime_error(std::string("Avro value refused: ") + avro_strerror());
   }
+  impl_->members.resize(impl_->plans.size());
+  for (std::size_t i = 0; i != impl_->plans.size(); ++i) {
+    avro_value_get_by_index(&impl_->row, i, &impl_->members[i], nullptr);
+  }
 }
 
 AvroRowEncoder::~AvroRowEncoder() = default;
@@ -632,8 +639,7 @@ void AvroRowEncoder::FillCells(CellRows const& cells, std::size_t row) {
   auto const first = row * cells.columns();
   for (std::size_t i = 0; i != impl.plans.size(); ++i) {
     auto const& plan = impl.plans[i];
-    avro_value_t member;
-    avro_value_get_by_index(&impl.row, i, &member, nullptr);
+    auto& member = impl.members[i];
     bool const present = i < cells.columns() && !cells.null(first + i);
     if (plan.mode == Mode::kRepeated || plan.kind == Kind::kRecord) {
       // Nested cells keep their JSON form.
