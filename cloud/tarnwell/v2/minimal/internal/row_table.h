@@ -32,7 +32,36 @@ struct CellView {
 };
 
 class RowTable {
+  static constexpr std::uint32_t kNull = 0x80000000u;
+  static constexpr std::uint32_t kSize = 0x7FFFFFFFu;
+  struct Cell {
+    std::uint32_t offset;
+    // The size, with the top bit set for NULL.
+    std::uint32_t size_and_null;
+  };
+
  public:
+  // The cells of one row, found once: a reader going through a row's
+  // columns does not look the row up again for each.
+  class RowCells {
+   public:
+    std::size_t size() const { return count_; }
+    CellView operator[](std::size_t column) const {
+      Cell const& c = first_[column];
+      return CellView{
+          absl::string_view(bytes_ + c.offset, c.size_and_null & kSize),
+          (c.size_and_null & kNull) != 0};
+    }
+
+   private:
+    friend class RowTable;
+    RowCells(Cell const* first, std::size_t count, char const* bytes)
+        : first_(first), count_(count), bytes_(bytes) {}
+    Cell const* first_;
+    std::size_t count_;
+    char const* bytes_;
+  };
+
   static constexpr std::size_t kMaxBytes = 0xFFFFFFFFu;
   static constexpr std::size_t kMaxCellBytes = 0x7FFFFFFFu;
 
@@ -50,6 +79,11 @@ class RowTable {
     return CellView{
         absl::string_view(bytes_.data() + c.offset, c.size_and_null & kSize),
         (c.size_and_null & kNull) != 0};
+  }
+  RowCells row_cells(std::size_t row) const {
+    auto const first = row_starts_[row];
+    return RowCells(cells_.data() + first, CellEnd(row) - first,
+                    bytes_.data());
   }
   // Every cell of every row.
   std::size_t cell_count() const { return cells_.size(); }
@@ -93,14 +127,6 @@ class RowTable {
   }
 
  private:
-  static constexpr std::uint32_t kNull = 0x80000000u;
-  static constexpr std::uint32_t kSize = 0x7FFFFFFFu;
-  struct Cell {
-    std::uint32_t offset;
-    // The size, with the top bit set for NULL.
-    std::uint32_t size_and_null;
-  };
-
   std::size_t CellEnd(std::size_t row) const {
     return row + 1 < row_starts_.size() ? row_starts_[row + 1] : cells_.size();
   }
