@@ -2,7 +2,8 @@
 // cached block of 4,096 rows of the bench table (the driver's typed cells,
 // built once from the texts a page carries) fetched with SQLFetch into the
 // ten columns bound as bench/odbc_bench_util.h binds them (column-wise
-// arrays of 1,000 rows, or one row structure per row), until SQL_NO_DATA.
+// arrays of 1,000 rows, or one row structure per row; and column-wise one
+// row per fetch), until SQL_NO_DATA.
 //
 //   build/bench/rowset_writer_bench [--benchmark_repetitions=5 ...]
 //
@@ -122,12 +123,22 @@ class BenchStatement {
     Rewind();
   }
   SQLHSTMT handle() const { return statement_.get(); }
-  void Bind(const Binding (&bindings)[10], SQLULEN bind_type) {
-    driver::SQLSetStmtAttrInternal(handle(), SQL_ATTR_ROW_BIND_TYPE,
-                           reinterpret_cast<SQLPOINTER>(bind_type), 0);
-    driver::SQLSetStmtAttrInternal(handle(), SQL_ATTR_ROW_ARRAY_SIZE,
-                           reinterpret_cast<SQLPOINTER>(kArray), 0);
-    driver::SQLSetStmtAttrInternal(handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
+  void Bind(const Binding (&bindings)[10], SQLULEN bind_type,
+            SQLULEN array_size = kArray) {
+    const struct {
+      SQLINTEGER attribute;
+      SQLPOINTER value;
+    } attributes[] = {
+        {SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(bind_type)},
+        {SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(array_size)},
+        {SQL_ATTR_ROWS_FETCHED_PTR, &fetched_},
+    };
+    for (const auto& a : attributes) {
+      if (driver::SQLSetStmtAttrInternal(handle(), a.attribute, a.value, 0) !=
+          SQL_SUCCESS) {
+        std::abort();
+      }
+    }
     for (SQLUSMALLINT i = 0; i < 10; ++i) {
       if (driver::SQLBindColInternal(handle(), i + 1, bindings[i].type,
                                      bindings[i].target, bindings[i].length,
@@ -166,6 +177,7 @@ void Run(benchmark::State& state, BenchStatement& statement) {
   state.SetItemsProcessed(static_cast<std::int64_t>(rows));
 }
 
+// Column-wise arrays of `state.range(0)` rows.
 void BM_FetchColumnWise(benchmark::State& state) {
   static ColumnArrays c;
   BenchStatement statement;
@@ -181,10 +193,11 @@ void BM_FetchColumnWise(benchmark::State& state) {
       {SQL_C_CHAR, c.hash, kHash, c.lengths[8]},
       {SQL_C_CHAR, c.filler, kFiller, c.lengths[9]},
   };
-  statement.Bind(bindings, SQL_BIND_BY_COLUMN);
+  statement.Bind(bindings, SQL_BIND_BY_COLUMN,
+                 static_cast<SQLULEN>(state.range(0)));
   Run(state, statement);
 }
-BENCHMARK(BM_FetchColumnWise);
+BENCHMARK(BM_FetchColumnWise)->Arg(kArray)->Arg(1);
 
 void BM_FetchRowWise(benchmark::State& state) {
   static RowStructure r[kArray];

@@ -1,5 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/statement/rowset_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -89,13 +90,24 @@ RowsetPlan PlanRowset(const std::vector<ColumnSchema>& schema,
   plan.bind_offset = BindOffset(ard);
   plan.columns.reserve(schema.size());
   const SQLULEN bind_type = ard.header.bind_type;
+  // Columns come in ascending order: the records are found by walking the
+  // (ordered) record map alongside them rather than by a search each.
+  auto next = ard.records.begin();
+  SQLSMALLINT previous = -1;
   for (const ColumnSchema& column : schema) {
     const auto number = static_cast<SQLSMALLINT>(column.col_index + 1);
-    auto found = ard.records.find(number);
+    auto found = ard.records.end();
+    if (number > previous) {
+      while (next != ard.records.end() && next->first < number) ++next;
+      if (next != ard.records.end() && next->first == number) found = next;
+    } else {
+      found = ard.records.find(number);
+    }
+    previous = (std::max)(previous, number);
     if (found == ard.records.end()) continue;
     const DescriptorRecord& record = found->second;
     const DSType type = ConversionType(column);
-    BoundColumn bound;
+    BoundColumn& bound = plan.columns.emplace_back();
     bound.position = column.col_index;
     bound.type = type;
     bound.record = &record;
@@ -117,7 +129,6 @@ RowsetPlan PlanRowset(const std::vector<ColumnSchema>& schema,
       bound.data_stride = static_cast<SQLLEN>(bind_type);
       bound.indicator_stride = static_cast<SQLLEN>(bind_type);
     }
-    plan.columns.push_back(bound);
   }
   return plan;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "cloud/odbc/tw_driver/internal/conversion/utils.h"
@@ -360,6 +361,41 @@ TEST(RowWriterTest, AMissingCellStopsTheRow) {
   EXPECT_EQ(record.message, "Row has fewer cells than the result has columns");
   EXPECT_EQ(values[0], 9);
   EXPECT_EQ(lengths[0], 8);
+}
+
+// Columns 2 and 4 of five bound (and a record beyond the result): each
+// bound column gets its own cell whatever order the result lists its
+// columns in, and the others are left alone.
+TEST(RowWriterTest, EachBoundColumnGetsItsCellInAnyColumnOrder) {
+  const std::vector<std::vector<std::int32_t>> orders = {
+      {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 0, 4, 1, 3}, {3, 4, 0, 1, 2}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(::testing::Message() << "first column " << order[0]);
+    DescriptorHandle ard(kApplicationRowDescriptor, nullptr);
+    DescriptorHandle ird(kImplementationRowDescriptor, nullptr);
+    SQLBIGINT values[7] = {-1, -1, -1, -1, -1, -1, -1};
+    SQLLEN lengths[7] = {0, 0, 0, 0, 0, 0, 0};
+    for (SQLSMALLINT n : {2, 4, 7}) {
+      DescriptorRecord& record = ard.GetOrCreateRecord(n);
+      record.concise_type = SQL_C_SBIGINT;
+      record.data_ptr = &values[n - 1];
+      record.indicator_ptr = record.octet_length_ptr = &lengths[n - 1];
+    }
+    DSRow row;
+    for (std::int64_t v = 0; v < 5; ++v) {
+      row.push_back(DSValue::FromObject<std::int64_t>(100 + v));
+    }
+    DSRowTable rows;
+    rows.push_back(row);
+    std::vector<ColumnSchema> schema;
+    for (std::int32_t position : order) {
+      schema.push_back(ColumnSchema{position, DSType::kInt64, false});
+    }
+    std::vector<StatusRecord> warnings;
+    EXPECT_TRUE(WriteDSRow(rows[0], schema, ard, ird, 0, warnings).IsEmpty());
+    EXPECT_THAT(values, ::testing::ElementsAre(-1, 101, -1, 103, -1, -1, -1));
+    EXPECT_THAT(lengths, ::testing::ElementsAre(0, 8, 0, 8, 0, 0, 0));
+  }
 }
 
 }  // namespace
