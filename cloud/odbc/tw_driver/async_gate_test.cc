@@ -132,22 +132,23 @@ TEST_F(AsyncGateTest, ThreadSanitizerOtherCallsWaitTheirTurn) {
   EXPECT_EQ(columns, 1);
 }
 
-TEST_F(AsyncGateTest, ThreadSanitizerCanceledTaskIsAwaitedByTheNextCall) {
+// SQLCancel while the query is at the service, whose answer then comes
+// anyway: the polls say the call is still running until the task has ended,
+// and then show the query's own outcome (it ran; a cancel would hide that).
+TEST_F(AsyncGateTest, ThreadSanitizerCanceledTaskShowsTheOutcomeItReached) {
   ASSERT_EQ(Async(true), SQL_SUCCESS);
   ASSERT_EQ(ExecDirect(), SQL_STILL_EXECUTING);
   AwaitQuery();
   EXPECT_EQ(Frames::SQLCancel(statement_), SQL_SUCCESS);
-  EXPECT_EQ(ExecDirect(), SQL_ERROR);
-  EXPECT_EQ(FirstState(), "HY008");
+  EXPECT_EQ(ExecDirect(), SQL_STILL_EXECUTING);
+  SQLSMALLINT columns = -1;
+  EXPECT_EQ(Frames::SQLNumResultCols(statement_, &columns), SQL_ERROR);
+  EXPECT_EQ(FirstState(), "HY010");
   Release();
-  // Waits for the canceled task; its result is not shown.
-  SQLLEN rows = 0;
-  EXPECT_EQ(Frames::SQLRowCount(statement_, &rows), SQL_ERROR);
-  EXPECT_EQ(FirstState(), "HY001");  // not prepared: nothing ran
-  EXPECT_EQ(static_cast<StatementHandle*>(statement_)->state.load(),
-            STMT_ALLOCATED);
-  EXPECT_TRUE(
-      static_cast<StatementHandle*>(statement_)->result_set.rows.empty());
+  static_cast<StatementHandle*>(statement_)->exec_direct_task.Wait();
+  EXPECT_EQ(ExecDirect(), SQL_SUCCESS);
+  EXPECT_EQ(Frames::SQLNumResultCols(statement_, &columns), SQL_SUCCESS);
+  EXPECT_EQ(columns, 1);
 }
 
 TEST_F(AsyncGateTest, ThreadSanitizerFreeingCancelsAndWaits) {

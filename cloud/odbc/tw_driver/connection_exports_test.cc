@@ -124,7 +124,7 @@ class ConnectionExportsTest : public ::testing::Test {
   void FreeConnection() {
     if (connection_ == nullptr) return;
     connection()->connected = false;
-    connection()->transaction_open = false;
+    connection()->session.set_transaction_open(false);
     EXPECT_EQ(Frames::SQLFreeHandle(SQL_HANDLE_DBC, connection_), SQL_SUCCESS);
     connection_ = nullptr;
   }
@@ -546,7 +546,7 @@ TEST_F(ConnectionExportsTest, DisconnectFreesHandlesAndForgetsTheSession) {
 
     connection()->connected = true;
     connection()->dsn_configuration.Catalog = "p";
-    connection()->session_id = "session-1";
+    connection()->session.Adopt("session-1");
     ASSERT_EQ(form.SetText(connection_, SQL_ATTR_CURRENT_CATALOG, "p"),
               SQL_SUCCESS);
     SQLHANDLE statement = nullptr, descriptor = nullptr, spare = nullptr;
@@ -563,7 +563,7 @@ TEST_F(ConnectionExportsTest, DisconnectFreesHandlesAndForgetsTheSession) {
                         3, static_cast<DescriptorHandle*>(descriptor))
                     .IsEmpty());
 
-    connection()->transaction_open = true;
+    connection()->session.set_transaction_open(true);
     connection()->diagnostics.Clear();
     EXPECT_EQ(Frames::SQLDisconnect(connection_), SQL_ERROR);
     EXPECT_THAT(States(), ElementsAre("25000"));
@@ -571,14 +571,14 @@ TEST_F(ConnectionExportsTest, DisconnectFreesHandlesAndForgetsTheSession) {
     EXPECT_TRUE(connection()->connected);
     EXPECT_EQ(connection()->statements.size(), 1u);
 
-    connection()->transaction_open = false;
+    connection()->session.set_transaction_open(false);
     EXPECT_EQ(Frames::SQLDisconnect(connection_), SQL_SUCCESS);
     EXPECT_FALSE(connection()->connected);
     EXPECT_THAT(connection()->statements, IsEmpty());
     EXPECT_THAT(connection()->descriptors, IsEmpty());
     EXPECT_EQ(connection()->dsn_configuration.Catalog, "p");
     // The session is forgotten: a later connect starts without one.
-    EXPECT_EQ(connection()->session_id, "");
+    EXPECT_EQ(connection()->session.id(), "");
     std::string text;
     SQLINTEGER length = 0;
     EXPECT_EQ(form.GetText(connection_, SQL_ATTR_CURRENT_CATALOG, 8, &text,

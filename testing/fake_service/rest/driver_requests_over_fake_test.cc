@@ -201,10 +201,10 @@ TEST_F(StatementsOverFakeTest, ExecuteAfterCommitBeginsAgain) {
   ASSERT_EQ(
       drv::SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(), SQL_COMMIT),
       SQL_SUCCESS);
-  EXPECT_FALSE(connection().transaction_open);
+  EXPECT_FALSE(connection().session.transaction_open());
   ASSERT_EQ(drv::SQLExecuteInternal(statement_handle()), SQL_SUCCESS)
       << MessageOf();
-  EXPECT_TRUE(connection().transaction_open);
+  EXPECT_TRUE(connection().session.transaction_open());
   EXPECT_EQ(Queries(), (std::vector<std::string>{
                            "BEGIN TRANSACTION;", update, "COMMIT TRANSACTION;",
                            "BEGIN TRANSACTION;", update}));
@@ -223,8 +223,8 @@ TEST_F(StatementsOverFakeTest, RollbackInASessionTakesTheRowBack) {
   ASSERT_EQ(ExecDirect("DELETE FROM `shop.orders` WHERE order_id = 100"),
             SQL_SUCCESS)
       << MessageOf();
-  EXPECT_FALSE(connection().session_id.empty());
-  EXPECT_TRUE(connection().transaction_open);
+  EXPECT_TRUE(connection().session.has_id());
+  EXPECT_TRUE(connection().session.transaction_open());
   auto count = [this] {
     tw::PostQueryRequest outside;
     outside.project_id = "demo-project";
@@ -239,7 +239,7 @@ TEST_F(StatementsOverFakeTest, RollbackInASessionTakesTheRowBack) {
   ASSERT_EQ(drv::SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(),
                                     SQL_ROLLBACK),
             SQL_SUCCESS);
-  EXPECT_FALSE(connection().transaction_open);
+  EXPECT_FALSE(connection().session.transaction_open());
   EXPECT_EQ(count(), "3");
   ASSERT_EQ(ExecDirect("DELETE FROM `shop.orders` WHERE order_id = 100"),
             SQL_SUCCESS);

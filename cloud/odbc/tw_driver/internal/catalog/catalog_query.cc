@@ -76,9 +76,9 @@ odbc_internal::StatusRecordOr<QueryResultsHolder> RunCatalogQuery(
         odbc_internal::SqlStateHY000(),
         "Invalid or null TW Client within the connection handle");
   }
-  if (!connection.session_id.empty()) {
+  if (const std::string session = connection.session.id(); !session.empty()) {
     request.query_request.connection_properties.push_back(
-        {kSessionIdProperty, connection.session_id});
+        {kSessionIdProperty, session});
   }
   const Options options = CatalogQueryOptions(connection);
   auto posted = client->PostQuery(request, options);
@@ -88,10 +88,7 @@ odbc_internal::StatusRecordOr<QueryResultsHolder> RunCatalogQuery(
     return posted.record_or_success();
   }
   tw::PostQueryResults first = *std::move(posted);
-  if (connection.session_id.empty() &&
-      !first.session_info.session_id.empty()) {
-    connection.session_id = first.session_info.session_id;
-  }
+  connection.session.Adopt(first.session_info.session_id);
   return CompleteQueryResults(*client, std::move(first), timeout_ms, options);
 }
 

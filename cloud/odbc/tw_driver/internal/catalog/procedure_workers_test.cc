@@ -259,7 +259,7 @@ TEST_F(RoutineWorkersTest, AdoptsTheSessionTheServiceReports) {
   answer.session_info.session_id = "session-1";
   fake().post_query().Queue(answer);
   ASSERT_EQ(Procedures("sales", "abc"), SQL_SUCCESS) << MessageOf();
-  EXPECT_EQ(connection().session_id, "session-1");
+  EXPECT_EQ(connection().session.id(), "session-1");
 }
 
 // A failing catalog call leaves an open result as it was; a successful

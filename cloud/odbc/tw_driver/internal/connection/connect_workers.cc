@@ -308,7 +308,7 @@ SQLRETURN SQLDisconnectInternal(SQLHDBC connection_handle) {
                              validated);
   }
   ConnectionHandle* connection = *validated;
-  if (connection->transaction_open) {
+  if (connection->session.transaction_open()) {
     StatusRecord open("25000", "Outstanding transactions during disconnect");
     TW_LOG(ERROR) << "SQLDisconnect:: " << open.message;
     return Finish(connection, open);
@@ -334,7 +334,7 @@ SQLRETURN SQLDisconnectInternal(SQLHDBC connection_handle) {
   connection->connected = false;
   // The connection forgets its session, so that a later connect starts
   // without one; nothing is sent (the service ends an idle session itself).
-  connection->session_id.clear();
+  connection->session.Clear();
   TW_LOG(INFO) << "SQLDisconnect:: Connection handle disconnect";
   // Statements first: each lets go of the explicit descriptors it uses, so
   // freeing those afterwards locks no statement. Freeing unlinks each

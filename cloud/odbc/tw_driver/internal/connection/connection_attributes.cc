@@ -242,7 +242,7 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
                               " is SQL_TXN_SERIALIZABLE");
     }
     if (attribute == SQL_ATTR_AUTOCOMMIT && number == SQL_AUTOCOMMIT_ON &&
-        transaction_open) {
+        session.transaction_open()) {
       // Back to autocommit: the open transaction is committed first. A
       // failed COMMIT keeps manual-commit mode and the transaction, which
       // the application may still end itself.

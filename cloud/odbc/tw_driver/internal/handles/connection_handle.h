@@ -4,8 +4,8 @@
 // raw pointers to its statements and explicit descriptors but does not free
 // them. It holds the connection's settings (`DsnConfiguration`, filled by
 // `SetUp` at each connect), the connection attributes set so far, the
-// session id and the manual-commit transaction flag. Every member is used
-// under `mutex` (the handle lock of each ODBC call).
+// service session. Every member but `session` (which has a lock of its own)
+// is used under `mutex` (the handle lock of each ODBC call).
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONNECTION_HANDLE_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CONNECTION_HANDLE_H_
 
@@ -21,6 +21,7 @@
 
 #include "cloud/odbc/tw_driver/internal/client_interface/authentication_settings.h"
 #include "cloud/odbc/tw_driver/internal/connection/dsn_configuration.h"
+#include "cloud/odbc/tw_driver/internal/handles/connection_session.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/handles/handle_header.h"
 
@@ -117,12 +118,10 @@ class ConnectionHandle : public HandleHeader {
   std::set<StatementHandle*> statements;
   std::set<DescriptorHandle*> descriptors;
   std::mutex mutex;
-  // The service's session id, reused by later queries: adopted from the
-  // first answer that opens a session (with EnableSession, or the BEGIN of
-  // a manual-commit transaction); cleared by a disconnect.
-  std::string session_id;
-  // Set while a manual-commit transaction is open (inside the session).
-  bool transaction_open = false;
+  // The service's session, reused by later queries: adopted from the
+  // first answer that opens one (with EnableSession, or the BEGIN of a
+  // manual-commit transaction); cleared by a disconnect.
+  ConnectionSession session;
   // The attributes given so far by a SQLBrowseConnect sequence (upper-case
   // keys); empty between sequences.
   ConnectionKeyMap browse_connect_keys;

@@ -64,18 +64,14 @@ SQLRETURN ReportTaskRecord(StatementHandle* statement, StatusRecord record,
   return ToSqlReturn(statement->diagnostics, record);
 }
 
-// A poll that sees SQLCancel: the task is told to stop (it cancels its job
-// and never shows its outcome), the statement goes to `failure_state` and
-// the next call waits for the task to end.
-SQLRETURN AbandonTask(StatementHandle* statement, Task& slot,
-                      StatementState failure_state, const char* prefix) {
+// A poll that sees SQLCancel tells the task to stop: its call in progress
+// ends, and a job still running is cancelled at the service. The polls go on
+// until the task has ended, and then show what it ended with: "HY008" when
+// the work was stopped, the work's own outcome when it completed first (a
+// statement that ran is not reported as one that did not).
+void StopTask(StatementHandle* statement, const Task& slot) {
   statement->cancel_requested = false;
   slot.Cancel();
-  statement->abandoned_task = std::move(slot);
-  slot = Task();
-  statement->state_after_abandoned = failure_state;
-  statement->state = failure_state;
-  return Refuse(statement, prefix, MakeCanceledRecord());
 }
 
 // The prepare and execute polls. The task itself moves the state while it
@@ -84,14 +80,13 @@ SQLRETURN PollTask(StatementHandle* statement, Task& slot,
                    StatementState running, StatementState failure_state,
                    const char* missing, const char* prefix) {
   if (!slot.valid() && statement->state != running) return SQL_SUCCESS;
-  if (statement->cancel_requested) {
-    return AbandonTask(statement, slot, failure_state, prefix);
-  }
   if (!slot.valid()) {
+    statement->cancel_requested = false;
     statement->state = failure_state;
     return Refuse(statement, prefix,
                   StatusRecord(odbc_internal::SqlStateHY000(), missing));
   }
+  if (statement->cancel_requested) StopTask(statement, slot);
   if (!slot.ready()) return SQL_STILL_EXECUTING;
   return ReportTaskRecord(statement, slot.get(), failure_state);
 }
@@ -120,9 +115,7 @@ SQLRETURN HandleAsyncExecDirect(StatementHandle* statement,
                                "Internal error: cannot execute query "
                                "asynchronously"));
   }
-  if (statement->cancel_requested) {
-    return AbandonTask(statement, slot, STMT_ALLOCATED, "SQLExecDirect:: ");
-  }
+  if (statement->cancel_requested) StopTask(statement, slot);
   // Switched off while the task ran: wait for it.
   if (async_enable == SQL_ASYNC_ENABLE_ON && !slot.ready()) {
     return SQL_STILL_EXECUTING;

@@ -52,9 +52,9 @@ tw::Job DryRunJob(const ConnectionHandle& connection, const std::string& text) {
     query.connection_properties.push_back(
         tw::ConnectionProperty{property.first, property.second});
   }
-  if (!connection.session_id.empty()) {
+  if (const std::string session = connection.session.id(); !session.empty()) {
     query.connection_properties.push_back(
-        tw::ConnectionProperty{"session_id", connection.session_id});
+        tw::ConnectionProperty{"session_id", session});
   } else if (settings.EnableSession) {
     query.create_session = true;
     job.job_reference.location = settings.SessionLocation;
@@ -169,10 +169,7 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
     ipd->SetDescriptorRecord(entry.first, entry.second);
   }
   if (!params.IsEmpty()) return Logged("PopulateIpd", params);
-  if (connection->session_id.empty() &&
-      !job.statistics.session_info.session_id.empty()) {
-    connection->session_id = job.statistics.session_info.session_id;
-  }
+  connection->session.Adopt(job.statistics.session_info.session_id);
   statement_text = std::move(processed);
   prepared_job = std::move(job);
   return StatusRecord();

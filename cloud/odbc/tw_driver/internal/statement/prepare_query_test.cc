@@ -181,7 +181,7 @@ TEST_F(PrepareQueryTest, DryRunCarriesTheSettingsAndFillsTheDescriptors) {
   EXPECT_TRUE(statement()
                   .GetDescriptorHandle(kImplementationParamDescriptor)
                   ->HasRecord(1));
-  EXPECT_EQ(connection().session_id, "s-9");
+  EXPECT_EQ(connection().session.id(), "s-9");
   EXPECT_EQ(statement().statement_text, "  Insert INTO t SELECT ?");
 
   // With a session open: its id, no new one, and the KMS key only for
@@ -224,7 +224,7 @@ TEST_F(RunQueryTest, TheAnswersJobIsUsedWhereverItRuns) {
   EXPECT_EQ(statement().job_reference->location, "US");
   // The prepared job stays; the connection adopts the new session.
   EXPECT_EQ(statement().prepared_job->job_reference.location, "EU");
-  EXPECT_EQ(connection().session_id, "s-1");
+  EXPECT_EQ(connection().session.id(), "s-1");
 
   // A cancel through the job's own reference; the catalog only without one.
   fake().cancel_job().Queue(tw::Job()).Queue(tw::Job());

@@ -73,10 +73,7 @@ StatusRecordOr<tw::PostQueryResults> PostQueryWithoutResults(
   std::shared_ptr<ci::ODBCTWClient> client = connection->client;
   auto results =
       PostQueryWithoutResults(client, request, CallOptions(*connection));
-  if (results.ok() && connection->session_id.empty() &&
-      !results->session_info.session_id.empty()) {
-    connection->session_id = results->session_info.session_id;
-  }
+  if (results.ok()) connection->session.Adopt(results->session_info.session_id);
   return results;
 }
 

@@ -94,9 +94,9 @@ tw::PostQueryRequest ConstructPostQueryRequest(
     request.connection_properties.push_back(
         tw::ConnectionProperty{property.first, property.second});
   }
-  if (!connection.session_id.empty()) {
+  if (const std::string session = connection.session.id(); !session.empty()) {
     request.connection_properties.push_back(
-        tw::ConnectionProperty{"session_id", connection.session_id});
+        tw::ConnectionProperty{"session_id", session});
   } else if (settings.EnableSession) {
     request.create_session = true;
     request.location = settings.SessionLocation;

@@ -105,7 +105,8 @@ TEST_F(PostQueryRequestTest, SessionsAndPrivateEndpoints) {
   ASSERT_EQ(create.query_request.connection_properties.size(), 1U);
 
   // An open session: its id after the properties, no new session.
-  connection().session_id = "s-1";
+  connection().session.Clear();
+  connection().session.Adopt("s-1");
   auto reuse = ConstructPostQueryRequest(connection(), "q", 0, "EU");
   EXPECT_FALSE(reuse.query_request.create_session);
   EXPECT_EQ(reuse.query_request.location, found);

@@ -256,14 +256,14 @@ TEST_F(ScriptsTest, ACompleteAnswerIsKeptAndItsSessionAdopted) {
   ASSERT_TRUE(holder.ok()) << holder.record()->message;
   EXPECT_TRUE(std::holds_alternative<tw::PostQueryResults>(holder->results));
   EXPECT_EQ(holder->num_dml_affected_rows, 2);
-  EXPECT_EQ(connection().session_id, "session-9");
+  EXPECT_EQ(connection().session.id(), "session-9");
   EXPECT_TRUE(CallsOf("GetAllQueryResults").empty());
   // A session the connection already has stays.
   answer.session_info.session_id = "session-10";
   fake().post_query().Queue(answer);
   fake().list_all_jobs().Queue(std::vector<tw::ListFormatJob>{});
   ASSERT_TRUE(RunScript().ok());
-  EXPECT_EQ(connection().session_id, "session-9");
+  EXPECT_EQ(connection().session.id(), "session-9");
 }
 
 TEST_F(ScriptsTest, FailuresOfEachStep) {

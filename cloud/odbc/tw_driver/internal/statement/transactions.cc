@@ -26,7 +26,7 @@ StatusRecord SendTransactionStatement(ConnectionHandle* connection,
                                       bool opens_session) {
   tw::PostQueryRequest request =
       ConstructPostQueryRequest(*connection, text, 0, "");
-  if (opens_session && connection->session_id.empty()) {
+  if (opens_session && !connection->session.has_id()) {
     request.query_request.create_session = true;
     request.query_request.location =
         connection->dsn_configuration.SessionLocation;
@@ -39,7 +39,7 @@ StatusRecord SendTransactionStatement(ConnectionHandle* connection,
 }  // namespace
 
 StatusRecord BeginTransactionIfNeeded(ConnectionHandle* connection) {
-  if (connection->transaction_open) {
+  if (connection->session.transaction_open()) {
     return odbc_internal::MakeSuccessStatusRecord();
   }
   SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
@@ -61,13 +61,13 @@ StatusRecord BeginTransactionIfNeeded(ConnectionHandle* connection) {
     TW_LOG(ERROR) << "BeginTransactionIfNeeded::FetchTWData:: " << sent.message;
     return sent;
   }
-  connection->transaction_open = true;
+  connection->session.set_transaction_open(true);
   return odbc_internal::MakeSuccessStatusRecord();
 }
 
 StatusRecord FinishTransactionIfNeeded(ConnectionHandle* connection,
                                        SQLSMALLINT completion_type) {
-  if (!connection->transaction_open) {
+  if (!connection->session.transaction_open()) {
     return odbc_internal::MakeSuccessStatusRecord();
   }
   const char* text = nullptr;
@@ -86,7 +86,7 @@ StatusRecord FinishTransactionIfNeeded(ConnectionHandle* connection,
                   << sent.message;
     return sent;
   }
-  connection->transaction_open = false;
+  connection->session.set_transaction_open(false);
   for (StatementHandle* statement : connection->statements) {
     statement->CloseCursor();
   }

@@ -65,12 +65,12 @@ TEST_F(TransactionsTest, BeginOnlyInManualCommitModeAndOnce) {
     SetUp();
     if (c.manual) ManualCommit();
     connection().dsn_configuration.IgnoreTransactions = c.ignore;
-    connection().transaction_open = c.open;
+    connection().session.set_transaction_open(c.open);
     fake().post_query().Queue(Done());
     EXPECT_TRUE(BeginTransactionIfNeeded(&connection()).IsEmpty()) << c.name;
     EXPECT_TRUE(BeginTransactionIfNeeded(&connection()).IsEmpty()) << c.name;
     EXPECT_EQ(Sent(), c.sent) << c.name;
-    EXPECT_EQ(connection().transaction_open, c.open || !c.sent.empty())
+    EXPECT_EQ(connection().session.transaction_open(), c.open || !c.sent.empty())
         << c.name;
   }
   // The statement goes to the connection's project with its MaxRetries.
@@ -104,7 +104,8 @@ TEST_F(TransactionsTest, TheTransactionRunsInTheConnectionsSession) {
     settings.EnableSession = c.enable_session;
     settings.SessionLocation = "asia-east9";
     settings.PrivateEndpointLinkUris = "TARNWELL=https://127.0.0.1:1";
-    connection().session_id = c.held_session;
+    connection().session.Clear();
+    connection().session.Adopt(c.held_session);
     tw::PostQueryResults opened = Done();
     opened.session_info.session_id = "new-1";
     fake().post_query().Queue(opened);
@@ -115,7 +116,7 @@ TEST_F(TransactionsTest, TheTransactionRunsInTheConnectionsSession) {
         << c.name;
     ASSERT_TRUE(BeginTransactionIfNeeded(&connection()).IsEmpty()) << c.name;
     const std::string session = *c.held_session ? c.held_session : "new-1";
-    EXPECT_EQ(connection().session_id, session) << c.name;
+    EXPECT_EQ(connection().session.id(), session) << c.name;
     EXPECT_THAT(Sent(), ElementsAre("BEGIN TRANSACTION;", "COMMIT TRANSACTION;",
                                     "BEGIN TRANSACTION;"))
         << c.name;
@@ -143,11 +144,11 @@ TEST_F(TransactionsTest, AFailedBeginLeavesNoTransaction) {
   fake().post_query().Queue(odbc_internal::StatusRecord("HY000", "backend"));
   auto record = BeginTransactionIfNeeded(&connection());
   EXPECT_EQ(record.message, "backend");
-  EXPECT_FALSE(connection().transaction_open);
-  EXPECT_TRUE(connection().session_id.empty());
+  EXPECT_FALSE(connection().session.transaction_open());
+  EXPECT_FALSE(connection().session.has_id());
   fake().post_query().Queue(Done());
   EXPECT_TRUE(BeginTransactionIfNeeded(&connection()).IsEmpty());
-  EXPECT_TRUE(connection().transaction_open);
+  EXPECT_TRUE(connection().session.transaction_open());
 }
 
 TEST_F(TransactionsTest, EndingSendsTheStatementAndClosesEveryCursor) {
@@ -166,14 +167,14 @@ TEST_F(TransactionsTest, EndingSendsTheStatementAndClosesEveryCursor) {
     statement().result_set.rows.resize(3);
     other->state = STMT_CURSOR_OPEN;
     other->result_set.rows.resize(2);
-    connection().transaction_open = true;
+    connection().session.set_transaction_open(true);
     fake().post_query().Queue(Done());
     EXPECT_EQ(
         SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(), c.completion),
         SQL_SUCCESS)
         << c.text;
     EXPECT_THAT(Sent(), ElementsAre(c.text));
-    EXPECT_FALSE(connection().transaction_open);
+    EXPECT_FALSE(connection().session.transaction_open());
     EXPECT_EQ(statement().state, STMT_PREPARED);
     EXPECT_THAT(statement().result_set.rows, IsEmpty());
     EXPECT_EQ(other->state, STMT_ALLOCATED);
@@ -185,11 +186,11 @@ TEST_F(TransactionsTest, RefusedOrFailedEndsKeepTheTransactionOpen) {
   // Without an open transaction any completion type succeeds, sending
   // nothing.
   EXPECT_TRUE(FinishTransactionIfNeeded(&connection(), 2).IsEmpty());
-  connection().transaction_open = true;
+  connection().session.set_transaction_open(true);
   auto refused = FinishTransactionIfNeeded(&connection(), 2);
   EXPECT_EQ(refused.sql_state, "HY012");
   EXPECT_EQ(refused.message, "Invalid transaction operation code");
-  EXPECT_TRUE(connection().transaction_open);
+  EXPECT_TRUE(connection().session.transaction_open());
 
   SetState(STMT_CURSOR_OPEN);
   statement().result_set.rows.resize(1);
@@ -197,7 +198,7 @@ TEST_F(TransactionsTest, RefusedOrFailedEndsKeepTheTransactionOpen) {
   EXPECT_EQ(SQLEndTranInternal(SQL_HANDLE_DBC, connection_handle(), SQL_COMMIT),
             SQL_ERROR);
   EXPECT_EQ(MessageOf(1, /*on_connection=*/true), "backend");
-  EXPECT_TRUE(connection().transaction_open);
+  EXPECT_TRUE(connection().session.transaction_open());
   EXPECT_EQ(statement().state, STMT_CURSOR_OPEN);
   EXPECT_EQ(statement().result_set.rows.size(), 1U);
   EXPECT_THAT(Sent(), ElementsAre("COMMIT TRANSACTION;"));
@@ -223,7 +224,7 @@ TEST_F(TransactionsTest, AutocommitOnCommitsTheOpenTransaction) {
     TearDown();
     SetUp();
     ManualCommit();
-    connection().transaction_open = c.open;
+    connection().session.set_transaction_open(c.open);
     if (c.commit_fails) {
       fake().post_query().Queue(odbc_internal::StatusRecord("HY000", "busy"));
     } else {
@@ -238,7 +239,7 @@ TEST_F(TransactionsTest, AutocommitOnCommitsTheOpenTransaction) {
       EXPECT_EQ(record.message, "busy");
     }
     EXPECT_EQ(Sent(), c.sent) << c.name;
-    EXPECT_EQ(connection().transaction_open, c.commit_fails) << c.name;
+    EXPECT_EQ(connection().session.transaction_open(), c.commit_fails) << c.name;
     SQLUINTEGER autocommit = 7;
     ASSERT_TRUE(connection()
                     .GetAttribute(SQL_ATTR_AUTOCOMMIT, &autocommit,
