@@ -283,6 +283,9 @@ StatusRecord WriteRowset(StatementHandle* statement, SQLLEN rowset_size,
         result->cursor >= static_cast<std::int64_t>(result->rows.size())) {
       break;
     }
+    const auto row = static_cast<std::size_t>(result->cursor);
+    result->rows.table().PrefetchCells(row + 16);
+    result->rows.table().PrefetchBytes(row + 8);
     const std::size_t before = warnings.size();
     StatusRecord written =
         WriteBoundRow(result->rows[static_cast<std::size_t>(result->cursor)],
