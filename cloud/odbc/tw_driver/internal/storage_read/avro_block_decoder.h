@@ -13,8 +13,11 @@
 // schema, or a schema that does not fit the result's columns, is a clear
 // error, never a crash.
 //
-// A decoder holds one Avro value that every row is read into: it is used
-// by one thread at a time.
+// Rows whose columns are all scalars (each of its Avro type, or a union of
+// null and it) are read with avro-c's consumer callbacks, which write each
+// cell as its datum is read; other rows are read into one generic Avro
+// value and written from it. A decoder holds those consumers and that
+// value: it is used by one thread at a time.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_
 

@@ -229,6 +229,68 @@ TEST(AvroBlockDecoderTest, MalformedBlocksAreClearErrors) {
   }
 }
 
+TEST(AvroBlockDecoderTest, NullableColumnsReadTheSameWhicheverBranchComesFirst) {
+  const Json fields = Json::array({Field("a", "INT64"), Field("b", "STRING")});
+  struct Case {
+    const char* name;
+    const char* schema;
+    std::string block;  // rows (5, NULL) and (NULL, "xy")
+  } const cases[] = {
+      {"null first",
+       R"({"type":"record","name":"Row","fields":[{"name":"a","type":["null","long"]},)"
+       R"({"name":"b","type":["null","string"]}]})",
+       std::string("\x02\x0a\x00" "\x00\x02\x04xy", 8)},
+      {"null last",
+       R"({"type":"record","name":"Row","fields":[{"name":"a","type":["long","null"]},)"
+       R"({"name":"b","type":["string","null"]}]})",
+       std::string("\x00\x0a\x02" "\x02\x00\x04xy", 8)},
+      {"a union of three branches",
+       R"({"type":"record","name":"Row","fields":[{"name":"a","type":["null","long","string"]},)"
+       R"({"name":"b","type":["null","string"]}]})",
+       std::string("\x02\x0a\x00" "\x00\x02\x04xy", 8)},
+  };
+  const Json rows = Json::array({{{"f", {{{"v", "5"}}, {{"v", nullptr}}}}},
+                                 {{"f", {{{"v", nullptr}}, {{"v", "xy"}}}}}});
+  const auto json = JsonPath(fields, rows);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoder = AvroBlockDecoder::Make(c.schema, Fields(fields));
+    ASSERT_TRUE(decoder.ok()) << decoder.record_or_success().message;
+    auto storage = (*decoder)->Decode(c.block, 2);
+    ASSERT_TRUE(storage.ok()) << storage.record_or_success().message;
+    EXPECT_TRUE(json.rows == storage->rows);
+    // A branch the union does not have.
+    auto bad = (*decoder)->Decode(std::string("\x06\x0a\x00", 3), 1);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_THAT(bad.record_or_success().message,
+                HasSubstr("The storage read service sent a row block that cannot be read"));
+  }
+}
+
+TEST(AvroBlockDecoderTest, CellsThatDoNotTypeGiveTheJsonPathsRecord) {
+  const Json fields = Json::array({Field("n", "INT64"), Field("at", "DATETIME")});
+  const Json rows = Json::array({{{"f", {{{"v", "1"}}, {{"v", "not a datetime"}}}}}});
+  auto payload = tw::ReadQueryPayload(Json{{"rows", rows}}.dump());
+  ASSERT_TRUE(payload.rows_read);
+  auto json = ProcessResultSetRows(Fields(fields), payload.rows);
+  ASSERT_FALSE(json.ok());
+  AvroRowEncoder encoder(fields);
+  std::string block;
+  encoder.AppendRow(rows[0], block);
+  auto decoder = AvroBlockDecoder::Make(encoder.schema(), Fields(fields));
+  ASSERT_TRUE(decoder.ok());
+  auto storage = (*decoder)->Decode(block, 1);
+  ASSERT_FALSE(storage.ok());
+  EXPECT_EQ(json.record_or_success().sql_state, storage.record_or_success().sql_state);
+  EXPECT_EQ(json.record_or_success().message, storage.record_or_success().message);
+  // The decoder reads the next block afresh.
+  std::string good;
+  encoder.AppendRow({{"f", {{{"v", "2"}}, {{"v", "2024-01-02T03:04:05"}}}}}, good);
+  auto next = (*decoder)->Decode(good, 1);
+  ASSERT_TRUE(next.ok()) << next.record_or_success().message;
+  EXPECT_EQ(next->rows.size(), 1u);
+}
+
 TEST(AvroBlockDecoderTest, NestedTextThatIsNotUtf8IsAnError) {
   Json record = Field("record", "RECORD");
   record["fields"] = {Field("name", "STRING")};
