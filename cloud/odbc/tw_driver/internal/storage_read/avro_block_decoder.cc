@@ -1148,13 +1148,16 @@ StatusRecordOr<std::unique_ptr<AvroBlockDecoder>> AvroBlockDecoder::Make(
 }
 
 StatusRecordOr<ResultSet> AvroBlockDecoder::Decode(absl::string_view block,
-                                                   std::int64_t row_count) {
+                                                   std::int64_t row_count,
+                                                   DSRowTable storage) {
   Impl& impl = *impl_;
   if (!impl.schema_failure.IsEmpty()) return impl.schema_failure;
   if (row_count < 0) return Malformed("a negative row count");
   if (!impl.has_row) return Malformed("no Avro value to read into");
   ResultSet result;
   result.schema = impl.column_schemas;
+  result.rows = std::move(storage);
+  result.rows.clear();
   Table& table = result.rows.table();
   // Every row takes at least a byte of the block: a count beyond it is
   // malformed and reserves no more than the block could hold.

@@ -199,6 +199,29 @@ TEST(AvroBlockDecoderTest, ManyColumnsAndRowsInOneBlock) {
   EXPECT_EQ(storage.rows.size(), 500u);
 }
 
+TEST(AvroBlockDecoderTest, ATableOfAnEarlierBlockHoldsOnlyTheNewRows) {
+  const Json fields = Json::array({Field("id", "INT64", "REQUIRED"), Field("label", "STRING")});
+  auto rows_of = [](int first, int count) {
+    Json rows = Json::array();
+    for (int i = first; i != first + count; ++i) {
+      rows.push_back({{"f", {{{"v", std::to_string(i)}}, {{"v", "n-" + std::to_string(i)}}}}});
+    }
+    return rows;
+  };
+  AvroRowEncoder encoder(fields);
+  auto decoder = AvroBlockDecoder::Make(encoder.schema(), Fields(fields));
+  ASSERT_TRUE(decoder.ok());
+  std::string big, small;
+  for (const auto& row : rows_of(0, 300)) encoder.AppendRow(row, big);
+  for (const auto& row : rows_of(1000, 3)) encoder.AppendRow(row, small);
+  auto first = (*decoder)->Decode(big, 300);
+  ASSERT_TRUE(first.ok());
+  auto second = (*decoder)->Decode(small, 3, std::move(first->rows));
+  ASSERT_TRUE(second.ok()) << second.record_or_success().message;
+  EXPECT_TRUE(second->rows == JsonPath(fields, rows_of(1000, 3)).rows);
+  EXPECT_EQ(second->rows.size(), 3u);
+}
+
 TEST(AvroBlockDecoderTest, MalformedBlocksAreClearErrors) {
   const Json fields = Json::array({Field("id", "INT64", "REQUIRED"), Field("label", "STRING")});
   AvroRowEncoder encoder(fields);
