@@ -9,9 +9,8 @@ PACKAGES=(
   libgrpc++-dev libgrpc-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libabsl-dev libre2-dev nlohmann-json3-dev libsimdjson-dev
   libcurl4-openssl-dev libc-ares-dev libssl-dev zlib1g-dev
-  googletest libgtest-dev libgmock-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 ca-certificates openssl locales libavro-dev
-  libbenchmark-dev
   python3-pyodbc
 )
 

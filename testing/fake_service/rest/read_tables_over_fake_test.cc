@@ -301,10 +301,19 @@ TEST_F(ReadTablesTest, ACancelledOpeningReleasesItsProduction) {
   auto const table = Table(Numbers(50000));
   storage::ReadSession session;
   ASSERT_TRUE(Session(table, 1, session).ok());
+  // A client whose flow-control window stays small: the stream (far larger)
+  // cannot all be sent before the cancel, so its call, which owns the
+  // production, is still open then.
+  grpc::ChannelArguments args;
+  args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+  args.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+  args.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 16 * 1024);
+  auto small_window = storage::TarnwellRead::NewStub(grpc::CreateCustomChannel(
+      grpc_->plain_address(), grpc::InsecureChannelCredentials(), args));
   storage::ReadRowsRequest request;
   request.set_read_stream(session.streams(0).name());
   grpc::ClientContext context;
-  auto reader = stub_->ReadRows(&context, request);
+  auto reader = small_window->ReadRows(&context, request);
   storage::ReadRowsResponse response;
   ASSERT_TRUE(reader->Read(&response));
   EXPECT_EQ(response.row_count(), 4096);

@@ -73,7 +73,8 @@ template <typename T, typename S>
 odbc_internal::StatusRecord StoreCheckedNumber(S v,
                                                const ApplicationBuffer& buffer) {
   odbc_internal::StatusRecord record = CheckLimitsArithmetic<S, T>(v);
-  if (record.sql_state != odbc_internal::SqlState22003()) {
+  // Compared with the text itself: this runs for every cell converted.
+  if (record.sql_state != "22003") {
     if constexpr (std::is_floating_point<S>::value &&
                   !std::is_floating_point<T>::value) {
       WriteObject(static_cast<T>(std::trunc(v)), buffer);

@@ -29,12 +29,6 @@ using odbc_internal::StatusRecord;
 constexpr char kBooleanName[] = "ConvertFromBooleanDSValue";
 constexpr char kNumericName[] = "ConvertFromNumericDSValue";
 
-bool TruthOf(absl::string_view text) {
-  if (text == "false") return false;
-  if (text.size() == 1) return text != "0";
-  return !text.empty();
-}
-
 StatusRecord BooleanTruncated() {
   TW_LOG(WARNING) << kBooleanName << ":: String data, right truncated";
   return StatusRecord(odbc_internal::SqlState01004(), kStringTruncated);
@@ -197,7 +191,7 @@ StatusRecord ConvertFromBooleanDSValue(const DSCell& cell,
                           kBufferNegative);
   }
   const absl::string_view text = cell.text();
-  const bool t = TruthOf(text);
+  const bool t = BooleanTextTruth(text);
   switch (buffer.c_type) {
     case SQL_C_CHAR:
       return BooleanText(text, buffer);

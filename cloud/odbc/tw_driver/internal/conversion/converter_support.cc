@@ -34,6 +34,12 @@ StatusRecord ConverterError(absl::string_view converter,
   return StatusRecord(sql_state, message);
 }
 
+bool BooleanTextTruth(absl::string_view text) {
+  if (text == "false") return false;
+  if (text.size() == 1) return text != "0";
+  return !text.empty();
+}
+
 StatusRecord MalformedCell(absl::string_view converter) {
   return ConverterError(converter, odbc_internal::SqlStateHY000(),
                         "Invalid cell value");

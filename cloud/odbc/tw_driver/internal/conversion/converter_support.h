@@ -45,6 +45,10 @@ std::optional<T> ReadCellObject(const DSCell& cell) {
   return value;
 }
 
+// The truth of a BOOL cell's text: "false" and "0" are false, any other
+// text that is not empty is true.
+bool BooleanTextTruth(absl::string_view text);
+
 // "HY000" "Invalid cell value" for a cell whose bytes do not have the size
 // of its type's form.
 odbc_internal::StatusRecord MalformedCell(absl::string_view converter);

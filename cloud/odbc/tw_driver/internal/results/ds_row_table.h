@@ -41,6 +41,8 @@ class DSRowTable {
       if (column >= size()) throw std::out_of_range("DSRowTable::Row::at");
       return (*this)[column];
     }
+    // The row's cells found once, for a reader going through its columns.
+    Table::RowCells cells() const { return table_->row_cells(row_); }
     DSCell front() const { return (*this)[0]; }
     DSCell back() const { return (*this)[size() - 1]; }
     // An owned copy of the row.

@@ -1,5 +1,6 @@
 #include "cloud/odbc/tw_driver/internal/statement/rowset_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -70,39 +71,56 @@ StatusRecord WriteCell(const DSCell& cell, DSType type,
   return convert(cell, buffer);
 }
 
-// A bound column of a rowset: where its cells come from and how far apart
-// its rows lie.
-struct BoundColumn {
-  std::int32_t position;
-  DSType type;
-  const DescriptorRecord* record;
-  // The converter of `type`; null for a type without one.
-  ResultConverter convert;
-  // The bound C type, SQL_C_DEFAULT resolved.
-  SQLSMALLINT c_type;
-  SQLLEN data_stride;
-  SQLLEN indicator_stride;
-};
+SQLLEN BindOffset(const DescriptorHandle& ard) {
+  return ard.header.bind_offset_ptr != nullptr ? *ard.header.bind_offset_ptr
+                                               : 0;
+}
 
-std::vector<BoundColumn> BoundColumns(const std::vector<ColumnSchema>& schema,
-                                      const DescriptorHandle& ard,
-                                      const DescriptorHandle& ird) {
-  std::vector<BoundColumn> columns;
-  columns.reserve(schema.size());
+StatusRecord FewerCells() {
+  return StatusRecord(odbc_internal::SqlStateHY000(),
+                      "Row has fewer cells than the result has columns");
+}
+
+}  // namespace
+
+RowsetPlan PlanRowset(const std::vector<ColumnSchema>& schema,
+                      const DescriptorHandle& ard,
+                      const DescriptorHandle& ird) {
+  RowsetPlan plan;
+  plan.bind_offset = BindOffset(ard);
+  plan.columns.reserve(schema.size());
   const SQLULEN bind_type = ard.header.bind_type;
+  // Columns come in ascending order: the records are found by walking the
+  // (ordered) record map alongside them rather than by a search each.
+  auto next = ard.records.begin();
+  SQLSMALLINT previous = -1;
   for (const ColumnSchema& column : schema) {
     const auto number = static_cast<SQLSMALLINT>(column.col_index + 1);
-    auto found = ard.records.find(number);
+    auto found = ard.records.end();
+    if (number > previous) {
+      while (next != ard.records.end() && next->first < number) ++next;
+      if (next != ard.records.end() && next->first == number) found = next;
+    } else {
+      found = ard.records.find(number);
+    }
+    previous = (std::max)(previous, number);
     if (found == ard.records.end()) continue;
     const DescriptorRecord& record = found->second;
     const DSType type = ConversionType(column);
-    BoundColumn bound{column.col_index,
-                      type,
-                      &record,
-                      ResultConverterFor(type),
-                      ResolveDefaultCType(record.concise_type, ird, number),
-                      0,
-                      0};
+    BoundColumn& bound = plan.columns.emplace_back();
+    bound.position = column.col_index;
+    bound.type = type;
+    bound.record = &record;
+    bound.convert = ResultConverterFor(type);
+    bound.c_type = ResolveDefaultCType(record.concise_type, ird, number);
+    bound.data = static_cast<char*>(record.data_ptr);
+    bound.buffer_length = record.octet_length;
+    bound.indicator = record.indicator_ptr;
+    bound.octet_length = record.octet_length_ptr;
+    bound.write_direct =
+        bound.data != nullptr && bound.convert != nullptr
+            ? BoundCellWriterFor(type, bound.c_type)
+            : nullptr;
     if (bind_type == SQL_BIND_BY_COLUMN) {
       bound.data_stride =
           GetCTypeOctetLength(bound.c_type, record.octet_length);
@@ -111,48 +129,46 @@ std::vector<BoundColumn> BoundColumns(const std::vector<ColumnSchema>& schema,
       bound.data_stride = static_cast<SQLLEN>(bind_type);
       bound.indicator_stride = static_cast<SQLLEN>(bind_type);
     }
-    columns.push_back(bound);
   }
-  return columns;
+  return plan;
 }
 
-StatusRecord WriteBoundRow(const DSRowTable::Row& row,
-                           const std::vector<BoundColumn>& columns,
-                           SQLLEN bind_offset, SQLULEN index,
-                           std::vector<StatusRecord>& warnings) {
+StatusRecord WriteBoundRow(const DSRowTable::Row& row, const RowsetPlan& plan,
+                           SQLULEN index, std::vector<StatusRecord>& warnings) {
+  const auto cells = row.cells();
   const auto i = static_cast<SQLLEN>(index);
-  for (const BoundColumn& column : columns) {
-    if (static_cast<std::size_t>(column.position) >= row.size()) {
-      return StatusRecord(odbc_internal::SqlStateHY000(),
-                          "Row has fewer cells than the result has columns");
+  for (const BoundColumn& column : plan.columns) {
+    const auto position = static_cast<std::size_t>(column.position);
+    if (position >= cells.size()) return FewerCells();
+    const auto cell = cells[position];
+    const SQLLEN data_offset = i * column.data_stride + plan.bind_offset;
+    const SQLLEN indicator_offset =
+        i * column.indicator_stride + plan.bind_offset;
+    if (column.write_direct != nullptr && !cell.is_null &&
+        column.write_direct(
+            cell.bytes,
+            BoundCellTarget{column.data + data_offset, column.buffer_length,
+                            Offset(column.indicator, indicator_offset),
+                            Offset(column.octet_length, indicator_offset)})) {
+      continue;
     }
-    StatusRecord written = WriteCell(
-        row[static_cast<std::size_t>(column.position)], column.type,
-        column.convert, *column.record, column.c_type,
-        i * column.data_stride + bind_offset,
-        i * column.indicator_stride + bind_offset);
+    StatusRecord written =
+        WriteCell(DSCell(cell.bytes, cell.is_null), column.type,
+                  column.convert, *column.record, column.c_type, data_offset,
+                  indicator_offset);
     if (written.IsEmpty()) continue;
+    written.row_number = static_cast<std::int32_t>(index + 1);
+    written.column_number = column.position + 1;
     if (IsWarning(written)) {
-      written.row_number = static_cast<std::int32_t>(index + 1);
-      written.column_number = column.position + 1;
       warnings.push_back(std::move(written));
       continue;
     }
     TW_LOG(ERROR) << "WriteDSRow::WriteToApplicationBuffer:: "
                   << written.message;
-    written.row_number = static_cast<std::int32_t>(index + 1);
-    written.column_number = column.position + 1;
     return written;
   }
   return StatusRecord();
 }
-
-SQLLEN BindOffset(const DescriptorHandle& ard) {
-  return ard.header.bind_offset_ptr != nullptr ? *ard.header.bind_offset_ptr
-                                               : 0;
-}
-
-}  // namespace
 
 std::optional<NumericShape> BoundNumericShape(const DescriptorRecord& record) {
   if (!record.numeric_shape_set) return std::nullopt;
@@ -182,8 +198,7 @@ StatusRecord WriteDSRow(const DSRowTable::Row& row,
                         const DescriptorHandle& ard,
                         const DescriptorHandle& ird, SQLULEN index,
                         std::vector<StatusRecord>& warnings) {
-  return WriteBoundRow(row, BoundColumns(schema, ard, ird), BindOffset(ard),
-                       index, warnings);
+  return WriteBoundRow(row, PlanRowset(schema, ard, ird), index, warnings);
 }
 
 StatusRecord FetchNextResultSet(StatementHandle* statement) {
@@ -242,9 +257,7 @@ StatusRecord WriteRowset(StatementHandle* statement, SQLLEN rowset_size,
   }
   if (processed != nullptr) *processed = 0;
 
-  const SQLLEN bind_offset = BindOffset(ard);
-  std::vector<BoundColumn> columns =
-      BoundColumns(statement->result_set.schema, ard, ird);
+  RowsetPlan plan = PlanRowset(statement->result_set.schema, ard, ird);
   SQLULEN i = 0;
   const auto fail = [&](const StatusRecord& record) {
     if (processed != nullptr) *processed = i;
@@ -264,16 +277,19 @@ StatusRecord WriteRowset(StatementHandle* statement, SQLLEN rowset_size,
       if (result->rows.empty()) break;
       ++result->cursor;
       // A new page may describe its columns afresh.
-      columns = BoundColumns(result->schema, ard, ird);
+      plan = PlanRowset(result->schema, ard, ird);
     }
     if (result->cursor < 0 ||
         result->cursor >= static_cast<std::int64_t>(result->rows.size())) {
       break;
     }
+    const auto row = static_cast<std::size_t>(result->cursor);
+    result->rows.table().PrefetchCells(row + 16);
+    result->rows.table().PrefetchBytes(row + 8);
     const std::size_t before = warnings.size();
     StatusRecord written =
         WriteBoundRow(result->rows[static_cast<std::size_t>(result->cursor)],
-                      columns, bind_offset, i, warnings);
+                      plan, i, warnings);
     if (!written.IsEmpty()) {
       TW_LOG(ERROR) << "WriteRowset::WriteDSRow:: " << written.message;
       return fail(written);

@@ -23,6 +23,8 @@
 #include "cloud/odbc/tw_driver/internal/constants/ds_type.h"
 #include "cloud/odbc/tw_driver/internal/constants/ds_cell.h"
 #include "cloud/odbc/tw_driver/internal/conversion/application_buffer.h"
+#include "cloud/odbc/tw_driver/internal/conversion/bound_cell_writers.h"
+#include "cloud/odbc/tw_driver/internal/conversion/result_converters.h"
 #include "cloud/odbc/tw_driver/internal/results/ds_row_table.h"
 #include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
@@ -55,6 +57,47 @@ SQLSMALLINT ResolveDefaultCType(SQLSMALLINT c_type,
 odbc_internal::StatusRecord WriteToApplicationBuffer(
     const DSCell& cell, DSType type, const DescriptorRecord& record,
     SQLSMALLINT c_type, SQLLEN data_offset, SQLLEN indicator_offset);
+
+// A bound column of a rowset as a fetch writes it: where its cells come
+// from, how they convert and where each row's element and lengths lie,
+// decided once per fetch so that the rows are written without looking
+// anything up per cell.
+struct BoundColumn {
+  std::int32_t position;
+  DSType type;
+  const DescriptorRecord* record;
+  // The converter of `type`; null for a type without one.
+  ResultConverter convert;
+  // The direct writer of the pair, tried first for non-NULL cells; null
+  // when the record has no data pointer or the pair has no direct writer.
+  BoundCellWriter write_direct;
+  // The bound C type, SQL_C_DEFAULT resolved.
+  SQLSMALLINT c_type;
+  // The record's pointers and buffer length, for the direct writer.
+  char* data;
+  SQLLEN buffer_length;
+  SQLLEN* indicator;
+  SQLLEN* octet_length;
+  SQLLEN data_stride;
+  SQLLEN indicator_stride;
+};
+
+// The bound columns of one fetch and the bind offset every address takes.
+struct RowsetPlan {
+  std::vector<BoundColumn> columns;
+  SQLLEN bind_offset = 0;
+};
+
+// The plan of the columns of `schema` that the ARD binds (SQL_C_DEFAULT
+// resolved through `ird`), with the ARD's current bind offset.
+RowsetPlan PlanRowset(const std::vector<ColumnSchema>& schema,
+                      const DescriptorHandle& ard, const DescriptorHandle& ird);
+
+// Writes every column of `plan` from `row` into rowset row `index`, as
+// `WriteDSRow` does.
+odbc_internal::StatusRecord WriteBoundRow(
+    const DSRowTable::Row& row, const RowsetPlan& plan, SQLULEN index,
+    std::vector<odbc_internal::StatusRecord>& warnings);
 
 // Writes every bound column of `row` into rowset row `index`, resolving
 // SQL_C_DEFAULT bindings through `ird`. A converter's warning (class "01")

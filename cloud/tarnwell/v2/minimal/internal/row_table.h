@@ -13,6 +13,7 @@
 #ifndef KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_ROW_TABLE_H
 #define KORVEL_CLOUD_TARNWELL_V2_MINIMAL_INTERNAL_ROW_TABLE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,7 +33,36 @@ struct CellView {
 };
 
 class RowTable {
+  static constexpr std::uint32_t kNull = 0x80000000u;
+  static constexpr std::uint32_t kSize = 0x7FFFFFFFu;
+  struct Cell {
+    std::uint32_t offset;
+    // The size, with the top bit set for NULL.
+    std::uint32_t size_and_null;
+  };
+
  public:
+  // The cells of one row, found once: a reader going through a row's
+  // columns does not look the row up again for each.
+  class RowCells {
+   public:
+    std::size_t size() const { return count_; }
+    CellView operator[](std::size_t column) const {
+      Cell const& c = first_[column];
+      return CellView{
+          absl::string_view(bytes_ + c.offset, c.size_and_null & kSize),
+          (c.size_and_null & kNull) != 0};
+    }
+
+   private:
+    friend class RowTable;
+    RowCells(Cell const* first, std::size_t count, char const* bytes)
+        : first_(first), count_(count), bytes_(bytes) {}
+    Cell const* first_;
+    std::size_t count_;
+    char const* bytes_;
+  };
+
   static constexpr std::size_t kMaxBytes = 0xFFFFFFFFu;
   static constexpr std::size_t kMaxCellBytes = 0x7FFFFFFFu;
 
@@ -50,6 +80,34 @@ class RowTable {
     return CellView{
         absl::string_view(bytes_.data() + c.offset, c.size_and_null & kSize),
         (c.size_and_null & kNull) != 0};
+  }
+  RowCells row_cells(std::size_t row) const {
+    auto const first = row_starts_[row];
+    return RowCells(cells_.data() + first, CellEnd(row) - first,
+                    bytes_.data());
+  }
+  // Asks the cache for the cell entries of `row`, and for the bytes of
+  // `row`, for a reader about to go through the rows in order: the rows of
+  // a page arrive written by another thread, and each row's entries and
+  // bytes are a few cache lines that the reader would otherwise wait for.
+  // The bytes' place is read from the row's entries, so ask for those some
+  // rows earlier. Rows past the end are ignored.
+  void PrefetchCells(std::size_t row) const {
+    if (row >= row_starts_.size()) return;
+    Cell const* first = cells_.data() + row_starts_[row];
+    __builtin_prefetch(first);
+    __builtin_prefetch(first + 8);
+  }
+  void PrefetchBytes(std::size_t row) const {
+    if (row >= row_starts_.size() || CellEnd(row) == row_starts_[row]) return;
+    Cell const& first = cells_[row_starts_[row]];
+    Cell const& last = cells_[CellEnd(row) - 1];
+    // A few lines at most: a row of long texts is read at the pace its
+    // copy goes anyway.
+    std::size_t const end = std::size_t{last.offset} + (last.size_and_null & kSize);
+    std::size_t const span = (std::min)(std::size_t{256}, end - first.offset);
+    char const* from = bytes_.data() + first.offset;
+    for (std::size_t at = 0; at < span; at += 64) __builtin_prefetch(from + at);
   }
   // Every cell of every row.
   std::size_t cell_count() const { return cells_.size(); }
@@ -93,14 +151,6 @@ class RowTable {
   }
 
  private:
-  static constexpr std::uint32_t kNull = 0x80000000u;
-  static constexpr std::uint32_t kSize = 0x7FFFFFFFu;
-  struct Cell {
-    std::uint32_t offset;
-    // The size, with the top bit set for NULL.
-    std::uint32_t size_and_null;
-  };
-
   std::size_t CellEnd(std::size_t row) const {
     return row + 1 < row_starts_.size() ? row_starts_[row + 1] : cells_.size();
   }

@@ -44,6 +44,36 @@ TEST(RowTable, BuildsRowsOfCellsIncludingEmptyAndNull) {
   EXPECT_EQ(t.byte_count(), 4u);
 }
 
+TEST(RowTable, RowCellsReadEachRowsOwnCells) {
+  RowTable const t = Sample();
+  for (std::size_t r = 0; r != t.size(); ++r) {
+    auto const cells = t.row_cells(r);
+    ASSERT_EQ(cells.size(), t.width(r));
+    for (std::size_t c = 0; c != cells.size(); ++c) {
+      EXPECT_EQ(cells[c].bytes, t.cell(r, c).bytes);
+      EXPECT_EQ(cells[c].is_null, t.cell(r, c).is_null);
+    }
+  }
+}
+
+// Rows of no cells, rows past the end and an empty table: the prefetches
+// read no entry outside the table (the sanitizer builds check every read).
+TEST(RowTable, PrefetchOfAnyRowStaysInsideTheTable) {
+  RowTable t = Sample();
+  t.AddRow();  // a row of no cells
+  t.AddRow();
+  t.AddCell(std::string(1000, 'x'));
+  RowTable const before = t;
+  for (std::size_t r = 0; r != t.size() + 3; ++r) {
+    t.PrefetchCells(r);
+    t.PrefetchBytes(r);
+  }
+  RowTable const empty;
+  empty.PrefetchCells(0);
+  empty.PrefetchBytes(0);
+  EXPECT_EQ(t, before);
+}
+
 TEST(RowTable, AppendRebasesTheOtherTablesCells) {
   auto t = Sample();
   ASSERT_TRUE(t.Append(Sample()));
