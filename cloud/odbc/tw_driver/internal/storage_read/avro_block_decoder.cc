@@ -2,6 +2,7 @@
 
 #include <avro.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -693,15 +694,95 @@ struct AvroBlockDecoder::Impl {
     return Typed(AddTypedTextCell(text, column_schemas[k], fields[k], table));
   }
 
-  // The text route of a scalar value of column `k`.
+  // The text route of a DATE, TIME or TIMESTAMP of column `k` beyond the
+  // range its direct form covers.
+  bool AddNumberByText(std::size_t k, Kind kind, std::int64_t x, Table& table) {
+    text.clear();
+    if (kind == Kind::kDate) {
+      text = CivilDate(x);
+    } else if (kind == Kind::kTime) {
+      text = TimeOfDayText(x);
+    } else {
+      text = EpochSeconds(x);
+    }
+    return AddTextRouteCell(k, table);
+  }
+
+  // The typed cells of the scalar columns, from the values avro-c read.
+  // Both routes (consumer callbacks and generic values) write through these.
+  bool AddLongCell(std::size_t k, std::int64_t x, Table& table) {
+    switch (columns[k].kind) {
+      case Kind::kTime:
+        if (x < 0 || x >= kMicrosPerDay) return AddNumberByText(k, Kind::kTime, x, table);
+        AddObjectCell(table, TimeOfDayOf(x));
+        return true;
+      case Kind::kTimestamp:
+        if (x < kFirstMicros || x > kLastMicros) {
+          return AddNumberByText(k, Kind::kTimestamp, x, table);
+        }
+        AddObjectCell(table, TimestampOf(x));
+        return true;
+      default:
+        AddObjectCell(table, x);
+        return true;
+    }
+  }
+
+  void AddDoubleCell(double x, Table& table) {
+    // Every NaN reads back from its text "NaN" as the one quiet NaN.
+    if (std::isnan(x)) x = std::numeric_limits<double>::quiet_NaN();
+    AddObjectCell(table, x);
+  }
+
+  static void AddBoolCell(int x, Table& table) {
+    table.AddCell(x != 0 ? absl::string_view("true") : absl::string_view("false"));
+  }
+
+  bool AddDateCell(std::size_t k, std::int32_t x, Table& table) {
+    if (x < kFirstDay || x > kLastDay) return AddNumberByText(k, Kind::kDate, x, table);
+    AddObjectCell(table, DateOf(x));
+    return true;
+  }
+
+  void AddBytesCell(std::size_t k, const void* data, std::size_t size, Table& table) {
+    text.clear();
+    if (columns[k].kind == Kind::kBytes) {
+      absl::Base64Escape(absl::string_view(static_cast<const char*>(data), size), &text);
+    } else {
+      const auto* digits = static_cast<const std::uint8_t*>(data);
+      if (!SmallDecimalText(digits, size, columns[k].scale, text)) {
+        text = DecimalText(digits, size, columns[k].scale);
+      }
+    }
+    table.AddCell(text);
+  }
+
+  bool AddStringCell(std::size_t k, absl::string_view value_text, Table& table) {
+    if (value_text.empty()) {
+      table.AddCell(absl::string_view());
+      return true;
+    }
+    switch (column_schemas[k].ds_type) {
+      case DSType::kString:
+      case DSType::kJson:
+      case DSType::kGeography:
+      case DSType::kInterval:
+        table.AddCell(value_text);
+        return true;
+      default:  // DATETIME, and types the text route refuses
+        return Typed(AddTypedTextCell(value_text, column_schemas[k], fields[k], table));
+    }
+  }
+
+  // The text route of a RANGE or RECORD value of column `k`.
   bool AddScalarByText(std::size_t k, avro_value_t& inner, Table& table) {
     text.clear();
     if (!ScalarText(columns[k], columns[k].kind, inner, text)) return Refuse(Malformed(error));
     return AddTextRouteCell(k, table);
   }
 
-  // Appends the typed cell of top-level column `k`; false with `failure`
-  // set when the value does not read or type.
+  // Appends the typed cell of top-level column `k` from its generic value;
+  // false with `failure` set when the value does not read or type.
   bool AddCell(std::size_t k, avro_value_t& value, Table& table) {
     const Column& c = columns[k];
     if (c.repeated) {
@@ -720,92 +801,311 @@ struct AvroBlockDecoder::Impl {
     }
     if (!Expect(inner, c.kind, c.name)) return Refuse(Malformed(error));
     switch (c.kind) {
-      case Kind::kInt64: {
+      case Kind::kInt64:
+      case Kind::kTime:
+      case Kind::kTimestamp: {
         std::int64_t x = 0;
         avro_value_get_long(&inner, &x);
-        AddObjectCell(table, x);
-        return true;
+        return AddLongCell(k, x, table);
       }
       case Kind::kFloat64: {
         double x = 0;
         avro_value_get_double(&inner, &x);
-        // Every NaN reads back from its text "NaN" as the one quiet NaN.
-        if (std::isnan(x)) x = std::numeric_limits<double>::quiet_NaN();
-        AddObjectCell(table, x);
+        AddDoubleCell(x, table);
         return true;
       }
       case Kind::kBool: {
         int x = 0;
         avro_value_get_boolean(&inner, &x);
-        table.AddCell(x != 0 ? absl::string_view("true") : absl::string_view("false"));
+        AddBoolCell(x, table);
         return true;
       }
-      case Kind::kBytes: {
-        const void* data = nullptr;
-        std::size_t size = 0;
-        avro_value_get_bytes(&inner, &data, &size);
-        text.clear();
-        absl::Base64Escape(absl::string_view(static_cast<const char*>(data), size), &text);
-        table.AddCell(text);
-        return true;
-      }
+      case Kind::kBytes:
       case Kind::kNumeric: {
         const void* data = nullptr;
         std::size_t size = 0;
         avro_value_get_bytes(&inner, &data, &size);
-        const auto* digits = static_cast<const std::uint8_t*>(data);
-        if (!SmallDecimalText(digits, size, c.scale, text)) {
-          text = DecimalText(digits, size, c.scale);
-        }
-        table.AddCell(text);
+        AddBytesCell(k, data, size, table);
         return true;
       }
       case Kind::kDate: {
         std::int32_t x = 0;
         avro_value_get_int(&inner, &x);
-        if (x < kFirstDay || x > kLastDay) return AddScalarByText(k, inner, table);
-        AddObjectCell(table, DateOf(x));
-        return true;
-      }
-      case Kind::kTime: {
-        std::int64_t x = 0;
-        avro_value_get_long(&inner, &x);
-        if (x < 0 || x >= kMicrosPerDay) return AddScalarByText(k, inner, table);
-        AddObjectCell(table, TimeOfDayOf(x));
-        return true;
-      }
-      case Kind::kTimestamp: {
-        std::int64_t x = 0;
-        avro_value_get_long(&inner, &x);
-        if (x < kFirstMicros || x > kLastMicros) return AddScalarByText(k, inner, table);
-        AddObjectCell(table, TimestampOf(x));
-        return true;
+        return AddDateCell(k, x, table);
       }
       case Kind::kString: {
         const char* chars = nullptr;
         std::size_t size = 0;
         avro_value_get_string(&inner, &chars, &size);
-        const absl::string_view value_text(chars, size > 0 ? size - 1 : 0);
-        if (value_text.empty()) {
-          table.AddCell(absl::string_view());
-          return true;
-        }
-        switch (column_schemas[k].ds_type) {
-          case DSType::kString:
-          case DSType::kJson:
-          case DSType::kGeography:
-          case DSType::kInterval:
-            table.AddCell(value_text);
-            return true;
-          default:  // DATETIME, and types the text route refuses
-            return Typed(AddTypedTextCell(value_text, column_schemas[k], fields[k], table));
-        }
+        return AddStringCell(k, absl::string_view(chars, size > 0 ? size - 1 : 0), table);
       }
       case Kind::kRange:
       case Kind::kRecord:
         return AddScalarByText(k, inner, table);
     }
     return true;
+  }
+
+  // ---- The consumer route ----
+  //
+  // When every column is a scalar whose Avro schema is its type, or a union
+  // of null and its type, rows are read with avro-c's consumer API: avro-c
+  // reads each datum and hands it to the callbacks of the column it belongs
+  // to, which write the typed cell at once (no generic value is filled and
+  // read back). Other schemas (RANGE, records, arrays, unions of other
+  // shapes) are read into the generic value.
+
+  // The consumer of one column's values (or of its NULL branch); avro-c
+  // hands back `base`, the first member.
+  struct CellConsumer {
+    avro_consumer_t base{};
+    std::size_t column = 0;
+    int null_branch = -1;   // of a union: the branches' discriminants
+    int value_branch = -1;
+    CellConsumer* null_consumer = nullptr;
+    CellConsumer* value_consumer = nullptr;
+  };
+
+  // What the callbacks write into, for the block being read.
+  struct ConsumeTarget {
+    Impl* impl = nullptr;
+    Table* table = nullptr;
+    // Why a callback refused a value that avro-c read well (a union
+    // branch the schema has not, or a cell that does not type).
+    std::string malformed;
+  };
+
+  bool consumer_route = false;
+  avro_consumer_t row_consumer{};
+  // Per column: the consumer of its field (a union's or its value's), the
+  // value's consumer and the NULL branch's consumer; never resized once made.
+  std::vector<CellConsumer> field_consumers;
+  std::vector<CellConsumer> value_consumers;
+  std::vector<CellConsumer> null_consumers;
+
+  static CellConsumer& Cell(avro_consumer_t* consumer) {
+    return *reinterpret_cast<CellConsumer*>(consumer);
+  }
+  static ConsumeTarget& Target(void* user_data) {
+    return *static_cast<ConsumeTarget*>(user_data);
+  }
+  // A callback's answer: 0 goes on, anything else stops the read.
+  static int Went(bool ok) { return ok ? 0 : EINVAL; }
+
+  static int OnRowStart(avro_consumer_t*, void* ud) {
+    Target(ud).table->AddRow();
+    return 0;
+  }
+  static int OnRowField(avro_consumer_t*, unsigned int index, avro_consumer_t** field,
+                        void** field_ud, void* ud) {
+    ConsumeTarget& t = Target(ud);
+    if (index >= t.impl->field_consumers.size()) return EINVAL;
+    *field = &t.impl->field_consumers[index].base;
+    *field_ud = ud;
+    return 0;
+  }
+  static int OnBranch(avro_consumer_t* consumer, unsigned int discriminant,
+                      avro_consumer_t** branch, void** branch_ud, void* ud) {
+    CellConsumer& c = Cell(consumer);
+    if (static_cast<int>(discriminant) == c.null_branch) {
+      *branch = &c.null_consumer->base;
+    } else if (static_cast<int>(discriminant) == c.value_branch) {
+      *branch = &c.value_consumer->base;
+    } else {
+      Target(ud).malformed = absl::StrCat("column ", Target(ud).impl->columns[c.column].name,
+                                          " has a union branch ", discriminant,
+                                          " that its schema does not have");
+      return EINVAL;
+    }
+    *branch_ud = ud;
+    return 0;
+  }
+  static int OnNull(avro_consumer_t*, void* ud) {
+    Target(ud).table->AddCell(kNullCellBytes, true);
+    return 0;
+  }
+  static int OnLong(avro_consumer_t* consumer, std::int64_t x, void* ud) {
+    ConsumeTarget& t = Target(ud);
+    return Went(t.impl->AddLongCell(Cell(consumer).column, x, *t.table));
+  }
+  static int OnInt(avro_consumer_t* consumer, std::int32_t x, void* ud) {
+    ConsumeTarget& t = Target(ud);
+    return Went(t.impl->AddDateCell(Cell(consumer).column, x, *t.table));
+  }
+  static int OnDouble(avro_consumer_t*, double x, void* ud) {
+    ConsumeTarget& t = Target(ud);
+    t.impl->AddDoubleCell(x, *t.table);
+    return 0;
+  }
+  static int OnBool(avro_consumer_t*, int x, void* ud) {
+    AddBoolCell(x, *Target(ud).table);
+    return 0;
+  }
+  static int OnBytes(avro_consumer_t* consumer, const void* data, std::size_t size, void* ud) {
+    ConsumeTarget& t = Target(ud);
+    t.impl->AddBytesCell(Cell(consumer).column, data, size, *t.table);
+    return 0;
+  }
+  // avro-c counts a string's terminating zero in its length.
+  static int OnString(avro_consumer_t* consumer, const void* chars, std::size_t size,
+                      void* ud) {
+    ConsumeTarget& t = Target(ud);
+    const absl::string_view value_text(static_cast<const char*>(chars),
+                                       size > 0 ? size - 1 : 0);
+    return Went(t.impl->AddStringCell(Cell(consumer).column, value_text, *t.table));
+  }
+
+  // Fills `consumer` to read values of column `k`'s scalar kind with
+  // `schema`; false when the schema is not that kind's Avro type.
+  bool MakeValueConsumer(std::size_t k, avro_schema_t value_schema, CellConsumer& consumer) {
+    const Kind kind = columns[k].kind;
+    if (avro_typeof(value_schema) != AvroTypeOf(kind)) return false;
+    consumer.base.schema = value_schema;
+    consumer.column = k;
+    switch (kind) {
+      case Kind::kInt64:
+      case Kind::kTime:
+      case Kind::kTimestamp:
+        consumer.base.long_value = &OnLong;
+        return true;
+      case Kind::kFloat64:
+        consumer.base.double_value = &OnDouble;
+        return true;
+      case Kind::kBool:
+        consumer.base.boolean_value = &OnBool;
+        return true;
+      case Kind::kBytes:
+      case Kind::kNumeric:
+        consumer.base.bytes_value = &OnBytes;
+        return true;
+      case Kind::kDate:
+        consumer.base.int_value = &OnInt;
+        return true;
+      case Kind::kString:
+        consumer.base.string_value = &OnString;
+        return true;
+      case Kind::kRange:
+      case Kind::kRecord:
+        return false;
+    }
+    return false;
+  }
+
+  // Sets up the consumer route when every column fits it.
+  void MakeConsumers() {
+    const std::size_t n = columns.size();
+    field_consumers.assign(n, CellConsumer{});
+    value_consumers.assign(n, CellConsumer{});
+    null_consumers.assign(n, CellConsumer{});
+    for (std::size_t k = 0; k != n; ++k) {
+      if (columns[k].repeated) return;
+      avro_schema_t field_schema = avro_schema_record_field_get_by_index(schema, k);
+      if (field_schema == nullptr) return;
+      if (!is_avro_union(field_schema)) {
+        if (!MakeValueConsumer(k, field_schema, field_consumers[k])) return;
+        continue;
+      }
+      if (avro_schema_union_size(field_schema) != 2) return;
+      CellConsumer& u = field_consumers[k];
+      for (int b = 0; b != 2; ++b) {
+        avro_schema_t branch = avro_schema_union_branch(field_schema, b);
+        if (branch != nullptr && is_avro_null(branch)) {
+          u.null_branch = b;
+        } else if (branch != nullptr && MakeValueConsumer(k, branch, value_consumers[k])) {
+          u.value_branch = b;
+        }
+      }
+      if (u.null_branch < 0 || u.value_branch < 0) return;
+      u.base.schema = field_schema;
+      u.base.union_branch = &OnBranch;
+      u.column = k;
+      u.value_consumer = &value_consumers[k];
+      u.null_consumer = &null_consumers[k];
+      null_consumers[k].base.schema = avro_schema_union_branch(field_schema, u.null_branch);
+      null_consumers[k].base.null_value = &OnNull;
+      null_consumers[k].column = k;
+    }
+    row_consumer.schema = schema;
+    row_consumer.record_start = &OnRowStart;
+    row_consumer.record_field = &OnRowField;
+    consumer_route = true;
+  }
+
+  // Reads `row_count` rows through the generic value.
+  StatusRecord ReadRows(avro_reader_t reader, std::int64_t row_count, Table& table) {
+    StatusRecord failure;
+    RowAllocations allocations;
+    for (std::int64_t n = 0; n < row_count && failure.IsEmpty(); ++n) {
+      avro_value_reset(&row);
+      allocations.live.clear();
+      tracked_row = &allocations;
+      const int read = avro_value_read(reader, &row);
+      if (read != 0) {
+        failure = Malformed(absl::StrCat("row ", n + 1, " of ", row_count, ": ", avro_strerror()));
+        // The value frees what it owns; what is left was abandoned by the
+        // failed read. A fresh value serves the next block.
+        avro_value_decref(&row);
+        for (void* leftover : allocations.live) std::free(leftover);
+        tracked_row = nullptr;
+        if (avro_generic_value_new(iface, &row) != 0) has_row = false;
+        break;
+      }
+      tracked_row = nullptr;
+      table.AddRow();
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        avro_value_t cell;
+        avro_value_get_by_index(&row, k, &cell, nullptr);
+        if (!AddCell(k, cell, table)) {
+          failure = std::move(this->failure);
+          this->failure = StatusRecord();
+          break;
+        }
+      }
+      // Typed forms may be longer than their bytes in the block: a block
+      // whose cells outgrow a row table is refused as a page is.
+      if (failure.IsEmpty() && table.byte_count() > Table::kMaxBytes) {
+        failure = StatusRecord(odbc_internal::SqlStateHY000(), "Result page too large");
+      }
+    }
+    return failure;
+  }
+
+  // Reads `row_count` rows through the consumers. The datum buffers avro-c
+  // allocates for strings and bytes are its own to free; what a row leaves
+  // allocated (a read that failed inside a value) is freed here.
+  StatusRecord ConsumeRows(avro_reader_t reader, std::int64_t row_count, Table& table) {
+    ConsumeTarget target;
+    target.impl = this;
+    target.table = &table;
+    StatusRecord failure;
+    RowAllocations allocations;
+    for (std::int64_t n = 0; n < row_count; ++n) {
+      allocations.live.clear();
+      tracked_row = &allocations;
+      const int read = avro_consume_binary(reader, &row_consumer, &target);
+      tracked_row = nullptr;
+      for (void* leftover : allocations.live) std::free(leftover);
+      if (read != 0) {
+        if (!this->failure.IsEmpty()) {
+          failure = std::move(this->failure);
+          this->failure = StatusRecord();
+        } else if (!target.malformed.empty()) {
+          failure = Malformed(absl::StrCat("row ", n + 1, " of ", row_count, ": ",
+                                           target.malformed));
+        } else {
+          failure = Malformed(
+              absl::StrCat("row ", n + 1, " of ", row_count, ": ", avro_strerror()));
+        }
+        break;
+      }
+      // Typed forms may be longer than their bytes in the block: a block
+      // whose cells outgrow a row table is refused as a page is.
+      if (table.byte_count() > Table::kMaxBytes) {
+        failure = StatusRecord(odbc_internal::SqlStateHY000(), "Result page too large");
+        break;
+      }
+    }
+    return failure;
   }
 };
 
@@ -843,17 +1143,21 @@ StatusRecordOr<std::unique_ptr<AvroBlockDecoder>> AvroBlockDecoder::Make(
     return Malformed(std::string("its Avro schema has no values: ") + avro_strerror());
   }
   impl->has_row = true;
+  impl->MakeConsumers();
   return std::unique_ptr<AvroBlockDecoder>(new AvroBlockDecoder(std::move(impl)));
 }
 
 StatusRecordOr<ResultSet> AvroBlockDecoder::Decode(absl::string_view block,
-                                                   std::int64_t row_count) {
+                                                   std::int64_t row_count,
+                                                   DSRowTable storage) {
   Impl& impl = *impl_;
   if (!impl.schema_failure.IsEmpty()) return impl.schema_failure;
   if (row_count < 0) return Malformed("a negative row count");
   if (!impl.has_row) return Malformed("no Avro value to read into");
   ResultSet result;
   result.schema = impl.column_schemas;
+  result.rows = std::move(storage);
+  result.rows.clear();
   Table& table = result.rows.table();
   // Every row takes at least a byte of the block: a count beyond it is
   // malformed and reserves no more than the block could hold.
@@ -865,40 +1169,9 @@ StatusRecordOr<ResultSet> AvroBlockDecoder::Decode(absl::string_view block,
   avro_reader_t reader =
       avro_reader_memory(block.data(), static_cast<std::int64_t>(block.size()));
   if (reader == nullptr) return Malformed("no reader");
-  StatusRecord failure;
-  RowAllocations allocations;
-  for (std::int64_t n = 0; n < row_count && failure.IsEmpty(); ++n) {
-    avro_value_reset(&impl.row);
-    allocations.live.clear();
-    tracked_row = &allocations;
-    const int read = avro_value_read(reader, &impl.row);
-    if (read != 0) {
-      failure = Malformed(absl::StrCat("row ", n + 1, " of ", row_count, ": ", avro_strerror()));
-      // The value frees what it owns; what is left was abandoned by the
-      // failed read. A fresh value serves the next block.
-      avro_value_decref(&impl.row);
-      for (void* leftover : allocations.live) std::free(leftover);
-      tracked_row = nullptr;
-      if (avro_generic_value_new(impl.iface, &impl.row) != 0) impl.has_row = false;
-      break;
-    }
-    tracked_row = nullptr;
-    table.AddRow();
-    for (std::size_t k = 0; k < impl.columns.size(); ++k) {
-      avro_value_t cell;
-      avro_value_get_by_index(&impl.row, k, &cell, nullptr);
-      if (!impl.AddCell(k, cell, table)) {
-        failure = std::move(impl.failure);
-        impl.failure = StatusRecord();
-        break;
-      }
-    }
-    // Typed forms may be longer than their bytes in the block: a block
-    // whose cells outgrow a row table is refused as a page is.
-    if (failure.IsEmpty() && table.byte_count() > Table::kMaxBytes) {
-      failure = StatusRecord(odbc_internal::SqlStateHY000(), "Result page too large");
-    }
-  }
+  StatusRecord failure =
+      impl.consumer_route ? impl.ConsumeRows(reader, row_count, table)
+                          : impl.ReadRows(reader, row_count, table);
   // Bytes after the rows: one more byte reads.
   if (failure.IsEmpty() && !AtEndOfBlock(reader)) {
     failure = Malformed(absl::StrCat("bytes after its ", row_count, " rows"));

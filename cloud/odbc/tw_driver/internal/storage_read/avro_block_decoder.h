@@ -13,8 +13,11 @@
 // schema, or a schema that does not fit the result's columns, is a clear
 // error, never a crash.
 //
-// A decoder holds one Avro value that every row is read into: it is used
-// by one thread at a time.
+// Rows whose columns are all scalars (each of its Avro type, or a union of
+// null and it) are read with avro-c's consumer callbacks, which write each
+// cell as its datum is read; other rows are read into one generic Avro
+// value and written from it. A decoder holds those consumers and that
+// value: it is used by one thread at a time.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STORAGE_READ_AVRO_BLOCK_DECODER_H_
 
@@ -25,6 +28,7 @@
 
 #include "absl/strings/string_view.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/results/ds_row_table.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/table_schema.h"
 
@@ -51,9 +55,12 @@ class AvroBlockDecoder {
   // The rows of `block` typed as a page's rows are (a fresh result set).
   // A block that ends early, holds bytes after its rows or a value that
   // does not read gives "HY000"; a value that does not type gives the
-  // record the JSON path gives for its text.
+  // record the JSON path gives for its text. The rows are written into
+  // `storage`, emptied first: a table of an earlier block keeps its memory,
+  // which spares mapping and faulting in fresh pages for every block.
   odbc_internal::StatusRecordOr<ResultSet> Decode(absl::string_view block,
-                                                  std::int64_t row_count);
+                                                  std::int64_t row_count,
+                                                  DSRowTable storage = DSRowTable());
 
  private:
   struct Impl;

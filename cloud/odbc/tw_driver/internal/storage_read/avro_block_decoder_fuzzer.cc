@@ -1,9 +1,11 @@
 // Row blocks from arbitrary bytes: any block gives a record or a result of
 // exactly the rows it claims, one cell per column.
 //
-// The first byte picks the row count (0 to 15), the rest is the block,
-// read against one schema of every service type: scalars nullable and
-// required, a repeated column, a RANGE and a record with nested members.
+// The first byte picks the row count (0 to 15) and the schema (bit 0x10),
+// the rest is the block, read against one schema of every service type:
+// scalars nullable and required, a repeated column, a RANGE and a record
+// with nested members; or against its scalar columns alone (the rows the
+// decoder reads with avro-c's consumer callbacks).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,17 +52,33 @@ constexpr char kAvroSchema[] = R"({"type":"record","name":"Row","fields":[
     {"name":"x","type":{"type":"array","items":"string"}},
     {"name":"z","type":["null",{"type":"bytes","logicalType":"decimal","precision":38,"scale":9}]}]}]}]})";
 
-AvroBlockDecoder& Decoder() {
-  static AvroBlockDecoder* decoder = [] {
-    std::vector<tw::TableFieldSchema> fields;
-    for (const auto& f : nlohmann::json::parse(kFields)) {
-      fields.push_back(f.get<tw::TableFieldSchema>());
-    }
-    auto made = AvroBlockDecoder::Make(kAvroSchema, std::move(fields));
-    if (!made.ok()) __builtin_trap();
-    return made->release();
-  }();
-  return *decoder;
+// The scalar columns: the first of those fields.
+constexpr std::size_t kScalarColumns = 11;
+
+// The schema of those first columns.
+std::string ScalarAvroSchema() {
+  auto schema = nlohmann::json::parse(kAvroSchema);
+  auto& fields = schema["fields"];
+  fields.erase(fields.begin() + kScalarColumns, fields.end());
+  return schema.dump();
+}
+
+AvroBlockDecoder* MakeDecoder(bool scalars_only) {
+  std::vector<tw::TableFieldSchema> fields;
+  for (const auto& f : nlohmann::json::parse(kFields)) {
+    if (scalars_only && fields.size() == kScalarColumns) break;
+    fields.push_back(f.get<tw::TableFieldSchema>());
+  }
+  auto made = AvroBlockDecoder::Make(scalars_only ? ScalarAvroSchema() : kAvroSchema,
+                                     std::move(fields));
+  if (!made.ok()) __builtin_trap();
+  return made->release();
+}
+
+AvroBlockDecoder& Decoder(bool scalars_only) {
+  static AvroBlockDecoder* const all = MakeDecoder(false);
+  static AvroBlockDecoder* const scalars = MakeDecoder(true);
+  return scalars_only ? *scalars : *all;
 }
 
 }  // namespace
@@ -70,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size == 0) return 0;
   const std::int64_t rows = data[0] & 0x0F;
   const std::string block(reinterpret_cast<const char*>(data + 1), size - 1);
-  auto result = Decoder().Decode(block, rows);
+  auto result = Decoder((data[0] & 0x10) != 0).Decode(block, rows);
   if (!result.ok()) {
     if (result.record_or_success().sql_state.empty()) __builtin_trap();
     return 0;

@@ -199,6 +199,29 @@ TEST(AvroBlockDecoderTest, ManyColumnsAndRowsInOneBlock) {
   EXPECT_EQ(storage.rows.size(), 500u);
 }
 
+TEST(AvroBlockDecoderTest, ATableOfAnEarlierBlockHoldsOnlyTheNewRows) {
+  const Json fields = Json::array({Field("id", "INT64", "REQUIRED"), Field("label", "STRING")});
+  auto rows_of = [](int first, int count) {
+    Json rows = Json::array();
+    for (int i = first; i != first + count; ++i) {
+      rows.push_back({{"f", {{{"v", std::to_string(i)}}, {{"v", "n-" + std::to_string(i)}}}}});
+    }
+    return rows;
+  };
+  AvroRowEncoder encoder(fields);
+  auto decoder = AvroBlockDecoder::Make(encoder.schema(), Fields(fields));
+  ASSERT_TRUE(decoder.ok());
+  std::string big, small;
+  for (const auto& row : rows_of(0, 300)) encoder.AppendRow(row, big);
+  for (const auto& row : rows_of(1000, 3)) encoder.AppendRow(row, small);
+  auto first = (*decoder)->Decode(big, 300);
+  ASSERT_TRUE(first.ok());
+  auto second = (*decoder)->Decode(small, 3, std::move(first->rows));
+  ASSERT_TRUE(second.ok()) << second.record_or_success().message;
+  EXPECT_TRUE(second->rows == JsonPath(fields, rows_of(1000, 3)).rows);
+  EXPECT_EQ(second->rows.size(), 3u);
+}
+
 TEST(AvroBlockDecoderTest, MalformedBlocksAreClearErrors) {
   const Json fields = Json::array({Field("id", "INT64", "REQUIRED"), Field("label", "STRING")});
   AvroRowEncoder encoder(fields);
@@ -227,6 +250,68 @@ TEST(AvroBlockDecoderTest, MalformedBlocksAreClearErrors) {
     EXPECT_THAT(result.record_or_success().message,
                 HasSubstr("The storage read service sent a row block that cannot be read"));
   }
+}
+
+TEST(AvroBlockDecoderTest, NullableColumnsReadTheSameWhicheverBranchComesFirst) {
+  const Json fields = Json::array({Field("a", "INT64"), Field("b", "STRING")});
+  struct Case {
+    const char* name;
+    const char* schema;
+    std::string block;  // rows (5, NULL) and (NULL, "xy")
+  } const cases[] = {
+      {"null first",
+       R"({"type":"record","name":"Row","fields":[{"name":"a","type":["null","long"]},)"
+       R"({"name":"b","type":["null","string"]}]})",
+       std::string("\x02\x0a\x00" "\x00\x02\x04xy", 8)},
+      {"null last",
+       R"({"type":"record","name":"Row","fields":[{"name":"a","type":["long","null"]},)"
+       R"({"name":"b","type":["string","null"]}]})",
+       std::string("\x00\x0a\x02" "\x02\x00\x04xy", 8)},
+      {"a union of three branches",
+       R"({"type":"record","name":"Row","fields":[{"name":"a","type":["null","long","string"]},)"
+       R"({"name":"b","type":["null","string"]}]})",
+       std::string("\x02\x0a\x00" "\x00\x02\x04xy", 8)},
+  };
+  const Json rows = Json::array({{{"f", {{{"v", "5"}}, {{"v", nullptr}}}}},
+                                 {{"f", {{{"v", nullptr}}, {{"v", "xy"}}}}}});
+  const auto json = JsonPath(fields, rows);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoder = AvroBlockDecoder::Make(c.schema, Fields(fields));
+    ASSERT_TRUE(decoder.ok()) << decoder.record_or_success().message;
+    auto storage = (*decoder)->Decode(c.block, 2);
+    ASSERT_TRUE(storage.ok()) << storage.record_or_success().message;
+    EXPECT_TRUE(json.rows == storage->rows);
+    // A branch the union does not have.
+    auto bad = (*decoder)->Decode(std::string("\x06\x0a\x00", 3), 1);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_THAT(bad.record_or_success().message,
+                HasSubstr("The storage read service sent a row block that cannot be read"));
+  }
+}
+
+TEST(AvroBlockDecoderTest, CellsThatDoNotTypeGiveTheJsonPathsRecord) {
+  const Json fields = Json::array({Field("n", "INT64"), Field("at", "DATETIME")});
+  const Json rows = Json::array({{{"f", {{{"v", "1"}}, {{"v", "not a datetime"}}}}}});
+  auto payload = tw::ReadQueryPayload(Json{{"rows", rows}}.dump());
+  ASSERT_TRUE(payload.rows_read);
+  auto json = ProcessResultSetRows(Fields(fields), payload.rows);
+  ASSERT_FALSE(json.ok());
+  AvroRowEncoder encoder(fields);
+  std::string block;
+  encoder.AppendRow(rows[0], block);
+  auto decoder = AvroBlockDecoder::Make(encoder.schema(), Fields(fields));
+  ASSERT_TRUE(decoder.ok());
+  auto storage = (*decoder)->Decode(block, 1);
+  ASSERT_FALSE(storage.ok());
+  EXPECT_EQ(json.record_or_success().sql_state, storage.record_or_success().sql_state);
+  EXPECT_EQ(json.record_or_success().message, storage.record_or_success().message);
+  // The decoder reads the next block afresh.
+  std::string good;
+  encoder.AppendRow({{"f", {{{"v", "2"}}, {{"v", "2024-01-02T03:04:05"}}}}}, good);
+  auto next = (*decoder)->Decode(good, 1);
+  ASSERT_TRUE(next.ok()) << next.record_or_success().message;
+  EXPECT_EQ(next->rows.size(), 1u);
 }
 
 TEST(AvroBlockDecoderTest, NestedTextThatIsNotUtf8IsAnError) {

@@ -73,6 +73,7 @@ void ParallelStreamReader::Stop() {
   threads_.clear();
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& s : streams_) s.blocks.clear();
+  spare_tables_.clear();
 }
 
 void ParallelStreamReader::Track(const std::shared_ptr<grpc::ClientContext>& context) {
@@ -158,8 +159,13 @@ void ParallelStreamReader::DecodeBlocks(AvroBlockDecoder& decoder) {
     if (stopping_) return;
     block->state = Block::State::kDecoding;
     std::string raw = std::move(block->raw);
+    DSRowTable storage;
+    if (!spare_tables_.empty()) {
+      storage = std::move(spare_tables_.back());
+      spare_tables_.pop_back();
+    }
     lock.unlock();
-    auto decoded = decoder.Decode(raw, block->row_count);
+    auto decoded = decoder.Decode(raw, block->row_count, std::move(storage));
     raw = std::string();
     lock.lock();
     if (decoded.ok()) {
@@ -171,6 +177,13 @@ void ParallelStreamReader::DecodeBlocks(AvroBlockDecoder& decoder) {
     }
     produced_.notify_all();
   }
+}
+
+void ParallelStreamReader::Recycle(DSRowTable rows) {
+  rows.clear();
+  std::lock_guard<std::mutex> lock(mu_);
+  if (stopping_ || spare_tables_.size() >= decoders_.size()) return;
+  spare_tables_.push_back(std::move(rows));
 }
 
 StatusRecordOr<std::optional<ResultSet>> ParallelStreamReader::Next(

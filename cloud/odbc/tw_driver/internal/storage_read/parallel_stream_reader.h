@@ -80,6 +80,11 @@ class ParallelStreamReader {
   odbc_internal::StatusRecordOr<std::optional<ResultSet>> Next(
       const std::shared_ptr<internal::CallControl>& bound);
 
+  // Takes back the rows of a block the application is done with: their
+  // memory serves a block yet to decode (at most one spare table per
+  // decode thread is kept; others are freed). Called by any thread.
+  void Recycle(DSRowTable rows);
+
   // Stops every reader and waits for them; idempotent.
   void Stop();
 
@@ -126,6 +131,8 @@ class ParallelStreamReader {
   // Why the decoders could not be made.
   odbc_internal::StatusRecord setup_failure_;
   std::vector<std::unique_ptr<AvroBlockDecoder>> decoders_;
+  // Emptied tables of blocks handed out, for the decode threads.
+  std::vector<DSRowTable> spare_tables_;
   std::mutex contexts_mu_;
   std::vector<std::weak_ptr<grpc::ClientContext>> contexts_;
   bool contexts_cancelled_ = false;

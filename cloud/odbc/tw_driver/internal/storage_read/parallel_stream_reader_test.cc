@@ -392,6 +392,38 @@ TEST(ParallelDecodeTest, ManyBlocksPerStreamKeepTheirOrderOnEveryPoolSize) {
   }
 }
 
+TEST(ParallelDecodeTest, TablesHandedBackServeLaterBlocksWithTheirOwnRows) {
+  constexpr int kStreams = 2;
+  constexpr int kBlocks = 10;
+  for (std::size_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    MadeStreams made(kStreams, kBlocks);
+    ParallelStreamReader reader(made.Names(), made.Opener(), made.schema(),
+                                IdLabelFields(), threads);
+    std::vector<std::int64_t> ids;
+    std::vector<std::string> labels;
+    for (;;) {
+      auto next = reader.Next(nullptr);
+      ASSERT_TRUE(next.ok()) << next.record_or_success().message;
+      if (!next->has_value()) break;
+      ResultSet block = **std::move(next);
+      for (auto id : IdsOf(block)) ids.push_back(id);
+      for (const auto& row : block.rows) labels.push_back(std::string(row[1].text()));
+      reader.Recycle(std::move(block.rows));
+    }
+    std::vector<std::int64_t> expected;
+    std::vector<std::string> expected_labels;
+    for (int s = 0; s != kStreams; ++s) {
+      for (std::int64_t i = 1; i <= kBlocks * MadeStreams::kRowsPerBlock; ++i) {
+        expected.push_back(s * MadeStreams::kStreamIds + i);
+        expected_labels.push_back("n-" + std::to_string(expected.back()));
+      }
+    }
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(labels, expected_labels);
+  }
+}
+
 TEST(ParallelDecodeTest, AStreamHoldsAtMostItsBoundOfBlocks) {
   constexpr int kBlocks = 30;
   MadeStreams made(2, kBlocks);

@@ -172,6 +172,8 @@ bool StartStorageReadIfLarge(StatementHandle* statement, const FirstAnswer& firs
 
 StatusRecord FetchNextStorageBlock(StatementHandle* statement) {
   std::shared_ptr<ParallelStreamReader> reader = statement->storage_reader;
+  // The rows of the block read through serve a block to come.
+  reader->Recycle(std::move(statement->result_set.rows));
   statement->result_set.rows.clear();
   StatementCall bounded(statement);
   auto next = reader->Next(ci::CurrentCallBound());
