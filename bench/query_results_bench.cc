@@ -11,11 +11,7 @@
 //
 // The SQLite file keeps the seeded rows between runs (seeding a million
 // rows takes a while the first time).
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/fake_process.h"
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 #include "cloud/internal/curl_handle_factory.h"
@@ -37,58 +34,17 @@
 #include "cloud/tarnwell/v2/minimal/internal/job_rest_stub_factory.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
 
-extern char** environ;
-
 namespace {
 
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
 namespace kc = ::korvel::cloud;
 using Clock = std::chrono::steady_clock;
 
-// The fake as a child process: its stdin is ours to close (it then exits).
-struct FakeProcess {
-  pid_t pid = -1;
-  int stdin_fd = -1;
-  nlohmann::json line;
-
-  ~FakeProcess() {
-    if (stdin_fd >= 0) ::close(stdin_fd);
-    if (pid > 0) ::waitpid(pid, nullptr, 0);
-  }
-};
+using tw_bench::FakeProcess;
 
 bool StartFake(std::string const& program, std::string const& data,
                FakeProcess& fake) {
-  int in[2];
-  int out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> args = {program, "--seed", "bench", "--data", data};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int rc = posix_spawn(&fake.pid, program.c_str(), &actions, nullptr,
-                       argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  fake.stdin_fd = in[1];
-  if (rc != 0) {
-    fake.pid = -1;
-    ::close(out[0]);
-    return false;
-  }
-  std::string text;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') text.push_back(c);
-  ::close(out[0]);
-  fake.line = nlohmann::json::parse(text, nullptr, false);
-  return fake.line.is_object();
+  return tw_bench::StartFake(program, {"--seed", "bench", "--data", data}, fake);
 }
 
 kc::Options ClientOptions(std::string const& endpoint, std::string const& ca) {

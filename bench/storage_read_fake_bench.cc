@@ -15,9 +15,6 @@
 //                           [--runs 3] [--fake PATH]
 //
 // The SQLite file keeps the seeded rows between runs.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +31,7 @@
 #include <grpcpp/grpcpp.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/fake_process.h"
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 #include "cloud/internal/curl_handle_factory.h"
@@ -46,8 +44,6 @@
 #include "korvel/cloud/tarnwell/storage/v1/storage.grpc.pb.h"
 #include "testing/fake_service/rest/fake_warehouse.h"
 
-extern char** environ;
-
 namespace {
 
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
@@ -55,51 +51,8 @@ namespace kc = ::korvel::cloud;
 namespace storage = ::korvel::cloud::tarnwell::storage::v1;
 using Clock = std::chrono::steady_clock;
 
-// The fake as a child process: its stdin is ours to close (it then exits).
-struct FakeProcess {
-  pid_t pid = -1;
-  int stdin_fd = -1;
-  nlohmann::json line;
-
-  ~FakeProcess() {
-    if (stdin_fd >= 0) ::close(stdin_fd);
-    if (pid > 0) ::waitpid(pid, nullptr, 0);
-  }
-};
-
-bool StartFake(std::string const& program, std::vector<std::string> args,
-               FakeProcess& fake) {
-  int in[2];
-  int out[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int rc = posix_spawn(&fake.pid, program.c_str(), &actions, nullptr,
-                       argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  fake.stdin_fd = in[1];
-  if (rc != 0) {
-    fake.pid = -1;
-    ::close(out[0]);
-    return false;
-  }
-  std::string text;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') text.push_back(c);
-  ::close(out[0]);
-  fake.line = nlohmann::json::parse(text, nullptr, false);
-  return fake.line.is_object();
-}
+using tw_bench::FakeProcess;
+using tw_bench::StartFake;
 
 kc::Options ClientOptions(std::string const& endpoint, std::string const& ca) {
   return tw::TarnwellJobDefaultOptions(kc::Options{}
