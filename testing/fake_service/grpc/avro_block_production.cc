@@ -84,10 +84,10 @@ void AvroBlockProduction::RunCursor(Part part, OpenRows const& open) {
     {
       std::unique_lock<std::mutex> lk(mu_);
       if (!stopped_ && !CursorMayRead(sequence)) {
-        ++cursors_paused_;
+        paused_at_.push_back(sequence);
         cv_.notify_all();
         cv_.wait(lk, [&] { return stopped_ || CursorMayRead(sequence); });
-        --cursors_paused_;
+        paused_at_.erase(std::find(paused_at_.begin(), paused_at_.end(), sequence));
       }
       if (stopped_) break;
       if (!spare_cells_.empty()) {
@@ -188,8 +188,13 @@ std::size_t AvroBlockProduction::ready_bytes() const {
 void AvroBlockProduction::WaitUntilIdle() const {
   std::unique_lock<std::mutex> lk(mu_);
   cv_.wait(lk, [&] {
-    return stopped_ || (to_encode_.empty() && encoding_ == 0 &&
-                        cursors_done_ + cursors_paused_ == cursors_);
+    // A paused cursor that the bound lets go on but that has not woken yet
+    // is not idle.
+    return stopped_ ||
+           (to_encode_.empty() && encoding_ == 0 &&
+            cursors_done_ + static_cast<int>(paused_at_.size()) == cursors_ &&
+            std::none_of(paused_at_.begin(), paused_at_.end(),
+                         [&](std::uint64_t s) { return CursorMayRead(s); }));
   });
 }
 

@@ -108,7 +108,9 @@ class AvroBlockProduction {
   int encoding_ = 0;               // jobs being encoded now
   int cursors_ = 0;
   int cursors_done_ = 0;
-  int cursors_paused_ = 0;         // waiting on the bound
+  // The blocks that cursors waiting on the bound wait to read: a cursor
+  // stays here until it wakes, after the bound has let it go on.
+  std::vector<std::uint64_t> paused_at_;
   std::uint64_t end_sequence_ = 0;   // past the last block
   std::uint64_t fail_sequence_ = ~std::uint64_t{0};  // the block that could not be read
   bool stopped_ = false;

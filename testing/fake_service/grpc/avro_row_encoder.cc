@@ -245,8 +245,8 @@ bool PlainDecimalBytes(std::string const& text, std::int64_t scale, std::string&
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     any = true;
     if (v != 0 || text[i] != '0') ++digits;
+    if (digits > 18) return false;  // before the product can overflow
     v = v * 10 + (text[i] - '0');
-    if (digits > 18) return false;
   }
   std::int64_t taken = 0;  // fraction digits taken, at most `scale`
   if (i < text.size() && text[i] == '.') {
@@ -254,9 +254,9 @@ bool PlainDecimalBytes(std::string const& text, std::int64_t scale, std::string&
       any = true;
       if (taken == scale) continue;  // beyond the scale: dropped
       if (v != 0 || text[i] != '0') ++digits;
+      if (digits > 18) return false;
       v = v * 10 + (text[i] - '0');
       ++taken;
-      if (digits > 18) return false;
     }
   }
   if (!any || i != text.size()) return false;
