@@ -126,7 +126,8 @@ void ParallelStreamReader::Receive(std::size_t index, const std::string& name,
     Stream& stream = streams_[index];
     std::unique_lock<std::mutex> lock(mu_);
     consumed_.wait(lock, [&] {
-      return stopping_ || stream.blocks.size() < kBlocksInFlight;
+      return stopping_ || stream.blocks.size() < (index == current_ ? kBlocksInFlightOfStreamRead
+                                                                     : kBlocksInFlight);
     });
     if (stopping_) return;
     stream.blocks.emplace_back();
@@ -211,6 +212,7 @@ StatusRecordOr<std::optional<ResultSet>> ParallelStreamReader::Next(
     } else if (stream.received_all) {
       if (!stream.receive_failure.IsEmpty()) return fail(stream.receive_failure);
       ++current_;
+      consumed_.notify_all();  // the stream now read may hold more
       continue;
     }
     Status stopped = bound ? bound->Check() : Status();

@@ -7,8 +7,9 @@
 // the stream the application reads first, then the next streams' in
 // order; each decode thread has a decoder of its own, so the blocks of one
 // stream decode on several threads at once. A stream's queue holds at most
-// `kBlocksInFlight` blocks, raw, being decoded or decoded: a receiver
-// whose queue is full waits for the application to take one, so the memory
+// `kBlocksInFlight` blocks, raw, being decoded or decoded, and the queue of
+// the stream being read `kBlocksInFlightOfStreamRead`: a receiver whose
+// queue is full waits for the application to take one, so the memory
 // held stays flat however large the result. `Next` hands the blocks out in
 // stream order (all of stream 0, then stream 1, ...; within a stream in
 // the order received), waiting for the next one when it is not decoded yet.
@@ -50,6 +51,9 @@ namespace cloud {
 namespace odbc_tw_driver_internal {
 
 inline constexpr std::size_t kBlocksInFlight = 4;
+// The stream the application reads holds more: its blocks decode on
+// several threads at once while the application takes them.
+inline constexpr std::size_t kBlocksInFlightOfStreamRead = 8;
 
 class AvroBlockDecoder;
 

@@ -430,18 +430,25 @@ TEST(ParallelDecodeTest, AStreamHoldsAtMostItsBoundOfBlocks) {
   ParallelStreamReader reader(made.Names(), made.Opener(), made.schema(),
                               IdLabelFields(), 4);
   // Each stream fills its queue and its receiver holds one more block
-  // while it waits for room.
-  const std::size_t held = kBlocksInFlight + 1;
-  made.WaitServed(0, held);
-  made.WaitServed(1, held);
+  // while it waits for room; the stream being read has the larger queue.
+  const std::size_t held_read = kBlocksInFlightOfStreamRead + 1;
+  const std::size_t held_waiting = kBlocksInFlight + 1;
+  made.WaitServed(0, held_read);
+  made.WaitServed(1, held_waiting);
   for (std::size_t taken = 1; taken <= kBlocks; ++taken) {
     auto next = reader.Next(nullptr);
     ASSERT_TRUE(next.ok());
     ASSERT_TRUE(next->has_value());
-    EXPECT_LE(made.served(0), std::min<std::size_t>(kBlocks, taken + held));
+    EXPECT_LE(made.served(0), std::min<std::size_t>(kBlocks, taken + held_read));
   }
   // The second stream was not read past its bound while the first was.
-  EXPECT_EQ(made.served(1), held);
+  EXPECT_EQ(made.served(1), held_waiting);
+  // Once it is the stream read, it fills the larger queue, and no more.
+  auto next = reader.Next(nullptr);
+  ASSERT_TRUE(next.ok());
+  ASSERT_TRUE(next->has_value());
+  made.WaitServed(1, 1 + held_read);
+  EXPECT_LE(made.served(1), 1 + held_read);
 }
 
 TEST(ParallelDecodeTest, ABlockThatDoesNotDecodeEndsTheReadAtItsPlace) {
