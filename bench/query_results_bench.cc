@@ -21,18 +21,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_job_client.h"
 #include "bench/fake_process.h"
-#include "cloud/common_options.h"
-#include "cloud/credentials.h"
-#include "cloud/internal/curl_handle_factory.h"
 #include "cloud/internal/curl_rest_client.h"
 #include "cloud/internal/http_payload.h"
-#include "cloud/internal/oauth2_access_token_credentials.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_client.h"
-#include "cloud/tarnwell/v2/minimal/internal/job_option_defaults.h"
-#include "cloud/tarnwell/v2/minimal/internal/job_rest_connection_impl.h"
-#include "cloud/tarnwell/v2/minimal/internal/job_rest_stub_factory.h"
-#include "testing/fake_service/rest/fake_warehouse.h"
 
 namespace {
 
@@ -45,24 +38,6 @@ using tw_bench::FakeProcess;
 bool StartFake(std::string const& program, std::string const& data,
                FakeProcess& fake) {
   return tw_bench::StartFake(program, {"--seed", "bench", "--data", data}, fake);
-}
-
-kc::Options ClientOptions(std::string const& endpoint, std::string const& ca) {
-  return tw::TarnwellJobDefaultOptions(kc::Options{}
-                                           .set<kc::EndpointOption>(endpoint)
-                                           .set<kc::CARootsFilePathOption>(ca));
-}
-
-std::unique_ptr<kc::rest_internal::RestClient> Transport(
-    kc::Options const& options) {
-  auto factory =
-      std::make_shared<kc::rest_internal::PooledCurlHandleFactory>(2, options);
-  return std::make_unique<kc::rest_internal::CurlRestClient>(
-      options.get<kc::EndpointOption>(), std::move(factory), options,
-      std::make_shared<kc::oauth2_internal::AccessTokenCredentials>(
-          kc::AccessToken{kc::fake_service::kTestToken,
-                          std::chrono::system_clock::now() +
-                              std::chrono::hours(1)}));
 }
 
 double Seconds(Clock::duration d) {
@@ -98,16 +73,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto const endpoint = fake.line.value(tls ? "https" : "http", std::string());
-  auto const options = ClientOptions(endpoint, fake.line.value("ca", ""));
-  auto stub = tw::CreateTarnwellJobRestStub(options, Transport(options));
-  tw::TarnwellJobClient client(
-      std::make_shared<tw::TarnwellJobRestConnectionImpl>(stub, options));
+  auto const options = tw_bench::JobClientOptions(endpoint, fake.line.value("ca", ""));
+  auto client = tw_bench::MakeJobClient(options);
 
-  tw::PostQueryRequest query;
-  query.project_id = "demo-project";
-  query.query_request.query = "SELECT * FROM `demo-project.bench.rows`";
-  query.json_keys_to_omit = {"preserveNulls", "maxResults", "timeoutMs",
-                             "maximumBytesBilled", "defaultDataset"};
+  auto query = tw_bench::BenchTableQuery();
 
   // The statement runs once, untimed: the fake writes the job's rows then.
   auto first = client.Query(query);
@@ -144,7 +113,7 @@ int main(int argc, char** argv) {
   auto const parsed = Clock::now() - start;
 
   // Pass 2: the same pages as plain transfers, bodies read but not parsed.
-  auto transport = Transport(options);
+  auto transport = tw_bench::JobTransport(options);
   auto const base = endpoint + "/tarnwell/v2/projects/" + job.project_id +
                     "/queries/" + job.job_id;
   auto const transfer_start = Clock::now();

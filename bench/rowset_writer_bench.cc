@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/odbc_bench_util.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_workers.h"
@@ -32,8 +33,6 @@ namespace driver = ::korvel::cloud::odbc_tw_driver_internal;
 namespace tw = ::korvel::cloud::tarnwell_v2_minimal_internal;
 
 constexpr int kBlockRows = 4096;
-constexpr SQLULEN kArray = 1000;
-constexpr SQLLEN kLabel = 32, kAmount = 32, kHash = 40, kFiller = 8;
 
 std::vector<tw::TableFieldSchema> BenchFields() {
   const char* const columns[][2] = {
@@ -77,20 +76,6 @@ tw::RowTable BenchTexts() {
   }
   return rows;
 }
-
-struct ColumnArrays {
-  SQLBIGINT id[kArray];
-  SQLBIGINT group_id[kArray];
-  SQLDOUBLE value[kArray];
-  SQLCHAR label[kArray][kLabel];
-  SQL_DATE_STRUCT day[kArray];
-  SQL_TIMESTAMP_STRUCT at[kArray];
-  SQLCHAR flag[kArray];
-  SQLCHAR amount[kArray][kAmount];
-  SQLCHAR hash[kArray][kHash];
-  SQLCHAR filler[kArray][kFiller];
-  SQLLEN lengths[10][kArray];
-};
 
 struct RowStructure {
   SQLBIGINT id;
@@ -179,7 +164,7 @@ void Run(benchmark::State& state, BenchStatement& statement) {
 
 // Column-wise arrays of `state.range(0)` rows.
 void BM_FetchColumnWise(benchmark::State& state) {
-  static ColumnArrays c;
+  static Columns c;
   BenchStatement statement;
   const Binding bindings[10] = {
       {SQL_C_SBIGINT, c.id, 0, c.lengths[0]},

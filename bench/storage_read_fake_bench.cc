@@ -31,18 +31,10 @@
 #include <grpcpp/grpcpp.h>
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_job_client.h"
 #include "bench/fake_process.h"
-#include "cloud/common_options.h"
-#include "cloud/credentials.h"
-#include "cloud/internal/curl_handle_factory.h"
-#include "cloud/internal/curl_rest_client.h"
-#include "cloud/internal/oauth2_access_token_credentials.h"
 #include "cloud/tarnwell/v2/minimal/internal/job_client.h"
-#include "cloud/tarnwell/v2/minimal/internal/job_option_defaults.h"
-#include "cloud/tarnwell/v2/minimal/internal/job_rest_connection_impl.h"
-#include "cloud/tarnwell/v2/minimal/internal/job_rest_stub_factory.h"
 #include "korvel/cloud/tarnwell/storage/v1/storage.grpc.pb.h"
-#include "testing/fake_service/rest/fake_warehouse.h"
 
 namespace {
 
@@ -53,21 +45,6 @@ using Clock = std::chrono::steady_clock;
 
 using tw_bench::FakeProcess;
 using tw_bench::StartFake;
-
-kc::Options ClientOptions(std::string const& endpoint, std::string const& ca) {
-  return tw::TarnwellJobDefaultOptions(kc::Options{}
-                                           .set<kc::EndpointOption>(endpoint)
-                                           .set<kc::CARootsFilePathOption>(ca));
-}
-
-std::unique_ptr<kc::rest_internal::RestClient> Transport(kc::Options const& options) {
-  auto factory = std::make_shared<kc::rest_internal::PooledCurlHandleFactory>(2, options);
-  return std::make_unique<kc::rest_internal::CurlRestClient>(
-      options.get<kc::EndpointOption>(), std::move(factory), options,
-      std::make_shared<kc::oauth2_internal::AccessTokenCredentials>(kc::AccessToken{
-          kc::fake_service::kTestToken,
-          std::chrono::system_clock::now() + std::chrono::hours(1)}));
-}
 
 std::string ReadFile(std::string const& path) {
   std::ifstream in(path);
@@ -201,15 +178,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto const ca = fake.line.value("ca", std::string());
-  auto const options = ClientOptions(fake.line.value("http", std::string()), ca);
-  auto stub = tw::CreateTarnwellJobRestStub(options, Transport(options));
-  tw::TarnwellJobClient client(std::make_shared<tw::TarnwellJobRestConnectionImpl>(stub, options));
+  auto client =
+      tw_bench::MakeJobClient(tw_bench::JobClientOptions(fake.line.value("http", std::string()), ca));
 
-  tw::PostQueryRequest query;
-  query.project_id = "demo-project";
-  query.query_request.query = "SELECT * FROM `demo-project.bench.rows`";
-  query.json_keys_to_omit = {"preserveNulls", "maxResults", "timeoutMs",
-                             "maximumBytesBilled", "defaultDataset"};
+  auto query = tw_bench::BenchTableQuery();
   auto first = client.Query(query);
   if (!first || !first->job_complete) {
     std::fprintf(stderr, "storage_read_fake_bench: query failed: %s\n",

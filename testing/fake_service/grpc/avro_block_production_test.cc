@@ -76,6 +76,17 @@ std::vector<std::int64_t> Ids(std::string const& bytes) {
   return ids;
 }
 
+// The ids of every row the production hands out, until its end (`status`).
+std::vector<std::int64_t> AllIds(AvroBlockProduction& production, grpc::Status& status) {
+  std::vector<std::int64_t> ids;
+  std::string bytes;
+  while (production.Next(bytes, status)) {
+    auto block = Ids(bytes);
+    ids.insert(ids.end(), block.begin(), block.end());
+  }
+  return ids;
+}
+
 AvroBlockProduction::Config Rows(std::int64_t first, std::int64_t end) {
   AvroBlockProduction::Config config;
   config.fields = kFields;
@@ -95,13 +106,8 @@ TEST(AvroBlockProductionTest, BlocksComeInRowOrderFromTheFirstRow) {
     config.cursors = cursors;
     config.blocks_per_cursor = 2;
     AvroBlockProduction production(config, NumberedRows(counting));
-    std::vector<std::int64_t> ids;
-    std::string bytes;
     grpc::Status status;
-    while (production.Next(bytes, status)) {
-      auto block = Ids(bytes);
-      ids.insert(ids.end(), block.begin(), block.end());
-    }
+    auto const ids = AllIds(production, status);
     EXPECT_TRUE(status.ok()) << status.error_message();
     ASSERT_EQ(ids.size(), 998u);
     for (std::size_t i = 0; i != ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 7));
@@ -163,13 +169,8 @@ TEST(AvroBlockProductionTest, RowsBeforeAFailingReadComeFirstThenItsStatus) {
     config.cursors = cursors;
     config.blocks_per_cursor = 1;
     AvroBlockProduction production(config, NumberedRows(counting));
-    std::vector<std::int64_t> ids;
-    std::string bytes;
     grpc::Status status;
-    while (production.Next(bytes, status)) {
-      auto block = Ids(bytes);
-      ids.insert(ids.end(), block.begin(), block.end());
-    }
+    auto const ids = AllIds(production, status);
     EXPECT_EQ(status.error_code(), grpc::StatusCode::NOT_FOUND);
     ASSERT_EQ(ids.size(), 30u);
     EXPECT_EQ(ids.back(), 29);
