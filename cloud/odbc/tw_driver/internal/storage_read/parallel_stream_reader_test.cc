@@ -45,6 +45,18 @@ using ::testing::HasSubstr;
 
 constexpr char kTable[] = "projects/p/datasets/d/tables/t";
 
+// The columns of the rows both fakes serve: a required id and a label.
+std::vector<tw::TableFieldSchema> IdLabelFields() {
+  std::vector<tw::TableFieldSchema> fields(2);
+  fields[0].name = "id";
+  fields[0].type = "INT64";
+  fields[0].mode = "REQUIRED";
+  fields[1].name = "label";
+  fields[1].type = "STRING";
+  fields[1].mode = "NULLABLE";
+  return fields;
+}
+
 // One table of `rows` rows (id 1.., label "n-<id>"), with a settable fault
 // for the next stream.
 class NumberTables : public FakeReadTables {
@@ -127,20 +139,13 @@ class ParallelStreamReaderTest : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& s : session->streams()) names.push_back(s.name());
     streams_ = names;
-    std::vector<tw::TableFieldSchema> fields(2);
-    fields[0].name = "id";
-    fields[0].type = "INT64";
-    fields[0].mode = "REQUIRED";
-    fields[1].name = "label";
-    fields[1].type = "STRING";
-    fields[1].mode = "NULLABLE";
     auto client = client_;
     return std::make_unique<ParallelStreamReader>(
         std::move(names),
         [client](const storage::ReadRowsRequest& r, Options o) {
           return client->ReadRows(r, std::move(o));
         },
-        session->avro_schema().schema(), std::move(fields), 3);
+        session->avro_schema().schema(), IdLabelFields(), 3);
   }
 
   // Every id handed out, in order, and the record that ended the read.
@@ -346,16 +351,6 @@ class MadeStreams {
   std::condition_variable served_changed_;
   std::vector<std::size_t> served_;
 };
-
-std::vector<tw::TableFieldSchema> IdLabelFields() {
-  std::vector<tw::TableFieldSchema> fields(2);
-  fields[0].name = "id";
-  fields[0].type = "INT64";
-  fields[0].mode = "REQUIRED";
-  fields[1].name = "label";
-  fields[1].type = "STRING";
-  return fields;
-}
 
 std::vector<std::int64_t> IdsOf(const ResultSet& block) {
   std::vector<std::int64_t> ids;
