@@ -129,6 +129,15 @@ def main():
     for name, sql, parameters, message in cases:
         got = refused(cursor, sql, *parameters)
         check("refused: " + name, got is not None and message in got, True)
+    # A Python str compared with an INT64 column is sent as the column's
+    # type (the dry run types the marker); an int compared with a STRING
+    # column keeps its declared INT64 (the dry run's STRING is also what it
+    # answers for a marker without context), which the service refuses.
+    check("a str compared with an INT64 column",
+          cursor.execute("SELECT COUNT(*) FROM ddl_t WHERE COL_A = ?", "7").fetchone()[0], 1)
+    got = refused(cursor, "SELECT COUNT(*) FROM ddl_t WHERE COL_B = ?", 5)
+    check("refused: an int compared with a STRING column",
+          got is not None and "argument types: STRING, INT64" in got, True)
     check("nothing of a refused statement stored",
           cursor.execute("SELECT COUNT(*) FROM ddl_t").fetchone()[0], 2)
 

@@ -566,13 +566,22 @@ class Runner {
         spec.fields = std::move(fields);
       }
     }
+    // The query's rows are read before a table it replaces is dropped: it
+    // may read that very table.
+    constexpr char kRows[] = "temp._tw_query_rows";
+    if (!select.empty()) {
+      catalog_.Exec(std::string("DROP TABLE IF EXISTS ") + kRows);
+      catalog_.Exec(std::string("CREATE TABLE ") + kRows + " AS SELECT * FROM (" + select +
+                    "\n)");
+    }
     if (existing) store_.Drop(name.project, name.dataset, name.table);
     store_.CreateTable(spec);
     if (!select.empty()) {
       catalog_.Exec("INSERT INTO " +
                     FakeCatalog::Quote(SchemaStore::SqliteName(name.project, name.dataset,
                                                                name.table)) +
-                    " SELECT * FROM (" + select + "\n)");
+                    " SELECT * FROM " + kRows);
+      catalog_.Exec(std::string("DROP TABLE ") + kRows);
     }
     return Outcome(type, existing ? "REPLACE" : "CREATE", name);
   }
@@ -802,7 +811,20 @@ bool CreatesTemporaryTable(std::string const& sql) {
 }
 
 DdlOutcome RunDdl(FakeCatalog& catalog, DdlRequest const& request) {
-  return Runner(catalog, request).Run();
+  // All of the statement or nothing: a CTAS whose rows are refused leaves
+  // no table, a refused ALTER no half of its changes.
+  catalog.Exec("SAVEPOINT tw_ddl");
+  try {
+    auto outcome = Runner(catalog, request).Run();
+    catalog.Exec("RELEASE tw_ddl");
+    return outcome;
+  } catch (...) {
+    sqlite3_exec(catalog.db(), "ROLLBACK TO tw_ddl; RELEASE tw_ddl", nullptr, nullptr,
+                 nullptr);
+    sqlite3_exec(catalog.db(), "DROP TABLE IF EXISTS temp._tw_query_rows", nullptr,
+                 nullptr, nullptr);
+    throw;
+  }
 }
 
 }  // namespace fake_service

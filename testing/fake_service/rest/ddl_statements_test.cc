@@ -117,6 +117,11 @@ TEST_F(DdlStatementsTest, DdlChangesShowInTheCatalogAtOnce) {
   Run("CREATE OR REPLACE VIEW v AS SELECT id, note FROM renamed");
   EXPECT_EQ(Table("v")["schema"]["fields"].size(), 2u);
 
+  // A CTAS may replace the table it reads.
+  Run("CREATE OR REPLACE TABLE renamed AS SELECT id, note FROM renamed WHERE id = 2");
+  EXPECT_EQ(Table("renamed")["numRows"], "1");
+  EXPECT_EQ(Table("renamed")["schema"]["fields"].size(), 2u);
+
   Run("TRUNCATE TABLE renamed");
   EXPECT_EQ(Table("renamed")["numRows"], "0");
   Run("CREATE OR REPLACE TABLE renamed (x DATE)");
@@ -188,6 +193,11 @@ TEST_F(DdlStatementsTest, RefusedFormsAnswerTheServiceErrors) {
     EXPECT_THAT(Message(reply), HasSubstr(c.message));
   }
   EXPECT_TRUE(Table("k").is_null()) << "no refused statement made a table";
+  // A CTAS whose rows its table refuses leaves nothing behind.
+  auto const ctas = Sql("CREATE TABLE k (a STRING(2)) AS SELECT 'three' AS a");
+  EXPECT_EQ(ctas.status, 400) << ctas.body.dump();
+  EXPECT_THAT(Message(ctas), HasSubstr("cannot be assigned to a, which has type STRING(2)"));
+  EXPECT_TRUE(Table("k").is_null());
   auto const unqualified = Sql("CREATE TABLE k (a INT64)", /*with_default_dataset=*/false);
   EXPECT_EQ(unqualified.status, 400);
   EXPECT_EQ(Message(unqualified),
