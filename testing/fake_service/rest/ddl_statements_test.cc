@@ -85,6 +85,15 @@ TEST_F(DdlStatementsTest, CreateTableKeepsTheDeclaredSchema) {
   EXPECT_EQ(fields[2]["description"], "money");
   EXPECT_EQ(fields[5]["fields"][1]["mode"], "REPEATED");
   EXPECT_THAT(Listed(), ::testing::Contains("t"));
+
+  Run("ALTER TABLE t SET OPTIONS(description = 'changed')");
+  EXPECT_EQ(Table("t")["description"], "changed");
+  // Partitioning and clustering are read and leave the schema as declared.
+  Run("CREATE TABLE `demo-project`.shop.parted (day DATE, r RANGE<DATE>, n INT64) "
+      "PARTITION BY day CLUSTER BY n OPTIONS(description = 'p')");
+  auto const parted = Table("parted");
+  EXPECT_EQ(parted["description"], "p");
+  EXPECT_EQ(parted["schema"]["fields"][1]["rangeElementType"]["type"], "DATE");
 }
 
 TEST_F(DdlStatementsTest, DdlChangesShowInTheCatalogAtOnce) {
