@@ -257,12 +257,29 @@ std::string ValueCheckTriggersSql(std::string const& sqlite_table,
          table + " BEGIN SELECT " + checks + "; END;";
   sql += "CREATE TRIGGER " + TriggerName(sqlite_table, "update") + " BEFORE UPDATE ON " +
          table + " BEGIN SELECT " + checks + "; END;";
+  // A DATE written to a DATETIME column widens to its midnight.
+  std::string widen;
+  for (auto const& f : fields) {
+    if (FieldType(f) != "DATETIME") continue;
+    auto const column = FakeCatalog::Quote(Member(f, "name"));
+    widen += "UPDATE " + table + " SET " + column + " = " + column +
+             " || ' 00:00:00' WHERE rowid = NEW.rowid AND length(" + column + ") = 10;";
+  }
+  if (!widen.empty()) {
+    sql += "CREATE TRIGGER " + TriggerName(sqlite_table, "widen_insert") +
+           " AFTER INSERT ON " + table + " BEGIN " + widen + " END;";
+    sql += "CREATE TRIGGER " + TriggerName(sqlite_table, "widen_update") +
+           " AFTER UPDATE ON " + table + " BEGIN " + widen + " END;";
+  }
   return sql;
 }
 
 std::string DropValueCheckTriggersSql(std::string const& sqlite_table) {
-  return "DROP TRIGGER IF EXISTS " + TriggerName(sqlite_table, "insert") +
-         "; DROP TRIGGER IF EXISTS " + TriggerName(sqlite_table, "update") + ";";
+  std::string sql;
+  for (auto const* what : {"insert", "update", "widen_insert", "widen_update"}) {
+    sql += "DROP TRIGGER IF EXISTS " + TriggerName(sqlite_table, what) + ";";
+  }
+  return sql;
 }
 
 std::optional<std::string> StatementTypeRefusal(

@@ -30,7 +30,7 @@ class ValueChecksTest : public ::testing::Test {
     auto const reply =
         Sql("CREATE TABLE t (COL_A INT64 NOT NULL, COL_B STRING(10), COL_C STRING, "
             "COL_D TIMESTAMP, COL_E NUMERIC(5, 2), COL_F BYTES(2), COL_G BOOL, "
-            "COL_H FLOAT64)");
+            "COL_H FLOAT64, COL_I DATETIME)");
     ASSERT_EQ(reply.status, 200) << reply.body.dump();
   }
   QueryReply Sql(std::string const& sql,
@@ -130,6 +130,7 @@ TEST_F(ValueChecksTest, ValuesTheServiceWidensAreStored) {
       {"INSERT INTO t (COL_A, COL_B, COL_G, COL_F) VALUES (5, '李小龙李小龙李小龙李', TRUE, b'ab')",
        nlohmann::json::array()},
       {"UPDATE t SET COL_H = COL_A * 2 WHERE COL_A = 1", nlohmann::json::array()},
+      {"UPDATE t SET COL_I = DATE '2024-01-02' WHERE COL_A = 2", nlohmann::json::array()},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -137,6 +138,8 @@ TEST_F(ValueChecksTest, ValuesTheServiceWidensAreStored) {
     EXPECT_EQ(reply.status, 200) << reply.body.dump();
   }
   EXPECT_EQ(Rows("t"), "5");
+  auto const widened = Sql("SELECT COL_I FROM t WHERE COL_A = 2");
+  EXPECT_EQ(FirstRowCells(widened.body), std::vector<std::string>{"2024-01-02T00:00:00"});
 }
 
 TEST_F(ValueChecksTest, ComparisonsOfTypesTheServiceDoesNotMixAreRefused) {
