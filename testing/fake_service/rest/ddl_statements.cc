@@ -810,6 +810,18 @@ bool CreatesTemporaryTable(std::string const& sql) {
   return p.AtWord("TEMP") || p.AtWord("TEMPORARY");
 }
 
+std::string DroppedBareTableName(std::string const& sql) {
+  DdlRequest request;
+  request.sql = sql;
+  Parser p(request);
+  if (!p.TakeWords({"DROP", "TABLE"})) return {};
+  p.TakeWords({"IF", "EXISTS"});
+  if (p.Peek().kind != Tok::kWord && p.Peek().kind != Tok::kName) return {};
+  auto name = p.Identifier();
+  if (!p.AtEnd() || name.find('.') != std::string::npos) return {};
+  return name;
+}
+
 DdlOutcome RunDdl(FakeCatalog& catalog, DdlRequest const& request) {
   // All of the statement or nothing: a CTAS whose rows are refused leaves
   // no table, a refused ALTER no half of its changes.

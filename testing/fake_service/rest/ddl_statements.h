@@ -41,6 +41,9 @@ namespace fake_service {
 // it on the session's connection), as `CreatesTemporaryTable` tells.
 bool IsDdlStatement(std::string const& statement_type);
 bool CreatesTemporaryTable(std::string const& sql);
+// The one-part name a "DROP TABLE [IF EXISTS] name" drops; empty for any
+// other statement. A session's TEMP table of that name is dropped there.
+std::string DroppedBareTableName(std::string const& sql);
 
 struct DdlRequest {
   std::string sql;

@@ -214,6 +214,22 @@ TEST_F(DdlStatementsTest, RefusedFormsAnswerTheServiceErrors) {
             "request.");
 }
 
+TEST_F(DdlStatementsTest, TempTablesStayTheSessions) {
+  auto const start = PostQuery(fake_, "demo-project",
+                               {{"query", "CREATE TEMP TABLE scratch (a INT64)"},
+                                {"createSession", true}});
+  ASSERT_EQ(start.status, 200) << start.body.dump();
+  nlohmann::json props = {
+      {{"key", "session_id"}, {"value", start.body["sessionInfo"]["sessionId"]}}};
+  EXPECT_TRUE(Table("scratch").is_null()) << "no catalog table";
+  auto in_session = [&](std::string const& sql) {
+    return PostQuery(fake_, "demo-project", {{"query", sql}, {"connectionProperties", props}});
+  };
+  EXPECT_EQ(in_session("INSERT INTO scratch VALUES (5)").status, 200);
+  EXPECT_EQ(in_session("DROP TABLE scratch").status, 200);
+  EXPECT_EQ(in_session("SELECT * FROM scratch").status, 400) << "dropped";
+}
+
 TEST_F(DdlStatementsTest, TablesPersistInTheFakesStore) {
   auto const dir = ::testing::TempDir() + "/ddl_store_" + std::to_string(::getpid());
   FakeWarehouse::Config config;

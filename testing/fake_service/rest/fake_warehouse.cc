@@ -1775,7 +1775,23 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
       return catalog_->ResolveName(name, project, dataset, referenced);
     });
   };
-  if (IsDdlStatement(type) && !CreatesTemporaryTable(recipe.sql)) {
+  // A session's TEMP tables stay on its connection, as SQLite keeps them.
+  auto const session_temp_table = [&] {
+    if (recipe.session == nullptr) return false;
+    auto const name = DroppedBareTableName(recipe.sql);
+    if (name.empty()) return false;
+    sqlite3_stmt* probe = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(recipe.session->db,
+                           "SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1",
+                           -1, &probe, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(probe, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      found = sqlite3_step(probe) == SQLITE_ROW;
+    }
+    sqlite3_finalize(probe);
+    return found;
+  };
+  if (IsDdlStatement(type) && !CreatesTemporaryTable(recipe.sql) && !session_temp_table()) {
     FinishOpenResults();
     DdlRequest ddl{recipe.sql, recipe.default_project, recipe.default_dataset,
                    to_sqlite};
