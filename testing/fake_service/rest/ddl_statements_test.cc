@@ -98,6 +98,18 @@ TEST_F(DdlStatementsTest, CreateTableKeepsTheDeclaredSchema) {
 
 TEST_F(DdlStatementsTest, DdlChangesShowInTheCatalogAtOnce) {
   Run("CREATE TABLE `demo-project.shop.src` (id INT64 NOT NULL, name STRING)");
+  // The job tells what the statement did to which table.
+  auto const created = Sql("CREATE TABLE IF NOT EXISTS src (x INT64)");
+  ASSERT_EQ(created.status, 200);
+  EXPECT_EQ(created.body["statementType"], "CREATE_TABLE");
+  auto options = FakeEndpointOptions(fake_, false);
+  auto client = FakeTransport(options);
+  auto const job = CallFake(*client, "GET",
+                            "tarnwell/v2/projects/demo-project/jobs/" +
+                                created.body["jobReference"]["jobId"].get<std::string>());
+  ASSERT_EQ(job.status, 200) << job.error;
+  EXPECT_EQ(job.body["statistics"]["query"]["ddlOperationPerformed"], "SKIP");
+  EXPECT_EQ(job.body["statistics"]["query"]["ddlTargetTable"]["tableId"], "src");
   Run("INSERT INTO src (id, name) VALUES (1, 'a'), (2, 'b')");
   Run("CREATE TABLE copy AS SELECT id, name, id * 2 AS twice FROM src");
   auto copy = Table("copy");

@@ -474,6 +474,10 @@ struct FakeWarehouse::Job {
   std::shared_ptr<JobResult> result;
   std::int64_t affected_rows = -1;
   nlohmann::json dml_stats;
+  // Of a DDL statement: what it did (CREATE, REPLACE, SKIP, DROP, ALTER)
+  // and to which table.
+  std::string ddl_operation;
+  nlohmann::json ddl_target;
   nlohmann::json referenced_tables = nlohmann::json::array();
   nlohmann::json undeclared_parameters = nlohmann::json::array();
   std::string session_id;
@@ -1802,6 +1806,10 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     try {
       auto const outcome = RunDdl(*catalog_, ddl);
       job.statement_type = outcome.statement_type;
+      job.ddl_operation = outcome.operation;
+      job.ddl_target = {{"projectId", outcome.project_id},
+                        {"datasetId", outcome.dataset_id},
+                        {"tableId", outcome.table_id}};
     } catch (ServiceRefusal const& e) {
       throw ServiceError(e.status(), e.reason(), e.what());
     } catch (SqliteError const& e) {
@@ -2384,6 +2392,8 @@ nlohmann::json FakeWarehouse::JobJson(Job const& job) const {
     query["numDmlAffectedRows"] = std::to_string(job.affected_rows);
     query["dmlStats"] = job.dml_stats;
   }
+  if (!job.ddl_operation.empty()) query["ddlOperationPerformed"] = job.ddl_operation;
+  if (!job.ddl_target.is_null()) query["ddlTargetTable"] = job.ddl_target;
   auto const now = NowMillis();
   nlohmann::json statistics = {{"creationTime", now},
                                {"startTime", now},
