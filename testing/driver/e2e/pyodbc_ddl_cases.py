@@ -154,6 +154,14 @@ def main():
     cursor.execute("ALTER TABLE ddl_copy DROP COLUMN COL_B")
     check("ALTER DROP COLUMN shows in SQLColumns at once",
           list(column_rows(cursor, "ddl_copy", "shop")), ["COL_A", "c_numeric", "note"])
+    cursor.execute("CREATE VIEW ddl_v AS SELECT COL_A, c_numeric FROM ddl_t")
+    check("a view shows in SQLTables at once",
+          [(r.table_name, r.table_type) for r in cursor.tables(table="ddl_v")],
+          [("ddl_v", "VIEW")])
+    check("a view's columns have their tables' types",
+          [row.type_name for row in column_rows(cursor, "ddl_v", "shop").values()],
+          [made["COL_A"].type_name, made["c_numeric"].type_name])
+    cursor.execute("DROP VIEW ddl_v")
     cursor.execute("DROP TABLE ddl_copy")
     check("DROP shows in SQLTables at once", cursor.tables(table="ddl_copy").fetchall(), [])
     cursor.execute("DROP TABLE ddl_t")
