@@ -1,0 +1,280 @@
+#include "cloud/internal/process_threads.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace korvel {
+namespace cloud {
+namespace internal {
+
+struct OwnedThreadState {
+  // Guards `done`; the thread sets it once its body has returned.
+  std::mutex mu;
+  bool done = false;
+  // Serialises joins (the owner's and the exit hook's); guards `thread`.
+  std::mutex join_mu;
+  std::thread thread;
+  bool detached = false;
+};
+
+namespace {
+
+// Process-wide and never destroyed: the exit hook and threads still ending
+// use it while the process's static objects are destroyed.
+struct Registry {
+  std::mutex mu;
+  std::condition_variable changed;
+  std::vector<std::shared_ptr<OwnedThreadState>> threads;
+  std::size_t running = 0;
+
+  // Stop actions by id; `stops_mu` is held while the hook calls them, so a
+  // registration being destroyed waits for its running action.
+  std::mutex stops_mu;
+  std::map<std::uint64_t, std::function<void()>> stops;
+  std::uint64_t next_stop_id = 1;
+  bool stops_ran = false;
+
+  std::atomic<bool> exiting{false};
+  std::atomic<std::int64_t> calls{0};
+};
+
+Registry& TheRegistry() {
+  static Registry* const registry = new Registry;
+  return *registry;
+}
+
+void Remove(Registry& r, OwnedThreadState const* state) {
+  std::lock_guard<std::mutex> lock(r.mu);
+  for (auto it = r.threads.begin(); it != r.threads.end(); ++it) {
+    if (it->get() == state) {
+      r.threads.erase(it);
+      return;
+    }
+  }
+}
+
+// Joins a thread whose body has ended (or waits for it to end).
+void JoinState(Registry& r, std::shared_ptr<OwnedThreadState> const& state) {
+  {
+    std::lock_guard<std::mutex> lock(state->join_mu);
+    if (!state->thread.joinable()) return;
+    if (state->thread.get_id() == std::this_thread::get_id()) return;
+    state->thread.join();
+  }
+  Remove(r, state.get());
+}
+
+// Joins the detached threads that have ended.
+void ReapDetached(Registry& r) {
+  std::vector<std::shared_ptr<OwnedThreadState>> ended;
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+    for (auto const& state : r.threads) {
+      if (!state->detached) continue;
+      std::lock_guard<std::mutex> done_lock(state->mu);
+      if (state->done) ended.push_back(state);
+    }
+  }
+  for (auto const& state : ended) JoinState(r, state);
+}
+
+std::shared_ptr<OwnedThreadState> Launch(std::function<void()> body,
+                                         bool detached) {
+  auto& r = TheRegistry();
+  if (r.exiting.load()) {
+    throw std::system_error(
+        std::make_error_code(std::errc::operation_canceled),
+        "the process is exiting");
+  }
+  ReapDetached(r);
+  auto state = std::make_shared<OwnedThreadState>();
+  state->detached = detached;
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.threads.push_back(state);
+    ++r.running;
+  }
+  auto finish = [&r](OwnedThreadState& s) {
+    {
+      std::lock_guard<std::mutex> lock(s.mu);
+      s.done = true;
+    }
+    {
+      std::lock_guard<std::mutex> lock(r.mu);
+      --r.running;
+    }
+    r.changed.notify_all();
+  };
+  try {
+    std::lock_guard<std::mutex> lock(state->join_mu);
+    OwnedThreadState* raw = state.get();
+    state->thread = std::thread([raw, finish, body = std::move(body)]() mutable {
+      body();
+      // The body's captures go before the thread counts as done.
+      body = nullptr;
+      finish(*raw);
+    });
+  } catch (...) {
+    finish(*state);
+    Remove(r, state.get());
+    throw;
+  }
+  return state;
+}
+
+void RunExitHook() { (void)ProcessThreads::StopAllForExit(kExitStopBound); }
+
+extern "C" void ProcessThreadsExitHook() { RunExitHook(); }
+
+}  // namespace
+
+OwnedThread& OwnedThread::operator=(OwnedThread&& other) noexcept {
+  if (this != &other) {
+    join();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+OwnedThread::~OwnedThread() { join(); }
+
+void OwnedThread::join() noexcept {
+  if (!state_) return;
+  auto state = std::move(state_);
+  if (state->thread.get_id() == std::this_thread::get_id()) {
+    // A thread cannot join itself: it ends on its own and is joined by the
+    // next start or by the exit hook.
+    std::lock_guard<std::mutex> lock(state->join_mu);
+    state->detached = true;
+    return;
+  }
+  JoinState(TheRegistry(), state);
+}
+
+std::thread::id OwnedThread::get_id() const noexcept {
+  if (!state_) return {};
+  return state_->thread.get_id();
+}
+
+ExitStop::ExitStop(std::function<void()> stop) {
+  auto& r = TheRegistry();
+  std::unique_lock<std::mutex> lock(r.stops_mu);
+  if (r.stops_ran) {
+    lock.unlock();
+    stop();
+    return;
+  }
+  id_ = r.next_stop_id++;
+  r.stops.emplace(id_, std::move(stop));
+}
+
+ExitStop& ExitStop::operator=(ExitStop&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    id_ = other.id_;
+    other.id_ = 0;
+  }
+  return *this;
+}
+
+ExitStop::~ExitStop() { Reset(); }
+
+void ExitStop::Reset() noexcept {
+  if (id_ == 0) return;
+  auto& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.stops_mu);
+  r.stops.erase(id_);
+  id_ = 0;
+}
+
+DriverCallScope::DriverCallScope() noexcept {
+  auto& r = TheRegistry();
+  // Paired with the hook's store of `exiting` and load of `calls` (both
+  // sequentially consistent): either this call sees the exit, or the hook
+  // sees this call and waits for it.
+  r.calls.fetch_add(1);
+  if (!r.exiting.load()) return;
+  r.calls.fetch_sub(1);
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+  }
+  r.changed.notify_all();
+  // The process is ending: this call waits for it instead of starting work
+  // on libraries that are being torn down.
+  std::mutex park;
+  std::unique_lock<std::mutex> lock(park);
+  std::condition_variable never;
+  for (;;) never.wait(lock);
+}
+
+DriverCallScope::~DriverCallScope() {
+  auto& r = TheRegistry();
+  r.calls.fetch_sub(1);
+  if (!r.exiting.load()) return;
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+  }
+  r.changed.notify_all();
+}
+
+OwnedThread ProcessThreads::Start(std::function<void()> body) {
+  return OwnedThread(Launch(std::move(body), /*detached=*/false));
+}
+
+void ProcessThreads::StartDetached(std::function<void()> body) {
+  (void)Launch(std::move(body), /*detached=*/true);
+}
+
+bool ProcessThreads::Exiting() noexcept {
+  return TheRegistry().exiting.load(std::memory_order_relaxed);
+}
+
+void ProcessThreads::InstallExitHook() {
+  std::atexit(&ProcessThreadsExitHook);
+}
+
+bool ProcessThreads::StopAllForExit(std::chrono::milliseconds bound) {
+  auto& r = TheRegistry();
+  if (r.exiting.exchange(true)) return true;
+  auto const deadline = std::chrono::steady_clock::now() + bound;
+  {
+    std::lock_guard<std::mutex> lock(r.stops_mu);
+    r.stops_ran = true;
+    for (auto& entry : r.stops) entry.second();
+  }
+  bool stopped;
+  {
+    std::unique_lock<std::mutex> lock(r.mu);
+    stopped = r.changed.wait_until(lock, deadline, [&r] {
+      return r.running == 0 && r.calls.load() == 0;
+    });
+  }
+  // Join the threads whose work ended; one still working is left to the
+  // process's end.
+  std::vector<std::shared_ptr<OwnedThreadState>> ended;
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+    for (auto const& state : r.threads) {
+      std::lock_guard<std::mutex> done_lock(state->mu);
+      if (state->done) ended.push_back(state);
+    }
+  }
+  for (auto const& state : ended) JoinState(r, state);
+  return stopped;
+}
+
+std::size_t ProcessThreads::LiveThreadCount() {
+  auto& r = TheRegistry();
+  std::lock_guard<std::mutex> lock(r.mu);
+  return r.threads.size();
+}
+
+}  // namespace internal
+}  // namespace cloud
+}  // namespace korvel
