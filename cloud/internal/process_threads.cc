@@ -33,15 +33,20 @@ struct Registry {
   std::vector<std::shared_ptr<OwnedThreadState>> threads;
   std::size_t running = 0;
 
-  // Stop actions by id; `stops_mu` is held while the hook calls them, so a
-  // registration being destroyed waits for its running action.
+  // Stop actions by id. The hook calls each outside the lock (an action may
+  // destroy another registration); a registration being destroyed waits
+  // while its own action runs on another thread.
   std::mutex stops_mu;
+  std::condition_variable stop_done;
   std::map<std::uint64_t, std::function<void()>> stops;
   std::uint64_t next_stop_id = 1;
+  std::uint64_t running_stop = 0;
   bool stops_ran = false;
 
   std::atomic<bool> exiting{false};
   std::atomic<std::int64_t> calls{0};
+  // The thread that ran the exit hook; set before `exiting`.
+  std::atomic<std::thread::id> exiting_thread{};
 };
 
 Registry& TheRegistry() {
@@ -188,8 +193,11 @@ ExitStop::~ExitStop() { Reset(); }
 void ExitStop::Reset() noexcept {
   if (id_ == 0) return;
   auto& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.stops_mu);
+  std::unique_lock<std::mutex> lock(r.stops_mu);
   r.stops.erase(id_);
+  if (r.exiting_thread.load() != std::this_thread::get_id()) {
+    r.stop_done.wait(lock, [&] { return r.running_stop != id_; });
+  }
   id_ = 0;
 }
 
@@ -201,6 +209,13 @@ DriverCallScope::DriverCallScope() noexcept {
   r.calls.fetch_add(1);
   if (!r.exiting.load()) return;
   r.calls.fetch_sub(1);
+  // The exiting thread itself (an application's exit handler or static
+  // destructor that frees its handles) goes on: every driver thread has
+  // been stopped, and its calls to the service fail at once.
+  if (r.exiting_thread.load() == std::this_thread::get_id()) {
+    counted_ = false;
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(r.mu);
   }
@@ -214,6 +229,7 @@ DriverCallScope::DriverCallScope() noexcept {
 }
 
 DriverCallScope::~DriverCallScope() {
+  if (!counted_) return;
   auto& r = TheRegistry();
   r.calls.fetch_sub(1);
   if (!r.exiting.load()) return;
@@ -241,12 +257,30 @@ void ProcessThreads::InstallExitHook() {
 
 bool ProcessThreads::StopAllForExit(std::chrono::milliseconds bound) {
   auto& r = TheRegistry();
+  r.exiting_thread.store(std::this_thread::get_id());
   if (r.exiting.exchange(true)) return true;
   auto const deadline = std::chrono::steady_clock::now() + bound;
+  std::vector<std::uint64_t> ids;
   {
     std::lock_guard<std::mutex> lock(r.stops_mu);
     r.stops_ran = true;
-    for (auto& entry : r.stops) entry.second();
+    for (auto const& entry : r.stops) ids.push_back(entry.first);
+  }
+  for (auto const id : ids) {
+    std::function<void()> stop;
+    {
+      std::lock_guard<std::mutex> lock(r.stops_mu);
+      auto it = r.stops.find(id);
+      if (it == r.stops.end()) continue;
+      stop = it->second;
+      r.running_stop = id;
+    }
+    stop();
+    {
+      std::lock_guard<std::mutex> lock(r.stops_mu);
+      r.running_stop = 0;
+    }
+    r.stop_done.notify_all();
   }
   bool stopped;
   {

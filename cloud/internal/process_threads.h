@@ -16,7 +16,9 @@
 // every owned thread to finish its work and for every application call to
 // leave the driver; and joins the threads that finished. From then on no
 // thread starts, and an application call that enters the driver waits there
-// for the process to end.
+// for the process to end, unless it comes from the exiting thread itself (an
+// exit handler or static destructor of the application that frees its
+// handles), which goes on with every service call failing at once.
 #ifndef KORVEL_CLOUD_INTERNAL_PROCESS_THREADS_H
 #define KORVEL_CLOUD_INTERNAL_PROCESS_THREADS_H
 
@@ -80,13 +82,17 @@ class ExitStop {
 };
 
 // Counts one application call inside the driver. Entered once the process
-// has begun to exit, it never returns: the process ends around it.
+// has begun to exit, it never returns (the process ends around it), except
+// on the thread that is running the exit handlers.
 class DriverCallScope {
  public:
   DriverCallScope() noexcept;
   ~DriverCallScope();
   DriverCallScope(DriverCallScope const&) = delete;
   DriverCallScope& operator=(DriverCallScope const&) = delete;
+
+ private:
+  bool counted_ = true;
 };
 
 class ProcessThreads {
