@@ -20,7 +20,7 @@ struct OwnedThreadState {
   // Serialises joins (the owner's and the exit hook's); guards `thread`.
   std::mutex join_mu;
   std::thread thread;
-  bool detached = false;
+  std::atomic<bool> detached{false};
 };
 
 namespace {
@@ -152,18 +152,21 @@ OwnedThread::~OwnedThread() { join(); }
 void OwnedThread::join() noexcept {
   if (!state_) return;
   auto state = std::move(state_);
-  if (state->thread.get_id() == std::this_thread::get_id()) {
-    // A thread cannot join itself: it ends on its own and is joined by the
-    // next start or by the exit hook.
+  {
     std::lock_guard<std::mutex> lock(state->join_mu);
-    state->detached = true;
-    return;
+    if (state->thread.get_id() == std::this_thread::get_id()) {
+      // A thread cannot join itself: it ends on its own and is joined by
+      // the next start or by the exit hook.
+      state->detached = true;
+      return;
+    }
   }
   JoinState(TheRegistry(), state);
 }
 
 std::thread::id OwnedThread::get_id() const noexcept {
   if (!state_) return {};
+  std::lock_guard<std::mutex> lock(state_->join_mu);
   return state_->thread.get_id();
 }
 
