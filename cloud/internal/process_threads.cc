@@ -20,6 +20,8 @@ struct OwnedThreadState {
   // Serialises joins (the owner's and the exit hook's); guards `thread`.
   std::mutex join_mu;
   std::thread thread;
+  // Set when nobody joins the thread (at its start, or by a join from the
+  // thread itself); the thread then lets itself go when its work ends.
   std::atomic<bool> detached{false};
 };
 
@@ -75,20 +77,6 @@ void JoinState(Registry& r, std::shared_ptr<OwnedThreadState> const& state) {
   Remove(r, state.get());
 }
 
-// Joins the detached threads that have ended.
-void ReapDetached(Registry& r) {
-  std::vector<std::shared_ptr<OwnedThreadState>> ended;
-  {
-    std::lock_guard<std::mutex> lock(r.mu);
-    for (auto const& state : r.threads) {
-      if (!state->detached) continue;
-      std::lock_guard<std::mutex> done_lock(state->mu);
-      if (state->done) ended.push_back(state);
-    }
-  }
-  for (auto const& state : ended) JoinState(r, state);
-}
-
 std::shared_ptr<OwnedThreadState> Launch(std::function<void()> body,
                                          bool detached) {
   auto& r = TheRegistry();
@@ -97,7 +85,6 @@ std::shared_ptr<OwnedThreadState> Launch(std::function<void()> body,
         std::make_error_code(std::errc::operation_canceled),
         "the process is exiting");
   }
-  ReapDetached(r);
   auto state = std::make_shared<OwnedThreadState>();
   state->detached = detached;
   {
@@ -116,15 +103,27 @@ std::shared_ptr<OwnedThreadState> Launch(std::function<void()> body,
     }
     r.changed.notify_all();
   };
+  // A thread nobody joins lets itself go once its work is done. Nothing
+  // else joins it: the exit hook joins only threads that are done, and
+  // `join_mu` is held only while the launcher assigns the thread.
+  auto let_go = [&r](OwnedThreadState& s) {
+    if (!s.detached.load()) return;
+    {
+      std::lock_guard<std::mutex> lock(s.join_mu);
+      s.thread.detach();
+    }
+    Remove(r, &s);
+  };
   try {
     std::lock_guard<std::mutex> lock(state->join_mu);
-    OwnedThreadState* raw = state.get();
-    state->thread = std::thread([raw, finish, body = std::move(body)]() mutable {
-      body();
-      // The body's captures go before the thread counts as done.
-      body = nullptr;
-      finish(*raw);
-    });
+    state->thread = std::thread(
+        [keep = state, finish, let_go, body = std::move(body)]() mutable {
+          body();
+          // The body's captures go before the thread counts as done.
+          body = nullptr;
+          let_go(*keep);
+          finish(*keep);
+        });
   } catch (...) {
     finish(*state);
     Remove(r, state.get());
@@ -155,8 +154,7 @@ void OwnedThread::join() noexcept {
   {
     std::lock_guard<std::mutex> lock(state->join_mu);
     if (state->thread.get_id() == std::this_thread::get_id()) {
-      // A thread cannot join itself: it ends on its own and is joined by
-      // the next start or by the exit hook.
+      // A thread cannot join itself: it lets itself go once it ends.
       state->detached = true;
       return;
     }

@@ -51,7 +51,7 @@ class OwnedThread {
 
   bool joinable() const noexcept { return state_ != nullptr; }
   // Waits for the thread to end. Called on the thread itself, it returns at
-  // once and the thread is joined later by the owner.
+  // once and the thread lets itself go when its work ends.
   void join() noexcept;
   std::thread::id get_id() const noexcept;
 
@@ -100,8 +100,8 @@ class ProcessThreads {
   // Runs `body` on a new owned thread. Throws std::system_error when no
   // thread can be started, and once the process has begun to exit.
   static OwnedThread Start(std::function<void()> body);
-  // As `Start`, for work nobody joins: the thread is joined by the owner
-  // once it has ended (at the next start, or by the exit hook).
+  // As `Start`, for work nobody joins: the thread lets itself go when its
+  // work ends; the exit hook still waits for that work.
   static void StartDetached(std::function<void()> body);
 
   // Whether the process has begun to exit. Loops that may run long check it.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "cloud/internal/call_control.h"
 #include "gmock/gmock.h"
@@ -57,13 +58,16 @@ TEST(ProcessThreadsTest, DestroyingOrReplacingJoins) {
   EXPECT_EQ(runs.load(), 2);
 }
 
-TEST(ProcessThreadsTest, DetachedThreadsAreReapedOnceEnded) {
+TEST(ProcessThreadsTest, DetachedThreadsLetThemselvesGoOnceEnded) {
   auto const before = ProcessThreads::LiveThreadCount();
   Gate ended;
   ProcessThreads::StartDetached([&] { ended.Open(); });
   ended.Wait();
-  // The next start joins the detached thread that ended.
-  ProcessThreads::Start([] {}).join();
+  // The thread lets itself go a moment after it opened the gate.
+  for (int i = 0; i != 1000000 && ProcessThreads::LiveThreadCount() != before;
+       ++i) {
+    std::this_thread::yield();
+  }
   EXPECT_EQ(ProcessThreads::LiveThreadCount(), before);
 }
 
