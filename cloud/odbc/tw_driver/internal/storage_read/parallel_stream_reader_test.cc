@@ -443,7 +443,10 @@ TEST(ParallelDecodeTest, AStreamHoldsAtMostItsBoundOfBlocks) {
   ASSERT_TRUE(next.ok());
   ASSERT_TRUE(next->has_value());
   made.WaitServed(1, 1 + held_read);
-  EXPECT_LE(made.served(1), 1 + held_read);
+  // Stopping joins the receivers: the count they leave is final, so the
+  // bound is checked against what they read, not a moment of their reading.
+  reader.Stop();
+  EXPECT_EQ(made.served(1), 1 + held_read);
 }
 
 TEST(ParallelDecodeTest, ABlockThatDoesNotDecodeEndsTheReadAtItsPlace) {
