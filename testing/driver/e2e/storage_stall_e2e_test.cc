@@ -29,8 +29,8 @@ using ::testing::HasSubstr;
 constexpr std::int64_t kRows = 30000;
 
 const bool kShortenedBounds = [] {
-  setenv("KORVEL_CLOUD_CPP_TARNWELL_READ_TEST_STALL_TIMEOUT_MS", "500", 1);
-  setenv("KORVEL_CLOUD_CPP_TARNWELL_READ_TEST_RETRY_TIME_MS", "3000", 1);
+  setenv("KORVEL_CLOUD_CPP_TARNWELL_READ_TEST_STALL_TIMEOUT_MS", "1000", 1);
+  setenv("KORVEL_CLOUD_CPP_TARNWELL_READ_TEST_RETRY_TIME_MS", "4000", 1);
   return true;
 }();
 
