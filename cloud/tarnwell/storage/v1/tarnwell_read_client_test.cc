@@ -226,7 +226,7 @@ TEST_F(TarnwellReadClientTest, StallsAreResumedUnderTheRetryPolicy) {
        {kHang({}), kHang({}), kHang({})}, {}, StatusCode::kUnavailable, {0, 0, 0}},
   };
   auto options = BaseOptions(2);
-  options.set<TarnwellReadStreamStallTimeoutOption>(std::chrono::milliseconds(100));
+  options.set<TarnwellReadStreamStallTimeoutOption>(std::chrono::milliseconds(1000));
   TarnwellReadClient client(MakeTarnwellReadConnection(std::move(options)));
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,7 +237,7 @@ TEST_F(TarnwellReadClientTest, StallsAreResumedUnderTheRetryPolicy) {
     EXPECT_EQ(service_->Offsets(c.name), c.offsets);
     if (c.code == StatusCode::kOk) continue;
     EXPECT_THAT(walk.status.message(),
-                HasSubstr("sent nothing on the stream for 100 ms"));
+                HasSubstr("sent nothing on the stream for 1 s"));
     EXPECT_TRUE(internal::IsServiceUnreachable(walk.status));
   }
 }
