@@ -811,12 +811,13 @@ void FakeWarehouse::RejectTransactionsWithoutSession(bool reject) {
 }
 
 void FakeWarehouse::SetReadStreamFault(std::int64_t after_rows, int grpc_code,
-                                       bool hang) {
+                                       bool hang, int openings) {
   std::lock_guard<std::mutex> lk(mu_);
   auto& f = knobs_->read_stream_fault;
   f.after_rows = std::max<std::int64_t>(after_rows, 0);
   f.code = static_cast<grpc::StatusCode>(grpc_code);
   f.hang = hang;
+  f.openings = openings;
 }
 
 bool FakeWarehouse::ResultKept(std::string const& project_id,
@@ -1118,8 +1119,9 @@ class FakeWarehouse::ReadTablesView : public testing_util::FakeReadTables {
 
   StreamFault TakeStreamFault() override {
     std::lock_guard<std::mutex> lk(fake_->mu_);
-    auto fault = fake_->knobs_->read_stream_fault;
-    fake_->knobs_->read_stream_fault = StreamFault{};
+    auto& kept = fake_->knobs_->read_stream_fault;
+    auto fault = kept;
+    if (kept.openings > 0 && --kept.openings == 0) kept = StreamFault{};
     return fault;
   }
 
@@ -2517,8 +2519,13 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       }
       if (j.contains("read_stream")) {
         auto const& f = j.at("read_stream");
+        // The openings that take the fault; -1: every one.
+        auto const openings = f.value("count", 1);
+        if (openings == 0 || openings < -1) {
+          return HttpTestResponse::Json(400, R"({"error":"count is -1 or positive"})");
+        }
         if (f.contains("hang_after_rows")) {
-          SetReadStreamFault(f["hang_after_rows"].get<std::int64_t>(), 0, true);
+          SetReadStreamFault(f["hang_after_rows"].get<std::int64_t>(), 0, true, openings);
         } else {
           auto const code = f.value("code", nlohmann::json("UNAVAILABLE"));
           int number = 14;
@@ -2539,7 +2546,8 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
           if (number <= 0 || number > 16) {
             return HttpTestResponse::Json(400, R"({"error":"gRPC code out of range"})");
           }
-          SetReadStreamFault(f.at("fail_after_rows").get<std::int64_t>(), number, false);
+          SetReadStreamFault(f.at("fail_after_rows").get<std::int64_t>(), number, false,
+                             openings);
         }
       }
       if (j.contains("reject_transactions")) {

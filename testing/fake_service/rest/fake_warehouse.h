@@ -213,9 +213,11 @@ class FakeWarehouse {
   // Dry runs from now on describe every result column with `type` (such
   // as "STRING") instead of the type the statement gives; empty: as given.
   void SetDryRunColumnType(std::string type);
-  // The next opened read stream stops after `after_rows` rows: with the
-  // gRPC status `grpc_code`, or (`hang`) waiting until the client cancels.
-  void SetReadStreamFault(std::int64_t after_rows, int grpc_code, bool hang);
+  // The next `openings` opened read streams (every one when negative) stop
+  // after `after_rows` rows: with the gRPC status `grpc_code`, or (`hang`)
+  // waiting until the client cancels.
+  void SetReadStreamFault(std::int64_t after_rows, int grpc_code, bool hang,
+                          int openings = 1);
   // Resets the knobs above; held jobs are released first.
   void ResetKnobs();
 
