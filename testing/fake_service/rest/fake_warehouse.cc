@@ -2401,6 +2401,26 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
     calls_.clear();
     return HttpTestResponse::Json(200, R"({"ok":true})");
   }
+  if (r.method == "POST" && what == "drop_sessions") {
+    // The service loses every session (as when they expire): their open
+    // transactions are discarded, and their ids answer "Session not found".
+    // The sessions stay open under other names for the jobs that read
+    // from them.
+    std::lock_guard<std::mutex> lk(mu_);
+    std::map<std::string, std::unique_ptr<Session>> lost;
+    for (auto& entry : sessions_) {
+      if (absl::StartsWith(entry.first, "lost:")) {
+        lost[entry.first] = std::move(entry.second);
+        continue;
+      }
+      if (sqlite3_get_autocommit(entry.second->db) == 0) {
+        sqlite3_exec(entry.second->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      lost["lost:" + entry.first] = std::move(entry.second);
+    }
+    sessions_ = std::move(lost);
+    return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
   if (r.method == "POST" && what == "release") {
     ReleaseHeldJobs();
     return HttpTestResponse::Json(200, R"({"ok":true})");
