@@ -413,6 +413,17 @@ struct FakeWarehouse::Session {
   ~Session() { sqlite3_close(db); }
 };
 
+namespace {
+
+// The service ends a session's open transaction when one of its statements
+// fails: its changes are rolled back, and the session goes on without one.
+void EndFailedTransaction(sqlite3* session_db) {
+  if (session_db == nullptr || sqlite3_get_autocommit(session_db) != 0) return;
+  sqlite3_exec(session_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
 struct FakeWarehouse::RunSpec {
   std::string project_id;
   std::string sql;
@@ -2109,6 +2120,9 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
   try {
     Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
+    if (recipe.session != nullptr && !recipe.dry_run) {
+      EndFailedTransaction(recipe.session->db);
+    }
     // A failed script stays, with the children it ran.
     if (job.child_count == 0) {
       jobs_.erase(p + "/" + job.job_id);
@@ -2231,6 +2245,9 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   try {
     Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
+    if (recipe.session != nullptr && !recipe.dry_run) {
+      EndFailedTransaction(recipe.session->db);
+    }
     if (job.child_count == 0) {
       jobs_.erase(p + "/" + job.job_id);
       job_order_.pop_back();
