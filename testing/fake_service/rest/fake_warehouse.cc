@@ -413,6 +413,17 @@ struct FakeWarehouse::Session {
   ~Session() { sqlite3_close(db); }
 };
 
+namespace {
+
+// The service ends a session's open transaction when one of its statements
+// fails: its changes are rolled back, and the session goes on without one.
+void EndFailedTransaction(sqlite3* session_db) {
+  if (session_db == nullptr || sqlite3_get_autocommit(session_db) != 0) return;
+  sqlite3_exec(session_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
 struct FakeWarehouse::RunSpec {
   std::string project_id;
   std::string sql;
@@ -2111,6 +2122,9 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
   try {
     Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
+    if (recipe.session != nullptr && !recipe.dry_run) {
+      EndFailedTransaction(recipe.session->db);
+    }
     // A failed script stays, with the children it ran.
     if (job.child_count == 0) {
       jobs_.erase(p + "/" + job.job_id);
@@ -2233,6 +2247,9 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   try {
     Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
+    if (recipe.session != nullptr && !recipe.dry_run) {
+      EndFailedTransaction(recipe.session->db);
+    }
     if (job.child_count == 0) {
       jobs_.erase(p + "/" + job.job_id);
       job_order_.pop_back();
@@ -2401,6 +2418,26 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
     ResetKnobs();
     std::lock_guard<std::mutex> lk(mu_);
     calls_.clear();
+    return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
+  if (r.method == "POST" && what == "drop_sessions") {
+    // The service loses every session (as when they expire): their open
+    // transactions are discarded, and their ids answer "Session not found".
+    // The sessions stay open under other names for the jobs that read
+    // from them.
+    std::lock_guard<std::mutex> lk(mu_);
+    std::map<std::string, std::unique_ptr<Session>> lost;
+    for (auto& entry : sessions_) {
+      if (absl::StartsWith(entry.first, "lost:")) {
+        lost[entry.first] = std::move(entry.second);
+        continue;
+      }
+      if (sqlite3_get_autocommit(entry.second->db) == 0) {
+        sqlite3_exec(entry.second->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      lost["lost:" + entry.first] = std::move(entry.second);
+    }
+    sessions_ = std::move(lost);
     return HttpTestResponse::Json(200, R"({"ok":true})");
   }
   if (r.method == "POST" && what == "release") {
