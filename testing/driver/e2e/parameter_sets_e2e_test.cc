@@ -127,7 +127,7 @@ TEST_F(ParameterSetsE2eTest, IgnoredSetsAreNeitherSentNorCounted) {
               SQL_SUCCESS);
     SQLCHAR sql[] =
         "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
-        "VALUES (?, 1 + 0, '1.00', '2024-01-01')";
+        "VALUES (?, 1 + 0, NUMERIC '1.00', '2024-01-01')";
     SQLRETURN rc;
     if (c.prepared) {
       ASSERT_EQ(SQLPrepare(statement_, sql, SQL_NTS), SQL_SUCCESS);

@@ -408,7 +408,7 @@ TEST(TarnwellFakeProgram, KeepsItsDataFile) {
     auto line = fake.ReadLine();
     ASSERT_TRUE(line.is_object());
     auto r = HttpsQuery(line.value("https", ""), line.value("ca", ""),
-                        "INSERT INTO `shop.orders` VALUES (103, 3, '1.00', NULL)");
+                        "INSERT INTO `shop.orders` VALUES (103, 3, NUMERIC '1.00', NULL)");
     EXPECT_EQ(r.status, 200) << r.body;
     fake.CloseStdin();
     EXPECT_EQ(fake.Wait(), 0);
