@@ -23,6 +23,10 @@
  * the first minute with the rest:
  *
  *   rss_after_1min_mib= rss_min_mib= rss_max_mib= spread_pct=
+ *   slope_mib_per_min=
+ *
+ * (the range of the samples from the first minute on, relative to the one
+ * at the first minute, and the least-squares growth over them).
  *
  *   odbc_soak_bench [--threads N] [--seconds S] [--interval S] [--rows N]
  *                   [--page-rows N] [--fake PATH] [--driver PATH]
@@ -372,14 +376,26 @@ int main(int argc, char** argv) {
   if (first < sampled) {
     long low = samples[first];
     long high = samples[first];
+    /* The least-squares slope tells growth from the pages in flight,
+     * which move single samples up and down. */
+    double st = 0, sr = 0, stt = 0, str = 0;
+    const int n = sampled - first;
     for (int i = first; i < sampled; ++i) {
       if (samples[i] < low) low = samples[i];
       if (samples[i] > high) high = samples[i];
+      const double t = times[i] / 60.0;
+      const double r = samples[i] / 1024.0;
+      st += t;
+      sr += r;
+      stt += t * t;
+      str += t * r;
     }
+    const double spread = n * stt - st * st;
     printf("rss_after_1min_mib=%.1f rss_min_mib=%.1f rss_max_mib=%.1f "
-           "spread_pct=%.1f\n",
+           "spread_pct=%.1f slope_mib_per_min=%.2f\n",
            samples[first] / 1024.0, low / 1024.0, high / 1024.0,
-           100.0 * (double)(high - low) / (double)samples[first]);
+           100.0 * (double)(high - low) / (double)samples[first],
+           n > 1 && spread > 0 ? (n * str - st * sr) / spread : 0.0);
   }
   if (atomic_load(&g_statements) == 0 || atomic_load(&g_errors) != 0) {
     status = 1;
