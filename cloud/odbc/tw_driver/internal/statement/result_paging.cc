@@ -108,8 +108,9 @@ bool StartRowRanges(StatementHandle* statement, const PageReadContext& context,
   std::string job_id = context.job_id;
   statement->row_ranges = std::make_unique<RowRangeReader>(
       [context](std::uint64_t start, std::uint64_t count,
-                const std::function<bool()>& stop) {
-        return FetchRowRangeOfQueryResults(context, start, count, stop);
+                const std::function<bool()>& stop,
+                const RowRangeReader::ParseGate& gate) {
+        return FetchRowRangeOfQueryResults(context, start, count, stop, gate);
       },
       std::move(job_id), max_rows, plan);
   statement->SetPrefetchStop(statement->row_ranges->stop());
@@ -205,7 +206,8 @@ namespace {
 StatusRecordOr<tw::GetQueryResults> ReadResultsAnswer(
     const PageReadContext& context, const tw::GetQueryResultsRequest& request,
     const std::function<bool()>& cancelled,
-    const std::function<void(const std::string&)>& token_seen) {
+    const std::function<void(const std::string&)>& token_seen,
+    const tw::ResultsParseGateOption::Type& parse_gate = nullptr) {
   internal::ExponentialBackoffPolicy backoff(kPagePollInitialDelay,
                                              kPagePollMaximumDelay, 2.0);
   auto clock = context.client->clock();
@@ -226,6 +228,7 @@ StatusRecordOr<tw::GetQueryResults> ReadResultsAnswer(
     }
     Options options;
     if (token_seen) options.set<tw::PageTokenSeenOption>(token_seen);
+    if (parse_gate) options.set<tw::ResultsParseGateOption>(parse_gate);
     auto page = context.client->QueryResults(request, std::move(options));
     if (!page.ok()) {
       TW_LOG(ERROR) << "FetchNextPageOfQueryResults::QueryResults failed: "
@@ -282,7 +285,8 @@ StatusRecordOr<tw::GetQueryResults> FetchNextPageOfQueryResults(
 
 StatusRecordOr<tw::GetQueryResults> FetchRowRangeOfQueryResults(
     const PageReadContext& context, std::uint64_t start_index,
-    std::uint64_t max_results, const std::function<bool()>& cancelled) {
+    std::uint64_t max_results, const std::function<bool()>& cancelled,
+    const tw::ResultsParseGateOption::Type& parse_gate) {
   if (!context.client) return NoClient();
   tw::GetQueryResultsRequest request = ResultsRequest(context);
   request.start_index = start_index;
@@ -291,7 +295,7 @@ StatusRecordOr<tw::GetQueryResults> FetchRowRangeOfQueryResults(
   TW_LOG(INFO) << "FetchNextPageOfQueryResults:: Request: job " << request.job_id
                << ", rows from " << start_index << ", at most "
                << request.max_results;
-  return ReadResultsAnswer(context, request, cancelled, nullptr);
+  return ReadResultsAnswer(context, request, cancelled, nullptr, parse_gate);
 }
 
 StatusRecordOr<ResultSet> ProcessPostQueryResults(

@@ -53,8 +53,6 @@ struct RowRangeReader::State {
   std::size_t bytes_ahead = kRangeBytesAhead;
   // Rows in flight and read but not taken, for the bound.
   std::uint64_t rows_ahead = 0;
-  // Answers read and waiting may be at most one per request.
-  std::size_t threads = 1;
   // Read and waiting for `Take`, by their first row, with their row count.
   std::map<std::uint64_t, std::pair<std::uint64_t, PrefetchedPage>> read;
   // The row `Take` hands out next.
@@ -64,6 +62,23 @@ struct RowRangeReader::State {
   std::uint64_t failed_at = 0;
   bool failed = false;
   bool stopped = false;
+  // Answers being parsed or built now.
+  std::size_t parsing = 0;
+
+  // Runs `work` once fewer than `kParsesAtOnce` run (at once when stopped).
+  void Gated(const std::function<void()>& work) {
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      changed.wait(lock, [this] { return stopped || parsing < kParsesAtOnce; });
+      ++parsing;
+    }
+    work();
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      --parsing;
+    }
+    changed.notify_all();
+  }
 
   std::uint64_t limit() const { return failed ? failed_at : end_row; }
 
@@ -82,10 +97,14 @@ struct RowRangeReader::State {
     } else {
       return std::nullopt;
     }
-    // Each row ahead holds its answer's bytes and its table's.
+    // Each row ahead holds its answer's bytes and its table's. The rest of
+    // a short answer that comes before every answer waiting is asked for
+    // whatever the bound: nothing waiting can be taken before it.
     const std::uint64_t bound_rows = bytes_ahead / (2 * row_bytes);
-    if (rows_ahead != 0 &&
-        (rows_ahead + count > bound_rows || read.size() >= threads)) {
+    const bool blocks_taking =
+        from_again && (read.empty() || read.begin()->first > start);
+    if (rows_ahead != 0 && !blocks_taking &&
+        (rows_ahead + count > bound_rows || read.size() >= kAnswersWaiting)) {
       return std::nullopt;
     }
     if (from_again) {
@@ -116,7 +135,6 @@ RowRangeReader::RowRangeReader(Reader reader, std::string job_id,
   state.row_bytes = std::max<std::size_t>(plan.row_bytes, 1);
   state.bytes_ahead = plan.bytes_ahead;
   const std::size_t threads = std::max<std::size_t>(plan.threads, 1);
-  state.threads = threads;
   state.range_rows = RangeRowsFor(state.row_bytes, threads, plan.bytes_ahead);
   // Stops the reads where they wait; never blocks.
   exit_stop_ = internal::ExitStop([state = state_, stop = stop_] {
@@ -224,12 +242,15 @@ void RowRangeReader::Work() {
       std::lock_guard<std::mutex> lock(state.mu);
       return state.stopped;
     };
+    const ParseGate gate = [&state](const std::function<void()>& parse) {
+      state.Gated(parse);
+    };
     auto answer = [&] {
       odbc_tarnwell_client_interface::CallBoundScope bounded(
           odbc_tarnwell_client_interface::MakeCallBound(
               odbc_tarnwell_client_interface::BoundKind::kQuery,
               timeout_seconds_, stop_));
-      return reader_(start, asked, stop);
+      return reader_(start, asked, stop, gate);
     }();
     PrefetchedPage built;
     std::uint64_t got = 0;
@@ -251,14 +272,18 @@ void RowRangeReader::Work() {
                          " or more rows; reading stopped"));
         TW_LOG(ERROR) << "RowRangeReader:: " << built.failure.message;
       } else {
-        auto rows = builder_(page);
-        if (!rows.ok()) {
-          built.failure = rows.record_or_success();
-        } else {
-          built.result_set = *std::move(rows);
-          page.rows = tw::RowTable();
-          built.page = std::move(page);
-        }
+        state.Gated([&] {
+          auto rows = builder_(page);
+          if (!rows.ok()) {
+            built.failure = rows.record_or_success();
+          } else {
+            built.result_set = *std::move(rows);
+          }
+        });
+        // The raw rows' memory serves the pages read next.
+        tw::RecycleRowTable(std::move(page.rows));
+        page.rows = tw::RowTable();
+        if (built.failure.IsEmpty()) built.page = std::move(page);
       }
     }
     // The raw rows are freed here, outside the lock.

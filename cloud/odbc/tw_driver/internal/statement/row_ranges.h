@@ -8,7 +8,7 @@
 //
 // What is asked for and not yet taken (the ranges in flight, and the
 // answers built and waiting) is bounded in bytes, estimated from the size
-// of the rows seen (`bytes_ahead`), and to one answer waiting per request;
+// of the rows seen (`bytes_ahead`), and to `kAnswersWaiting` answers;
 // a range is asked for only when it fits beside them, or when nothing is
 // ahead at all. The size of a range comes
 // from the same estimate. The service bounds an answer by its size: an
@@ -47,6 +47,7 @@
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_response.h"
+#include "cloud/tarnwell/v2/minimal/internal/results_parse_gate.h"
 
 namespace korvel {
 namespace cloud {
@@ -59,6 +60,13 @@ inline constexpr std::size_t kRangeBytesAhead = std::size_t{32} << 20;
 // away is asked a few hundred times for a million rows, small enough that
 // the answers parsed at once stay a small part of the bound.
 inline constexpr std::size_t kRangeAnswerBytes = std::size_t{640} << 10;
+// Answers parsed (and turned into result sets) at once: parsing takes
+// several times an answer's memory, waiting for an answer none, so the
+// requests in flight hide the service's latency while only these parse.
+inline constexpr std::size_t kParsesAtOnce = 2;
+// Answers read and not yet taken: enough to cover the unevenness of the
+// service's answers; the requests in flight hide its latency.
+inline constexpr std::size_t kAnswersWaiting = 4;
 // The most rows one range asks for (`maxResults` is a 32-bit count).
 inline constexpr std::uint64_t kMaxRangeRows = 1000000;
 
@@ -74,12 +82,14 @@ std::size_t EstimatedRowBytes(const ResultSet& result, std::size_t fallback);
 
 class RowRangeReader {
  public:
+  // Runs the parse of an answer when the reader lets it.
+  using ParseGate = tarnwell_v2_minimal_internal::ResultsParseGateOption::Type;
   // Reads `count` rows from row `start`; `stop` says when to give up
-  // polling.
+  // polling; `gate` runs the parse of the answer.
   using Reader = std::function<odbc_internal::StatusRecordOr<
       tarnwell_v2_minimal_internal::GetQueryResults>(
       std::uint64_t start, std::uint64_t count,
-      const std::function<bool()>& stop)>;
+      const std::function<bool()>& stop, const ParseGate& gate)>;
   using Builder = PagePrefetch::Builder;
 
   struct Plan {

@@ -105,7 +105,7 @@ TEST_P(RowRangeOrderTest, EveryRowOnceInOrder) {
   std::condition_variable changed;
   std::set<std::uint64_t> in_flight;
   auto reader = [&](std::uint64_t start, std::uint64_t count,
-                    const std::function<bool()>&) {
+                    const std::function<bool()>&, const RowRangeReader::ParseGate&) {
     const std::uint64_t answered = std::min(count, c.answer_cap);
     asks.Add(start, answered);
     if (c.reversed) {
@@ -140,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"ShortAnswers", 3, 1001, 17, 4, false},
         OrderCase{"ShortAnswersOutOfOrder", 3, 1001, 17, 4, true},
         OrderCase{"OutOfOrder", 0, 777, 1000, 8, true},
-        OrderCase{"OneRowAnswers", 5, 60, 1, 3, true}),
+        OrderCase{"OneRowAnswers", 5, 60, 1, 3, true},
+        // More answers waiting than the bound lets wait, and the rest of
+        // the short answer before them still to ask for.
+        OrderCase{"ManyShortAnswersOutOfOrder", 0, 3000, 17, 8, true}),
     [](const ::testing::TestParamInfo<OrderCase>& info) {
       return info.param.name;
     });
@@ -155,7 +158,7 @@ TEST(RowRangeReaderTest, WhatIsAheadStaysWithinTheBound) {
   std::atomic<int> overruns{0};
   std::atomic<std::uint64_t> largest{0};
   auto reader = [&](std::uint64_t start, std::uint64_t count,
-                    const std::function<bool()>&) {
+                    const std::function<bool()>&, const RowRangeReader::ParseGate&) {
     largest = std::max<std::uint64_t>(largest, count);
     if (start + count > taken + kBoundRows + count) ++overruns;
     return odbc_internal::StatusRecordOr<tw::GetQueryResults>(
@@ -186,7 +189,7 @@ TEST(RowRangeReaderTest, AFailedRangeEndsTheRowsAfterTheRowsBeforeIt) {
   for (const std::uint64_t failing : {0u, 150u, 450u}) {
     SCOPED_TRACE(failing);
     auto reader = [&](std::uint64_t start, std::uint64_t count,
-                      const std::function<bool()>&)
+                      const std::function<bool()>&, const RowRangeReader::ParseGate&)
         -> odbc_internal::StatusRecordOr<tw::GetQueryResults> {
       if (start == failing) {
         return odbc_internal::StatusRecord("42000", "[Tarnwell] refused");
@@ -210,7 +213,7 @@ TEST(RowRangeReaderTest, AFailedRangeEndsTheRowsAfterTheRowsBeforeIt) {
 // instead of asking again for ever.
 TEST(RowRangeReaderTest, AnEmptyAnswerInsideTheTotalFails) {
   auto reader = [](std::uint64_t start, std::uint64_t count,
-                   const std::function<bool()>&) {
+                   const std::function<bool()>&, const RowRangeReader::ParseGate&) {
     return odbc_internal::StatusRecordOr<tw::GetQueryResults>(
         Rows(start, start >= 100 ? 0 : count));
   };
@@ -234,7 +237,7 @@ TEST(RowRangeReaderTest, DestroyingStopsReadsThatWait) {
   int waiting = 0;
   std::atomic<int> stopped{0};
   auto reader = [&](std::uint64_t start, std::uint64_t count,
-                    const std::function<bool()>&)
+                    const std::function<bool()>&, const RowRangeReader::ParseGate&)
       -> odbc_internal::StatusRecordOr<tw::GetQueryResults> {
     const auto bound = odbc_tarnwell_client_interface::CurrentCallBound();
     {
@@ -269,7 +272,7 @@ TEST(RowRangeReaderTest, TheStopControlEndsEveryRead) {
   std::condition_variable changed;
   int waiting = 0;
   auto reader = [&](std::uint64_t start, std::uint64_t count,
-                    const std::function<bool()>&)
+                    const std::function<bool()>&, const RowRangeReader::ParseGate&)
       -> odbc_internal::StatusRecordOr<tw::GetQueryResults> {
     const auto bound = odbc_tarnwell_client_interface::CurrentCallBound();
     {
