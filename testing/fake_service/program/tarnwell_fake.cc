@@ -37,7 +37,9 @@
 //        "read_stream": {"fail_after_rows": N, "code": C} or
 //                       {"hang_after_rows": N}}   (the next read stream)
 //        ("endpoint": "*" with "delay_ms": N delays every REST answer, the
-//        token endpoint's included)
+//        token endpoint's included; "fail" with "row": N fails only the
+//        jobs.getQueryResults calls reading a row range that holds row N; a results
+//        page holds at most "page_size" rows, whatever "maxResults" asks)
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
 //   GET /_fake/requests (each call's endpoint, target, status, query text,
 //   the session it asked for; the storage read calls as

@@ -194,6 +194,33 @@ std::int64_t PageStart(std::map<std::string, std::string> const& q) {
   return std::max<std::int64_t>(0, QueryInt(q, "startIndex", 0));
 }
 
+// Whether a call with `query` is one a range failure applies to: every
+// call without a row set, else the calls whose rows (a "startIndex"
+// without a "pageToken", and as many rows as the page holds) include it.
+bool ReadsFailingRange(std::optional<std::int64_t> const& failing_row,
+                       std::string const& query, std::int64_t page_size) {
+  if (!failing_row) return true;
+  auto const q = ParseQuery(query);
+  auto const token = q.find("pageToken");
+  if (token != q.end() && !token->second.empty()) return false;
+  auto const start = q.find("startIndex");
+  std::int64_t first = 0;
+  if (start == q.end() || !absl::SimpleAtoi(start->second, &first)) return false;
+  std::int64_t asked = 0;
+  auto const max = q.find("maxResults");
+  if (max != q.end() && !absl::SimpleAtoi(max->second, &asked)) return false;
+  auto const rows = asked > 0 ? std::min(asked, page_size) : page_size;
+  return first <= *failing_row && *failing_row < first + rows;
+}
+
+// The rows a results page holds at most: what "maxResults" asks, within
+// the page size, as the service bounds its answers whatever a call asks.
+std::int64_t PageRowsAsked(std::map<std::string, std::string> const& q,
+                           std::int64_t page_size) {
+  auto const asked = QueryInt(q, "maxResults", 0);
+  return asked > 0 ? std::min(asked, page_size) : page_size;
+}
+
 std::string TextMember(nlohmann::json const& j, char const* key) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_string()) return {};
@@ -516,6 +543,8 @@ struct FakeWarehouse::Knobs {
     int fail_count = 0;
     int fail_status = 0;
     std::string fail_message;
+    // Set: only calls reading a range that holds this row fail.
+    std::optional<std::int64_t> fail_row;
     std::chrono::milliseconds delay{0};
     int malformed_count = 0;
     MalformedBody malformed_kind = MalformedBody::kNotJson;
@@ -680,6 +709,14 @@ void FakeWarehouse::FailNext(std::string const& endpoint, int count, int status,
   k.fail_count = count;
   k.fail_status = status;
   k.fail_message = std::move(message);
+  k.fail_row.reset();
+}
+
+void FakeWarehouse::FailRange(std::string const& endpoint, int count, int status,
+                              std::int64_t row) {
+  FailNext(endpoint, count, status);
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->endpoints[endpoint].fail_row = row;
 }
 
 void FakeWarehouse::FailNextAfterRunning(std::string const& endpoint, int count,
@@ -1328,7 +1365,8 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
         throw ServiceError(401, "unauthorized",
                            "Request had invalid authentication credentials.");
       }
-      if (knob->fail_count > 0) {
+      if (knob->fail_count > 0 &&
+          ReadsFailingRange(knob->fail_row, r.query, knobs_->page_size)) {
         --knob->fail_count;
         std::string reason;
         auto message = DefaultFailure(knob->fail_status, reason);
@@ -2282,7 +2320,9 @@ FakeWarehouse::Answer FakeWarehouse::GetQueryResults(
     return {200, header.dump()};
   }
   header["jobComplete"] = true;
-  return {200, ResultsPage(job, header, q, 0, kJobsGetQueryResults)};
+  auto bounded = q;
+  bounded["maxResults"] = std::to_string(PageRowsAsked(q, knobs_->page_size));
+  return {200, ResultsPage(job, header, bounded, 0, kJobsGetQueryResults)};
 }
 
 FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
@@ -2605,8 +2645,13 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
         if (f.value("after_running", false)) {
           FailNextAfterRunning(endpoint, f.value("count", 1), f.value("status", 503));
         } else {
-          FailNext(endpoint, f.value("count", 1), f.value("status", 503),
-                   f.value("message", std::string()));
+          if (f.contains("row")) {
+            FailRange(endpoint, f.value("count", 1), f.value("status", 503),
+                      f["row"].get<std::int64_t>());
+          } else {
+            FailNext(endpoint, f.value("count", 1), f.value("status", 503),
+                     f.value("message", std::string()));
+          }
         }
       }
       if (j.contains("truncate")) {

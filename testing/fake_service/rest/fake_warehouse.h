@@ -179,6 +179,10 @@ class FakeWarehouse {
   // Knobs, per endpoint name. A later call replaces the earlier setting.
   void FailNext(std::string const& endpoint, int count, int status,
                 std::string message = {});
+  // As `FailNext`, for the calls that read a row range holding `row`
+  // only (a "startIndex" without a "pageToken").
+  void FailRange(std::string const& endpoint, int count, int status,
+                 std::int64_t row);
   // The next `count` calls run (a query's statement executes, its
   // requestId is recorded) and then answer `status`.
   void FailNextAfterRunning(std::string const& endpoint, int count, int status);

@@ -8,6 +8,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/statement_attributes.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
+#include "cloud/odbc/tw_driver/internal/statement/row_ranges.h"
 
 namespace korvel {
 namespace cloud {
