@@ -209,8 +209,9 @@ bool ReadsFailingRange(std::optional<std::int64_t> const& failing_row,
   std::int64_t asked = 0;
   auto const max = q.find("maxResults");
   if (max != q.end() && !absl::SimpleAtoi(max->second, &asked)) return false;
-  auto const rows = asked > 0 ? std::min(asked, page_size) : page_size;
-  return first <= *failing_row && *failing_row < first + rows;
+  auto const rows = static_cast<std::int64_t>(std::min<std::size_t>(
+      PageRows(asked, page_size), std::numeric_limits<std::int64_t>::max()));
+  return first <= *failing_row && *failing_row - first < rows;
 }
 
 // The rows a results page holds at most: what "maxResults" asks, within
@@ -218,6 +219,7 @@ bool ReadsFailingRange(std::optional<std::int64_t> const& failing_row,
 std::int64_t PageRowsAsked(std::map<std::string, std::string> const& q,
                            std::int64_t page_size) {
   auto const asked = QueryInt(q, "maxResults", 0);
+  if (page_size <= 0) return asked;
   return asked > 0 ? std::min(asked, page_size) : page_size;
 }
 
