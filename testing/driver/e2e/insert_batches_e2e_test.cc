@@ -91,17 +91,20 @@ std::vector<Record> Records(SQLHSTMT statement) {
 
 // The four columns of `shop.orders` for `n` sets, bound column-wise:
 // order ids from `first_id` (the sets of `null_ids` with a NULL id, which
-// the table refuses), customer 1, amount 1.25, 2024-05-01.
+// the table refuses), customer 1, amount 1.25 (the sets of `bad_amounts`
+// "x", which the driver cannot convert), 2024-05-01.
 class OrderArrays {
  public:
   OrderArrays(std::size_t n, SQLBIGINT first_id,
-              const std::set<std::size_t>& null_ids = {})
+              const std::set<std::size_t>& null_ids = {},
+              const std::set<std::size_t>& bad_amounts = {})
       : ids_(n), id_indicators_(n, 0), customers_(n, 1), amounts_(n),
         amount_lengths_(n, SQL_NTS), days_(n), statuses_(n, 99) {
     for (std::size_t i = 0; i < n; ++i) {
       ids_[i] = first_id + static_cast<SQLBIGINT>(i);
       if (null_ids.count(i) != 0) id_indicators_[i] = SQL_NULL_DATA;
-      std::snprintf(amounts_[i].text, sizeof amounts_[i].text, "1.25");
+      std::snprintf(amounts_[i].text, sizeof amounts_[i].text, "%s",
+                    bad_amounts.count(i) != 0 ? "x" : "1.25");
       days_[i] = SQL_DATE_STRUCT{2024, 5, 1};
     }
   }
@@ -184,47 +187,58 @@ class InsertBatchesE2eTest : public ConnectedStatementTest<> {
 // refused batch goes again in halves, and halves of those, down to the
 // refused sets: every other set is stored, each refused set reads
 // SQL_PARAM_ERROR with a record naming its row, and the third batch goes
-// as well. The requests: the three batches and the halves sent.
+// as well. The requests: the three batches and the halves sent. A value
+// the driver cannot convert fails its set alone.
 TEST_F(InsertBatchesE2eTest, OnlyTheRefusedSetsOfABatchFail) {
   struct Case {
     const char* name;
+    // Sets the table refuses, and sets the driver cannot convert.
     std::set<std::size_t> refused;
+    std::set<std::size_t> unconvertible;
     std::size_t requests;
   };
   const Case cases[] = {
-      {"the first set of a batch", {2500}, 25},
-      {"a set in the middle of a batch", {3750}, 24},
-      {"the last set of a batch", {4999}, 16},
-      {"two sets of one batch", {2600, 4000}, 38},
+      {"the first set of a batch", {2500}, {}, 25},
+      {"a set in the middle of a batch", {3750}, {}, 24},
+      {"the last set of a batch", {4999}, {}, 16},
+      {"two sets of one batch", {2600, 4000}, {}, 38},
+      // Fails alone, unsent: the batches go as they are, less that set.
+      {"a value that cannot be converted", {}, {5499}, 3},
   };
   const std::size_t n = 6000;
   long first = 1000000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     first += 10000;
-    OrderArrays orders(n, first, c.refused);
+    OrderArrays orders(n, first, c.refused, c.unconvertible);
     orders.Bind(statement_);
+    std::set<std::size_t> failed = c.refused;
+    failed.insert(c.unconvertible.begin(), c.unconvertible.end());
     ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
     EXPECT_EQ(ExecDirect(statement_, kInsertOrders), SQL_SUCCESS_WITH_INFO);
 
     const std::vector<SQLUSMALLINT>& statuses = orders.statuses();
     for (std::size_t i = 0; i < n; ++i) {
-      ASSERT_EQ(statuses[i], c.refused.count(i) != 0 ? SQL_PARAM_ERROR
-                                                     : SQL_PARAM_SUCCESS)
+      ASSERT_EQ(statuses[i], failed.count(i) != 0 ? SQL_PARAM_ERROR
+                                                  : SQL_PARAM_SUCCESS)
           << "set " << i;
     }
     EXPECT_EQ(orders.processed(), n);
     const std::vector<Record> records = Records(statement_);
-    ASSERT_EQ(records.size(), c.refused.size() + 1);
+    ASSERT_EQ(records.size(), failed.size() + 1);
     std::size_t k = 0;
-    for (std::size_t set : c.refused) {
-      EXPECT_EQ(records[k].state, "42000");
-      EXPECT_THAT(records[k].message, HasSubstr("[Tarnwell]"));
+    for (std::size_t set : failed) {
+      if (c.refused.count(set) != 0) {
+        EXPECT_EQ(records[k].state, "42000");
+        EXPECT_THAT(records[k].message, HasSubstr("[Tarnwell]"));
+      } else {
+        EXPECT_EQ(records[k].state, "22018");
+      }
       EXPECT_EQ(records[k].row, static_cast<SQLLEN>(set + 1));
       ++k;
     }
     EXPECT_EQ(records.back().state, "01S01");
-    const auto stored = static_cast<long>(n - c.refused.size());
+    const auto stored = static_cast<long>(n - failed.size());
     SQLLEN rows = -7;
     ASSERT_EQ(SQLRowCount(statement_, &rows), SQL_SUCCESS);
     EXPECT_EQ(rows, stored);
