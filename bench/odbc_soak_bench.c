@@ -29,7 +29,10 @@
  * at the first minute, and the least-squares growth over them).
  *
  *   odbc_soak_bench [--threads N] [--seconds S] [--interval S] [--rows N]
- *                   [--page-rows N] [--fake PATH] [--driver PATH]
+ *                   [--page-rows N] [--keys "KEY=VALUE;..."] [--fake PATH]
+ *                   [--driver PATH]
+ *
+ * --keys adds connection-string keys (MaxThreads=2;, LogLevel=3;...).
  *
  * Defaults: 16 threads, 660 s (one minute to settle and ten to watch),
  * 30 s, 20,000 rows, 1,000 rows a page. Exits 1 when no statement ran or a
@@ -279,7 +282,8 @@ static long Sample(double elapsed) {
 static int Usage(void) {
   fprintf(stderr,
           "usage: %s [--threads N] [--seconds S] [--interval S] [--rows N] "
-          "[--page-rows N] [--fake PATH] [--driver PATH]\n",
+          "[--page-rows N] [--keys \"KEY=VALUE;...\"] [--fake PATH] "
+          "[--driver PATH]\n",
           kProgram);
   return 2;
 }
@@ -292,6 +296,7 @@ int main(int argc, char** argv) {
   long page_rows = 1000;
   const char* fake = TW_FAKE_PROGRAM;
   const char* driver = TW_DRIVER_LIBRARY;
+  const char* keys = "";
   for (int i = 1; i < argc; i += 2) {
     if (i + 1 >= argc) return Usage();
     const char* value = argv[i + 1];
@@ -305,6 +310,8 @@ int main(int argc, char** argv) {
       rows = atol(value);
     } else if (strcmp(argv[i], "--page-rows") == 0) {
       page_rows = atol(value);
+    } else if (strcmp(argv[i], "--keys") == 0) {
+      keys = value;
     } else if (strcmp(argv[i], "--fake") == 0) {
       fake = value;
     } else if (strcmp(argv[i], "--driver") == 0) {
@@ -324,8 +331,8 @@ int main(int argc, char** argv) {
   snprintf(g_connection, sizeof g_connection,
            "Driver=%s;OAuthMechanism=0;KeyFilePath=%s;"
            "PrivateEndpointLinkUris=TARNWELL=%s;TrustedCerts=%s;"
-           "Catalog=demo-project;RowsFetchedPerBlock=%ld;",
-           driver, child.key, child.https, child.ca, page_rows);
+           "Catalog=demo-project;RowsFetchedPerBlock=%ld;%s",
+           driver, child.key, child.https, child.ca, page_rows, keys);
 
   SQLHENV env = SQL_NULL_HENV;
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
