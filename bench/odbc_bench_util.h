@@ -81,6 +81,13 @@ static inline double CpuSeconds(void) {
          (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6;
 }
 
+/* Page faults of the process so far (minor and major). */
+static inline long PageFaults(void) {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 static inline long PeakRssKib(void) {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);

@@ -6,15 +6,17 @@
  *                      --mode fetch [--limit N]
  *     the bench table bound column-wise in arrays of 1,000 rows:
  *     rows= checksum= execute_s= first_fetch_s= fetch_rows_per_s=
- *     e2e_rows_per_s= cpu_us_per_row= peak_rss_kib=
+ *     e2e_rows_per_s= cpu_us_per_row= peak_rss_kib= page_faults=
  *     (checksum: of every cell fetched, order-independent; the same rows
  *     give the same checksum whatever library fetched them)
  *   ... --mode connect [--count N]
  *     N connects and disconnects on fresh connection handles:
- *     connect_ms=a,b,c,...
+ *     connect_ms=a,b,c,... connect_cpu_ms=a,b,c,...
  *   ... --mode first_row [--count N]
  *     N executions of a one-row SELECT, each followed by its fetch:
- *     execute_ms=a,b,c,...
+ *     execute_ms=a,b,c,... (the SQLExecDirect) and
+ *     statement_cpu_ms=a,b,c,... (the client CPU of the execution and
+ *     its fetch)
  */
 #include <sql.h>
 #include <sqlext.h>
@@ -49,15 +51,23 @@ static void Disconnect(SQLHDBC dbc) {
 }
 
 static int MeasureConnects(const struct Settings* settings, SQLHENV env) {
+  char cpu_text[64 * 1024] = "";
+  size_t used = 0;
   printf("connect_ms=");
   for (int i = 0; i < settings->count; ++i) {
     SQLHDBC dbc = SQL_NULL_HDBC;
+    const double cpu_start = CpuSeconds();
     const double start = Seconds();
     if (Connect(settings, env, &dbc) != 0) return 1;
     Disconnect(dbc);
     printf("%s%.3f", i == 0 ? "" : ",", (Seconds() - start) * 1e3);
+    if (used < sizeof cpu_text - 32) {
+      used += (size_t)snprintf(cpu_text + used, sizeof cpu_text - used, "%s%.3f",
+                               i == 0 ? "" : ",",
+                               (CpuSeconds() - cpu_start) * 1e3);
+    }
   }
-  printf("\n");
+  printf(" connect_cpu_ms=%s\n", cpu_text);
   return 0;
 }
 
@@ -67,10 +77,13 @@ static int MeasureFirstRows(const struct Settings* settings, SQLHENV env) {
   char query[256];
   snprintf(query, sizeof query, "%s LIMIT 1", kBenchTable);
   int status = 0;
+  char cpu_text[64 * 1024] = "";
+  size_t used = 0;
   printf("execute_ms=");
   for (int i = 0; i < settings->count && status == 0; ++i) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    const double cpu_start = CpuSeconds();
     const double start = Seconds();
     if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)query, SQL_NTS))) {
       ReportFailure(kProgram, SQL_HANDLE_STMT, stmt, "SQLExecDirect");
@@ -82,10 +95,15 @@ static int MeasureFirstRows(const struct Settings* settings, SQLHENV env) {
         status = 1;
       }
       printf("%s%.3f", i == 0 ? "" : ",", (executed - start) * 1e3);
+      if (used < sizeof cpu_text - 32) {
+        used += (size_t)snprintf(cpu_text + used, sizeof cpu_text - used,
+                                 "%s%.3f", i == 0 ? "" : ",",
+                                 (CpuSeconds() - cpu_start) * 1e3);
+      }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   }
-  printf("\n");
+  printf(" statement_cpu_ms=%s\n", cpu_text);
   Disconnect(dbc);
   return status;
 }
@@ -131,11 +149,11 @@ static int MeasureFetch(const struct Settings* settings, SQLHENV env) {
   printf(
       "rows=%lld checksum=%016llx execute_s=%.4f first_fetch_s=%.4f "
       "fetch_rows_per_s=%.0f e2e_rows_per_s=%.0f cpu_us_per_row=%.3f "
-      "peak_rss_kib=%ld\n",
+      "peak_rss_kib=%ld page_faults=%ld\n",
       rows, checksum, executed - start, first_fetch,
       end > executed ? (double)rows / (end - executed) : 0.0,
       end > start ? (double)rows / (end - start) : 0.0,
-      rows > 0 ? cpu * 1e6 / (double)rows : 0.0, PeakRssKib());
+      rows > 0 ? cpu * 1e6 / (double)rows : 0.0, PeakRssKib(), PageFaults());
   status = rows > 0 ? 0 : 1;
 done:
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);

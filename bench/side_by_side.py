@@ -11,8 +11,10 @@ libraries over the runs (A B, then B A, ...) so drift of the machine falls on
 both alike. Each run measures, per library:
   - the 1M-row fetch (column-wise arrays of 1,000 rows): rows/s after
     SQLExecDirect returns, rows/s end to end, client CPU per row, peak RSS,
-    SQLExecDirect time and the first SQLFetch after it;
-  - connect + disconnect, `--connects` times (the median is the figure);
+    page faults, SQLExecDirect time and the first SQLFetch after it;
+  - connect + disconnect, `--connects` times (the median of the warm ones
+    after the first is the figure, with its client CPU; the first connect
+    of the process is a figure of its own);
   - SQLExecDirect of a one-row SELECT (median of 10);
   - pyodbc fetchmany(10000) over the 1M rows (with /usr/bin/python3).
 With --delays, every REST answer of the fake (the token endpoint's
@@ -20,7 +22,7 @@ included) waits that many milliseconds (its "*" delay knob), and the fetch
 and statement figures are taken at each delay, named "<figure>@<N>ms"; the
 connect figures are taken at the first delay only. The statement figures
 also give the first execution on the fresh connection and the median of
-the warm ones after it.
+the warm ones after it, and the client CPU of each (execution and fetch).
 Every fetch reports its row count and a checksum of the cells (the C
 program's and the pyodbc step's each); the script stops when the two
 libraries' differ, since their timings would not compare the same work. It
@@ -110,7 +112,7 @@ def measure(figures, library, endpoints, connects):
     result = {}
     fetch = figures_line(figures, library, endpoints, "fetch")
     for key in ("fetch_rows_per_s", "e2e_rows_per_s", "cpu_us_per_row",
-                "peak_rss_kib", "execute_s", "first_fetch_s"):
+                "peak_rss_kib", "page_faults", "execute_s", "first_fetch_s"):
         result[key] = float(fetch[key])
     result["fetch_rows"] = int(fetch["rows"])
     result["fetch_checksum"] = fetch["checksum"]
@@ -118,15 +120,20 @@ def measure(figures, library, endpoints, connects):
         connect = figures_line(figures, library, endpoints, "connect",
                                "--count", str(connects))
         connects_ms = [float(v) for v in connect["connect_ms"].split(",")]
-        result["connect_ms"] = statistics.median(connects_ms)
+        result["connect_ms"] = statistics.median(connects_ms[1:] or connects_ms)
         # The first connect of the process pays the loader and set-up.
         result["first_connect_ms"] = connects_ms[0]
+        cpu_ms = [float(v) for v in connect["connect_cpu_ms"].split(",")]
+        result["connect_cpu_ms"] = statistics.median(cpu_ms[1:] or cpu_ms)
     first = figures_line(figures, library, endpoints, "first_row", "--count",
                          "10")
     executions = [float(v) for v in first["execute_ms"].split(",")]
     result["limit1_execute_ms"] = statistics.median(executions)
     result["first_statement_ms"] = executions[0]
     result["warm_statement_ms"] = statistics.median(executions[1:])
+    statement_cpu = [float(v) for v in first["statement_cpu_ms"].split(",")]
+    result["first_statement_cpu_ms"] = statement_cpu[0]
+    result["warm_statement_cpu_ms"] = statistics.median(statement_cpu[1:])
     connection = ("Driver={};OAuthMechanism=0;KeyFilePath={};"
                   "PrivateEndpointLinkUris=TARNWELL={};TrustedCerts={};"
                   "Catalog=demo-project;").format(

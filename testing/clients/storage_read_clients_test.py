@@ -203,27 +203,39 @@ class StorageReadClients(unittest.TestCase):
     def test_a_hanging_stream_ends_with_cancel(self):
         with self.pyodbc.connect(self.storage_dsn, autocommit=True) as connection:
             cursor = connection.cursor()
-            self.fake.post("/_fake/knobs", {"read_stream": {"hang_after_rows": 10}})
-            cursor.execute("SELECT id FROM `demo-project.bench.rows` ORDER BY id")
-            first = cursor.fetchmany(10)
-            self.assertEqual([r[0] for r in first], list(range(1, 11)))
-            failure = []
+            # A cancel that lands before the fetch has begun closes the
+            # cursor instead (the fetch then fails with a sequence error):
+            # the case starts over until a cancel ends a waiting fetch.
+            for _ in range(20):
+                self.fake.post("/_fake/reset", {})
+                self.fake.post("/_fake/knobs",
+                               {"read_stream": {"hang_after_rows": 10}})
+                cursor.execute(
+                    "SELECT id FROM `demo-project.bench.rows` ORDER BY id")
+                first = cursor.fetchmany(10)
+                self.assertEqual([r[0] for r in first], list(range(1, 11)))
+                failure = []
 
-            def fetch_rest():
-                try:
-                    cursor.fetchall()
-                except self.pyodbc.Error as e:
-                    failure.append(str(e))
+                def fetch_rest():
+                    try:
+                        cursor.fetchall()
+                    except self.pyodbc.Error as e:
+                        failure.append(str(e))
 
-            fetcher = threading.Thread(target=fetch_rest)
-            fetcher.start()
-            # The fetch waits for the stalled stream until it is cancelled;
-            # a cancel before it waits is repeated until it lands.
-            while fetcher.is_alive():
-                cursor.cancel()
-                fetcher.join(0.05)
-            self.assertEqual(len(failure), 1)
-            self.assertIn("HY008", failure[0])
+                fetcher = threading.Thread(target=fetch_rest)
+                fetcher.start()
+                # The fetch waits for the stalled stream until it is
+                # cancelled; a cancel is repeated until the fetch ends.
+                while fetcher.is_alive():
+                    cursor.cancel()
+                    fetcher.join(0.05)
+                self.assertEqual(len(failure), 1)
+                if "HY010" in failure[0] or "24000" in failure[0]:
+                    continue
+                self.assertIn("HY008", failure[0])
+                break
+            else:
+                self.fail("no cancel reached a waiting fetch")
             cursor.execute("SELECT 1")
             self.assertEqual(cursor.fetchone()[0], 1)
 

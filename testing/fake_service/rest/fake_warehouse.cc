@@ -194,6 +194,35 @@ std::int64_t PageStart(std::map<std::string, std::string> const& q) {
   return std::max<std::int64_t>(0, QueryInt(q, "startIndex", 0));
 }
 
+// Whether a call with `query` is one a range failure applies to: every
+// call without a row set, else the calls whose rows (a "startIndex"
+// without a "pageToken", and as many rows as the page holds) include it.
+bool ReadsFailingRange(std::optional<std::int64_t> const& failing_row,
+                       std::string const& query, std::int64_t page_size) {
+  if (!failing_row) return true;
+  auto const q = ParseQuery(query);
+  auto const token = q.find("pageToken");
+  if (token != q.end() && !token->second.empty()) return false;
+  auto const start = q.find("startIndex");
+  std::int64_t first = 0;
+  if (start == q.end() || !absl::SimpleAtoi(start->second, &first)) return false;
+  std::int64_t asked = 0;
+  auto const max = q.find("maxResults");
+  if (max != q.end() && !absl::SimpleAtoi(max->second, &asked)) return false;
+  auto const rows = static_cast<std::int64_t>(std::min<std::size_t>(
+      PageRows(asked, page_size), std::numeric_limits<std::int64_t>::max()));
+  return first <= *failing_row && *failing_row - first < rows;
+}
+
+// The rows a results page holds at most: what "maxResults" asks, within
+// the page size, as the service bounds its answers whatever a call asks.
+std::int64_t PageRowsAsked(std::map<std::string, std::string> const& q,
+                           std::int64_t page_size) {
+  auto const asked = QueryInt(q, "maxResults", 0);
+  if (page_size <= 0) return asked;
+  return asked > 0 ? std::min(asked, page_size) : page_size;
+}
+
 std::string TextMember(nlohmann::json const& j, char const* key) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_string()) return {};
@@ -431,6 +460,17 @@ struct FakeWarehouse::Session {
   ~Session() { sqlite3_close(db); }
 };
 
+namespace {
+
+// The service ends a session's open transaction when one of its statements
+// fails: its changes are rolled back, and the session goes on without one.
+void EndFailedTransaction(sqlite3* session_db) {
+  if (session_db == nullptr || sqlite3_get_autocommit(session_db) != 0) return;
+  sqlite3_exec(session_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
 struct FakeWarehouse::RunSpec {
   std::string project_id;
   std::string sql;
@@ -509,6 +549,8 @@ struct FakeWarehouse::Knobs {
     int fail_count = 0;
     int fail_status = 0;
     std::string fail_message;
+    // Set: only calls reading a range that holds this row fail.
+    std::optional<std::int64_t> fail_row;
     std::chrono::milliseconds delay{0};
     int malformed_count = 0;
     MalformedBody malformed_kind = MalformedBody::kNotJson;
@@ -673,6 +715,14 @@ void FakeWarehouse::FailNext(std::string const& endpoint, int count, int status,
   k.fail_count = count;
   k.fail_status = status;
   k.fail_message = std::move(message);
+  k.fail_row.reset();
+}
+
+void FakeWarehouse::FailRange(std::string const& endpoint, int count, int status,
+                              std::int64_t row) {
+  FailNext(endpoint, count, status);
+  std::lock_guard<std::mutex> lk(mu_);
+  knobs_->endpoints[endpoint].fail_row = row;
 }
 
 void FakeWarehouse::FailNextAfterRunning(std::string const& endpoint, int count,
@@ -835,12 +885,13 @@ void FakeWarehouse::RejectTransactionsWithoutSession(bool reject) {
 }
 
 void FakeWarehouse::SetReadStreamFault(std::int64_t after_rows, int grpc_code,
-                                       bool hang) {
+                                       bool hang, int openings) {
   std::lock_guard<std::mutex> lk(mu_);
   auto& f = knobs_->read_stream_fault;
   f.after_rows = std::max<std::int64_t>(after_rows, 0);
   f.code = static_cast<grpc::StatusCode>(grpc_code);
   f.hang = hang;
+  f.openings = openings;
 }
 
 bool FakeWarehouse::ResultKept(std::string const& project_id,
@@ -1142,8 +1193,9 @@ class FakeWarehouse::ReadTablesView : public testing_util::FakeReadTables {
 
   StreamFault TakeStreamFault() override {
     std::lock_guard<std::mutex> lk(fake_->mu_);
-    auto fault = fake_->knobs_->read_stream_fault;
-    fake_->knobs_->read_stream_fault = StreamFault{};
+    auto& kept = fake_->knobs_->read_stream_fault;
+    auto fault = kept;
+    if (kept.openings > 0 && --kept.openings == 0) kept = StreamFault{};
     return fault;
   }
 
@@ -1319,7 +1371,8 @@ HttpTestResponse FakeWarehouse::Handle(HttpTestRequest const& r) {
         throw ServiceError(401, "unauthorized",
                            "Request had invalid authentication credentials.");
       }
-      if (knob->fail_count > 0) {
+      if (knob->fail_count > 0 &&
+          ReadsFailingRange(knob->fail_row, r.query, knobs_->page_size)) {
         --knob->fail_count;
         std::string reason;
         auto message = DefaultFailure(knob->fail_status, reason);
@@ -2229,6 +2282,9 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
   try {
     Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
+    if (recipe.session != nullptr && !recipe.dry_run) {
+      EndFailedTransaction(recipe.session->db);
+    }
     // A failed script stays, with the children it ran.
     if (job.child_count == 0) {
       jobs_.erase(p + "/" + job.job_id);
@@ -2290,7 +2346,9 @@ FakeWarehouse::Answer FakeWarehouse::GetQueryResults(
     return {200, header.dump()};
   }
   header["jobComplete"] = true;
-  return {200, ResultsPage(job, header, q, 0, kJobsGetQueryResults)};
+  auto bounded = q;
+  bounded["maxResults"] = std::to_string(PageRowsAsked(q, knobs_->page_size));
+  return {200, ResultsPage(job, header, bounded, 0, kJobsGetQueryResults)};
 }
 
 FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
@@ -2351,6 +2409,9 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   try {
     Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
+    if (recipe.session != nullptr && !recipe.dry_run) {
+      EndFailedTransaction(recipe.session->db);
+    }
     if (job.child_count == 0) {
       jobs_.erase(p + "/" + job.job_id);
       job_order_.pop_back();
@@ -2523,6 +2584,26 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
     calls_.clear();
     return HttpTestResponse::Json(200, R"({"ok":true})");
   }
+  if (r.method == "POST" && what == "drop_sessions") {
+    // The service loses every session (as when they expire): their open
+    // transactions are discarded, and their ids answer "Session not found".
+    // The sessions stay open under other names for the jobs that read
+    // from them.
+    std::lock_guard<std::mutex> lk(mu_);
+    std::map<std::string, std::unique_ptr<Session>> lost;
+    for (auto& entry : sessions_) {
+      if (absl::StartsWith(entry.first, "lost:")) {
+        lost[entry.first] = std::move(entry.second);
+        continue;
+      }
+      if (sqlite3_get_autocommit(entry.second->db) == 0) {
+        sqlite3_exec(entry.second->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      lost["lost:" + entry.first] = std::move(entry.second);
+    }
+    sessions_ = std::move(lost);
+    return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
   if (r.method == "POST" && what == "release") {
     ReleaseHeldJobs();
     return HttpTestResponse::Json(200, R"({"ok":true})");
@@ -2592,8 +2673,13 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
         if (f.value("after_running", false)) {
           FailNextAfterRunning(endpoint, f.value("count", 1), f.value("status", 503));
         } else {
-          FailNext(endpoint, f.value("count", 1), f.value("status", 503),
-                   f.value("message", std::string()));
+          if (f.contains("row")) {
+            FailRange(endpoint, f.value("count", 1), f.value("status", 503),
+                      f["row"].get<std::int64_t>());
+          } else {
+            FailNext(endpoint, f.value("count", 1), f.value("status", 503),
+                     f.value("message", std::string()));
+          }
         }
       }
       if (j.contains("truncate")) {
@@ -2639,8 +2725,13 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       }
       if (j.contains("read_stream")) {
         auto const& f = j.at("read_stream");
+        // The openings that take the fault; -1: every one.
+        auto const openings = f.value("count", 1);
+        if (openings == 0 || openings < -1) {
+          return HttpTestResponse::Json(400, R"({"error":"count is -1 or positive"})");
+        }
         if (f.contains("hang_after_rows")) {
-          SetReadStreamFault(f["hang_after_rows"].get<std::int64_t>(), 0, true);
+          SetReadStreamFault(f["hang_after_rows"].get<std::int64_t>(), 0, true, openings);
         } else {
           auto const code = f.value("code", nlohmann::json("UNAVAILABLE"));
           int number = 14;
@@ -2661,7 +2752,8 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
           if (number <= 0 || number > 16) {
             return HttpTestResponse::Json(400, R"({"error":"gRPC code out of range"})");
           }
-          SetReadStreamFault(f.at("fail_after_rows").get<std::int64_t>(), number, false);
+          SetReadStreamFault(f.at("fail_after_rows").get<std::int64_t>(), number, false,
+                             openings);
         }
       }
       if (j.contains("reject_transactions")) {

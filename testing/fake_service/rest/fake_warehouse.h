@@ -179,6 +179,10 @@ class FakeWarehouse {
   // Knobs, per endpoint name. A later call replaces the earlier setting.
   void FailNext(std::string const& endpoint, int count, int status,
                 std::string message = {});
+  // As `FailNext`, for the calls that read a row range holding `row`
+  // only (a "startIndex" without a "pageToken").
+  void FailRange(std::string const& endpoint, int count, int status,
+                 std::int64_t row);
   // The next `count` calls run (a query's statement executes, its
   // requestId is recorded) and then answer `status`.
   void FailNextAfterRunning(std::string const& endpoint, int count, int status);
@@ -223,9 +227,11 @@ class FakeWarehouse {
   // Dry runs from now on describe every result column with `type` (such
   // as "STRING") instead of the type the statement gives; empty: as given.
   void SetDryRunColumnType(std::string type);
-  // The next opened read stream stops after `after_rows` rows: with the
-  // gRPC status `grpc_code`, or (`hang`) waiting until the client cancels.
-  void SetReadStreamFault(std::int64_t after_rows, int grpc_code, bool hang);
+  // The next `openings` opened read streams (every one when negative) stop
+  // after `after_rows` rows: with the gRPC status `grpc_code`, or (`hang`)
+  // waiting until the client cancels.
+  void SetReadStreamFault(std::int64_t after_rows, int grpc_code, bool hang,
+                          int openings = 1);
   // Resets the knobs above; held jobs are released first.
   void ResetKnobs();
 

@@ -890,9 +890,11 @@ TEST_P(FakeWarehouseTest, ASessionTransactionHoldsOffOtherWriters) {
                 .status,
             200);
   EXPECT_NE(count(nullptr), before);
+  // The refused INSERT ended the second session's transaction: there is
+  // none left to roll back.
   ASSERT_EQ(Query({{"query", "ROLLBACK TRANSACTION;"}, {"connectionProperties", second}})
                 .status,
-            200);
+            400);
   EXPECT_EQ(Query({{"query", "DELETE FROM `shop.customers` WHERE customer_id = 7001"},
                    {"connectionProperties", second}})
                 .status,

@@ -29,6 +29,7 @@
 #include "cloud/odbc/tw_driver/internal/handles/handle_header.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/async_task.h"
+#include "cloud/odbc/tw_driver/internal/statement/data_at_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/descriptor_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_trail.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
@@ -44,6 +45,7 @@ namespace odbc_tw_driver_internal {
 
 class ConnectionHandle;
 class PagePrefetch;
+class RowRangeReader;
 
 // Where a statement is in its life; every statement operation moves it.
 enum StatementState : int {
@@ -104,8 +106,8 @@ class StatementHandle : public HandleHeader {
   // prefetch; the state goes back to prepared or allocated. Descriptors,
   // attributes and the prepared statement stay.
   void CloseCursor();
-  // Stops reading pages ahead (waiting for a read in progress) and drops
-  // what was read; stops a storage read the same way. Execution calls it (through CloseCursor) before a new
+  // Stops reading pages or row ranges ahead (waiting for the reads in
+  // progress) and drops what was read; stops a storage read the same way. Execution calls it (through CloseCursor) before a new
   // result replaces the old one.
   void DropPagePrefetch();
 
@@ -190,6 +192,10 @@ class StatementHandle : public HandleHeader {
   SQLSMALLINT data_at_exec_param = 0;
   // Whether SQLPutData supplied data for that parameter.
   bool data_at_exec_put = false;
+  // The parameter set of that parameter.
+  SQLULEN data_at_exec_set = 0;
+  // The data-at-execution values of the sets handed over so far.
+  CollectedValues data_at_exec_values;
   std::map<SQLINTEGER, SQLULEN> attributes;
   // "SQL_CUR" and the handle's address in decimal until the application
   // names the cursor.
@@ -223,6 +229,9 @@ class StatementHandle : public HandleHeader {
   std::string job_id;
   // The pages after `page_token`, read ahead on a thread of their own.
   std::unique_ptr<PagePrefetch> page_prefetch;
+  // The rows after the cached page of a complete result, read as row
+  // ranges on threads of their own (instead of `page_prefetch`).
+  std::unique_ptr<RowRangeReader> row_ranges;
   // The streams of a large result read through the storage read service
   // (instead of pages); null when the result is read by pages.
   std::shared_ptr<ParallelStreamReader> storage_reader;

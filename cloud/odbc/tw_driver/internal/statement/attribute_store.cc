@@ -4,6 +4,7 @@
 #include "cloud/odbc/tw_driver/internal/constants/statement_attributes.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
+#include "cloud/odbc/tw_driver/internal/statement/row_ranges.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 
 namespace korvel {
@@ -67,6 +68,7 @@ void StatementHandle::CloseCursor() {
 void StatementHandle::DropPagePrefetch() {
   SetPrefetchStop(nullptr);
   page_prefetch.reset();
+  row_ranges.reset();
   // The readers stop and are joined; their blocks are freed.
   storage_reader.reset();
 }

@@ -78,10 +78,30 @@ PagePrefetch::PagePrefetch(Reader reader, std::string job_id,
       AssignNextLocked();
     }
   }
-  for (auto& worker : workers_) worker = std::thread(&PagePrefetch::Work, this);
+  exit_stop_ = internal::ExitStop([state = state_, stop = stop_] {
+    stop->Cancel();
+    {
+      std::lock_guard<std::mutex> lock(state->mu);
+      state->stopped = true;
+      // `Take` waits for a page no thread reads any more.
+      state->end_index = state->take_index;
+    }
+    state->changed.notify_all();
+  });
+  try {
+    for (auto& worker : workers_) {
+      worker = internal::ProcessThreads::Start([this] { Work(); });
+    }
+  } catch (const std::exception& e) {
+    // No thread (or the process exits): nothing more is read ahead.
+    TW_LOG(WARNING) << "PagePrefetch:: " << e.what();
+    std::lock_guard<std::mutex> lock(state_->mu);
+    if (!workers_[0].joinable()) state_->end_index = state_->take_index;
+  }
 }
 
 PagePrefetch::~PagePrefetch() {
+  exit_stop_ = internal::ExitStop();
   // A read waiting in a transfer or a retry sleep returns at once.
   stop_->Cancel();
   {
@@ -89,9 +109,7 @@ PagePrefetch::~PagePrefetch() {
     state_->stopped = true;
   }
   state_->changed.notify_all();
-  for (auto& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
+  for (auto& worker : workers_) worker.join();
 }
 
 bool PagePrefetch::Serves(const std::string& job_id,

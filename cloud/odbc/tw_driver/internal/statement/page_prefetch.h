@@ -25,7 +25,8 @@
 // pages before it, and nothing is handed out after it. Destroying the
 // prefetch stops it: a read in progress is stopped where it waits (a
 // transfer, a retry sleep or the poll) and is waited for, a build in
-// progress is waited for, and no further request is sent.
+// progress is waited for, and no further request is sent. The process's
+// exit stops it the same way (its exit hook), without waiting.
 //
 // Each read is bounded like a fetch of the application: a deadline of the
 // statement's query time-out, and the prefetch's stop, which SQLCancel
@@ -49,6 +50,7 @@
 #include <thread>
 
 #include "cloud/internal/call_control.h"
+#include "cloud/internal/process_threads.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_response.h"
@@ -130,7 +132,9 @@ class PagePrefetch {
   // The token of the page `Take` hands out next.
   std::string next_token_;
   std::shared_ptr<State> state_;
-  std::thread workers_[2];
+  internal::OwnedThread workers_[2];
+  // Declared last, so that it is gone before what its action touches.
+  internal::ExitStop exit_stop_;
 };
 
 }  // namespace odbc_tw_driver_internal

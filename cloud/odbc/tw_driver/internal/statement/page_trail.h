@@ -31,6 +31,11 @@ class PageTrail {
   odbc_internal::StatusRecord Admit(const std::string& token,
                                     std::uint64_t rows);
 
+  // The total the service announced (0: none).
+  std::uint64_t announced() const { return announced_; }
+  // The rows arrived so far.
+  std::uint64_t rows() const { return rows_; }
+
  private:
   std::set<std::string> followed_;
   std::uint64_t announced_ = 0;

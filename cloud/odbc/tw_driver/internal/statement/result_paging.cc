@@ -2,6 +2,7 @@
 
 #include "cloud/odbc/tw_driver/internal/storage_read/storage_read_path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_prefetch.h"
+#include "cloud/odbc/tw_driver/internal/statement/row_ranges.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
 #include "cloud/tarnwell/v2/minimal/internal/page_token_scan.h"
 
@@ -77,13 +79,81 @@ StatusRecord InstallPage(StatementHandle* statement,
 
 std::atomic<bool> prefetch_enabled{true};
 
+// The rows a statement's cursor reaches: the announced total, under the
+// row limit.
+std::uint64_t RowsToRead(const StatementHandle& statement, SQLULEN max_rows) {
+  std::uint64_t end = statement.page_trail.announced();
+  if (max_rows != 0) end = std::min<std::uint64_t>(end, max_rows);
+  return end;
+}
+
+// Reads the rows after the cached page as row ranges when the result is
+// complete, its total is known and the rest needs more than one answer.
+bool StartRowRanges(StatementHandle* statement, const PageReadContext& context,
+                    std::int64_t rows_read, SQLULEN max_rows) {
+  if (statement->connection == nullptr || rows_read < 0) return false;
+  const std::uint64_t first = static_cast<std::uint64_t>(rows_read);
+  const std::uint64_t end = RowsToRead(*statement, max_rows);
+  if (end <= first) return false;
+  const std::int32_t max_threads =
+      statement->connection->dsn_configuration.MaxThreads;
+  RowRangeReader::Plan plan;
+  plan.first_row = first;
+  plan.end_row = end;
+  plan.threads = max_threads > 0 ? static_cast<std::size_t>(max_threads) : 1;
+  plan.row_bytes = EstimatedRowBytes(statement->result_set, 100);
+  plan.timeout_seconds = QueryTimeoutSeconds(*statement);
+  // What one answer holds is read as before, by its token.
+  if (end - first <= RangeRowsFor(plan.row_bytes, plan.threads)) return false;
+  std::string job_id = context.job_id;
+  statement->row_ranges = std::make_unique<RowRangeReader>(
+      [context](std::uint64_t start, std::uint64_t count,
+                const std::function<bool()>& stop,
+                const RowRangeReader::ParseGate& gate) {
+        return FetchRowRangeOfQueryResults(context, start, count, stop, gate);
+      },
+      std::move(job_id), max_rows, plan);
+  statement->SetPrefetchStop(statement->row_ranges->stop());
+  return true;
+}
+
+// Installs the next rows of the statement's row ranges.
+StatusRecord FetchNextRowRange(StatementHandle* statement) {
+  statement->result_set.rows.clear();
+  StatementCall bounded(statement);
+  std::optional<PrefetchedPage> taken = statement->row_ranges->Take();
+  if (!taken) {
+    statement->DropPagePrefetch();
+    statement->page_token.clear();
+    return StatusRecord(odbc_internal::kSqlNoDataState,
+                        "No more data to return.");
+  }
+  if (!taken->failure.IsEmpty()) {
+    statement->CloseCursor();
+    return taken->failure;
+  }
+  StatusRecord admitted = statement->page_trail.Admit(
+      absl::StrCat("rows from ", statement->page_trail.rows()),
+      taken->result_set.rows.size());
+  if (!admitted.IsEmpty()) {
+    statement->CloseCursor();
+    return admitted;
+  }
+  // The token of the row after this answer: reading on by tokens, should
+  // the ranges be dropped, goes on from here.
+  statement->page_token = taken->page.page_token;
+  statement->query_results.results = std::move(taken->page);
+  statement->result_set = std::move(taken->result_set);
+  return StatusRecord();
+}
+
 }  // namespace
 
 void EnablePagePrefetch(bool enabled) { prefetch_enabled = enabled; }
 bool PagePrefetchEnabled() { return prefetch_enabled; }
 
 void StartPagePrefetch(StatementHandle* statement) {
-  if (!prefetch_enabled || statement->page_prefetch ||
+  if (!prefetch_enabled || statement->page_prefetch || statement->row_ranges ||
       statement->page_token.empty()) {
     return;
   }
@@ -97,6 +167,7 @@ void StartPagePrefetch(StatementHandle* statement) {
   }
   PageReadContext context = MakePageReadContext(*statement);
   if (!context.client) return;
+  if (StartRowRanges(statement, context, rows_read, *max_rows)) return;
   std::string job_id = context.job_id;
   statement->page_prefetch = std::make_unique<PagePrefetch>(
       [context = std::move(context)](
@@ -129,25 +200,14 @@ PageReadContext MakePageReadContext(const StatementHandle& statement) {
   return context;
 }
 
-StatusRecordOr<tw::GetQueryResults> FetchNextPageOfQueryResults(
-    const PageReadContext& context, const std::string& page_token,
+namespace {
+
+// Sends `request` until the job's answer is complete or holds rows.
+StatusRecordOr<tw::GetQueryResults> ReadResultsAnswer(
+    const PageReadContext& context, const tw::GetQueryResultsRequest& request,
     const std::function<bool()>& cancelled,
-    const std::function<void(const std::string&)>& token_seen) {
-  if (!context.client) {
-    TW_LOG(ERROR) << "FetchNextPageOfQueryResults:: Invalid or null TW "
-                     "Client within the connection handle.";
-    return StatusRecord(odbc_internal::SqlStateHY000(),
-                        "Invalid or null TW Client within the connection "
-                        "handle");
-  }
-  tw::GetQueryResultsRequest request;
-  request.project_id = context.project_id;
-  request.job_id = context.job_id;
-  request.page_token = page_token;
-  request.location = context.location;
-  request.timeout = std::chrono::milliseconds(context.timeout_ms);
-  TW_LOG(INFO) << "FetchNextPageOfQueryResults:: Request: job " << request.job_id
-               << (page_token.empty() ? ", first page" : ", next page");
+    const std::function<void(const std::string&)>& token_seen,
+    const tw::ResultsParseGateOption::Type& parse_gate = nullptr) {
   internal::ExponentialBackoffPolicy backoff(kPagePollInitialDelay,
                                              kPagePollMaximumDelay, 2.0);
   auto clock = context.client->clock();
@@ -168,6 +228,7 @@ StatusRecordOr<tw::GetQueryResults> FetchNextPageOfQueryResults(
     }
     Options options;
     if (token_seen) options.set<tw::PageTokenSeenOption>(token_seen);
+    if (parse_gate) options.set<tw::ResultsParseGateOption>(parse_gate);
     auto page = context.client->QueryResults(request, std::move(options));
     if (!page.ok()) {
       TW_LOG(ERROR) << "FetchNextPageOfQueryResults::QueryResults failed: "
@@ -189,6 +250,52 @@ StatusRecordOr<tw::GetQueryResults> FetchNextPageOfQueryResults(
                  << (page->page_token.empty() ? ", last page" : "");
     return *std::move(page);
   }
+}
+
+StatusRecord NoClient() {
+  TW_LOG(ERROR) << "FetchNextPageOfQueryResults:: Invalid or null TW "
+                   "Client within the connection handle.";
+  return StatusRecord(odbc_internal::SqlStateHY000(),
+                      "Invalid or null TW Client within the connection "
+                      "handle");
+}
+
+tw::GetQueryResultsRequest ResultsRequest(const PageReadContext& context) {
+  tw::GetQueryResultsRequest request;
+  request.project_id = context.project_id;
+  request.job_id = context.job_id;
+  request.location = context.location;
+  request.timeout = std::chrono::milliseconds(context.timeout_ms);
+  return request;
+}
+
+}  // namespace
+
+StatusRecordOr<tw::GetQueryResults> FetchNextPageOfQueryResults(
+    const PageReadContext& context, const std::string& page_token,
+    const std::function<bool()>& cancelled,
+    const std::function<void(const std::string&)>& token_seen) {
+  if (!context.client) return NoClient();
+  tw::GetQueryResultsRequest request = ResultsRequest(context);
+  request.page_token = page_token;
+  TW_LOG(INFO) << "FetchNextPageOfQueryResults:: Request: job " << request.job_id
+               << (page_token.empty() ? ", first page" : ", next page");
+  return ReadResultsAnswer(context, request, cancelled, token_seen);
+}
+
+StatusRecordOr<tw::GetQueryResults> FetchRowRangeOfQueryResults(
+    const PageReadContext& context, std::uint64_t start_index,
+    std::uint64_t max_results, const std::function<bool()>& cancelled,
+    const tw::ResultsParseGateOption::Type& parse_gate) {
+  if (!context.client) return NoClient();
+  tw::GetQueryResultsRequest request = ResultsRequest(context);
+  request.start_index = start_index;
+  request.max_results = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(max_results, kMaxRangeRows));
+  TW_LOG(INFO) << "FetchNextPageOfQueryResults:: Request: job " << request.job_id
+               << ", rows from " << start_index << ", at most "
+               << request.max_results;
+  return ReadResultsAnswer(context, request, cancelled, nullptr, parse_gate);
 }
 
 StatusRecordOr<ResultSet> ProcessPostQueryResults(
@@ -216,6 +323,16 @@ StatusRecordOr<ResultSet> ProcessQueryResults(
 
 StatusRecord FetchNextPageResultSet(StatementHandle* statement) {
   if (statement->storage_reader) return FetchNextStorageBlock(statement);
+  if (statement->row_ranges) {
+    auto max_rows = statement->GetAttribute(SQL_ATTR_MAX_ROWS);
+    if (max_rows.ok() &&
+        statement->row_ranges->Serves(MakePageReadContext(*statement).job_id,
+                                      *max_rows)) {
+      return FetchNextRowRange(statement);
+    }
+    // The limit changed: read on by the token of the last answer.
+    statement->DropPagePrefetch();
+  }
   if (statement->page_token.empty()) {
     return StatusRecord(odbc_internal::kSqlNoDataState,
                         "No more data to return.");

@@ -20,6 +20,7 @@
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_response.h"
+#include "cloud/tarnwell/v2/minimal/internal/results_parse_gate.h"
 
 namespace korvel {
 namespace cloud {
@@ -57,6 +58,17 @@ FetchNextPageOfQueryResults(
     const std::function<bool()>& cancelled,
     const std::function<void(const std::string&)>& token_seen = nullptr);
 
+// `max_results` rows of the job's results from row `start_index` (fewer
+// when the service bounds its answer), as `FetchNextPageOfQueryResults`
+// reads a page: the same polling, time-out, cancel and failures.
+// `parse_gate` (when set) runs the parse of the answer.
+odbc_internal::StatusRecordOr<tarnwell_v2_minimal_internal::GetQueryResults>
+FetchRowRangeOfQueryResults(
+    const PageReadContext& context, std::uint64_t start_index,
+    std::uint64_t max_results, const std::function<bool()>& cancelled,
+    const tarnwell_v2_minimal_internal::ResultsParseGateOption::Type&
+        parse_gate = nullptr);
+
 // The rows of query results as a result set: a `ResultSet` unchanged, a
 // payload of a complete job through the row reader; "HY000" "Internal
 // Error: Unexpected value for job_complete: expecting true" for an
@@ -78,7 +90,9 @@ odbc_internal::StatusRecord FetchNextPageResultSet(StatementHandle* statement);
 
 // Starts reading the pages after the statement's page token ahead, unless a
 // prefetch runs already, there is no further page, the row limit is
-// reached or prefetching is off.
+// reached or prefetching is off. A complete result whose total is known
+// and whose rest needs more than one answer is read as row ranges on up to
+// MaxThreads requests at once; any other by its page tokens.
 void StartPagePrefetch(StatementHandle* statement);
 
 // Whether fetching reads pages ahead (on by default). Tests that count the

@@ -1,12 +1,15 @@
 #include "cloud/tarnwell/v2/minimal/internal/job_rest_stub.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cloud/internal/make_status.h"
 #include "cloud/options.h"
 #include "cloud/tarnwell/v2/minimal/internal/json_payload.h"
 #include "cloud/tarnwell/v2/minimal/internal/page_token_scan.h"
+#include "cloud/tarnwell/v2/minimal/internal/results_parse_gate.h"
 #include "cloud/tarnwell/v2/minimal/internal/rest_stub_helpers.h"
 #include "cloud/tarnwell/v2/minimal/internal/tarnwell_http_response.h"
 
@@ -81,8 +84,12 @@ StatusOr<QueryResponse> DefaultTarnwellJobRestStub::Query(
 StatusOr<GetQueryResultsResponse> DefaultTarnwellJobRestStub::GetQueryResults(
     rest_internal::RestContext& context,
     GetQueryResultsRequest const& request) {
-  auto const& seen = internal::CurrentOptions().get<PageTokenSeenOption>();
-  if (!seen) return Get<GetQueryResultsResponse>(*rest_client_, context, request);
+  auto const& options = internal::CurrentOptions();
+  auto const& seen = options.get<PageTokenSeenOption>();
+  auto const& gate = options.get<ResultsParseGateOption>();
+  if (!seen && !gate) {
+    return Get<GetQueryResultsResponse>(*rest_client_, context, request);
+  }
   auto rest_request = PrepareRestRequest(context, request);
   if (!rest_request) return std::move(rest_request).status();
   auto transport_context = TransportContext(context);
@@ -91,8 +98,19 @@ StatusOr<GetQueryResultsResponse> DefaultTarnwellJobRestStub::GetQueryResults(
   auto http = BuildFromRestResponse(*std::move(result));
   if (!http) return std::move(http).status();
   // The whole body is in: its token can go out before the rows are read.
-  if (auto token = ScanPageToken(http->payload)) seen(*token);
-  return GetQueryResultsResponse::BuildFromHttpResponse(*std::move(http));
+  if (seen) {
+    if (auto token = ScanPageToken(http->payload)) seen(*token);
+  }
+  if (!gate) return GetQueryResultsResponse::BuildFromHttpResponse(*std::move(http));
+  std::optional<StatusOr<GetQueryResultsResponse>> parsed;
+  gate([&] {
+    parsed = GetQueryResultsResponse::BuildFromHttpResponse(*std::move(http));
+  });
+  if (!parsed) {
+    return internal::CancelledError("the answer was not parsed",
+                                    KV_ERROR_INFO());
+  }
+  return *std::move(parsed);
 }
 
 }  // namespace tarnwell_v2_minimal_internal

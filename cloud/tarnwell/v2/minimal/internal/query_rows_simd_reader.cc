@@ -1,4 +1,5 @@
 #include "cloud/tarnwell/v2/minimal/internal/query_rows_simd_reader.h"
+#include "cloud/tarnwell/v2/minimal/internal/results_parse_gate.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -336,6 +337,8 @@ std::optional<QueryPayload> ReadQueryPayloadSimd(absl::string_view text,
 
   QueryPayload out;
   out.document = Json::object();
+  // The rows go into memory a page before held, when one left some.
+  out.rows = TakeRecycledRowTable();
   dom::element rows;
   bool has_rows = false;
   for (dom::key_value_pair member : members) {

@@ -113,6 +113,11 @@ class RowTable {
   std::size_t cell_count() const { return cells_.size(); }
   // Bytes of every cell together.
   std::size_t byte_count() const { return bytes_.size(); }
+  // The memory the table holds, used or not.
+  std::size_t capacity_bytes() const {
+    return bytes_.capacity() + cells_.capacity() * sizeof(Cell) +
+           row_starts_.capacity() * sizeof(std::size_t);
+  }
 
   // Room for `rows` rows of `cells` cells and `bytes` bytes in all, so a
   // page of known shape is built without regrowing.
