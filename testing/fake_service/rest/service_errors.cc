@@ -6,6 +6,7 @@
 
 #include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
+#include "absl/strings/numbers.h"
 #include "absl/strings/str_split.h"
 
 namespace korvel {
@@ -181,6 +182,30 @@ ServiceRefusal RefusalFromSqlite(std::string const& sqlite_message,
   if (absl::StartsWith(sqlite_message, "ambiguous column name: ")) {
     auto const name = sqlite_message.substr(sizeof("ambiguous column name: ") - 1);
     return InvalidQuery("Column name " + name + " is ambiguous" + at(name));
+  }
+  // "table t has 3 columns but 2 values were supplied", "3 values for 2
+  // columns": an INSERT row of the wrong width.
+  {
+    std::int64_t has = 0;
+    std::int64_t expected = 0;
+    std::vector<std::string> words = absl::StrSplit(sqlite_message, ' ');
+    if (words.size() == 10 && words[0] == "table" && words[2] == "has" &&
+        absl::SimpleAtoi(words[3], &expected) && absl::SimpleAtoi(words[6], &has)) {
+      return InvalidQuery("Inserted row has wrong column count; Has " + std::to_string(has) +
+                          ", expected " + std::to_string(expected) + at("VALUES"));
+    }
+    if (words.size() == 5 && words[1] == "values" && words[2] == "for" &&
+        absl::SimpleAtoi(words[0], &has) && absl::SimpleAtoi(words[3], &expected)) {
+      return InvalidQuery("Inserted row has wrong column count; Has " + std::to_string(has) +
+                          ", expected " + std::to_string(expected) + at("VALUES"));
+    }
+  }
+  constexpr char kAggregate[] = "misuse of aggregate function ";
+  if (absl::StartsWith(sqlite_message, kAggregate)) {
+    auto name = sqlite_message.substr(sizeof(kAggregate) - 1);
+    name = name.substr(0, name.find('('));
+    return InvalidQuery("Aggregate function " + absl::AsciiStrToUpper(name) +
+                        " not allowed in WHERE clause" + at(name));
   }
   // Every other refusal keeps the service's form of a statement error.
   return InvalidQuery("Syntax error: Unexpected input at [1:1]");

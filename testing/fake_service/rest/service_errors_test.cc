@@ -55,6 +55,12 @@ TEST_F(ServiceErrorsTest, StatementErrorsHaveTheServiceForms) {
        "Unrecognized name: no_such_column at [1:8]"},
       {"SELECT no_such_function(1)", "shop", 400, "invalidQuery",
        "Function not found: no_such_function at [1:8]"},
+      {"INSERT INTO orders VALUES (1, 2)", "shop", 400, "invalidQuery",
+       "Inserted row has wrong column count; Has 2, expected 4 at [1:20]"},
+      {"INSERT INTO orders (order_id, customer_id) VALUES (1, 2, 3)", "shop", 400,
+       "invalidQuery", "Inserted row has wrong column count; Has 3, expected 2 at [1:44]"},
+      {"SELECT * FROM orders WHERE COUNT(*) > 1", "shop", 400, "invalidQuery",
+       "Aggregate function COUNT not allowed in WHERE clause at [1:28]"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.sql);
