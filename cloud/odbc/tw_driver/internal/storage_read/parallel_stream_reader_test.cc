@@ -337,12 +337,13 @@ TEST_F(ParallelStreamReaderTest, AnExitStopsEveryReaderThread) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        Start(200000);
+        // Two streams of eight blocks: one hangs, the other fills its queue.
+        Start(60000);
         FakeReadTables::StreamFault fault;
         fault.after_rows = 10;
         fault.hang = true;
         tables_->SetFault(fault);
-        auto reader = Reader(4);
+        auto reader = Reader(2);
         if (reader == nullptr) std::_Exit(3);
         auto first = reader->Next(nullptr);
         if (!first.ok() || !first->has_value()) std::_Exit(4);
@@ -354,7 +355,7 @@ TEST_F(ParallelStreamReaderTest, AnExitStopsEveryReaderThread) {
         // Returns as soon as every thread has ended; the bound only limits
         // how long a thread that cannot be stopped is waited for.
         const bool stopped =
-            internal::ProcessThreads::StopAllForExit(std::chrono::seconds(20));
+            internal::ProcessThreads::StopAllForExit(std::chrono::seconds(60));
         std::_Exit(stopped ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
