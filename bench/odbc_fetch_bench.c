@@ -25,28 +25,7 @@
 #include <unistd.h>
 
 #include "odbc_bench_util.h"
-
-extern char** environ;
-
-/* The text value of "key" in the fake's one-line JSON object. */
-static int JsonField(const char* json, const char* key, char* out,
-                     size_t size) {
-  char pattern[64];
-  snprintf(pattern, sizeof pattern, "\"%s\"", key);
-  const char* at = strstr(json, pattern);
-  if (at == NULL) return 0;
-  at += strlen(pattern);
-  while (*at == ' ' || *at == ':') ++at;
-  if (*at != '"') return 0;
-  ++at;
-  size_t n = 0;
-  while (*at != '\0' && *at != '"' && n + 1 < size) {
-    if (*at == '\\' && at[1] != '\0') ++at;
-    out[n++] = *at++;
-  }
-  out[n] = '\0';
-  return *at == '"';
-}
+#include "odbc_fake_child.h"
 
 int main(int argc, char** argv) {
   const char* data = NULL;
@@ -66,51 +45,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  char pki[] = "/tmp/odbc_fetch_bench.XXXXXX";
-  if (mkdtemp(pki) == NULL) return 1;
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return 1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* fake_argv[8];
-  int n = 0;
-  fake_argv[n++] = (char*)fake;
-  fake_argv[n++] = "--seed";
-  fake_argv[n++] = "bench";
-  fake_argv[n++] = "--pki-dir";
-  fake_argv[n++] = pki;
-  if (data != NULL) {
-    fake_argv[n++] = "--data";
-    fake_argv[n++] = (char*)data;
-  }
-  fake_argv[n] = NULL;
-  pid_t pid = -1;
-  if (posix_spawn(&pid, fake, &actions, NULL, fake_argv, environ) != 0) {
-    fprintf(stderr, "odbc_fetch_bench: cannot start %s\n", fake);
+  struct FakeChild child;
+  if (StartFakeChild("odbc_fetch_bench", fake, "bench", data, &child) != 0) {
     return 1;
   }
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  char line[8192];
-  size_t used = 0;
-  char c;
-  while (used + 1 < sizeof line && read(out[0], &c, 1) == 1 && c != '\n') {
-    line[used++] = c;
-  }
-  line[used] = '\0';
-  char https[256], ca[1024], key[1024];
   int status = 1;
-  if (!JsonField(line, "https", https, sizeof https) ||
-      !JsonField(line, "ca", ca, sizeof ca) ||
-      !JsonField(line, "sa_key", key, sizeof key)) {
-    fprintf(stderr, "odbc_fetch_bench: no endpoints from the fake: %s\n", line);
-    goto stop;
-  }
+  const char* https = child.https;
+  const char* ca = child.ca;
+  const char* key = child.key;
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -159,11 +101,6 @@ disconnect:
 free_env:
   if (dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
-stop:
-  close(in[1]);
-  waitpid(pid, NULL, 0);
-  char command[256];
-  snprintf(command, sizeof command, "rm -rf '%s'", pki);
-  if (system(command) != 0) status = 1;
+  if (StopFakeChild(&child) != 0) status = 1;
   return status;
 }

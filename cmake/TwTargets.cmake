@@ -99,6 +99,24 @@ include(${CMAKE_CURRENT_LIST_DIR}/TsanOptOut.cmake)
 # asynchronously, or an object that owns background threads.
 set(TW_THREAD_STARTERS
   "std::thread" "std::jthread" "std::async" "pthread_create" "BackgroundThreads")
+# A test also starts threads through the project's fixtures that do: the
+# in-process gRPC servers (gRPC serves their calls on threads of its own)
+# and the client library's connection factories that start a pool of
+# background threads. The factories are found here rather than listed: every
+# Make...Connection( defined by a connection source that makes its
+# background threads.
+list(APPEND TW_THREAD_STARTERS "FakeGrpcServer" "InProcessGrpcServer")
+file(GLOB_RECURSE tw_connection_sources CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/cloud/*_connection.cc)
+foreach(f IN LISTS tw_connection_sources)
+  file(READ ${f} text)
+  string(FIND "${text}" "MakeBackgroundThreadsFactory(" at)
+  if(NOT at EQUAL -1)
+    string(REGEX MATCHALL "Make[A-Za-z0-9]+Connection\\(" factories "${text}")
+    list(APPEND TW_THREAD_STARTERS ${factories})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES TW_THREAD_STARTERS)
 
 # Fails configuration when `source` starts threads but is neither labelled
 # "tsan" nor opted out in TW_TSAN_OPT_OUT (path relative to the project,
@@ -116,6 +134,7 @@ function(tw_check_tsan_label source labels)
   foreach(starter IN LISTS TW_THREAD_STARTERS)
     string(FIND "${text}" "${starter}" at)
     if(NOT at EQUAL -1)
+      string(REPLACE "(" "" starter "${starter}")
       message(FATAL_ERROR
         "${rel} starts threads (it uses ${starter}) but is not labelled tsan: "
         "name it where it is registered (TSAN_TESTS of tw_library, LABELS tsan "

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
 #   tools/build.sh [BUILD_DIR] [extra cmake args...] [-- ninja targets...]
+# JOBS sets how many compilers run at once (default: the number of cores).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+JOBS=${JOBS:-$(nproc)}
 BUILD=${1:-$ROOT/build}
 shift || true
 cmake_args=()
@@ -13,4 +15,4 @@ while (($#)); do
 done
 bash "$ROOT/tools/install-deps.sh"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja "${cmake_args[@]}" >/dev/null
-ninja -C "$BUILD" "${targets[@]}"
+ninja -C "$BUILD" -j"$JOBS" "${targets[@]}"

@@ -3,10 +3,11 @@
 # the driver "Tarnwell" and the data source TarnwellDemo (signed in to the
 # fake with its service-account key, catalog demo-project).
 #
-#   start_fake_with_config BUILD_DIR [SEED]
+#   start_fake_with_config BUILD_DIR [SEED] [LOG_DIR]
 #
 # sets CONF (a fresh directory holding odbcinst.ini, odbc.ini, logs/ and the
-# fake's pki/), FAKE_LINE (the fake's JSON line), HTTP, HTTPS, CA and
+# fake's pki/; the driver logs into LOG_DIR when given, else CONF/logs),
+# FAKE_LINE (the fake's JSON line), HTTP, HTTPS, CA and
 # SA_KEY, exports ODBCSYSINI, ODBCINSTINI and ODBCINI, and installs an EXIT
 # trap that stops the fake and removes CONF. `stop_fake` stops it earlier.
 
@@ -14,8 +15,10 @@ start_fake_with_config() {
   local build=$1 seed=${2:-demo}
   local lib="$build/cloud/odbc/tw_driver/libtarnwellodbc.so"
   CONF=$(mktemp -d)
-  mkdir -p "$CONF/logs" "$CONF/pki"
-  # The fake serves until its standard input closes.
+  local logs=${3:-$CONF/logs}
+  mkdir -p "$logs" "$CONF/pki"
+  # Its standard input is the coprocess's pipe: the fake serves until that
+  # closes (stop_fake, or this shell's end).
   coproc FAKE { exec "$build/testing/tarnwell_fake" --seed "$seed" --pki-dir "$CONF/pki"; }
   FAKE_PID_SAVED=$FAKE_PID
   FAKE_IN=${FAKE[1]}
@@ -32,7 +35,7 @@ Description=ODBC driver for Tarnwell
 Driver=$lib
 Setup=$lib
 LogLevel=3
-LogPath=$CONF/logs
+LogPath=$logs
 INI
   cat >"$CONF/odbc.ini" <<INI
 [TarnwellDemo]

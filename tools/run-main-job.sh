@@ -8,6 +8,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_DIR:-$ROOT/build}
+# How many compilers build.sh runs at once (default: the number of cores).
+export JOBS=${JOBS:-$(nproc)}
 bash "$ROOT/tools/build.sh" "$BUILD" -- tarnwellodbc tarnwell_fake
 # shellcheck source=tools/fake-config.sh
 source "$ROOT/tools/fake-config.sh"

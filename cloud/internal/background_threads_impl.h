@@ -7,7 +7,9 @@
 
 #include "cloud/background_threads.h"
 #include "cloud/future.h"
+#include "cloud/internal/process_threads.h"
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -49,16 +51,20 @@ class AutomaticallyCreatedBackgroundThreadsImpl final
     pool_.reserve(n);
     try {
       for (std::size_t i = 0; i != n; ++i) {
-        promise<void> started;
-        auto running = started.get_future();
-        pool_.emplace_back(
-            [](promise<void> started, CQ cq) {
-              started.set_value();
-              RunBackgroundQueue(std::move(cq));
-            },
-            std::move(started), cq_);
+        auto started = std::make_shared<promise<void>>();
+        auto running = started->get_future();
+        pool_.push_back(ProcessThreads::Start([started, cq = cq_]() mutable {
+          started->set_value();
+          RunBackgroundQueue(std::move(cq));
+        }));
         running.get();
       }
+      // At process exit the queue stops as it does at shutdown, without
+      // the joins (the exit hook joins the threads).
+      exit_stop_ = ExitStop([cq = cq_]() mutable {
+        cq.CancelAll();
+        cq.Shutdown();
+      });
     } catch (...) {
       Shutdown();
       throw;
@@ -71,10 +77,11 @@ class AutomaticallyCreatedBackgroundThreadsImpl final
 
   // Cancels the queue's pending timers (a disconnect must not wait for a
   // backoff), shuts the queue down and joins every thread. Called on one of
-  // the pool's own threads, that thread cannot be joined: it is detached (it
-  // holds its own queue handle and ends once Run() returns) and the
-  // failure is logged.
+  // the pool's own threads, that thread cannot be joined: it ends once Run()
+  // returns (it holds its own queue handle), is joined by the owner of
+  // threads later, and the failure is logged.
   void Shutdown() {
+    exit_stop_ = ExitStop();
     cq_.CancelAll();
     cq_.Shutdown();
     for (auto& t : pool_) {
@@ -83,15 +90,8 @@ class AutomaticallyCreatedBackgroundThreadsImpl final
         ReportShutdownError(
             std::make_error_code(std::errc::resource_deadlock_would_occur)
                 .message());
-        t.detach();
-        continue;
       }
-      try {
-        t.join();
-      } catch (std::system_error const& ex) {
-        ReportShutdownError(ex.what());
-        t.detach();
-      }
+      t.join();
     }
     pool_.clear();
   }
@@ -100,7 +100,8 @@ class AutomaticallyCreatedBackgroundThreadsImpl final
 
  private:
   CQ cq_;
-  std::vector<std::thread> pool_;
+  std::vector<OwnedThread> pool_;
+  ExitStop exit_stop_;
 };
 
 template <typename CQ>

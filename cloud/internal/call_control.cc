@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/process_threads.h"
 
 namespace korvel {
 namespace cloud {
@@ -35,7 +36,8 @@ Status StoppedAfterSend(Status const& stop) {
 
 }  // namespace
 
-// A cancel of the parent is seen by a wait within this slice.
+// A cancel of the parent, and the process's exit, are seen by a wait
+// within this slice.
 constexpr std::chrono::milliseconds kParentPollSlice{20};
 
 CallControl::CallControl(Clock::time_point deadline,
@@ -80,6 +82,7 @@ bool CallControl::sent() const {
 }
 
 bool CallControl::cancelled() const {
+  if (ProcessThreads::Exiting()) return true;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (cancelled_) return true;
@@ -119,6 +122,12 @@ Status CallControl::Check() const {
   {
     std::lock_guard<std::mutex> lock(mu_);
     cancelled_here = cancelled_;
+  }
+  if (ProcessThreads::Exiting()) {
+    return CancelledError("The process is exiting",
+                          KV_ERROR_INFO()
+                              .WithMetadata(kCallStoppedKey, kCallCancelled)
+                              .WithMetadata(kCallTagKey, tag_));
   }
   if (cancelled_here) {
     return CancelledError("Operation canceled",
@@ -172,17 +181,17 @@ Status CallControl::Wait(std::chrono::milliseconds delay) {
   auto until = Clock::now() + delay;
   if (deadline_ && *deadline_ < until) until = *deadline_;
   std::unique_lock<std::mutex> lock(mu_);
-  while (!cancelled_ && Clock::now() < until) {
+  while (!cancelled_ && !ProcessThreads::Exiting() && Clock::now() < until) {
     if (parent_) {
       lock.unlock();
       Status stop = stopped();
       if (!stop.ok()) return stop;
       lock.lock();
-      auto const slice = Clock::now() + kParentPollSlice;
-      cancelled_cv_.wait_until(lock, (std::min)(slice, until));
-    } else {
-      cancelled_cv_.wait_until(lock, until);
     }
+    // Waits in slices: a parent's cancel and the process's exit are seen
+    // without anyone notifying this control.
+    auto const slice = Clock::now() + kParentPollSlice;
+    cancelled_cv_.wait_until(lock, (std::min)(slice, until));
   }
   lock.unlock();
   if (parent_ && grace_) {

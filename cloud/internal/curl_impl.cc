@@ -13,12 +13,14 @@
 #include "cloud/credentials.h"
 #include "cloud/internal/curl_connect_to_option.h"
 #include "cloud/internal/api_client_header.h"
+#include "cloud/internal/call_control.h"
 #include "cloud/internal/curl_options.h"
 #include "cloud/internal/curl_sigpipe_guard.h"
 #include "cloud/internal/curl_wrappers.h"
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/getenv.h"
 #include "cloud/internal/make_status.h"
+#include "cloud/internal/process_threads.h"
 #include "cloud/internal/transport_failure.h"
 #include "cloud/log.h"
 #include "cloud/proxy_config.h"
@@ -33,8 +35,8 @@ constexpr long kDefaultConnectTimeoutMs = 30 * 1000;
 // Without a stall time-out for the verb: abort below 1 byte/s over 120 s.
 constexpr long kDefaultLowSpeedLimit = 1;
 constexpr long kDefaultLowSpeedTime = 120;
-constexpr long kWaitTimeoutMs = 1000;
-// The socket wait of a bounded call, so that a cancel is seen promptly.
+// The socket wait between checks of the call's control and of the
+// process's exit, so that a cancel or an exit is seen promptly.
 constexpr long kBoundedWaitTimeoutMs = 50;
 // A transfer that fails this close to the call's deadline ended because of
 // it.
@@ -263,6 +265,13 @@ Status CurlImpl::MakeRequest(HttpMethod method, RestContext& context,
                                          KV_ERROR_INFO()));
   }
   auto fail = [&](Status s) { return OnTransferError(context, std::move(s)); };
+  // Once the process exits nothing is sent: the libraries may be gone.
+  if (internal::ProcessThreads::Exiting()) {
+    return fail(internal::CancelledError(
+        "The process is exiting",
+        KV_ERROR_INFO().WithMetadata(internal::kCallStoppedKey,
+                                     internal::kCallCancelled)));
+  }
   if (control_) {
     auto stopped = control_->Check();
     if (!stopped.ok()) return fail(std::move(stopped));
@@ -657,9 +666,15 @@ StatusOr<int> CurlImpl::PerformWork() {
 
 template <typename Stop>
 Status CurlImpl::PerformWorkUntil(Stop stop) {
-  long const wait_ms = control_ ? kBoundedWaitTimeoutMs : kWaitTimeoutMs;
+  long const wait_ms = kBoundedWaitTimeoutMs;
   for (;;) {
     if (stop()) return Status();
+    if (internal::ProcessThreads::Exiting()) {
+      return internal::CancelledError(
+          "The process is exiting",
+          KV_ERROR_INFO().WithMetadata(internal::kCallStoppedKey,
+                                       internal::kCallCancelled));
+    }
     if (control_) {
       auto stopped = control_->Check();
       if (!stopped.ok()) return stopped;

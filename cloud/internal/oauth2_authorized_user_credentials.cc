@@ -126,7 +126,7 @@ StatusOr<AccessToken> AuthorizedUserCredentials::GetToken(TimePoint now) {
   auto response = client->Post(context, request, form);
   if (!response) return std::move(response).status();
   if (rest_internal::IsHttpError(**response)) {
-    return rest_internal::AsHttpErrorStatus(*std::move(response));
+    return TokenEndpointErrorStatus(*std::move(response));
   }
   return ParseServiceAccountRefreshResponse(**response, now);
 }

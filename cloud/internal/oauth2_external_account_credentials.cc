@@ -8,6 +8,7 @@
 #include "cloud/internal/make_status.h"
 #include "cloud/internal/oauth2_external_account_token_source_aws.h"
 #include "cloud/internal/oauth2_minimal_iam_credentials_rest.h"
+#include "cloud/internal/oauth2_token_response.h"
 #include "cloud/internal/oauth2_token_uri.h"
 #include "cloud/internal/oauth2_universe_domain.h"
 #include "cloud/internal/read_all_capped.h"
@@ -247,7 +248,7 @@ StatusOr<AccessToken> ExternalAccountCredentials::GetToken(TimePoint now) {
   auto response = client->Post(context, request, form);
   if (!response) return std::move(response).status();
   if (rest_internal::IsHttpError(**response)) {
-    auto status = rest_internal::AsHttpErrorStatus(*std::move(response));
+    auto status = TokenEndpointErrorStatus(*std::move(response));
     auto const& t = subject->token;
     if (!t.empty() && (t.back() == '\n' || t.back() == '\r')) {
       status = Status(status.code(),

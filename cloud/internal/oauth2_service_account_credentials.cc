@@ -133,7 +133,7 @@ StatusOr<AccessToken> ServiceAccountCredentials::GetTokenOAuth(
       client->Post(context, rest_internal::RestRequest(token_uri), *form);
   if (!response) return std::move(response).status();
   if (rest_internal::IsHttpError(**response)) {
-    return rest_internal::AsHttpErrorStatus(*std::move(response));
+    return TokenEndpointErrorStatus(*std::move(response));
   }
   return ParseServiceAccountRefreshResponse(**response, now);
 }

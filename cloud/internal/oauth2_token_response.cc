@@ -76,6 +76,40 @@ StatusOr<AccessToken> ParseServiceAccountRefreshResponse(
                                   kServiceAccountMessage, KV_ERROR_INFO());
 }
 
+absl::optional<std::string> TokenEndpointErrorWords(absl::string_view body) {
+  auto const json = nlohmann::json::parse(body, nullptr, false);
+  if (!json.is_object()) return absl::nullopt;
+  auto const error = json.find("error");
+  if (error == json.end() || !error->is_string() ||
+      error->get_ref<std::string const&>().empty()) {
+    return absl::nullopt;
+  }
+  std::string words = error->get<std::string>();
+  auto const description = json.find("error_description");
+  if (description != json.end() && description->is_string() &&
+      !description->get_ref<std::string const&>().empty()) {
+    words += ": " + description->get<std::string>();
+  }
+  return words;
+}
+
+Status TokenEndpointErrorStatus(
+    std::unique_ptr<rest_internal::RestResponse> response) {
+  if (!response) return rest_internal::AsHttpErrorStatus(std::move(response));
+  auto const code = response->StatusCode();
+  auto body = rest_internal::ReadAllCapped(
+      std::move(*response).ExtractPayload(),
+      rest_internal::kMaxTokenResponseBytes);
+  if (!body && rest_internal::IsResponseTooLarge(body.status())) {
+    return std::move(body).status();
+  }
+  std::string text = body ? *std::move(body) : std::string();
+  auto words = TokenEndpointErrorWords(text);
+  auto status = rest_internal::AsHttpErrorStatus(code, std::move(text));
+  if (!words) return status;
+  return Status(status.code(), *std::move(words), status.error_info());
+}
+
 }  // namespace oauth2_internal
 }  // namespace cloud
 }  // namespace korvel

@@ -7,9 +7,11 @@
 #define KORVEL_CLOUD_INTERNAL_OAUTH2_TOKEN_RESPONSE_H
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "absl/strings/string_view.h"
+#include "absl/types/optional.h"
 #include "absl/types/span.h"
 #include "cloud/internal/access_token.h"
 #include "cloud/internal/make_status.h"
@@ -40,6 +42,20 @@ StatusOr<AccessToken> ParseServiceAccountRefreshResponse(
 // The same over a body already read (also the fuzzing entry point).
 StatusOr<AccessToken> ParseServiceAccountRefreshResponseBody(
     absl::string_view body, std::chrono::system_clock::time_point now);
+
+// The failure of a token endpoint whose answer has a status outside 2xx:
+// the status `AsHttpErrorStatus` gives (its code from the HTTP status, the
+// body as its message), except that an OAuth2 error body, {"error": ...,
+// "error_description": ...}, is told in words: "invalid_grant: bad
+// signature". The body is read up to 1 MiB; past that the limit's failure
+// is returned.
+Status TokenEndpointErrorStatus(
+    std::unique_ptr<rest_internal::RestResponse> response);
+
+// The words of an OAuth2 error body ("error", then ": " and
+// "error_description" when it has one), or nullopt when `body` is no such
+// body.
+absl::optional<std::string> TokenEndpointErrorWords(absl::string_view body);
 
 }  // namespace oauth2_internal
 }  // namespace cloud

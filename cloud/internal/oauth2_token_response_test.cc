@@ -106,6 +106,46 @@ TEST(TokenResponseTest, ResponsesAreReadWithALimit) {
   EXPECT_THAT(too_big.status().message(), HasSubstr("the limit of 1048576 bytes"));
 }
 
+// A refusal of the token endpoint reads as the endpoint's error and its
+// description, not as the JSON it came in; the status code stays the one
+// of the HTTP status. Bodies of another form are the message as before.
+TEST(TokenResponseTest, RefusalsAreToldInWords) {
+  struct Case {
+    int http_status;
+    std::string body;
+    StatusCode code;
+    std::string message;
+  } const cases[] = {
+      {400, R"({"error":"invalid_grant","error_description":"bad signature"})",
+       StatusCode::kInvalidArgument, "invalid_grant: bad signature"},
+      {401, R"({"error":"unauthorized_client"})", StatusCode::kUnauthenticated,
+       "unauthorized_client"},
+      {400, R"({"error":"invalid_grant","error_description":""})",
+       StatusCode::kInvalidArgument, "invalid_grant"},
+      {403, R"({"error":"access_denied","error_description":7})",
+       StatusCode::kPermissionDenied, "access_denied"},
+      // Not an OAuth2 error body: kept as the endpoint wrote it.
+      {400, R"({"error":{"code":400,"message":"m"}})",
+       StatusCode::kInvalidArgument, R"({"error":{"code":400,"message":"m"}})"},
+      {400, R"({"error":""})", StatusCode::kInvalidArgument, R"({"error":""})"},
+      {500, "oops", StatusCode::kUnavailable, "oops"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.body);
+    testing_util::HandlerRestClient client(
+        [&c](testing_util::HttpTestRequest const&) {
+          return testing_util::HttpTestResponse::Json(c.http_status, c.body);
+        });
+    rest_internal::RestContext context;
+    auto response = client.Post(context, rest_internal::RestRequest("/t"),
+                                rest_internal::FormData{});
+    ASSERT_TRUE(response.ok());
+    auto const status = TokenEndpointErrorStatus(*std::move(response));
+    EXPECT_EQ(status.code(), c.code);
+    EXPECT_EQ(status.message(), c.message);
+  }
+}
+
 }  // namespace
 }  // namespace oauth2_internal
 }  // namespace cloud

@@ -20,7 +20,9 @@ struct OwnedThreadState {
   // Serialises joins (the owner's and the exit hook's); guards `thread`.
   std::mutex join_mu;
   std::thread thread;
-  bool detached = false;
+  // Set when nobody joins the thread (at its start, or by a join from the
+  // thread itself); the thread then lets itself go when its work ends.
+  std::atomic<bool> detached{false};
 };
 
 namespace {
@@ -33,15 +35,20 @@ struct Registry {
   std::vector<std::shared_ptr<OwnedThreadState>> threads;
   std::size_t running = 0;
 
-  // Stop actions by id; `stops_mu` is held while the hook calls them, so a
-  // registration being destroyed waits for its running action.
+  // Stop actions by id. The hook calls each outside the lock (an action may
+  // destroy another registration); a registration being destroyed waits
+  // while its own action runs on another thread.
   std::mutex stops_mu;
+  std::condition_variable stop_done;
   std::map<std::uint64_t, std::function<void()>> stops;
   std::uint64_t next_stop_id = 1;
+  std::uint64_t running_stop = 0;
   bool stops_ran = false;
 
   std::atomic<bool> exiting{false};
   std::atomic<std::int64_t> calls{0};
+  // The thread that ran the exit hook; set before `exiting`.
+  std::atomic<std::thread::id> exiting_thread{};
 };
 
 Registry& TheRegistry() {
@@ -70,20 +77,6 @@ void JoinState(Registry& r, std::shared_ptr<OwnedThreadState> const& state) {
   Remove(r, state.get());
 }
 
-// Joins the detached threads that have ended.
-void ReapDetached(Registry& r) {
-  std::vector<std::shared_ptr<OwnedThreadState>> ended;
-  {
-    std::lock_guard<std::mutex> lock(r.mu);
-    for (auto const& state : r.threads) {
-      if (!state->detached) continue;
-      std::lock_guard<std::mutex> done_lock(state->mu);
-      if (state->done) ended.push_back(state);
-    }
-  }
-  for (auto const& state : ended) JoinState(r, state);
-}
-
 std::shared_ptr<OwnedThreadState> Launch(std::function<void()> body,
                                          bool detached) {
   auto& r = TheRegistry();
@@ -92,7 +85,6 @@ std::shared_ptr<OwnedThreadState> Launch(std::function<void()> body,
         std::make_error_code(std::errc::operation_canceled),
         "the process is exiting");
   }
-  ReapDetached(r);
   auto state = std::make_shared<OwnedThreadState>();
   state->detached = detached;
   {
@@ -111,15 +103,27 @@ std::shared_ptr<OwnedThreadState> Launch(std::function<void()> body,
     }
     r.changed.notify_all();
   };
+  // A thread nobody joins lets itself go once its work is done. Nothing
+  // else joins it: the exit hook joins only threads that are done, and
+  // `join_mu` is held only while the launcher assigns the thread.
+  auto let_go = [&r](OwnedThreadState& s) {
+    if (!s.detached.load()) return;
+    {
+      std::lock_guard<std::mutex> lock(s.join_mu);
+      s.thread.detach();
+    }
+    Remove(r, &s);
+  };
   try {
     std::lock_guard<std::mutex> lock(state->join_mu);
-    OwnedThreadState* raw = state.get();
-    state->thread = std::thread([raw, finish, body = std::move(body)]() mutable {
-      body();
-      // The body's captures go before the thread counts as done.
-      body = nullptr;
-      finish(*raw);
-    });
+    state->thread = std::thread(
+        [keep = state, finish, let_go, body = std::move(body)]() mutable {
+          body();
+          // The body's captures go before the thread counts as done.
+          body = nullptr;
+          let_go(*keep);
+          finish(*keep);
+        });
   } catch (...) {
     finish(*state);
     Remove(r, state.get());
@@ -147,18 +151,20 @@ OwnedThread::~OwnedThread() { join(); }
 void OwnedThread::join() noexcept {
   if (!state_) return;
   auto state = std::move(state_);
-  if (state->thread.get_id() == std::this_thread::get_id()) {
-    // A thread cannot join itself: it ends on its own and is joined by the
-    // next start or by the exit hook.
+  {
     std::lock_guard<std::mutex> lock(state->join_mu);
-    state->detached = true;
-    return;
+    if (state->thread.get_id() == std::this_thread::get_id()) {
+      // A thread cannot join itself: it lets itself go once it ends.
+      state->detached = true;
+      return;
+    }
   }
   JoinState(TheRegistry(), state);
 }
 
 std::thread::id OwnedThread::get_id() const noexcept {
   if (!state_) return {};
+  std::lock_guard<std::mutex> lock(state_->join_mu);
   return state_->thread.get_id();
 }
 
@@ -188,8 +194,11 @@ ExitStop::~ExitStop() { Reset(); }
 void ExitStop::Reset() noexcept {
   if (id_ == 0) return;
   auto& r = TheRegistry();
-  std::lock_guard<std::mutex> lock(r.stops_mu);
+  std::unique_lock<std::mutex> lock(r.stops_mu);
   r.stops.erase(id_);
+  if (r.exiting_thread.load() != std::this_thread::get_id()) {
+    r.stop_done.wait(lock, [&] { return r.running_stop != id_; });
+  }
   id_ = 0;
 }
 
@@ -201,6 +210,13 @@ DriverCallScope::DriverCallScope() noexcept {
   r.calls.fetch_add(1);
   if (!r.exiting.load()) return;
   r.calls.fetch_sub(1);
+  // The exiting thread itself (an application's exit handler or static
+  // destructor that frees its handles) goes on: every driver thread has
+  // been stopped, and its calls to the service fail at once.
+  if (r.exiting_thread.load() == std::this_thread::get_id()) {
+    counted_ = false;
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(r.mu);
   }
@@ -214,6 +230,7 @@ DriverCallScope::DriverCallScope() noexcept {
 }
 
 DriverCallScope::~DriverCallScope() {
+  if (!counted_) return;
   auto& r = TheRegistry();
   r.calls.fetch_sub(1);
   if (!r.exiting.load()) return;
@@ -241,12 +258,30 @@ void ProcessThreads::InstallExitHook() {
 
 bool ProcessThreads::StopAllForExit(std::chrono::milliseconds bound) {
   auto& r = TheRegistry();
+  r.exiting_thread.store(std::this_thread::get_id());
   if (r.exiting.exchange(true)) return true;
   auto const deadline = std::chrono::steady_clock::now() + bound;
+  std::vector<std::uint64_t> ids;
   {
     std::lock_guard<std::mutex> lock(r.stops_mu);
     r.stops_ran = true;
-    for (auto& entry : r.stops) entry.second();
+    for (auto const& entry : r.stops) ids.push_back(entry.first);
+  }
+  for (auto const id : ids) {
+    std::function<void()> stop;
+    {
+      std::lock_guard<std::mutex> lock(r.stops_mu);
+      auto it = r.stops.find(id);
+      if (it == r.stops.end()) continue;
+      stop = it->second;
+      r.running_stop = id;
+    }
+    stop();
+    {
+      std::lock_guard<std::mutex> lock(r.stops_mu);
+      r.running_stop = 0;
+    }
+    r.stop_done.notify_all();
   }
   bool stopped;
   {

@@ -16,7 +16,9 @@
 // every owned thread to finish its work and for every application call to
 // leave the driver; and joins the threads that finished. From then on no
 // thread starts, and an application call that enters the driver waits there
-// for the process to end.
+// for the process to end, unless it comes from the exiting thread itself (an
+// exit handler or static destructor of the application that frees its
+// handles), which goes on with every service call failing at once.
 #ifndef KORVEL_CLOUD_INTERNAL_PROCESS_THREADS_H
 #define KORVEL_CLOUD_INTERNAL_PROCESS_THREADS_H
 
@@ -49,7 +51,7 @@ class OwnedThread {
 
   bool joinable() const noexcept { return state_ != nullptr; }
   // Waits for the thread to end. Called on the thread itself, it returns at
-  // once and the thread is joined later by the owner.
+  // once and the thread lets itself go when its work ends.
   void join() noexcept;
   std::thread::id get_id() const noexcept;
 
@@ -80,13 +82,17 @@ class ExitStop {
 };
 
 // Counts one application call inside the driver. Entered once the process
-// has begun to exit, it never returns: the process ends around it.
+// has begun to exit, it never returns (the process ends around it), except
+// on the thread that is running the exit handlers.
 class DriverCallScope {
  public:
   DriverCallScope() noexcept;
   ~DriverCallScope();
   DriverCallScope(DriverCallScope const&) = delete;
   DriverCallScope& operator=(DriverCallScope const&) = delete;
+
+ private:
+  bool counted_ = true;
 };
 
 class ProcessThreads {
@@ -94,8 +100,8 @@ class ProcessThreads {
   // Runs `body` on a new owned thread. Throws std::system_error when no
   // thread can be started, and once the process has begun to exit.
   static OwnedThread Start(std::function<void()> body);
-  // As `Start`, for work nobody joins: the thread is joined by the owner
-  // once it has ended (at the next start, or by the exit hook).
+  // As `Start`, for work nobody joins: the thread lets itself go when its
+  // work ends; the exit hook still waits for that work.
   static void StartDetached(std::function<void()> body);
 
   // Whether the process has begun to exit. Loops that may run long check it.

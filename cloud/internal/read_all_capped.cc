@@ -1,8 +1,7 @@
 #include "cloud/internal/read_all_capped.h"
 
 #include <algorithm>
-#include <vector>
-
+#include <limits>
 
 namespace korvel {
 namespace cloud {
@@ -13,19 +12,29 @@ StatusOr<std::string> ReadAllCapped(std::unique_ptr<HttpPayload> payload,
                                     std::size_t read_size) {
   std::string body;
   if (!payload) return body;
-  // One chunk never needs to be larger than what may still arrive plus the
-  // byte that shows the limit was passed.
-  std::vector<char> chunk(std::max<std::size_t>(
-      1, std::min(read_size, max_bytes + 1)));
+  // The body is read straight into its string, which grows geometrically
+  // from a small start, never past the limit and the byte that shows it
+  // was passed. A token answer of a few hundred bytes then costs no buffer
+  // of the limit's size: one per connection made and freed a block of a
+  // megabyte, and freeing such blocks makes the host's allocator keep far
+  // larger ones in every thread's arena afterwards.
+  read_size = std::max<std::size_t>(read_size, 1);
+  auto const room = max_bytes == std::numeric_limits<std::size_t>::max()
+                        ? max_bytes
+                        : max_bytes + 1;
+  std::size_t used = 0;
   for (;;) {
-    auto n = payload->Read(absl::MakeSpan(chunk));
+    if (used == body.size()) {
+      auto const step = std::min(read_size, std::max(used, kFirstReadSize));
+      body.resize(used + std::min(step, room - used));
+    }
+    auto n = payload->Read(absl::MakeSpan(&body[used], body.size() - used));
     if (!n) return std::move(n).status();
     if (*n == 0) break;
-    if (body.size() + *n > max_bytes) {
-      return ResponseTooLargeError(max_bytes);
-    }
-    body.append(chunk.data(), *n);
+    used += *n;
+    if (used > max_bytes) return ResponseTooLargeError(max_bytes);
   }
+  body.resize(used);
   return body;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvel {
@@ -9,13 +10,19 @@ namespace cloud {
 namespace rest_internal {
 namespace {
 
-// Gives its body in pieces of at most `piece` bytes, then an optional error.
+// Gives its body in pieces of at most `piece` bytes, then an optional error;
+// keeps the size of the largest buffer it was given in `*largest`.
 class PiecePayload : public HttpPayload {
  public:
-  PiecePayload(std::string body, std::size_t piece, Status error = Status())
-      : body_(std::move(body)), piece_(piece), error_(std::move(error)) {}
+  PiecePayload(std::string body, std::size_t piece, Status error = Status(),
+               std::size_t* largest = nullptr)
+      : body_(std::move(body)),
+        piece_(piece),
+        error_(std::move(error)),
+        largest_(largest) {}
   bool HasUnreadData() const override { return offset_ < body_.size(); }
   StatusOr<std::size_t> Read(absl::Span<char> buffer) override {
+    if (largest_) *largest_ = std::max(*largest_, buffer.size());
     auto const n = std::min({buffer.size(), piece_, body_.size() - offset_});
     if (n == 0 && !error_.ok()) return error_;
     std::memcpy(buffer.data(), body_.data() + offset_, n);
@@ -28,6 +35,7 @@ class PiecePayload : public HttpPayload {
   std::string body_;
   std::size_t piece_;
   Status error_;
+  std::size_t* largest_;
   std::size_t offset_ = 0;
 };
 
@@ -59,6 +67,29 @@ TEST(ReadAllCappedTest, Limits) {
   auto read =
       ReadAllCapped(std::make_unique<PiecePayload>("abc", 2, broken), 10);
   EXPECT_EQ(read.status(), broken);
+}
+
+// A short answer is read into room that grows with it, not into a buffer
+// of the limit's size (a token answer cost a megabyte per connection).
+TEST(ReadAllCappedTest, RoomFollowsTheBody) {
+  struct Case {
+    std::size_t size;
+    std::size_t largest;
+  } const cases[] = {
+      {300, kFirstReadSize},
+      {100 * 1024, 128 * 1024},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string const body(c.size, 'x');
+    std::size_t largest = 0;
+    auto read = ReadAllCapped(
+        std::make_unique<PiecePayload>(body, 4096, Status(), &largest),
+        kMaxTokenResponseBytes);
+    ASSERT_TRUE(read.ok()) << read.status();
+    EXPECT_EQ(*read, body);
+    EXPECT_LE(largest, c.largest);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cloud/odbc/tw_driver/internal/handles/handle_header.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
+#include "cloud/odbc/tw_driver/internal/platform/process_exit.h"
 
 namespace korvel {
 namespace cloud {
@@ -112,6 +113,8 @@ bool StatementIsFree(const char* export_name, SQLHANDLE handle) {
 
 // A failed start-up (which never throws) leaves the call without the log.
 void InitializeLogging() noexcept { InitializeDriverLogging(false); }
+
+void PrepareExit() noexcept { PrepareProcessExit(); }
 
 void ReportLockFailure(const char* export_name, const LockPlan& plan,
                        SQLHANDLE failed_handle) noexcept {

@@ -1,7 +1,8 @@
 // The guarded frame that every export runs in.
 //
 // `RunExport` does, in order: the once-per-process logging start-up (unless
-// the export skips it), the handle lock described by a `LockPlan`, the
+// the export skips it), the count of calls inside the driver that the
+// process's exit hook waits for, the handle lock described by a `LockPlan`, the
 // export's body (argument conversion, the worker, result conversion) and the
 // release of the lock. A lock that cannot be taken is reported on the handle
 // and gives SQL_ERROR. No C++ exception leaves the frame: one escaping the
@@ -15,6 +16,7 @@
 #include <exception>
 #include <new>
 
+#include "cloud/internal/process_threads.h"
 #include "cloud/odbc/tw_driver/odbc_lock.h"
 
 namespace korvel {
@@ -70,6 +72,8 @@ class CallLocks {
 namespace frame_internal {
 
 void InitializeLogging() noexcept;
+// Once per process: readies the exit for the driver's threads.
+void PrepareExit() noexcept;
 // Logs and records an exception that escaped `export_name`; `locked` says
 // whether the plan's lock is held.
 void ReportException(const char* export_name, const LockPlan& plan,
@@ -96,7 +100,11 @@ template <typename R, typename Body>
 R RunExport(const char* export_name, bool init, const LockPlan& plan,
             Body&& body) noexcept {
   try {
+    frame_internal::PrepareExit();
     if (init) frame_internal::InitializeLogging();
+    // Counted while inside the driver, so that the exit hook can wait for
+    // the call to leave it; once the process exits, the call waits here.
+    internal::DriverCallScope in_driver;
     CallLocks locks;
     if (!locks.Acquire(plan)) {
       frame_internal::ReportLockFailure(export_name, plan,

@@ -252,8 +252,16 @@ TEST_F(ProjectsClientTest, DirectCallWithoutCurrentOptions) {
 }
 
 TEST_F(ProjectsClientTest, SetupDeadlineBoundsEachAttempt) {
+  // One channel, connected by a first call, so that the attempt's short
+  // deadline is spent waiting at the server, not in the TLS handshake
+  // (which can take longer than that on a loaded machine).
+  server_->Queue(kGet, FakeGrpcReply::Response(MakeProject("p")));
   server_->Queue(kGet, FakeGrpcReply::Hang());
-  auto connection = MakeProjectsConnection(ConnectionOptions());
+  auto connection = MakeProjectsConnection(
+      ConnectionOptions().set<GrpcNumChannelsOption>(1));
+  rm::GetProjectRequest first;
+  first.set_name("projects/p");
+  ASSERT_TRUE(connection->GetProject(first).ok());
   auto options = connection->options().set<internal::GrpcSetupOption>(
       [](grpc::ClientContext& context) {
         context.set_deadline(std::chrono::system_clock::now() +
@@ -264,7 +272,7 @@ TEST_F(ProjectsClientTest, SetupDeadlineBoundsEachAttempt) {
   request.set_name("projects/p");
   auto project = connection->GetProject(request);
   EXPECT_EQ(project.status().code(), StatusCode::kDeadlineExceeded);
-  EXPECT_EQ(server_->Calls(kGet).size(), 1U);
+  EXPECT_EQ(server_->Calls(kGet).size(), 2U);
 }
 
 class BareConnection : public ProjectsConnection {};

@@ -1,9 +1,7 @@
 // The long-running Projects methods through a real connection (background
 // threads, the full stub stack, TLS) against the fake server's operations
 // store. The racing case cancels while the loops run on the connection's
-// threads. (Not in the race-detector runs: gRPC frees channel memory inside
-// its uninstrumented core, which the detector reports as races on reuse;
-// the threaded long-running test over a scripted stub covers the loops.)
+// threads.
 #include "cloud/resourcemanager/v3/projects_connection.h"
 
 #include "cloud/background_threads.h"

@@ -2,7 +2,6 @@
 // (background threads, the full stub stack, TLS) against the fake server's
 // operations store, shared with the Projects fake as in tarnwell_fake. The
 // racing case cancels while the loops run on the connection's threads.
-// (Not in the race-detector runs, for the reason the Projects twin gives.)
 #include "cloud/serviceusage/v1/service_usage_connection.h"
 
 #include "cloud/background_threads.h"

@@ -612,7 +612,7 @@ TEST_F(CallBoundsE2eTest, StopDuringTheSubmitReportsWhatTheServiceDid) {
     const std::string sql =
         k.insert ? "INSERT INTO `shop.orders` (order_id, customer_id, amount, "
                    "ordered_on) VALUES (" +
-                       std::to_string(order_id) + ", 1, '1.00', '2024-01-01')"
+                       std::to_string(order_id) + ", 1, NUMERIC '1.00', '2024-01-01')"
                  : "SELECT 7 AS seven";
     SQLRETURN rc = SQL_SUCCESS;
     {
@@ -685,7 +685,7 @@ TEST_F(CallBoundsE2eTest, CancelAfterTheSubmitChangesNothing) {
   ASSERT_EQ(c.ExecDirect("INSERT INTO `shop.orders` (order_id, customer_id, "
                          "amount, ordered_on) VALUES (" +
                          std::to_string(order_id) +
-                         ", 1, '1.00', '2024-01-01')"),
+                         ", 1, NUMERIC '1.00', '2024-01-01')"),
             SQL_SUCCESS)
       << c.StatementDiagnostic().message;
   SQLLEN rows = 0;

@@ -52,7 +52,7 @@ TEST(ClientsE2eTest, IsqlAndIusqlPrintRowsAndErrors) {
     EXPECT_THAT(rows.output, HasSubstr("3 rows fetched"));
     EXPECT_THAT(rows.output, HasSubstr("102"));
     CommandRun bad = RunCommand(command, "SELECT nope FROM `shop.customers`\n");
-    EXPECT_THAT(bad.output, HasSubstr("no such column: nope"));
+    EXPECT_THAT(bad.output, HasSubstr("Unrecognized name: nope"));
     EXPECT_THAT(bad.output, HasSubstr("[Korvel][ODBC Tarnwell Driver]"));
   }
 }

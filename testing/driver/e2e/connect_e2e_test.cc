@@ -28,6 +28,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "testing/driver/e2e/odbc_e2e_harness.h"
+#include "testing/pki/test_key_forms.h"
 #include "testing/pki/test_pki.h"
 
 namespace {
@@ -392,9 +393,13 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
               "http://127.0.0.1:1/token");
   const std::string bad_refresh =
       KeyCopy(fake().user_key, "bad-refresh.json", "refresh_token", "nope");
-  // The fake's service account, signing with a key the fake never saw.
+  // The fake's service account, signing with an RSA key the fake never saw,
+  // and with a key of another algorithm.
   const std::string foreign_key =
       KeyCopy(fake().sa_key, "foreign-key.json", "private_key",
+              ::korvel::cloud::testing_util::TestRsaKey().private_pem);
+  const std::string ec_key =
+      KeyCopy(fake().sa_key, "ec-key.json", "private_key",
               ::korvel::cloud::testing_util::TestPki::Default().client().key_pem);
   // Keys that cannot sign: not PEM at all, and an RSA PKCS#8 structure
   // whose key body is three stray bytes.
@@ -430,10 +435,16 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + closed_port + ";" +
            Common(),
        "08001", 0},
+      // The token endpoint's refusal in words, not as the JSON it sent.
       {"key signed by another key",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + foreign_key + ";" +
            Common(),
-       "42000", 400},
+       "42000", 400, "[Tarnwell] invalid_grant: bad signature"},
+      {"private key not RSA",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + ec_key + ";" +
+           Common(),
+       "42000", 400, "[Tarnwell] Invalid ServiceAccountCredentials - not an "
+                     "RSA key"},
       {"private key not PEM",
        "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + not_pem_key + ";" +
            Common(),
@@ -449,7 +460,23 @@ TEST_F(ConnectE2eTest, FailuresLeaveTheConnectionUnconnected) {
       {"wrong refresh token",
        "DRIVER={Tarnwell};OAuthMechanism=1;KeyFilePath=" + bad_refresh + ";" +
            Common(),
-       "42000", 400},
+       "42000", 400,
+       "[Tarnwell] invalid_grant: unknown client or refresh token"},
+      // A key file of the other kind says which mechanism reads it.
+      {"user key with mechanism 0",
+       "DRIVER={Tarnwell};OAuthMechanism=0;KeyFilePath=" + fake().user_key +
+           ";" + Common(),
+       "HY000", 0,
+       "holds User Account credentials (\"type\": \"authorized_user\"), "
+       "which OAuthMechanism=1 (user account) reads; OAuthMechanism=0 "
+       "(service account key file) needs Service Account credentials"},
+      {"service account key with mechanism 1",
+       "DRIVER={Tarnwell};OAuthMechanism=1;KeyFilePath=" + fake().sa_key + ";" +
+           Common(),
+       "HY000", 0,
+       "holds Service Account credentials (\"type\": \"service_account\"), "
+       "which OAuthMechanism=0 (service account key file) reads; "
+       "OAuthMechanism=1 (user account) needs User Account credentials"},
       {"mechanism 2", "DRIVER={Tarnwell};OAuthMechanism=2;" + Common(),
        "HY024", 0, "Invalid value \"2\" for OAuthMechanism; it takes 0"},
       {"unbalanced brace", "DSN={TarnwellFake", "HY000", 0},

@@ -295,7 +295,7 @@ TEST_F(ExecuteE2eTest, ParameterArrayWithAFailingSet) {
     const SQLRETURN rc = form.ExecDirect(
         statement_,
         "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
-        "VALUES (?, 1, '1.00', '2024-01-01');");
+        "VALUES (?, 1, NUMERIC '1.00', '2024-01-01');");
     EXPECT_EQ(rc, SQL_SUCCESS_WITH_INFO) << form.FirstState(statement_);
     EXPECT_EQ(statuses[0], SQL_PARAM_SUCCESS);
     EXPECT_EQ(statuses[1], SQL_PARAM_ERROR);

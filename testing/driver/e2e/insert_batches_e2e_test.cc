@@ -106,13 +106,14 @@ class OrderArrays {
     }
   }
 
-  // Binds the arrays, the status array and the processed count.
-  void Bind(SQLHSTMT statement) {
+  // Binds the arrays, the status array (unless `with_statuses` is false)
+  // and the processed count.
+  void Bind(SQLHSTMT statement, bool with_statuses = true) {
     ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE,
                              reinterpret_cast<SQLPOINTER>(ids_.size()), 0),
               SQL_SUCCESS);
     ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR,
-                             statuses_.data(), 0),
+                             with_statuses ? statuses_.data() : nullptr, 0),
               SQL_SUCCESS);
     ASSERT_EQ(SQLSetStmtAttr(statement, SQL_ATTR_PARAMS_PROCESSED_PTR,
                              &processed_, 0),
@@ -178,42 +179,85 @@ class InsertBatchesE2eTest : public ConnectedStatementTest<> {
   }
 };
 
-// 7,500 sets of four parameters: batches of 2,500 sets; the second batch
-// holds a NULL id, which the table refuses. The first batch's rows are
-// stored, the second's not, the third is never sent.
-TEST_F(InsertBatchesE2eTest, ABatchFailingInTheMiddle) {
-  const std::size_t n = 7500;
-  const long first = 100000;
-  OrderArrays orders(n, first, {3000});
-  orders.Bind(statement_);
-  ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
-  EXPECT_EQ(ExecDirect(statement_, kInsertOrders), SQL_SUCCESS_WITH_INFO);
+// 6,000 sets of four parameters go in batches of 2,500; the second batch
+// holds NULL ids, which the table refuses, at the places of the table. The
+// refused batch goes again in halves, and halves of those, down to the
+// refused sets: every other set is stored, each refused set reads
+// SQL_PARAM_ERROR with a record naming its row, and the third batch goes
+// as well. The requests: the three batches and the halves sent.
+TEST_F(InsertBatchesE2eTest, OnlyTheRefusedSetsOfABatchFail) {
+  struct Case {
+    const char* name;
+    std::set<std::size_t> refused;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"the first set of a batch", {2500}, 25},
+      {"a set in the middle of a batch", {3750}, 24},
+      {"the last set of a batch", {4999}, 16},
+      {"two sets of one batch", {2600, 4000}, 38},
+  };
+  const std::size_t n = 6000;
+  long first = 1000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    first += 10000;
+    OrderArrays orders(n, first, c.refused);
+    orders.Bind(statement_);
+    ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+    EXPECT_EQ(ExecDirect(statement_, kInsertOrders), SQL_SUCCESS_WITH_INFO);
 
-  const std::vector<SQLUSMALLINT>& statuses = orders.statuses();
-  for (std::size_t i = 0; i < n; ++i) {
-    const SQLUSMALLINT expected = i < 2500   ? SQL_PARAM_SUCCESS
-                                  : i < 5000 ? SQL_PARAM_ERROR
-                                             : SQL_PARAM_UNUSED;
-    ASSERT_EQ(statuses[i], expected) << "set " << i;
+    const std::vector<SQLUSMALLINT>& statuses = orders.statuses();
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(statuses[i], c.refused.count(i) != 0 ? SQL_PARAM_ERROR
+                                                     : SQL_PARAM_SUCCESS)
+          << "set " << i;
+    }
+    EXPECT_EQ(orders.processed(), n);
+    const std::vector<Record> records = Records(statement_);
+    ASSERT_EQ(records.size(), c.refused.size() + 1);
+    std::size_t k = 0;
+    for (std::size_t set : c.refused) {
+      EXPECT_EQ(records[k].state, "42000");
+      EXPECT_THAT(records[k].message, HasSubstr("[Tarnwell]"));
+      EXPECT_EQ(records[k].row, static_cast<SQLLEN>(set + 1));
+      ++k;
+    }
+    EXPECT_EQ(records.back().state, "01S01");
+    const auto stored = static_cast<long>(n - c.refused.size());
+    SQLLEN rows = -7;
+    ASSERT_EQ(SQLRowCount(statement_, &rows), SQL_SUCCESS);
+    EXPECT_EQ(rows, stored);
+    EXPECT_EQ(QueryRequestIds().size(), c.requests);
+    EXPECT_EQ(DryRuns(), 1);
+    EXPECT_EQ(CountOrders(dbc_, first, first + static_cast<long>(n) - 1),
+              stored);
+    SQLFreeStmt(statement_, SQL_CLOSE);
   }
-  EXPECT_EQ(orders.processed(), 5000u);
+}
+
+// Without a status array the application cannot see which sets failed:
+// the call fails, its first record saying how many sets were stored and
+// which row failed first, before each failed set's own record. The stored
+// rows stay.
+TEST_F(InsertBatchesE2eTest, WithoutAStatusArrayAFailedSetFailsTheCall) {
+  const std::size_t n = 6000;
+  const long first = 1100000;
+  OrderArrays orders(n, first, {5499});
+  orders.Bind(statement_, /*with_statuses=*/false);
+  ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+  EXPECT_EQ(ExecDirect(statement_, kInsertOrders), SQL_ERROR);
   const std::vector<Record> records = Records(statement_);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_NE(records[0].state, "01S01");
-  EXPECT_THAT(records[0].message, HasSubstr("[Tarnwell]"));
-  EXPECT_EQ(records[0].row, 2501);
-  EXPECT_EQ(records[1].state, "01S01");
-  SQLLEN rows = -7;
-  ASSERT_EQ(SQLRowCount(statement_, &rows), SQL_SUCCESS);
-  EXPECT_EQ(rows, 2500);
-
-  const std::vector<std::string> sent = QueryRequestIds();
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_THAT(sent[0], EndsWith("_0"));
-  EXPECT_THAT(sent[1], EndsWith("_2500"));
-  EXPECT_EQ(DryRuns(), 1);
-  EXPECT_EQ(CountOrders(dbc_, first, first + 2499), 2500);
-  EXPECT_EQ(CountOrders(dbc_, first + 2500, first + 7499), 0);
+  EXPECT_EQ(records[0].state, "42000");
+  EXPECT_THAT(records[0].message,
+              HasSubstr("5999 of 6000 parameter sets were stored; row 5500 "
+                        "failed first"));
+  EXPECT_EQ(records[0].row, 5500);
+  EXPECT_EQ(records[1].state, "42000");
+  EXPECT_EQ(records[1].row, 5500);
+  EXPECT_EQ(orders.processed(), n);
+  EXPECT_EQ(CountOrders(dbc_, first, first + 5999), 5999);
 }
 
 // The answer to the batch is lost after it ran (a 503 after running): the
@@ -268,6 +312,67 @@ TEST_F(InsertBatchesE2eTest, ManualCommit) {
     EXPECT_EQ(CountOrders(dbc_, first, first + 3),
               completion == SQL_COMMIT ? 4 : 0);
   }
+  EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+}
+
+// In manual-commit mode a refused set ends the service's transaction, and
+// with it everything the transaction wrote: every set reads
+// SQL_PARAM_ERROR, the record says that the transaction was rolled back
+// and why, and the next statement begins a new transaction.
+TEST_F(InsertBatchesE2eTest, ARefusalInManualCommitEndsTheTransaction) {
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_SUCCESS);
+  SQLCHAR in[] = "DSN=TarnwellFake;EnableSession=1";
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, in, SQL_NTS,
+                                             nullptr, 0, nullptr,
+                                             SQL_DRIVER_NOPROMPT)));
+  ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                              0),
+            SQL_SUCCESS);
+  const long first = 1200000;
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQL_SUCCESS);
+  const std::string earlier =
+      "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
+      "VALUES (" + std::to_string(first) + ", 1, 1.25, DATE '2024-05-01')";
+  ASSERT_EQ(ExecDirect(statement, earlier.c_str()), SQL_SUCCESS);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQL_SUCCESS);
+  OrderArrays orders(3000, first + 1, {2000});
+  orders.Bind(statement);
+  EXPECT_EQ(ExecDirect(statement, kInsertOrders), SQL_ERROR);
+  EXPECT_EQ(orders.statuses(),
+            std::vector<SQLUSMALLINT>(3000, SQL_PARAM_ERROR));
+  EXPECT_EQ(orders.processed(), 3000u);
+  const std::vector<Record> records = Records(statement);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].state, "42000");
+  EXPECT_THAT(records[0].message, HasSubstr("rolled back"));
+  // The first set of the refused request: which of its sets the service
+  // refused is not known (parts of it would run outside the transaction).
+  EXPECT_EQ(records[0].row, 1);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+
+  // The next statement runs in a new transaction, which commits.
+  ASSERT_TRUE(PostKnob(FakeUrl(), "/_fake/reset", "{}"));
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQL_SUCCESS);
+  const std::string later =
+      "INSERT INTO `shop.orders` (order_id, customer_id, amount, ordered_on) "
+      "VALUES (" + std::to_string(first + 9999) + ", 1, 1.25, DATE '2024-05-01')";
+  ASSERT_EQ(ExecDirect(statement, later.c_str()), SQL_SUCCESS);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  int begins = 0;
+  const nlohmann::json sent = RequestRecord(FakeUrl())["requests"];
+  for (const auto& call : sent) {
+    begins += call["query"] == "BEGIN TRANSACTION;" ? 1 : 0;
+  }
+  EXPECT_EQ(begins, 1) << sent.dump();
+  ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(CountOrders(dbc_, first, first + 3000), 0);
+  EXPECT_EQ(CountOrders(dbc_, first + 9999, first + 9999), 1);
   EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
 }

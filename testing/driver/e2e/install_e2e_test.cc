@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "gmock/gmock.h"
@@ -74,8 +75,17 @@ TEST(InstallE2eTest, RegisterFromTheInstalledTemplateAndConnect) {
   const std::string library = text.substr(begin, text.find('\n', begin) - begin);
   EXPECT_EQ(library.rfind(prefix + "/lib", 0), 0u) << library;
   EXPECT_THAT(library, ::testing::EndsWith("/libtarnwellodbc.so"));
-  EXPECT_EQ(text, "[Tarnwell]\nDescription=ODBC driver for Tarnwell\n"
-                  "Driver=" + library + "\nSetup=" + library + "\n");
+  // The section's entries, then only comments (the logging keys' help).
+  const std::string entries = "[Tarnwell]\nDescription=ODBC driver for "
+                              "Tarnwell\nDriver=" + library + "\nSetup=" +
+                              library + "\n";
+  ASSERT_EQ(text.substr(0, entries.size()), entries);
+  std::istringstream comments(text.substr(entries.size()));
+  for (std::string line; std::getline(comments, line);) {
+    EXPECT_EQ(line.rfind("; ", 0), 0u) << line;
+  }
+  EXPECT_THAT(text, HasSubstr("Nothing is logged,\n; anywhere, unless LogPath "
+                              "names an existing directory"));
   ASSERT_EQ(access(library.c_str(), R_OK), 0) << library;
 
   std::string output;

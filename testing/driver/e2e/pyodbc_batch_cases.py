@@ -3,8 +3,9 @@
 Run by insert_batches_e2e_test with the private Driver Manager configuration
 in the environment; the data source is the first argument, the fake's plain
 HTTP address the second. With fast_executemany pyodbc binds parameter
-arrays, which the driver sends as one INSERT per batch; plain executemany
-stays one statement per row. Prints "ok <case>" per case, "ok all" at the
+arrays, which the driver sends as one INSERT per batch (a refused batch
+again in halves, down to the refused rows); plain executemany stays one
+statement per row. Prints "ok <case>" per case, "ok all" at the
 end, and exits non-zero at the first failure.
 """
 import datetime
@@ -91,6 +92,23 @@ def main():
     got = [tuple(row) for row in cursor.fetchall()]
     check("every type stored", [tuple(str(v) for v in row) for row in got],
           [tuple(str(v) for v in row) for row in typed])
+
+    # A row the table refuses (a NULL order id): fast_executemany binds no
+    # status array, so the call raises, naming the row; the other rows of
+    # its batch and of the others are stored, each once.
+    rows = orders(420000, 6000)
+    rows[5499] = (None,) + rows[5499][1:]
+    cursor.fast_executemany = True
+    fake_post("/_fake/reset", {})
+    message = None
+    try:
+        cursor.executemany(INSERT, rows)
+    except pyodbc.Error as error:
+        message = str(error)
+    check("fast_executemany raises for a refused row",
+          message is not None and "row 5500 failed first" in message, True)
+    kept = stored(cursor, 420000, 6000)
+    check("the good rows are stored once", kept, rows[:5499] + rows[5500:])
 
     print("ok all")
 

@@ -99,6 +99,10 @@ const std::vector<Sample>& FunctionSamples() {
       {kStr, SQL_FN_STR_POSITION, "{fn POSITION('c' IN 'abcabc')}", Expect::kText, "3"},
 
       {kSys, SQL_FN_SYS_IFNULL, "{fn IFNULL(NULL, 'x')}", Expect::kText, "x"},
+      {kSys, SQL_FN_SYS_USERNAME, "{fn USER()}", Expect::kText,
+       "fake-runner@demo-project.iam.tarnwell.test"},
+      // The data source's project (its Catalog).
+      {kSys, SQL_FN_SYS_DBNAME, "{fn DATABASE()}", Expect::kText, "cat-alpha"},
 
       {kTd, SQL_FN_TD_NOW, "{fn NOW()}", Expect::kPattern, kDateTime},
       {kTd, SQL_FN_TD_CURDATE, "{fn CURDATE()}", Expect::kPattern, kDate},

@@ -108,6 +108,27 @@ TEST_F(SettingRefusalsE2eTest, EachUnusableSettingIsRefusedNamingItsKey) {
       {dsn + "PrivateEndpointLinkUris=TARNWELL=http://tw.example",
        "PrivateEndpointLinkUris: the TARNWELL endpoint \"http://tw.example\" "
        "is plain http"},
+      // Endpoints that connected, then failed every statement ("not found",
+      // a transfer error), and a repeat that silently used the last piece.
+      {dsn + "PrivateEndpointLinkUris={TARNWELL=" + Fake().https +
+           "/tarnwell/v2}",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in \"TARNWELL=" +
+           Fake().https + "/tarnwell/v2\" has a path (\"/tarnwell/v2\")"},
+      {dsn + "PrivateEndpointLinkUris={TARNWELL=" + Fake().https + "?alt=json}",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in \"TARNWELL=" +
+           Fake().https + "?alt=json\" has a query (\"?alt=json\")"},
+      {dsn + "PrivateEndpointLinkUris={TARNWELL=" + Fake().https + "/#top}",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in \"TARNWELL=" +
+           Fake().https + "/#top\" has a fragment (\"#top\")"},
+      {dsn + "PrivateEndpointLinkUris={TARNWELL=https://t\xc3\xa4rnwell.example}",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in "
+       "\"TARNWELL=https://t\xc3\xa4rnwell.example\" has a host name that is "
+       "not ASCII"},
+      {dsn + "PrivateEndpointLinkUris={TARNWELL=https://tw.example,TARNWELL=" +
+           Fake().https + "}",
+       "PrivateEndpointLinkUris: TARNWELL is given twice "
+       "(\"TARNWELL=https://tw.example\" and \"TARNWELL=" + Fake().https +
+           "\"); give it once"},
       {dsn + "DefaultStringColumnLength=0",
        "Invalid value \"0\" for DefaultStringColumnLength; it takes a whole "
        "number from 1 to 4294967295"},

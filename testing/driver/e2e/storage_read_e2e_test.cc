@@ -3,12 +3,15 @@
 // 200,000-row bench table): bound row arrays, SQLFetchScroll and SQLGetData
 // give the same rows as the paged path, in order under ORDER BY; a stream
 // that fails once resumes; closing a statement mid-read stops its readers
-// and the statement runs again at once; a fallback is logged once.
+// and the statement runs again at once; a fallback is logged once; the
+// largest MaxThreads reads with a bounded number of threads.
 #include <sql.h>
 #include <sqlext.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,11 +69,13 @@ class StorageReadE2eTest : public ConnectedTest<> {
 
   // A statement on a connection that reads large results through the
   // storage read service (`extra` keys appended).
-  SQLHSTMT StorageStatement(const std::string& extra = "") {
+  SQLHSTMT StorageStatement(const std::string& extra = "",
+                            const std::string& max_threads = "4") {
     if (storage_ == SQL_NULL_HDBC) {
       EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &storage_), SQL_SUCCESS);
-      std::string text = "DSN=TarnwellFake;AllowHtapiForLargeResults=1;MaxThreads=4;"
-                         "PrivateEndpointLinkUris=TARNWELL=" +
+      std::string text = "DSN=TarnwellFake;AllowHtapiForLargeResults=1;MaxThreads=" +
+                         max_threads +
+                         ";PrivateEndpointLinkUris=TARNWELL=" +
                          Fake().endpoints.https +
                          ",READ_API=" + Fake().endpoints.grpcs + ";" + extra;
       EXPECT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(
@@ -269,6 +274,52 @@ TEST_F(StorageReadE2eTest, AFallbackIsLoggedOncePerStatement) {
     return n;
   };
   EXPECT_EQ(count(Fake().config.AllLogs()) - count(before), 1u);
+}
+
+// The threads of this process now, from /proc/self/status.
+int ThreadsNow() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// MaxThreads takes up to 2147483647, but a read starts no more threads than
+// its streams (at most 16) and the cores can use: every row comes, and the
+// process's thread count stays bounded while the rows are fetched.
+TEST_F(StorageReadE2eTest, TheLargestMaxThreadsReadsWithBoundedThreads) {
+  const int cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  for (const char* max_threads : {"100000", "2147483647"}) {
+    SCOPED_TRACE(max_threads);
+    SQLHSTMT stored = StorageStatement("", max_threads);
+    const int before = ThreadsNow();
+    ASSERT_GT(before, 0);
+    Exec(stored, "SELECT id FROM `demo-project.bench.rows`");
+    SQLBIGINT id = 0;
+    SQLLEN length = 0;
+    SQLBindCol(stored, 1, SQL_C_SBIGINT, &id, 0, &length);
+    std::int64_t rows = 0;
+    std::int64_t sum = 0;
+    int peak = before;
+    while (SQL_SUCCEEDED(SQLFetch(stored))) {
+      ++rows;
+      sum += id;
+      if (rows % 5000 == 1) peak = std::max(peak, ThreadsNow());
+    }
+    EXPECT_EQ(rows, kBenchRows);
+    EXPECT_EQ(sum, kBenchRows * (kBenchRows + 1) / 2);
+    // 16 receivers, a decoder per core at most, and room for gRPC's own
+    // (about one per core); the old code started MaxThreads decoders.
+    EXPECT_LE(peak - before, 16 + 2 * cores + 32) << "threads before: " << before;
+    SQLFreeHandle(SQL_HANDLE_STMT, stored);
+    SQLDisconnect(storage_);
+    SQLFreeHandle(SQL_HANDLE_DBC, storage_);
+    storage_ = SQL_NULL_HDBC;
+  }
+  // Each read had the service's 16 streams.
+  EXPECT_EQ(StorageCalls("storage.ReadRows").size(), 32u);
 }
 
 }  // namespace

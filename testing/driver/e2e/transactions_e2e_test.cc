@@ -213,6 +213,86 @@ TEST_F(TransactionsE2eTest, AFailedBeginOpensNothing) {
   SQLFreeHandle(SQL_HANDLE_DBC, other);
 }
 
+// The service loses the session of an open transaction (as when it
+// expires): the statements that follow fail with "Session not found". A
+// ROLLBACK then ends the transaction with a warning that the service had
+// already discarded it, and the next statement opens a new session; a
+// COMMIT fails, saying that the changes were not stored, and ends it too;
+// setting autocommit back on ends it with the warning. Each time the
+// connection then disconnects, or goes on.
+TEST_F(TransactionsE2eTest, ATransactionWhoseSessionTheServiceLost) {
+  const std::string& fake = FakeEnvironment::setup_.endpoints.http;
+  struct Case {
+    const char* name;
+    int id;
+    // How the transaction ends: SQL_ROLLBACK, SQL_COMMIT, or -1 for
+    // autocommit on.
+    int end;
+    SQLRETURN rc;
+    const char* state;
+    const char* says;
+  };
+  const Case cases[] = {
+      // The Driver Manager asks the driver for its cursor behaviour after
+      // a successful SQLEndTran, which clears the warning's record before
+      // the application can read it (transactions_test.cc reads it).
+      {"rollback", 9301, SQL_ROLLBACK, SQL_SUCCESS_WITH_INFO, nullptr, ""},
+      {"commit", 9302, SQL_COMMIT, SQL_ERROR, "25S03",
+       "changes were not stored"},
+      {"autocommit on", 9303, -1, SQL_SUCCESS_WITH_INFO, "01000",
+       "changes were not stored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetAutocommit(dbc_, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+    ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect(
+        statement_, "INSERT INTO `shop.customers` VALUES (" +
+                        std::to_string(c.id) + ", 'Lost', NULL, NULL)")))
+        << FirstDiagnostic(SQL_HANDLE_STMT, statement_).message;
+    ASSERT_TRUE(PostKnob(fake, "/_fake/drop_sessions", "{}"));
+    EXPECT_EQ(ExecDirect(statement_, "INSERT INTO `shop.customers` VALUES (" +
+                                         std::to_string(c.id + 50) +
+                                         ", 'Lost', NULL, NULL)"),
+              SQL_ERROR);
+    EXPECT_THAT(FirstDiagnostic(SQL_HANDLE_STMT, statement_).message,
+                HasSubstr("Session not found"));
+
+    SQLRETURN rc = SQL_ERROR;
+    if (c.end == -1) {
+      rc = SetAutocommit(dbc_, SQL_AUTOCOMMIT_ON);
+    } else {
+      rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, static_cast<SQLSMALLINT>(c.end));
+    }
+    EXPECT_EQ(rc, c.rc);
+    if (c.state != nullptr) {
+      const auto ended = FirstDiagnostic(SQL_HANDLE_DBC, dbc_);
+      EXPECT_EQ(ended.state, c.state);
+      EXPECT_THAT(ended.message, HasSubstr(c.says));
+    }
+    EXPECT_EQ(CommittedCount(c.id), "0");
+
+    // The connection goes on in a new session.
+    ASSERT_TRUE(ResetFake());
+    ASSERT_EQ(SetAutocommit(dbc_, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+    ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect(statement_, "SELECT 1")))
+        << FirstDiagnostic(SQL_HANDLE_STMT, statement_).message;
+    SQLFreeStmt(statement_, SQL_CLOSE);
+    const std::vector<SentCall> sent = Sent();
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(sent[0], SentCall("BEGIN", true, ""));
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK), SQL_SUCCESS);
+  }
+  // And disconnects: no transaction is left.
+  ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect(
+      statement_, "INSERT INTO `shop.customers` VALUES (9399, 'Lost', NULL, "
+                  "NULL)")));
+  ASSERT_TRUE(PostKnob(fake, "/_fake/drop_sessions", "{}"));
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_ERROR);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+  statement_ = SQL_NULL_HSTMT;
+  EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+}
+
 TEST(TransactionsPyodbcE2eTest, PyodbcCases) {
   if (kInstrumentedDriver) GTEST_SKIP() << "driver built with sanitizers";
   const char* source = std::getenv("TW_SOURCE_DIR");

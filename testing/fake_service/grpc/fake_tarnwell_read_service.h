@@ -85,6 +85,9 @@ class FakeReadTables {
     std::int64_t after_rows = -1;  // none when negative
     grpc::StatusCode code = grpc::StatusCode::OK;
     bool hang = false;  // stall there instead of failing
+    // The openings that take it: this many next ones (every one when
+    // negative).
+    int openings = 1;
   };
 
   virtual ~FakeReadTables() = default;
@@ -109,7 +112,8 @@ class FakeReadTables {
   // on its own, so that streams read at once do not wait on each other.
   virtual std::unique_ptr<RowSource> OpenRows(std::string const& table,
                                               std::int64_t begin, std::int64_t end);
-  // The fault set for the next stream opening, taken (cleared) once.
+  // The fault set for the next stream opening, taken once by each of the
+  // openings it is for (and then cleared).
   virtual StreamFault TakeStreamFault() = 0;
   // Notes a call in the request record: its method name, target (table or
   // stream) and, for ReadRows, the offset.

@@ -2,12 +2,18 @@
 //
 //   tarnwell_fake [--data FILE.sqlite] [--seed NAME[,NAME]] [--pki-dir DIR]
 //                 [--http-port N] [--https-port N] [--grpc-port N]
-//                 [--grpcs-port N]
+//                 [--grpcs-port N] [--stdin auto|watch|ignore]
 //
 // Listens on loopback ports (free ones unless given), prints one JSON line
 //   {"http": ..., "https": ..., "grpc": ..., "grpcs": ..., "ca": ...,
 //    "token_uri": ..., "sa_key": ..., "user_key": ...}
-// and serves until SIGTERM, SIGINT or the end of its standard input. With
+// and serves until SIGTERM, SIGINT or, when it watches its standard input,
+// the end of that input; it says on stderr why it stops. It watches its
+// standard input when that is a pipe or a socket (a parent's, so that it
+// ends with the parent): "--stdin auto", the default. Not a terminal, where
+// reading would stop a program started in the background, nor /dev/null or
+// a file, which end at once. "--stdin watch" watches whatever it is,
+// "--stdin ignore" never. With
 // --pki-dir the CA certificate and the key files are written there (the
 // directory must exist); otherwise into a private directory removed on exit.
 // A --pki-dir that holds "ca.pem" and "ca-key.pem" from an earlier run keeps
@@ -45,8 +51,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -86,24 +94,64 @@ int Usage() {
   std::fputs(
       "usage: tarnwell_fake [--data FILE.sqlite] [--seed NAME] "
       "[--pki-dir DIR] [--http-port N] [--https-port N] [--grpc-port N] "
-      "[--grpcs-port N]\n",
+      "[--grpcs-port N] [--stdin auto|watch|ignore]\n",
       stderr);
   return 2;
 }
 
-// Blocks until SIGTERM or SIGINT arrives or standard input ends.
-void ServeUntilStopped(int signal_fd) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_fd, POLLIN, 0}};
+// Whether the end of standard input stops the program.
+enum class StdinWatch { kAuto, kWatch, kIgnore };
+
+bool ParseStdinWatch(std::string const& text, StdinWatch& watch) {
+  if (text == "auto") {
+    watch = StdinWatch::kAuto;
+  } else if (text == "watch") {
+    watch = StdinWatch::kWatch;
+  } else if (text == "ignore") {
+    watch = StdinWatch::kIgnore;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A pipe or a socket ends when the process holding its other end does; a
+// terminal, /dev/null or a file tells nothing about a parent.
+bool StdinIsAPipe() {
+  struct stat st;
+  if (::fstat(STDIN_FILENO, &st) != 0) return false;
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// Blocks until SIGTERM or SIGINT arrives or, when `watch_stdin`, standard
+// input ends; returns why it stopped.
+std::string ServeUntilStopped(int signal_fd, bool watch_stdin) {
+  pollfd fds[2] = {{signal_fd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  nfds_t const count = watch_stdin ? 2 : 1;
   char buffer[4096];
   for (;;) {
-    if (::poll(fds, 2, -1) < 0) {
+    if (::poll(fds, count, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return std::string("waiting failed: ") + std::strerror(errno);
     }
-    if (fds[1].revents != 0) return;
     if (fds[0].revents != 0) {
+      signalfd_siginfo info;
+      if (::read(signal_fd, &info, sizeof(info)) != sizeof(info)) {
+        return "a signal arrived";
+      }
+      return std::string(info.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM") +
+             " received";
+    }
+    if (count == 2 && fds[1].revents != 0) {
       auto const n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-      if (n <= 0) return;
+      if (n == 0) {
+        return "its standard input ended (it watches a pipe there to end "
+               "with its parent; --stdin ignore keeps it serving)";
+      }
+      if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        return std::string("reading its standard input failed: ") +
+               std::strerror(errno);
+      }
     }
   }
 }
@@ -135,6 +183,7 @@ int Run(int argc, char** argv) {
   std::string pki_dir;
   int grpc_port = 0;
   int grpcs_port = 0;
+  StdinWatch stdin_watch = StdinWatch::kAuto;
   for (int i = 1; i < argc; ++i) {
     std::string const arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -156,6 +205,13 @@ int Run(int argc, char** argv) {
       config.seeds = argv[++i];
     } else if (arg == "--pki-dir") {
       pki_dir = argv[++i];
+    } else if (arg == "--stdin") {
+      if (!ParseStdinWatch(argv[++i], stdin_watch)) {
+        std::fprintf(stderr,
+                     "tarnwell_fake: --stdin wants auto, watch or ignore, not %s\n",
+                     argv[i]);
+        return 2;
+      }
     } else {
       return Usage();
     }
@@ -267,7 +323,11 @@ int Run(int argc, char** argv) {
                          {"sa_key", keys.service_account},
                          {"user_key", keys.authorized_user}};
   std::cout << line.dump() << std::endl;
-  ServeUntilStopped(signal_fd);
+  bool const watch_stdin =
+      stdin_watch == StdinWatch::kWatch ||
+      (stdin_watch == StdinWatch::kAuto && StdinIsAPipe());
+  std::string const reason = ServeUntilStopped(signal_fd, watch_stdin);
+  std::fprintf(stderr, "tarnwell_fake: stopping: %s\n", reason.c_str());
   ::close(signal_fd);
   return 0;
 }

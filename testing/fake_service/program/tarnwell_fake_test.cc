@@ -1,6 +1,7 @@
 // tarnwell_fake as a process: its JSON line, its key files, an HTTPS query
 // with its CA, and how it stops.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,18 +46,27 @@ namespace cloud {
 namespace fake_service {
 namespace {
 
-// A running tarnwell_fake with a pipe to its standard input and one from
-// its standard output.
+// A running tarnwell_fake with a pipe to its standard input (or the
+// descriptor `stdin_fd`) and one from its standard output; its standard
+// error goes to `stderr_path` when one is given.
 class FakeProcess {
  public:
-  explicit FakeProcess(std::vector<std::string> args) {
-    int in[2], out[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  explicit FakeProcess(std::vector<std::string> args, int stdin_fd = -1,
+                       std::string const& stderr_path = std::string()) {
+    int in[2] = {stdin_fd, -1}, out[2];
+    if (stdin_fd < 0) {
+      EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    }
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (!stderr_path.empty()) {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO,
+                                       stderr_path.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     args.insert(args.begin(), TW_FAKE_PROGRAM);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -65,7 +75,7 @@ class FakeProcess {
                           environ),
               0);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
+    if (stdin_fd < 0) ::close(in[0]);
     ::close(out[1]);
     stdin_ = in[1];
     stdout_ = ::fdopen(out[0], "r");
@@ -313,6 +323,83 @@ TEST(TarnwellFakeProgram, PrintsItsEndpointsServesHttpsAndStops) {
   }
 }
 
+// Where its standard input is a pipe (a parent's) the fake ends with it;
+// a terminal (reading one stops a program started in the background) and
+// /dev/null (which ends at once) are not watched unless asked, and
+// "--stdin ignore" never watches. Whatever stops it, it says why.
+TEST(TarnwellFakeProgram, WatchesItsStandardInputOnlyWhereThatIsAPipe) {
+  enum class Input { kPipe, kDevNull, kTerminal };
+  enum class Stop { kCloseStdin, kSigterm, kSigint, kCloseStdinThenSigterm, kItself };
+  struct Case {
+    char const* name;
+    Input input;
+    std::vector<std::string> args;
+    Stop stop;
+    std::string reason;
+  } const cases[] = {
+      {"pipe closed", Input::kPipe, {}, Stop::kCloseStdin,
+       "its standard input ended"},
+      {"pipe, SIGTERM", Input::kPipe, {}, Stop::kSigterm, "SIGTERM received"},
+      {"pipe ignored", Input::kPipe, {"--stdin", "ignore"},
+       Stop::kCloseStdinThenSigterm, "SIGTERM received"},
+      {"/dev/null", Input::kDevNull, {}, Stop::kSigterm, "SIGTERM received"},
+      {"/dev/null watched", Input::kDevNull, {"--stdin", "watch"}, Stop::kItself,
+       "its standard input ended"},
+      {"terminal", Input::kTerminal, {}, Stop::kSigint, "SIGINT received"},
+  };
+  auto const dir = MakeTempDir();
+  auto const log = dir + "/stderr.txt";
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    int input = -1;
+    if (c.input == Input::kDevNull) input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int terminal = -1;
+    if (c.input == Input::kTerminal) {
+      terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(terminal, 0);
+      ASSERT_EQ(::grantpt(terminal), 0);
+      ASSERT_EQ(::unlockpt(terminal), 0);
+      input = ::open(::ptsname(terminal), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      ASSERT_EQ(::isatty(input), 1);
+    }
+    std::vector<std::string> args = {"--seed", "demo"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    FakeProcess fake(args, input, log);
+    if (input >= 0) ::close(input);
+    if (c.stop != Stop::kItself) {
+      ASSERT_TRUE(fake.ReadLine().is_object());
+    }
+    switch (c.stop) {
+      case Stop::kCloseStdin:
+        fake.CloseStdin();
+        break;
+      case Stop::kSigterm:
+        fake.Signal(SIGTERM);
+        break;
+      case Stop::kSigint:
+        fake.Signal(SIGINT);
+        break;
+      case Stop::kCloseStdinThenSigterm:
+        fake.CloseStdin();
+        fake.Signal(SIGTERM);
+        break;
+      case Stop::kItself:
+        break;
+    }
+    auto const status = fake.Wait();
+    if (terminal >= 0) ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream text(log);
+    std::stringstream said;
+    said << text.rdbuf();
+    EXPECT_THAT(said.str(),
+                ::testing::HasSubstr("tarnwell_fake: stopping: " + c.reason));
+  }
+  std::remove(log.c_str());
+  ::rmdir(dir.c_str());
+}
+
 TEST(TarnwellFakeProgram, KeepsItsDataFile) {
   auto const dir = MakeTempDir();
   auto const data = dir + "/data.sqlite";
@@ -321,7 +408,7 @@ TEST(TarnwellFakeProgram, KeepsItsDataFile) {
     auto line = fake.ReadLine();
     ASSERT_TRUE(line.is_object());
     auto r = HttpsQuery(line.value("https", ""), line.value("ca", ""),
-                        "INSERT INTO `shop.orders` VALUES (103, 3, '1.00', NULL)");
+                        "INSERT INTO `shop.orders` VALUES (103, 3, NUMERIC '1.00', NULL)");
     EXPECT_EQ(r.status, 200) << r.body;
     fake.CloseStdin();
     EXPECT_EQ(fake.Wait(), 0);
@@ -400,6 +487,7 @@ TEST(TarnwellFakeProgram, RefusesBadArguments) {
       {{"--http-port", "0"}, 2},
       {{"--https-port", "443x"}, 2},
       {{"--grpc-port", "70000"}, 2},
+      {{"--stdin", "sometimes"}, 2},
   };
   for (auto const& c : cases) {
     FakeProcess fake(c.args);

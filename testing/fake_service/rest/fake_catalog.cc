@@ -6,6 +6,7 @@
 #include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
 #include "testing/fake_service/rest/sqlite_statement.h"
+#include "testing/fake_service/rest/value_checks.h"
 
 namespace korvel {
 namespace cloud {
@@ -156,6 +157,7 @@ void FakeCatalog::AddTable(TableSpec const& recipe) {
   }
   ddl += ")";
   Exec(ddl);
+  Exec(ValueCheckTriggersSql(name, recipe.fields));
   SqliteStatement s(db_,
                     "INSERT OR REPLACE INTO _tw_tables VALUES(?1, ?2, ?3, ?4, "
                     "?9, ?5, ?6, ?7, NULL, ?8)");

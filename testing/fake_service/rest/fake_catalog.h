@@ -88,7 +88,8 @@ class FakeCatalog {
   void AddDataset(std::string const& project_id, std::string const& dataset_id,
                   std::string const& location, std::string const& description);
   // Creates the SQLite table (replacing nothing: an existing table is kept,
-  // with its rows) and its catalog entry.
+  // with its rows), its catalog entry and the checks of the values written
+  // to it (`value_checks.h`).
   void AddTable(TableSpec const& recipe);
   // A view over `query` (service SQL, back-quoted names resolved in the
   // view's project and dataset); its schema comes from the query's columns.

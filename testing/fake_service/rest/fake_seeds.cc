@@ -7,6 +7,7 @@
 #include "absl/strings/numbers.h"
 #include "absl/strings/str_split.h"
 #include "testing/fake_service/rest/sqlite_statement.h"
+#include "testing/fake_service/rest/value_checks.h"
 
 namespace korvel {
 namespace cloud {
@@ -285,6 +286,9 @@ void SeedBench(FakeCatalog& catalog, std::int64_t rows) {
   auto const have = RowCount(catalog, full);
   if (have == rows) return;
   catalog.Exec("DELETE FROM " + FakeCatalog::Quote(full));
+  // The seed's own millions of rows go in before the checks of what users
+  // write, which would take most of the seeding time.
+  catalog.Exec(DropValueCheckTriggersSql(full));
   catalog.Exec(
       "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
       "WHERE i < " + std::to_string(rows) + ") INSERT INTO " +
@@ -295,6 +299,7 @@ void SeedBench(FakeCatalog& catalog, std::int64_t rows) {
       "printf('%d.%02d', i / 100, i % 100), "
       "printf('%016x%016x', i * 2654435761, i * 40503 + 12345), 'x' FROM n; "
       "COMMIT;");
+  catalog.Exec(ValueCheckTriggersSql(full, t.fields));
 }
 
 void SeedCatalogRoutines(FakeCatalog& catalog) {

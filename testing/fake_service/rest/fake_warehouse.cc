@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -28,13 +29,17 @@
 #include "cloud/internal/deployment_constants.h"
 #include "testing/fake_service/grpc/fake_tarnwell_read_service.h"
 #include "testing/fake_service/rest/cell_forms.h"
+#include "testing/fake_service/rest/ddl_statements.h"
 #include "testing/fake_service/rest/fake_seeds.h"
 #include "testing/fake_service/rest/information_schema.h"
 #include "testing/fake_service/rest/job_result.h"
 #include "testing/fake_service/rest/procedure_call.h"
 #include "testing/fake_service/rest/row_writer.h"
+#include "testing/fake_service/rest/schema_store.h"
+#include "testing/fake_service/rest/service_errors.h"
 #include "testing/fake_service/rest/sql_dialect.h"
 #include "testing/fake_service/rest/sql_text.h"
+#include "testing/fake_service/rest/value_checks.h"
 
 namespace korvel {
 namespace cloud {
@@ -159,6 +164,19 @@ std::int64_t QueryInt(std::map<std::string, std::string> const& q,
     throw ServiceError(400, "invalid", "Invalid value for " + key + ": " + it->second);
   }
   return v;
+}
+
+// The row JSON a result page holds at most, as the service bounds its
+// answers (one row whatever its size).
+constexpr std::size_t kResultPageBytes = std::size_t{10} << 20;
+
+// The most rows a result page holds: the request's maxResults and the
+// page-size knob, each when positive; else no row bound.
+std::size_t PageRows(std::int64_t max_results, std::int64_t knob) {
+  auto rows = std::numeric_limits<std::size_t>::max();
+  if (max_results > 0) rows = static_cast<std::size_t>(max_results);
+  if (knob > 0) rows = std::min(rows, static_cast<std::size_t>(knob));
+  return rows;
 }
 
 // The first row of a page: "pageToken" wins over "startIndex".
@@ -440,6 +458,17 @@ struct FakeWarehouse::Session {
   ~Session() { sqlite3_close(db); }
 };
 
+namespace {
+
+// The service ends a session's open transaction when one of its statements
+// fails: its changes are rolled back, and the session goes on without one.
+void EndFailedTransaction(sqlite3* session_db) {
+  if (session_db == nullptr || sqlite3_get_autocommit(session_db) != 0) return;
+  sqlite3_exec(session_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
 struct FakeWarehouse::RunSpec {
   std::string project_id;
   std::string sql;
@@ -450,9 +479,10 @@ struct FakeWarehouse::RunSpec {
   Session* session = nullptr;
   // A statement of a script: transaction statements are allowed.
   bool in_script = false;
-  // Rows the first page of the result holds: the query call writes at
-  // least these, later rows as pages ask for them.
-  std::size_t first_page_rows = 10000;
+  // Rows the first page of the result holds at most (its bytes bound it
+  // too): the query call writes at least these, later rows as pages ask
+  // for them.
+  std::size_t first_page_rows = std::numeric_limits<std::size_t>::max();
 };
 
 namespace {
@@ -532,7 +562,8 @@ struct FakeWarehouse::Knobs {
   };
   std::map<std::string, PerEndpoint> endpoints;
   int incomplete_polls = 0;
-  int page_size = 10000;
+  // The most rows a result page holds; 0: as many as its bytes allow.
+  int page_size = 0;
   bool hold_jobs = false;
   bool strict_location = false;
   bool children_oldest_first = false;
@@ -763,7 +794,7 @@ void FakeWarehouse::SetIncompletePolls(int polls) {
 
 void FakeWarehouse::SetPageSize(int rows) {
   std::lock_guard<std::mutex> lk(mu_);
-  knobs_->page_size = std::max(1, rows);
+  knobs_->page_size = std::max(0, rows);
 }
 
 void FakeWarehouse::SetDryRunColumnType(std::string type) {
@@ -848,12 +879,13 @@ void FakeWarehouse::RejectTransactionsWithoutSession(bool reject) {
 }
 
 void FakeWarehouse::SetReadStreamFault(std::int64_t after_rows, int grpc_code,
-                                       bool hang) {
+                                       bool hang, int openings) {
   std::lock_guard<std::mutex> lk(mu_);
   auto& f = knobs_->read_stream_fault;
   f.after_rows = std::max<std::int64_t>(after_rows, 0);
   f.code = static_cast<grpc::StatusCode>(grpc_code);
   f.hang = hang;
+  f.openings = openings;
 }
 
 bool FakeWarehouse::ResultKept(std::string const& project_id,
@@ -1155,8 +1187,9 @@ class FakeWarehouse::ReadTablesView : public testing_util::FakeReadTables {
 
   StreamFault TakeStreamFault() override {
     std::lock_guard<std::mutex> lk(fake_->mu_);
-    auto fault = fake_->knobs_->read_stream_fault;
-    fake_->knobs_->read_stream_fault = StreamFault{};
+    auto& kept = fake_->knobs_->read_stream_fault;
+    auto fault = kept;
+    if (kept.openings > 0 && --kept.openings == 0) kept = StreamFault{};
     return fault;
   }
 
@@ -1762,38 +1795,70 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     return {};
   }
   sqlite3* db = recipe.session ? recipe.session->db : catalog_->db();
-  std::vector<std::string> referenced;
-  std::string service_sql;
-  try {
-    service_sql = TranslateDialect(recipe.sql, [&](std::string const& name) {
-      return catalog_->HasTable(
-          FakeCatalog::FullId(name, recipe.default_project, recipe.default_dataset));
-    });
-  } catch (DialectError const& e) {
-    throw ServiceError(400, "invalidQuery", e.what());
-  }
-  auto const sql = RewriteSql(service_sql, [&](std::string const& name) {
-    auto view = ResolveInformationSchema(*catalog_, name, recipe.default_project,
-                                         recipe.default_dataset);
-    if (view.matched) {
-      if (view.status == 400) throw ServiceError(400, "invalidQuery", view.message);
-      if (view.status != 0) {
-        // A denied view is denied access, never a rate limit to retry.
-        std::string reason;
-        DefaultFailure(view.status, reason);
-        if (view.status == 403) reason = "accessDenied";
-        throw ServiceError(view.status, reason, view.message);
-      }
-      return view.sql;
+  RequestNames const names{
+      recipe.default_project, recipe.default_dataset,
+      [this](std::string const& p, std::string const& d) { return catalog_->HasDataset(p, d); }};
+  // Service SQL to SQLite's text, names resolved in `project` and `dataset`.
+  auto const to_sqlite = [&](std::string const& text, std::string const& project,
+                             std::string const& dataset,
+                             std::vector<std::string>* referenced) {
+    std::string service_sql;
+    try {
+      service_sql = TranslateDialect(text, [&](std::string const& name) {
+        return catalog_->HasTable(FakeCatalog::FullId(name, project, dataset));
+      });
+    } catch (DialectError const& e) {
+      throw ServiceError(400, "invalidQuery", e.what());
     }
-    return catalog_->ResolveName(name, recipe.default_project, recipe.default_dataset,
-                                 &referenced);
-  });
+    return RewriteSql(service_sql, [&](std::string const& name) {
+      auto view = ResolveInformationSchema(*catalog_, name, project, dataset);
+      if (view.matched) {
+        if (view.status == 400) throw ServiceError(400, "invalidQuery", view.message);
+        if (view.status != 0) {
+          // A denied view is denied access, never a rate limit to retry.
+          std::string reason;
+          DefaultFailure(view.status, reason);
+          if (view.status == 403) reason = "accessDenied";
+          throw ServiceError(view.status, reason, view.message);
+        }
+        return view.sql;
+      }
+      return catalog_->ResolveName(name, project, dataset, referenced);
+    });
+  };
+  if (IsDdlStatement(type) && !CreatesTemporaryTable(recipe.sql)) {
+    FinishOpenResults();
+    DdlRequest ddl{recipe.sql, recipe.default_project, recipe.default_dataset,
+                   to_sqlite};
+    if (recipe.dry_run) {
+      job.statement_type = type == "TRUNCATE" ? "TRUNCATE_TABLE" : type;
+      return {};
+    }
+    try {
+      auto const outcome = RunDdl(*catalog_, ddl);
+      job.statement_type = outcome.statement_type;
+    } catch (ServiceRefusal const& e) {
+      throw ServiceError(e.status(), e.reason(), e.what());
+    } catch (SqliteError const& e) {
+      auto const refusal = TakeValueRefusal();
+      if (refusal == e.what()) throw ServiceError(400, "invalidQuery", refusal);
+      auto const mapped = RefusalFromSqlite(e.what(), recipe.sql, names);
+      throw ServiceError(mapped.status(), mapped.reason(), mapped.what());
+    }
+    ++statement_runs_;
+    return {};
+  }
+  std::vector<std::string> referenced;
+  auto const sql =
+      to_sqlite(recipe.sql, recipe.default_project, recipe.default_dataset, &referenced);
   sqlite3_stmt* raw = nullptr;
   char const* tail = nullptr;
+  TakeValueRefusal();
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw,
                          &tail) != SQLITE_OK) {
-    throw ServiceError(400, "invalidQuery", sqlite3_errmsg(db));
+    auto const mapped = RefusalFromSqlite(sqlite3_errmsg(db), recipe.sql, names,
+                                          {sql, sqlite3_error_offset(db)});
+    throw ServiceError(mapped.status(), mapped.reason(), mapped.what());
   }
   std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, sqlite3_finalize);
   if (!stmt) throw ServiceError(400, "invalidQuery", "The query is empty");
@@ -1810,6 +1875,43 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
     if (std::find(job.referenced_tables.begin(), job.referenced_tables.end(), ref) ==
         job.referenced_tables.end()) {
       job.referenced_tables.push_back(ref);
+    }
+  }
+  // Types the service does not mix, and values that do not fit the
+  // columns they are written to, refuse the statement before it runs.
+  {
+    auto const column_type = [&](std::string const& name) {
+      return catalog_->ColumnType(referenced, name);
+    };
+    // Indexed once: a batch's INSERT has thousands of markers.
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> named;
+    for (auto const& p : recipe.parameters) {
+      auto const name = TextMember(p, "name");
+      auto const type = name.empty()
+                            ? BoundParameterType(nlohmann::json::array({p}), 0, "")
+                            : BoundParameterType(nlohmann::json::array({p}), 0, name);
+      if (name.empty()) {
+        positional.push_back(type);
+      } else {
+        named.emplace(absl::AsciiStrToLower(name), type);
+      }
+    }
+    auto const marker_type = [&](std::size_t position, std::string const& name) {
+      if (name.empty()) return position < positional.size() ? positional[position] : "";
+      auto it = named.find(absl::AsciiStrToLower(name));
+      return it == named.end() ? std::string() : it->second;
+    };
+    std::optional<StoredTable> target;
+    if ((job.statement_type == "INSERT" || job.statement_type == "UPDATE") &&
+        !referenced.empty()) {
+      std::vector<std::string> parts =
+          absl::StrSplit(referenced.front(), absl::MaxSplits('.', 2));
+      if (parts.size() == 3) target = SchemaStore(*catalog_).Find(parts[0], parts[1], parts[2]);
+    }
+    if (auto refusal = StatementTypeRefusal(recipe.sql, column_type, marker_type,
+                                            target ? &target->spec.fields : nullptr)) {
+      throw ServiceError(400, "invalidQuery", *refusal);
     }
   }
   if (recipe.dry_run) {
@@ -1870,7 +1972,10 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
       }
       throw;
     }
-  } else if (!result->WriteUpTo(std::max<std::size_t>(1, recipe.first_page_rows) + 1)) {
+  } else if (!result->WriteUpTo(
+                 result->PageEnd(0, std::max<std::size_t>(1, recipe.first_page_rows),
+                                 kResultPageBytes) +
+                 1)) {
     // More rows than the first page: SQLite counts them, unless a column's
     // type waits for a value not yet read.
     std::optional<std::size_t> total;
@@ -1921,13 +2026,20 @@ std::string FakeWarehouse::ResultsPage(Job const& job, nlohmann::json header,
   if (job.affected_rows >= 0) {
     header["numDmlAffectedRows"] = std::to_string(job.affected_rows);
   }
-  // The page size is the most a page holds, as the service caps its pages
-  // whatever the query asks.
-  std::int64_t const page_size = knobs_->page_size;
-  auto const slice = Slice(total, q,
-                           max_results > 0 ? std::min(max_results, page_size)
-                                           : page_size,
-                           endpoint);
+  // A page holds what its bytes allow, as the service bounds its pages,
+  // and no more rows than the request's maxResults or the page-size knob.
+  if (max_results <= 0) max_results = QueryInt(q, "maxResults", 0);
+  auto const max_rows = PageRows(max_results, knobs_->page_size);
+  PageSlice slice;
+  slice.begin = std::min<std::size_t>(total, static_cast<std::size_t>(PageStart(q)));
+  slice.end = job.result ? job.result->PageEnd(slice.begin, max_rows, kResultPageBytes)
+                         : slice.begin;
+  if (slice.end < total) slice.next_token = kTokenPrefix + std::to_string(slice.end);
+  auto k = knobs_->endpoints.find(endpoint);
+  if (k != knobs_->endpoints.end() && k->second.repeat_token) {
+    auto t = q.find("pageToken");
+    if (t != q.end() && !t->second.empty()) slice.next_token = t->second;
+  }
   if (!slice.next_token.empty()) header["pageToken"] = slice.next_token;
   auto out = header.dump();
   out.pop_back();  // the closing brace; the rows go before it
@@ -1938,8 +2050,7 @@ std::string FakeWarehouse::ResultsPage(Job const& job, nlohmann::json header,
     // without a size (a first page may be small).
     if (job.result->open()) {
       ReadAhead(job.result,
-                slice.end + std::max({std::size_t{1}, slice.end - slice.begin,
-                                      static_cast<std::size_t>(knobs_->page_size)}));
+                slice.end + std::max(std::size_t{1}, slice.end - slice.begin));
     }
   }
   out += "]}";
@@ -2116,9 +2227,7 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
     std::int64_t max_results = 0;
     auto it = body.find("maxResults");
     if (it != body.end() && it->is_number()) max_results = it->get<std::int64_t>();
-    std::int64_t const page_size = knobs_->page_size;
-    recipe.first_page_rows = static_cast<std::size_t>(
-        max_results > 0 ? std::min(max_results, page_size) : page_size);
+    recipe.first_page_rows = PageRows(max_results, knobs_->page_size);
   }
   std::unique_ptr<Session> created;
   if (recipe.session == nullptr && BoolMember(body, "createSession")) {
@@ -2147,6 +2256,9 @@ FakeWarehouse::Answer FakeWarehouse::PostQuery(std::string const& p,
   try {
     Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
+    if (recipe.session != nullptr && !recipe.dry_run) {
+      EndFailedTransaction(recipe.session->db);
+    }
     // A failed script stays, with the children it ran.
     if (job.child_count == 0) {
       jobs_.erase(p + "/" + job.job_id);
@@ -2242,7 +2354,7 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   call.parameter_types = ParameterTypes(recipe.parameters);
   recipe.dry_run = BoolMember(config, "dryRun");
   recipe.session = FindSession(ArrayMember(qc, "connectionProperties"));
-  recipe.first_page_rows = static_cast<std::size_t>(knobs_->page_size);
+  recipe.first_page_rows = PageRows(0, knobs_->page_size);
   std::unique_ptr<Session> created;
   if (recipe.session == nullptr && BoolMember(qc, "createSession")) {
     created = std::make_unique<Session>();
@@ -2271,6 +2383,9 @@ FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,
   try {
     Execute(recipe, job, /*may_hold=*/true);
   } catch (...) {
+    if (recipe.session != nullptr && !recipe.dry_run) {
+      EndFailedTransaction(recipe.session->db);
+    }
     if (job.child_count == 0) {
       jobs_.erase(p + "/" + job.job_id);
       job_order_.pop_back();
@@ -2441,6 +2556,26 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
     calls_.clear();
     return HttpTestResponse::Json(200, R"({"ok":true})");
   }
+  if (r.method == "POST" && what == "drop_sessions") {
+    // The service loses every session (as when they expire): their open
+    // transactions are discarded, and their ids answer "Session not found".
+    // The sessions stay open under other names for the jobs that read
+    // from them.
+    std::lock_guard<std::mutex> lk(mu_);
+    std::map<std::string, std::unique_ptr<Session>> lost;
+    for (auto& entry : sessions_) {
+      if (absl::StartsWith(entry.first, "lost:")) {
+        lost[entry.first] = std::move(entry.second);
+        continue;
+      }
+      if (sqlite3_get_autocommit(entry.second->db) == 0) {
+        sqlite3_exec(entry.second->db, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      lost["lost:" + entry.first] = std::move(entry.second);
+    }
+    sessions_ = std::move(lost);
+    return HttpTestResponse::Json(200, R"({"ok":true})");
+  }
   if (r.method == "POST" && what == "release") {
     ReleaseHeldJobs();
     return HttpTestResponse::Json(200, R"({"ok":true})");
@@ -2562,8 +2697,13 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
       }
       if (j.contains("read_stream")) {
         auto const& f = j.at("read_stream");
+        // The openings that take the fault; -1: every one.
+        auto const openings = f.value("count", 1);
+        if (openings == 0 || openings < -1) {
+          return HttpTestResponse::Json(400, R"({"error":"count is -1 or positive"})");
+        }
         if (f.contains("hang_after_rows")) {
-          SetReadStreamFault(f["hang_after_rows"].get<std::int64_t>(), 0, true);
+          SetReadStreamFault(f["hang_after_rows"].get<std::int64_t>(), 0, true, openings);
         } else {
           auto const code = f.value("code", nlohmann::json("UNAVAILABLE"));
           int number = 14;
@@ -2584,7 +2724,8 @@ HttpTestResponse FakeWarehouse::HandleKnobs(HttpTestRequest const& r) {
           if (number <= 0 || number > 16) {
             return HttpTestResponse::Json(400, R"({"error":"gRPC code out of range"})");
           }
-          SetReadStreamFault(f.at("fail_after_rows").get<std::int64_t>(), number, false);
+          SetReadStreamFault(f.at("fail_after_rows").get<std::int64_t>(), number, false,
+                             openings);
         }
       }
       if (j.contains("reject_transactions")) {

@@ -36,6 +36,14 @@
 // has read), then fails. Dry runs type a parameter from the column
 // the text compares it with or inserts it into, INT64 after LIMIT or
 // OFFSET, else STRING.
+//
+// DDL changes the catalog the seeded tables live in (`ddl_statements.h`);
+// every value written to a table is checked against its column and
+// comparisons of types the service does not mix are refused
+// (`value_checks.h`, `type_mixing.h`); statement errors have the
+// service's forms (`service_errors.h`). Result pages hold about 10 MiB of
+// row JSON, fewer rows when the request's maxResults or the page-size knob
+// says so.
 #ifndef KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_WAREHOUSE_H
 #define KORVEL_TESTING_FAKE_SERVICE_REST_FAKE_WAREHOUSE_H
 
@@ -197,7 +205,9 @@ class FakeWarehouse {
   // Jobs started from now on report jobComplete false in the post and in
   // their first `polls` results calls.
   void SetIncompletePolls(int polls);
-  // Rows per page when a results call asks for none (default 10,000).
+  // The most rows a result page holds, below the request's maxResults;
+  // 0 (the default) bounds pages only by their bytes (10 MiB of row JSON),
+  // as the service does.
   void SetPageSize(int rows);
   // Jobs started from now on (dry runs excepted) stay RUNNING, their
   // statements not run, until `ReleaseHeldJobs` or their cancel.
@@ -217,9 +227,11 @@ class FakeWarehouse {
   // Dry runs from now on describe every result column with `type` (such
   // as "STRING") instead of the type the statement gives; empty: as given.
   void SetDryRunColumnType(std::string type);
-  // The next opened read stream stops after `after_rows` rows: with the
-  // gRPC status `grpc_code`, or (`hang`) waiting until the client cancels.
-  void SetReadStreamFault(std::int64_t after_rows, int grpc_code, bool hang);
+  // The next `openings` opened read streams (every one when negative) stop
+  // after `after_rows` rows: with the gRPC status `grpc_code`, or (`hang`)
+  // waiting until the client cancels.
+  void SetReadStreamFault(std::int64_t after_rows, int grpc_code, bool hang,
+                          int openings = 1);
   // Resets the knobs above; held jobs are released first.
   void ResetKnobs();
 
@@ -264,7 +276,7 @@ class FakeWarehouse {
   //        ("endpoint": "*" with "delay_ms" delays every REST answer, the
   //        token endpoint's included, before its own endpoint's delay;
   //        "page_size": the most rows a result page holds, a smaller
-  //        "maxResults" of the query's first page included)
+  //        "maxResults" included; 0: bounded by bytes only)
   //   POST /_fake/release  (runs the held jobs)
   //   POST /_fake/wait_held {"count": 1, "timeout_ms": 10000}
   //        -> 200 {"held": n}, or 408 when fewer were held in time

@@ -488,8 +488,8 @@ TEST_P(FakeWarehouseTest, ParametersSqlErrorsAndScripts) {
     std::string sql;
     std::string message;
   } const errors[] = {
-      {"SELECT nope FROM `shop.customers`", "no such column: nope"},
-      {"SELEC 1", "syntax error"},
+      {"SELECT nope FROM `shop.customers`", "Unrecognized name: nope at [1:8]"},
+      {"SELEC 1", "Syntax error: Unexpected identifier \"SELEC\" at [1:1]"},
       {"SELECT @missing", "'missing' not found"},
       // Refused whole, never run up to the zero character.
       {std::string("DELETE FROM `shop.orders`\0 WHERE order_id = 102", 47),
@@ -651,7 +651,7 @@ TEST_P(FakeWarehouseTest, DryRunsTypeParametersFromTheText) {
 TEST_P(FakeWarehouseTest, NumericsCompareAndSortByValue) {
   ASSERT_EQ(Query({{"query",
                     "INSERT INTO `types.all_types` (id, t_numeric, t_bignumeric) "
-                    "VALUES (5, 100, '10')"}})
+                    "VALUES (5, 100, 10)"}})
                 .status,
             200);
   auto const numeric_two = nlohmann::json::array(
@@ -781,7 +781,7 @@ TEST_P(FakeWarehouseTest, AFailingStatementFailsTheScriptAfterEarlierChildren) {
                         "SELECT nope FROM `shop.orders`; DELETE FROM `shop.orders`"}});
   EXPECT_EQ(failed.status, 400);
   EXPECT_THAT(failed.body["error"].value("message", std::string()),
-              HasSubstr("no such column: nope"));
+              HasSubstr("Unrecognized name: nope"));
   EXPECT_EQ(Query({{"query", "SELECT COUNT(*) FROM `shop.orders`"}})
                 .body["rows"][0]["f"][0]["v"],
             "2");
@@ -890,9 +890,11 @@ TEST_P(FakeWarehouseTest, ASessionTransactionHoldsOffOtherWriters) {
                 .status,
             200);
   EXPECT_NE(count(nullptr), before);
+  // The refused INSERT ended the second session's transaction: there is
+  // none left to roll back.
   ASSERT_EQ(Query({{"query", "ROLLBACK TRANSACTION;"}, {"connectionProperties", second}})
                 .status,
-            200);
+            400);
   EXPECT_EQ(Query({{"query", "DELETE FROM `shop.customers` WHERE customer_id = 7001"},
                    {"connectionProperties", second}})
                 .status,

@@ -230,7 +230,7 @@ TEST_P(JobClientOverFakeTest, WrongTokenIsUnauthenticatedAfterOneAttempt) {
 
 TEST_P(JobClientOverFakeTest, OneRequestIdChangesRowsOnce) {
   auto client = Client();
-  auto insert = Statement("INSERT INTO `shop.orders` VALUES (200, 1, '2.00', NULL)",
+  auto insert = Statement("INSERT INTO `shop.orders` VALUES (200, 1, NUMERIC '2.00', NULL)",
                           "insert-once");
   auto const runs = fake_.StatementRuns();
   auto first = client.Query(insert);

@@ -80,6 +80,21 @@ void JobResult::Finish() {
   WriteUpTo(std::numeric_limits<std::size_t>::max());
 }
 
+std::size_t JobResult::PageEnd(std::size_t begin, std::size_t max_rows,
+                               std::size_t max_bytes) {
+  auto end = begin;
+  std::size_t bytes = 0;
+  while (end < total_ && end - begin < max_rows) {
+    if (rows_.size() <= end) WriteUpTo(end + 1);
+    if (rows_.size() <= end) break;
+    auto const size = std::size_t{rows_[end].size} + 1;
+    if (end > begin && bytes + size > max_bytes) break;
+    bytes += size;
+    ++end;
+  }
+  return end;
+}
+
 void JobResult::AppendRows(std::size_t begin, std::size_t end, std::string& out) {
   if (end > total_) end = total_;
   if (begin >= end) return;

@@ -58,6 +58,11 @@ class JobResult {
   }
   static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 
+  // The end of the page that starts at `begin`: at most `max_rows` rows,
+  // whose row JSON holds at most `max_bytes` (one row whatever its size),
+  // writing the rows it needs. Throws as `WriteUpTo`.
+  std::size_t PageEnd(std::size_t begin, std::size_t max_rows, std::size_t max_bytes);
+
   // Appends rows [begin, end) joined by commas, writing those not yet
   // written; `end` at most `total_rows()`. Throws as `WriteUpTo`, and
   // std::runtime_error when the statement ends before the announced count.

@@ -232,6 +232,47 @@ TEST_F(ResultPagesTest, TheQueryCallWritesOnlyTheFirstPagesOfALargeResult) {
   EXPECT_EQ(fake_.RowsWritten("demo-project", JobId(whole)), 50000U);
 }
 
+TEST_F(ResultPagesTest, PagesAreBoundedByTheirBytesAndMaxResults) {
+  // 25,000 narrow rows: one page, no fixed row count cuts it.
+  MakeNumbers("narrow", 25000);
+  auto const narrow = Query({{"query", "SELECT id, label FROM `shop.narrow`"}});
+  ASSERT_EQ(narrow.status, 200) << narrow.body;
+  EXPECT_EQ(narrow.body["rows"].size(), 25000U);
+  EXPECT_FALSE(narrow.body.contains("pageToken"));
+
+  // 6,000 rows of 2,000 characters: pages of about 10 MiB of row JSON.
+  fake_.WithCatalog([&](FakeCatalog& catalog) {
+    TableSpec t;
+    t.project_id = "demo-project";
+    t.dataset_id = "shop";
+    t.table_id = "wide";
+    t.fields = {{{"name", "id"}, {"type", "INT64"}, {"mode", "REQUIRED"}},
+                {{"name", "text"}, {"type", "STRING"}, {"mode", "NULLABLE"}}};
+    catalog.AddTable(t);
+    catalog.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                 "WHERE i < 6000) INSERT INTO \"demo-project.shop.wide\" "
+                 "SELECT i, printf('%02000d', i) FROM n");
+  });
+  auto const wide = Query({{"query", "SELECT id, text FROM `shop.wide` ORDER BY id"}});
+  ASSERT_EQ(wide.status, 200) << wide.body;
+  auto const first = wide.body["rows"].size();
+  EXPECT_GT(first, 4000U);
+  EXPECT_LT(first, 6000U);
+  EXPECT_LE(wide.body["rows"].dump().size(), std::size_t{10} << 20);
+  EXPECT_EQ(ReadOn(wide).size(), 6000U) << "the pages after it hold the rest";
+
+  // maxResults bounds a page's rows, of the query call and of a page call.
+  auto const bounded =
+      Query({{"query", "SELECT id FROM `shop.narrow` ORDER BY id"}, {"maxResults", 100}});
+  ASSERT_EQ(bounded.status, 200) << bounded.body;
+  EXPECT_EQ(bounded.body["rows"].size(), 100U);
+  auto const next = Call("GET", "queries/" + JobId(bounded) + "?maxResults=300&pageToken=" +
+                                    bounded.body.value("pageToken", std::string()));
+  ASSERT_EQ(next.status, 200) << next.body;
+  EXPECT_EQ(next.body["rows"].size(), 300U);
+  EXPECT_EQ(next.body["rows"][0]["f"][0]["v"], "101");
+}
+
 }  // namespace
 }  // namespace fake_service
 }  // namespace cloud

@@ -14,6 +14,7 @@
 #include "absl/strings/numbers.h"
 #include "testing/fake_service/rest/cell_forms.h"
 #include "testing/fake_service/rest/sql_dialect_functions.h"
+#include "testing/fake_service/rest/value_checks.h"
 
 namespace korvel {
 namespace cloud {
@@ -717,7 +718,8 @@ class Rewriter {
       return s;
     };
     auto replace = [&](std::size_t end, std::string const& name) {
-      if (At(Next(end), "(")) return false;  // a function call
+      // A function call, unless a column list follows "INTO name".
+      if (At(Next(end), "(") && !AtWord(Prev(i), "INTO")) return false;
       if (!is_table_(name)) return false;
       out_[i] = "`" + name + "`";
       for (auto m = i + 1; m <= end; ++m) {
@@ -733,7 +735,18 @@ class Rewriter {
     }
     collect(k, part);
     if (parts.size() == 3 && replace(ends[2], joined(3))) return;
-    if (parts.size() >= 2) replace(ends[1], joined(2));
+    if (parts.size() >= 2) {
+      replace(ends[1], joined(2));
+      return;
+    }
+    // A bare name where a table stands is one of the default dataset's.
+    auto const before = Prev(i);
+    if (AtWord(before, "FROM") || AtWord(before, "JOIN") || AtWord(before, "INTO") ||
+        AtWord(before, "UPDATE") || AtWord(before, "USING")) {
+      // "INTO t (a, b)" has a column list, no call, after the name.
+      if (!is_table_(part)) return;
+      out_[i] = "`" + part + "`";
+    }
   }
 
   // "a / b" divides as reals and fails on a zero divisor.
@@ -817,6 +830,92 @@ class Typer {
         continue;
       }
       out.push_back(MarkerType(k));
+    }
+    return out;
+  }
+
+  // Every comparison whose two operands' types show, except the "=" of
+  // a SET list.
+  std::vector<TypedComparison> Comparisons() const {
+    std::vector<TypedComparison> out;
+    auto const sets = SetAssignments();
+    for (std::size_t k = 0; k < t_.size(); ++k) {
+      if (!IsComparison(t_[k]) || sets.count(k) != 0) continue;
+      auto const b = OperandBegin(k);
+      auto const e = OperandEnd(k + 1);
+      if (b >= k || k + 1 >= e) continue;
+      TypedComparison c{t_[k].text == "==" ? "=" : t_[k].text, Operand(b, k),
+                        Operand(k + 1, e)};
+      if (!c.left.type.empty() && !c.right.type.empty()) out.push_back(std::move(c));
+    }
+    return out;
+  }
+
+  // The values of an INSERT ... VALUES and of an UPDATE's SET list.
+  std::vector<AssignedValue> Assignments() const {
+    std::vector<AssignedValue> out;
+    if (t_.empty()) return out;
+    if (IsWord(t_[0], "INSERT")) {
+      std::size_t k = 1;
+      if (k < t_.size() && IsWord(t_[k], "INTO")) ++k;
+      while (k < t_.size() && !Is(t_[k], "(") && !IsWord(t_[k], "VALUES") &&
+             !IsWord(t_[k], "SELECT") && !IsWord(t_[k], "WITH")) {
+        ++k;
+      }
+      std::vector<std::string> columns;
+      if (k < t_.size() && Is(t_[k], "(") && match_[k] < t_.size()) {
+        for (auto j = k + 1; j < match_[k]; ++j) {
+          if (t_[j].kind == Tok::kWord || t_[j].kind == Tok::kName) {
+            columns.push_back(Unquoted(t_[j].text));
+          }
+        }
+        k = match_[k] + 1;
+      }
+      if (k < t_.size() && (IsWord(t_[k], "SELECT") || IsWord(t_[k], "WITH"))) {
+        // INSERT ... SELECT: the select list's types by position.
+        auto typer = *this;
+        for (auto const& [position, type] : typer.Columns()) {
+          AssignedValue v;
+          v.position = static_cast<std::size_t>(position);
+          if (v.position < columns.size()) v.column = columns[v.position];
+          v.value.type = type;
+          out.push_back(std::move(v));
+        }
+        return out;
+      }
+      if (k >= t_.size() || !IsWord(t_[k], "VALUES")) return out;
+      for (++k; k < t_.size() && Is(t_[k], "(") && match_[k] < t_.size();) {
+        auto const close = match_[k];
+        std::size_t position = 0;
+        std::size_t begin = k + 1;
+        int depth = 0;
+        for (auto j = k + 1; j <= close; ++j) {
+          if (j == close || (depth == 0 && Is(t_[j], ","))) {
+            AssignedValue v;
+            v.position = position;
+            if (position < columns.size()) v.column = columns[position];
+            v.value = Operand(begin, j);
+            out.push_back(std::move(v));
+            ++position;
+            begin = j + 1;
+            continue;
+          }
+          if (Is(t_[j], "(")) ++depth;
+          if (Is(t_[j], ")")) --depth;
+        }
+        k = close + 1;
+        if (k < t_.size() && Is(t_[k], ",")) ++k;
+      }
+      return out;
+    }
+    if (!IsWord(t_[0], "UPDATE")) return out;
+    for (auto k : SetAssignments()) {
+      auto const b = OperandBegin(k);
+      if (b >= k) continue;
+      AssignedValue v;
+      v.column = Unquoted(t_[k - 1].text);
+      v.value = Operand(k + 1, OperandEnd(k + 1));
+      out.push_back(std::move(v));
     }
     return out;
   }
@@ -1212,6 +1311,47 @@ class Typer {
       return FunctionType(first.upper, b + 1);
     }
     return {};
+  }
+
+  static std::string Unquoted(std::string const& name) {
+    if (name.size() >= 2 && name.front() == '`' && name.back() == '`') {
+      return name.substr(1, name.size() - 2);
+    }
+    return name;
+  }
+
+  // The operand [b, e) with its type and whether it is a literal.
+  TypedOperand Operand(std::size_t b, std::size_t e) const {
+    TypedOperand o;
+    if (b >= e) return o;
+    o.type = TypeOf(b, e);
+    auto first = b;
+    if (e - b == 2 && (Is(t_[b], "-") || Is(t_[b], "+"))) ++first;
+    if (first + 1 == e) {
+      auto const& t = t_[first];
+      o.literal = t.kind == Tok::kString || t.kind == Tok::kNumber;
+      o.is_null = IsWord(t, "NULL");
+    }
+    for (auto k = b; k < e; ++k) o.text += (k == b ? "" : " ") + t_[k].text;
+    return o;
+  }
+
+  // The "=" tokens of SET lists (an UPDATE's, a MERGE's).
+  std::set<std::size_t> SetAssignments() const {
+    std::set<std::size_t> out;
+    static std::set<std::string> const kEnds = {"WHERE", "FROM", "WHEN", "RETURNING"};
+    for (std::size_t s = 0; s < t_.size(); ++s) {
+      if (!IsWord(t_[s], "SET")) continue;
+      int depth = 0;
+      for (auto k = s + 1; k < t_.size(); ++k) {
+        if (Is(t_[k], "(")) ++depth;
+        if (Is(t_[k], ")") && --depth < 0) break;
+        if (depth != 0) continue;
+        if (Is(t_[k], ";") || (t_[k].kind == Tok::kWord && kEnds.count(t_[k].upper))) break;
+        if (Is(t_[k], "=")) out.insert(k);
+      }
+    }
+    return out;
   }
 
   static std::string CurrentType(std::string const& upper) {
@@ -1769,6 +1909,22 @@ std::vector<std::string> InferredMarkerTypes(
   return Typer(SignificantTokens(sql), column_type).Markers();
 }
 
+std::vector<TypedComparison> TypedComparisons(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type,
+    MarkerTypeFn marker_type) {
+  return Typer(SignificantTokens(sql), column_type, std::move(marker_type))
+      .Comparisons();
+}
+
+std::vector<AssignedValue> AssignedValues(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type,
+    MarkerTypeFn marker_type) {
+  return Typer(SignificantTokens(sql), column_type, std::move(marker_type))
+      .Assignments();
+}
+
 namespace {
 
 // Compares two plain decimal texts without their signs.
@@ -1840,6 +1996,7 @@ void RegisterDialectFunctions(sqlite3* db) {
   sqlite3_create_function(db, "format_date", 2, kDeterministic, nullptr,
                           FormatDateFunction, nullptr, nullptr);
   RegisterServiceScalarFunctions(db);
+  RegisterValueChecks(db);
 }
 
 bool StoredParameterText(std::string const& type, std::string const& text,

@@ -66,6 +66,40 @@ std::vector<std::string> InferredMarkerTypes(
     std::string const& sql,
     std::function<std::string(std::string const&)> const& column_type);
 
+// An operand whose type the text shows, with whether it is one literal
+// (a string or a number) or NULL, and its text.
+struct TypedOperand {
+  std::string type;
+  bool literal = false;
+  bool is_null = false;
+  std::string text;
+};
+// A comparison ("=", "<", "<>", ...) of two typed operands.
+struct TypedComparison {
+  std::string op;
+  TypedOperand left;
+  TypedOperand right;
+};
+// Every comparison in the text whose operands' types both show (columns by
+// `column_type`, markers by `marker_type`), the "=" of SET lists excepted.
+std::vector<TypedComparison> TypedComparisons(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type,
+    MarkerTypeFn marker_type);
+
+// A value an INSERT ... VALUES row or an UPDATE's SET list writes: to
+// `column`, or (an INSERT without a column list) to the column at
+// `position`; `value.type` is empty where the text shows none.
+struct AssignedValue {
+  std::string column;
+  std::size_t position = 0;
+  TypedOperand value;
+};
+std::vector<AssignedValue> AssignedValues(
+    std::string const& sql,
+    std::function<std::string(std::string const&)> const& column_type,
+    MarkerTypeFn marker_type);
+
 // The collation that orders plain decimal texts by value.
 inline constexpr char kNumericCollation[] = "tw_numeric";
 

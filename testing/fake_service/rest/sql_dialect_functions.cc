@@ -185,6 +185,12 @@ void ModFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_double(ctx, std::fmod(sqlite3_value_double(argv[0]), b));
 }
 
+// SESSION_USER(): the e-mail of the account the requests run as, the
+// fake's service account (FakeWarehouse's `service_account_email()`).
+void SessionUserFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  Result(ctx, "fake-runner@demo-project.iam.tarnwell.test");
+}
+
 }  // namespace
 
 void RegisterServiceScalarFunctions(sqlite3* db) {
@@ -199,7 +205,7 @@ void RegisterServiceScalarFunctions(sqlite3* db) {
       {"byte_length", 1, ByteLengthFunction}, {"char_length", 1, CharLengthFunction},
       {"character_length", 1, CharLengthFunction},
       {"repeat", 2, RepeatFunction},          {"trunc", 2, TruncFunction},
-      {"mod", 2, ModFunction},
+      {"mod", 2, ModFunction},                {"session_user", 0, SessionUserFunction},
   };
   for (auto const& f : kFunctions) {
     sqlite3_create_function(db, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
@@ -210,6 +216,7 @@ void RegisterServiceScalarFunctions(sqlite3* db) {
 std::string ServiceFunctionResultType(std::string const& name) {
   static auto const* const kTypes = new std::map<std::string, std::string>{
       {"DATETIME_ADD", "DATETIME"}, {"DATETIME_DIFF", "INT64"},
+      {"SESSION_USER", "STRING"},
       {"FORMAT_DATE", "STRING"},    {"CHR", "STRING"},
       {"REPEAT", "STRING"},         {"ASCII", "INT64"},
       {"INSTR", "INT64"},           {"TRUNC", "FLOAT64"},

@@ -1,6 +1,7 @@
 // The service's scalar functions SQLite lacks or reads otherwise, as SQLite
 // user functions: STRPOS, INSTR with a start, CHR, ASCII, BYTE_LENGTH,
-// CHAR_LENGTH, REPEAT, TRUNC with digits and MOD keeping integers integer.
+// CHAR_LENGTH, REPEAT, TRUNC with digits, MOD keeping integers integer and
+// SESSION_USER.
 // The date arithmetic that needs the dialect's own date parsing
 // (DATETIME_ADD, DATETIME_DIFF, FORMAT_DATE) lives in sql_dialect.cc.
 #ifndef KORVEL_TESTING_FAKE_SERVICE_REST_SQL_DIALECT_FUNCTIONS_H

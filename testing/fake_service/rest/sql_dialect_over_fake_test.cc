@@ -186,14 +186,14 @@ TEST_F(SqlDialectOverFakeTest, TransactionsCommitAndRollBack) {
         .status;
   };
   ASSERT_EQ(in_session("BEGIN TRANSACTION;"), 200);
-  ASSERT_EQ(in_session("INSERT INTO shop.orders VALUES (200, 1, '1.00', '2024-01-01')"),
+  ASSERT_EQ(in_session("INSERT INTO shop.orders VALUES (200, 1, NUMERIC '1.00', '2024-01-01')"),
             200);
   EXPECT_EQ(count(props), V{"3"});
   EXPECT_EQ(count(), V{"2"});
   ASSERT_EQ(in_session("ROLLBACK TRANSACTION;"), 200);
   EXPECT_EQ(count(props), V{"2"});
   ASSERT_EQ(in_session("BEGIN TRANSACTION;"), 200);
-  ASSERT_EQ(in_session("INSERT INTO shop.orders VALUES (201, 1, '1.00', '2024-01-01')"),
+  ASSERT_EQ(in_session("INSERT INTO shop.orders VALUES (201, 1, NUMERIC '1.00', '2024-01-01')"),
             200);
   ASSERT_EQ(in_session("COMMIT TRANSACTION;"), 200);
   EXPECT_EQ(count(), V{"3"});

@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <limits>
+#include <optional>
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 #include "cloud/grpc_options.h"
 #include "cloud/internal/credentials_impl.h"
+#include "cloud/internal/transport_failure.h"
 #include "cloud/internal/universe_domain_options.h"
 #include "cloud/opentelemetry_options.h"
 #include "cloud/proxy_config.h"
@@ -198,6 +200,45 @@ TEST_F(TarnwellReadClientTest, ResumptionTable) {
     EXPECT_EQ(walk.status.code(), c.code) << walk.status;
     EXPECT_EQ(service_->Offsets(c.name), c.offsets);
     EXPECT_EQ(backoffs_->load(), c.backoffs);
+  }
+}
+
+// A stream that gets no response within its stall time-out is ended and
+// resumed at its offset like one that failed with UNAVAILABLE: not counted
+// after progress, counted until the budget is spent before any. The last
+// stall is UNAVAILABLE, marked as not reaching the service.
+TEST_F(TarnwellReadClientTest, StallsAreResumedUnderTheRetryPolicy) {
+  auto const kHang = [](std::vector<std::int64_t> rows) {
+    return Opening(std::move(rows), grpc::StatusCode::OK, "", true);
+  };
+  struct Case {
+    std::string name;
+    std::vector<Opening> openings;
+    std::vector<std::int64_t> row_counts;
+    StatusCode code;
+    std::vector<std::int64_t> offsets;
+  };
+  std::vector<Case> const cases = {
+      {"a stall after data: one uncounted reopen at the offset",
+       {kHang({100, 100}), {{50}, grpc::StatusCode::OK}},
+       {100, 100, 50}, StatusCode::kOk, {0, 200}},
+      {"stalls before data: counted until the budget is spent",
+       {kHang({}), kHang({}), kHang({})}, {}, StatusCode::kUnavailable, {0, 0, 0}},
+  };
+  auto options = BaseOptions(2);
+  options.set<TarnwellReadStreamStallTimeoutOption>(std::chrono::milliseconds(1000));
+  TarnwellReadClient client(MakeTarnwellReadConnection(std::move(options)));
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_->Script(c.name, c.openings);
+    auto walk = WalkRange(client.ReadRows(Request(c.name)));
+    EXPECT_EQ(walk.row_counts, c.row_counts);
+    EXPECT_EQ(walk.status.code(), c.code) << walk.status;
+    EXPECT_EQ(service_->Offsets(c.name), c.offsets);
+    if (c.code == StatusCode::kOk) continue;
+    EXPECT_THAT(walk.status.message(),
+                HasSubstr("sent nothing on the stream for 1 s"));
+    EXPECT_TRUE(internal::IsServiceUnreachable(walk.status));
   }
 }
 
@@ -464,6 +505,43 @@ TEST(TarnwellReadDefaultOptionsTest, Policies) {
   auto kept = tarnwell_storage_v1_internal::TarnwellReadDefaultOptions(
       Options{}.set<TarnwellReadRetryPolicyOption>(mine));
   EXPECT_EQ(kept.get<TarnwellReadRetryPolicyOption>(), mine);
+}
+
+// The test-only variables shorten the stall time-out and the retry time;
+// they cannot lengthen them, and other values are ignored.
+TEST(TarnwellReadDefaultOptionsTest, TestOnlyShortenings) {
+  using tarnwell_storage_v1_internal::TarnwellReadDefaultOptions;
+  using ms = std::chrono::milliseconds;
+  struct Case {
+    const char* value;
+    std::optional<ms> stall;  // taken as the stall time-out
+    ms retry;                 // the default policy's retry time
+  } const cases[] = {
+      {"300", ms(300), ms(300)},
+      {"120000", ms(120000), ms(120000)},
+      {"120001", std::nullopt, ms(120001)},
+      {"600001", std::nullopt, std::chrono::minutes(10)},
+      {"0", std::nullopt, std::chrono::minutes(10)},
+      {"-5", std::nullopt, std::chrono::minutes(10)},
+      {"3s", std::nullopt, std::chrono::minutes(10)},
+      {"", std::nullopt, std::chrono::minutes(10)},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.value);
+    ScopedEnvironment stall(
+        tarnwell_storage_v1_internal::kTarnwellReadTestStallTimeoutVariable, c.value);
+    ScopedEnvironment retry(
+        tarnwell_storage_v1_internal::kTarnwellReadTestRetryTimeVariable, c.value);
+    auto defaults = TarnwellReadDefaultOptions({});
+    EXPECT_EQ(defaults.has<TarnwellReadStreamStallTimeoutOption>(), c.stall.has_value());
+    if (c.stall) {
+      EXPECT_EQ(defaults.get<TarnwellReadStreamStallTimeoutOption>(), *c.stall);
+    }
+    auto policy = std::dynamic_pointer_cast<TarnwellReadLimitedTimeRetryPolicy>(
+        defaults.get<TarnwellReadRetryPolicyOption>());
+    ASSERT_NE(policy, nullptr);
+    EXPECT_EQ(policy->maximum_duration(), c.retry);
+  }
 }
 
 TEST(TarnwellReadConnectionTest, BaseClassIsUnimplemented) {

@@ -10,6 +10,7 @@
 #ifndef KORVEL_CLOUD_TARNWELL_STORAGE_V1_TARNWELL_READ_OPTIONS_H
 #define KORVEL_CLOUD_TARNWELL_STORAGE_V1_TARNWELL_READ_OPTIONS_H
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -80,6 +81,16 @@ using TarnwellReadPolicyOptionList =
 // cancel the stream from another thread (`TryCancel`). A call option.
 struct TarnwellReadStreamContextOption {
   using Type = std::function<void(std::shared_ptr<grpc::ClientContext> const&)>;
+};
+
+// How long a row stream may wait for its next response before its call is
+// ended and the stream reopened at its offset under the retry policy (as
+// after UNAVAILABLE): the same two minutes after which a stalled REST
+// transfer is given up. Zero or absent takes the default.
+inline constexpr std::chrono::milliseconds kDefaultReadStreamStallTimeout{
+    std::chrono::minutes(2)};
+struct TarnwellReadStreamStallTimeoutOption {
+  using Type = std::chrono::milliseconds;
 };
 
 }  // namespace tarnwell_storage_v1

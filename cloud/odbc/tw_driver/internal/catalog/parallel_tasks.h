@@ -13,7 +13,10 @@
 // it is set no task starts, the tasks still running are waited for and
 // their outcomes are dropped. A task that throws, or one that cannot be
 // started, fails its item with "HY000" and the exception's text; no
-// exception leaves `ExecuteParallelTasks`.
+// exception leaves `ExecuteParallelTasks`. The window is at most
+// `kMaxParallelTasks` and the number of items, whatever limit is asked for
+// (MaxThreads takes up to 2147483647). The tasks are the process's owned
+// threads (cloud/internal/process_threads.h).
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CATALOG_PARALLEL_TASKS_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CATALOG_PARALLEL_TASKS_H_
 
@@ -25,17 +28,31 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "cloud/internal/process_threads.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
 
 namespace korvel {
 namespace cloud {
 namespace odbc_tw_driver_internal {
+
+// The most tasks that run at once. They wait on the service, not on the
+// cores: more at once than the connections a client keeps (at most 64)
+// would only open more connections and threads.
+inline constexpr std::size_t kMaxParallelTasks = 64;
+
 namespace parallel_tasks_internal {
+
+// The window for `limit` over `items` items: 1 to `kMaxParallelTasks`.
+inline std::size_t WindowFor(std::int32_t limit, std::size_t items) {
+  std::size_t window = limit <= 0 ? 1 : static_cast<std::size_t>(limit);
+  if (window > kMaxParallelTasks) window = kMaxParallelTasks;
+  if (window > items && items > 0) window = items;
+  return window;
+}
 
 inline odbc_internal::StatusRecord TaskFailure(const char* what) {
   return odbc_internal::StatusRecord("HY000", what == nullptr ? "" : what);
@@ -60,7 +77,7 @@ Outcome RunGuarded(Task& task, const Item& item) {
 }  // namespace parallel_tasks_internal
 
 // `task` is called as task(const Item&) and returns a StatusRecordOr<R>.
-// A limit of 0 or below counts as 1.
+// A limit of 0 or below counts as 1; one above `kMaxParallelTasks` as that.
 template <typename Item, typename Task,
           typename Outcome = std::invoke_result_t<Task&, const Item&>>
 odbc_internal::StatusRecordOr<std::vector<typename Outcome::value_type>>
@@ -68,7 +85,7 @@ ExecuteParallelTasks(std::int32_t limit, const std::vector<Item>& items,
                      const Task& task) {
   using Result = typename Outcome::value_type;
   using Results = std::vector<Result>;
-  const std::size_t window = limit <= 0 ? 1 : static_cast<std::size_t>(limit);
+  const std::size_t window = parallel_tasks_internal::WindowFor(limit, items.size());
 
   // Shared with the task threads: each writes only its own slot, then
   // reports its index under the lock. `finished` never reallocates.
@@ -79,7 +96,7 @@ ExecuteParallelTasks(std::int32_t limit, const std::vector<Item>& items,
     std::vector<std::size_t> finished;
   };
   std::shared_ptr<Shared> shared;
-  std::vector<std::thread> threads;
+  std::vector<internal::OwnedThread> threads;
   try {
     shared = std::make_shared<Shared>();
     shared->outcomes.resize(items.size());
@@ -115,7 +132,7 @@ ExecuteParallelTasks(std::int32_t limit, const std::vector<Item>& items,
     while (in_flight >= window) collect_one();
     if (first_error) break;
     try {
-      threads[i] = std::thread(
+      threads[i] = internal::ProcessThreads::Start(
           [shared, i, task_copy = task, item = items[i]]() mutable {
             Outcome outcome =
                 parallel_tasks_internal::RunGuarded<Outcome>(task_copy, item);

@@ -97,6 +97,35 @@ TEST(ExecuteParallelTasksTest, WindowOfEightPeaksAtExactlyEight) {
   EXPECT_EQ(concurrency.peak.load(), 8);
 }
 
+// MaxThreads takes up to 2147483647: the window stays within what the
+// tasks can use, and within the items.
+TEST(ExecuteParallelTasksTest, WindowIsBoundedWhateverTheLimit) {
+  using parallel_tasks_internal::WindowFor;
+  EXPECT_EQ(WindowFor(2147483647, 100000), kMaxParallelTasks);
+  EXPECT_EQ(WindowFor(100000, 100000), kMaxParallelTasks);
+  EXPECT_EQ(WindowFor(8, 100000), 8u);
+  EXPECT_EQ(WindowFor(2147483647, 3), 3u);
+  EXPECT_EQ(WindowFor(0, 3), 1u);
+
+  // The first kMaxParallelTasks tasks hold until that many run at once.
+  Concurrency concurrency;
+  absl::Notification all_running;
+  const int window = static_cast<int>(kMaxParallelTasks);
+  auto result = ExecuteParallelTasks(
+      2147483647, Items(window + 20), [&](const int& item) -> StatusRecordOr<int> {
+        concurrency.Enter();
+        if (concurrency.peak.load() >= window && !all_running.HasBeenNotified()) {
+          all_running.Notify();
+        }
+        if (item < window) all_running.WaitForNotification();
+        concurrency.Leave();
+        return item;
+      });
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->size(), kMaxParallelTasks + 20);
+  EXPECT_EQ(concurrency.peak.load(), window);
+}
+
 // A slot freed by a finished task is reused at once: C starts while A is
 // still held (A waits for C's start to finish at all).
 TEST(ExecuteParallelTasksTest, FinishedTaskFreesItsSlotWhileOthersRun) {

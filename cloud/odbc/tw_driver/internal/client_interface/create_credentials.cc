@@ -25,6 +25,7 @@ using Check = Status (*)(const std::string& text, const std::string& path);
 
 struct KeyFileKind {
   const char* name;            // "Service Account", ...
+  const char* type;            // the file's "type": "service_account", ...
   const char* mechanism;       // "OAuthMechanism=0 (service account key file)"
   const char* log_prefix;      // prefix of every failure's log line, or null
   Factory factory;
@@ -62,17 +63,41 @@ std::shared_ptr<Credentials> ExternalAccountFactory(std::string text,
 }
 
 const KeyFileKind kServiceAccount{
-    "Service Account", "OAuthMechanism=0 (service account key file)",
+    "Service Account", "service_account",
+    "OAuthMechanism=0 (service account key file)",
     "CreateServiceCredentials:: ", &ServiceAccountFactory,
     &CheckServiceAccountKey};
-const KeyFileKind kUserAccount{"User Account",
+const KeyFileKind kUserAccount{"User Account", "authorized_user",
                                "OAuthMechanism=1 (user account)",
                                "CreateUserCredentials:: ", &UserAccountFactory,
                                &CheckUserAccountKey};
-const KeyFileKind kExternalAccount{"External Account",
+const KeyFileKind kExternalAccount{"External Account", "external_account",
                                    "OAuthMechanism=4 (external account)",
                                    "CreateExternalAuthCredentialsJSON:: ",
                                    &ExternalAccountFactory, nullptr};
+const KeyFileKind* const kKeyFileKinds[] = {&kServiceAccount, &kUserAccount,
+                                            &kExternalAccount};
+
+// When the document's "type" names another kind of key file than `kind`
+// (an authorized-user file given to OAuthMechanism=0), the message saying
+// which kind it is and which mechanism reads it; empty otherwise. A type
+// no mechanism reads is left to the kind's own check.
+std::string OtherKindProblem(const KeyFileKind& kind, const std::string& text,
+                             const std::string& path) {
+  const auto document = nlohmann::json::parse(text, nullptr, false);
+  const auto type = document.find("type");
+  if (type == document.end() || !type->is_string()) return std::string();
+  const std::string& written = type->get_ref<const std::string&>();
+  if (written == kind.type) return std::string();
+  for (const KeyFileKind* other : kKeyFileKinds) {
+    if (written != other->type) continue;
+    return "The key file " + path + " holds " + other->name +
+           " credentials (\"type\": \"" + written + "\"), which " +
+           other->mechanism + " reads; " + kind.mechanism + " needs " +
+           kind.name + " credentials (\"type\": \"" + kind.type + "\")";
+  }
+  return std::string();
+}
 
 CredentialsResult Fail(const KeyFileKind& kind, std::string message,
                        const char* sql_state = "HY000") {
@@ -157,6 +182,8 @@ CredentialsResult ReadKeyFile(const KeyFileKind& kind, const std::string& path,
     return Fail(kind, std::string("The ") + kind.name + " key file " + path +
                           " cannot be used: " + problem);
   }
+  auto other_kind = OtherKindProblem(kind, file.contents, path);
+  if (!other_kind.empty()) return Fail(kind, std::move(other_kind));
   if (kind.check != nullptr) {
     auto checked = kind.check(file.contents, path);
     if (!checked.ok()) return Fail(kind, checked.message());

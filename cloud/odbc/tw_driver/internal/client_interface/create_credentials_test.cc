@@ -251,6 +251,55 @@ TEST_F(CreateCredentialsTest, Refusals) {
   }
 }
 
+// A key file of another kind than the mechanism reads says which kind it
+// is and which OAuthMechanism reads it, instead of a missing field.
+TEST_F(CreateCredentialsTest, KeyFileOfAnotherKindNamesItsMechanism) {
+  struct Case {
+    std::int32_t mechanism;
+    const char* type;
+    std::string message;  // empty: read as the mechanism's own kind
+  };
+  const Case kCases[] = {
+      {0, "authorized_user",
+       "holds User Account credentials (\"type\": \"authorized_user\"), "
+       "which OAuthMechanism=1 (user account) reads; OAuthMechanism=0 "
+       "(service account key file) needs Service Account credentials "
+       "(\"type\": \"service_account\")"},
+      {0, "external_account",
+       "holds External Account credentials (\"type\": "
+       "\"external_account\"), which OAuthMechanism=4 (external account) "
+       "reads; OAuthMechanism=0"},
+      {1, "service_account",
+       "holds Service Account credentials (\"type\": \"service_account\"), "
+       "which OAuthMechanism=0 (service account key file) reads; "
+       "OAuthMechanism=1 (user account) needs User Account credentials "
+       "(\"type\": \"authorized_user\")"},
+      {4, "service_account",
+       "holds Service Account credentials (\"type\": \"service_account\"), "
+       "which OAuthMechanism=0 (service account key file) reads; "
+       "OAuthMechanism=4 (external account) needs External Account "
+       "credentials"},
+      {0, "service_account", ""},
+      {1, "authorized_user", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.mechanism) + " " + c.type);
+    std::string key = kKey;
+    key.replace(key.find("\"x\""), 3, std::string("\"") + c.type + "\"");
+    const auto path = Write("kind.json", key);
+    DriverLogCapture log;
+    const auto result = CreateCredentials(Settings(c.mechanism, path), options_);
+    if (c.message.empty()) {
+      EXPECT_TRUE(result.ok()) << result.record()->message;
+      continue;
+    }
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.record()->sql_state, "HY000");
+    EXPECT_THAT(result.record()->message,
+                ::testing::StartsWith("The key file " + path + " " + c.message));
+  }
+}
+
 TEST_F(CreateCredentialsTest, KeyFileThatIsNotJsonNamesTheFileAndThePlace) {
   const auto syntax =
       Write("syntax.json", "{\"type\": \"service_account\",\n  \"SECRET\" 1}");

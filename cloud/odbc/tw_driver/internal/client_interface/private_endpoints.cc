@@ -1,6 +1,8 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/private_endpoints.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "absl/strings/ascii.h"
 #include "absl/strings/match.h"
@@ -87,42 +89,95 @@ bool ConsumeScheme(absl::string_view* uri, absl::string_view scheme) {
   return true;
 }
 
-StatusRecordOr<std::string> RestUri(absl::string_view uri) {
-  absl::string_view rest = uri;
-  if (ConsumeScheme(&rest, "https://")) {
-    const absl::string_view authority = rest.substr(0, rest.find('/'));
-    if (!IsAuthority(authority, false)) {
-      return RefuseUri(kRestName, uri, kRestForms);
+// What follows the authority of a TARNWELL URI: nothing, or a lone "/". The
+// client adds the service's own paths to the endpoint, so a path, a query
+// or a fragment of the user's would make every call miss.
+StatusRecord CheckNothingAfterAuthority(absl::string_view piece,
+                                        absl::string_view rest) {
+  if (rest.empty() || rest == "/") return StatusRecord();
+  const std::size_t end_of_path = std::min(rest.find('?'), rest.find('#'));
+  absl::string_view part;
+  const char* what;
+  if (rest.front() == '/' && end_of_path > 1) {
+    part = rest.substr(0, end_of_path);
+    what = "a path";
+  } else {
+    part = rest.substr(rest.front() == '/' ? 1 : 0);
+    if (part.front() == '?') {
+      part = part.substr(0, part.find('#'));
+      what = "a query";
+    } else {
+      what = "a fragment";
     }
-    return absl::StrCat("https://", rest);
   }
-  if (ConsumeScheme(&rest, "http://")) {
-    const absl::string_view authority = rest.substr(0, rest.find('/'));
-    if (!IsAuthority(authority, false)) {
-      return RefuseUri(kRestName, uri, kRestForms);
-    }
-    const std::string lowered = absl::StrCat("http://", rest);
-    // The token endpoints follow the same rule: http only to loopback.
-    if (!oauth2_internal::ValidateTokenUri(lowered, kRestName).ok()) {
-      return Refuse(absl::StrCat(
-          "the ", kRestName, " endpoint \"", uri,
-          "\" is plain http, which would send the credentials in the clear; "
-          "write it with https:// (plain http:// is accepted only for a "
-          "loopback host)"));
-    }
-    return lowered;
-  }
-  // A bare host (and port, and path) is read as https.
-  if (uri.find("://") != absl::string_view::npos ||
-      !IsAuthority(uri.substr(0, uri.find('/')), false)) {
-    return RefuseUri(kRestName, uri, kRestForms);
-  }
-  return std::string(uri);
+  return Refuse(absl::StrCat("the ", kRestName, " endpoint in \"", piece,
+                             "\" has ", what, " (\"", part,
+                             "\"); it takes the scheme, host and port only "
+                             "(https://host or https://host:port), the "
+                             "service's paths being added by the driver"));
 }
 
-StatusRecordOr<std::string> ReadApiTarget(absl::string_view uri) {
+// The authority's host, when it holds a byte outside ASCII: the name
+// resolver and the certificate check take host names in their ASCII form.
+StatusRecord CheckAsciiHost(absl::string_view name, absl::string_view piece,
+                            absl::string_view authority) {
+  for (char c : authority) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return Refuse(absl::StrCat(
+          "the ", name, " endpoint in \"", piece,
+          "\" has a host name that is not ASCII; write the name in its "
+          "ASCII form (an internationalised name as its \"xn--\" form)"));
+    }
+  }
+  return StatusRecord();
+}
+
+// `uri` with its scheme removed: its authority (up to the first "/", "?" or
+// "#") and what follows.
+std::pair<absl::string_view, absl::string_view> SplitAuthority(
+    absl::string_view uri) {
+  const std::size_t end = std::min(
+      {uri.find('/'), uri.find('?'), uri.find('#'), uri.size()});
+  return {uri.substr(0, end), uri.substr(end)};
+}
+
+StatusRecordOr<std::string> RestUri(absl::string_view piece,
+                                    absl::string_view uri) {
+  absl::string_view rest = uri;
+  const bool https = ConsumeScheme(&rest, "https://");
+  const bool http = !https && ConsumeScheme(&rest, "http://");
+  // A bare host (and port) is read as https.
+  if (!https && !http && uri.find("://") != absl::string_view::npos) {
+    return RefuseUri(kRestName, uri, kRestForms);
+  }
+  const auto [authority, after] = SplitAuthority(rest);
+  StatusRecord ascii = CheckAsciiHost(kRestName, piece, authority);
+  if (!ascii.IsEmpty()) return ascii;
+  if (!IsAuthority(authority, false)) {
+    return RefuseUri(kRestName, uri, kRestForms);
+  }
+  StatusRecord nothing_after = CheckNothingAfterAuthority(piece, after);
+  if (!nothing_after.IsEmpty()) return nothing_after;
+  if (https) return absl::StrCat("https://", rest);
+  if (!http) return std::string(uri);
+  const std::string lowered = absl::StrCat("http://", rest);
+  // The token endpoints follow the same rule: http only to loopback.
+  if (!oauth2_internal::ValidateTokenUri(lowered, kRestName).ok()) {
+    return Refuse(absl::StrCat(
+        "the ", kRestName, " endpoint \"", uri,
+        "\" is plain http, which would send the credentials in the clear; "
+        "write it with https:// (plain http:// is accepted only for a "
+        "loopback host)"));
+  }
+  return lowered;
+}
+
+StatusRecordOr<std::string> ReadApiTarget(absl::string_view piece,
+                                          absl::string_view uri) {
   absl::string_view target = uri;
   ConsumeScheme(&target, "https://");
+  StatusRecord ascii = CheckAsciiHost(kReadApiName, piece, target);
+  if (!ascii.IsEmpty()) return ascii;
   if (!IsAuthority(target, true)) {
     return RefuseUri(kReadApiName, uri, kReadApiForms);
   }
@@ -134,6 +189,15 @@ StatusRecordOr<std::string> ReadApiTarget(absl::string_view uri) {
 odbc_internal::StatusRecordOr<PrivateEndpoints> ParsePrivateEndpointLinkUris(
     const std::string& text) {
   PrivateEndpoints endpoints;
+  // The piece that set each name: a name given twice is refused, as
+  // either of its URIs may be the one meant.
+  absl::string_view rest_piece;
+  absl::string_view read_api_piece;
+  auto given_twice = [](absl::string_view name, absl::string_view first,
+                        absl::string_view second) {
+    return Refuse(absl::StrCat(name, " is given twice (\"", first,
+                               "\" and \"", second, "\"); give it once"));
+  };
   for (absl::string_view piece : absl::StrSplit(text, ',')) {
     piece = absl::StripAsciiWhitespace(piece);
     if (piece.empty()) continue;
@@ -148,11 +212,17 @@ odbc_internal::StatusRecordOr<PrivateEndpoints> ParsePrivateEndpointLinkUris(
     const absl::string_view uri =
         absl::StripAsciiWhitespace(piece.substr(equals + 1));
     if (name == kRestName) {
-      auto rest = RestUri(uri);
+      if (!rest_piece.empty()) return given_twice(name, rest_piece, piece);
+      rest_piece = piece;
+      auto rest = RestUri(piece, uri);
       if (!rest.ok()) return rest.record_or_success();
       endpoints.rest_uri = *std::move(rest);
     } else if (name == kReadApiName) {
-      auto read = ReadApiTarget(uri);
+      if (!read_api_piece.empty()) {
+        return given_twice(name, read_api_piece, piece);
+      }
+      read_api_piece = piece;
+      auto read = ReadApiTarget(piece, uri);
       if (!read.ok()) return read.record_or_success();
       endpoints.read_api_uri = *std::move(read);
     } else {

@@ -21,14 +21,16 @@ struct PrivateEndpoints {
 };
 
 // Reads the pieces of `text`, split at every ","; blanks around a piece,
-// its name and its URI are dropped and empty pieces skipped. A later piece
-// of the same name wins. TARNWELL takes an https:// URI (a bare host is
-// read as https; http:// only to a loopback host, as the bearer token
-// would travel in the clear); READ_API takes host:port or
-// https://host:port. Anything else (a piece without "=", another name, a
-// URI of another form) gives "HY024" with a message naming the piece and
-// what it takes; a name in lower case is told so: the connection must not
-// quietly reach the public service with the user's token instead.
+// its name and its URI are dropped and empty pieces skipped. Each name is
+// given once. TARNWELL takes an https:// URI of a host and an optional
+// port, with nothing after them but a lone "/" (the client adds the
+// service's paths), and a host name in ASCII (a bare host is read as
+// https; http:// only to a loopback host, as the bearer token would travel
+// in the clear); READ_API takes host:port or https://host:port. Anything
+// else (a piece without "=", another name, a name given twice, a URI of
+// another form) gives "HY024" with a message naming the piece and what it
+// takes; a name in lower case is told so: the connection must not quietly
+// reach the public service with the user's token instead.
 odbc_internal::StatusRecordOr<PrivateEndpoints> ParsePrivateEndpointLinkUris(
     const std::string& text);
 

@@ -18,18 +18,17 @@ TEST(ParsePrivateEndpointLinkUrisTest, UsableTexts) {
   const Case kCases[] = {
       {"", "", ""},
       {"TARNWELL=https://tw.example:443", "https://tw.example:443", ""},
-      {"TARNWELL=HTTPS://tw.example/base", "https://tw.example/base", ""},
+      {"TARNWELL=HTTPS://tw.example/", "https://tw.example/", ""},
       {"TARNWELL=tw.example", "tw.example", ""},  // read as https
       {"TARNWELL=http://127.0.0.1:8080", "http://127.0.0.1:8080", ""},
       {"TARNWELL=http://127.9.9.9", "http://127.9.9.9", ""},
-      {"TARNWELL=HTTP://localhost:1/x", "http://localhost:1/x", ""},
+      {"TARNWELL=HTTP://localhost:1", "http://localhost:1", ""},
       {"TARNWELL=http://[::1]:1", "http://[::1]:1", ""},
       {"READ_API=r.example:443", "", "r.example:443"},
       {"READ_API=https://r.example:443", "", "r.example:443"},
       {"READ_API=[::1]:9000", "", "[::1]:9000"},
       {"TARNWELL=https://a,READ_API=b:1", "https://a", "b:1"},
       {"READ_API=b:1, TARNWELL = https://a ,", "https://a", "b:1"},
-      {"TARNWELL=https://a,TARNWELL=https://b", "https://b", ""},  // repeat
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -62,9 +61,9 @@ TEST(ParsePrivateEndpointLinkUrisTest, UnusablePiecesAreRefused) {
        "PrivateEndpointLinkUris: unknown name \"read_api\" in "
        "\"read_api=b:1\"" +
            kNames + " (names are written in upper case: READ_API)"},
-      {"BIGQUERY=https://a",
-       "PrivateEndpointLinkUris: unknown name \"BIGQUERY\" in "
-       "\"BIGQUERY=https://a\"" +
+      {"SKYVAULT=https://a",
+       "PrivateEndpointLinkUris: unknown name \"SKYVAULT\" in "
+       "\"SKYVAULT=https://a\"" +
            kNames},
       {"TARNWELL=", "PrivateEndpointLinkUris: invalid TARNWELL endpoint \"\"; "
                     "it takes an https:// URI (http:// only to a loopback "
@@ -91,6 +90,42 @@ TEST(ParsePrivateEndpointLinkUrisTest, UnusablePiecesAreRefused) {
                                         "\"http://r.example:443\""},
       {"READ_API=https://r.example:443/x", "PrivateEndpointLinkUris: invalid "
                                            "READ_API endpoint"},
+      // The driver adds the service's paths to the endpoint: a path, a
+      // query or a fragment of the user's would make every call miss.
+      {"TARNWELL=https://tw.example/base",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in "
+       "\"TARNWELL=https://tw.example/base\" has a path (\"/base\"); it takes "
+       "the scheme, host and port only (https://host or https://host:port)"},
+      {"TARNWELL=tw.example:8443/v2?x=1",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in "
+       "\"TARNWELL=tw.example:8443/v2?x=1\" has a path (\"/v2\")"},
+      {"TARNWELL=http://127.0.0.1:1//",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in "
+       "\"TARNWELL=http://127.0.0.1:1//\" has a path (\"//\")"},
+      {"TARNWELL=https://tw.example?alt=json#top",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in "
+       "\"TARNWELL=https://tw.example?alt=json#top\" has a query "
+       "(\"?alt=json\")"},
+      {"TARNWELL=https://tw.example/?alt=json",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in "
+       "\"TARNWELL=https://tw.example/?alt=json\" has a query (\"?alt=json\")"},
+      {"TARNWELL=https://tw.example:443#top",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in "
+       "\"TARNWELL=https://tw.example:443#top\" has a fragment (\"#top\")"},
+      {"TARNWELL=https://t\xc3\xa4rnwell.example",
+       "PrivateEndpointLinkUris: the TARNWELL endpoint in "
+       "\"TARNWELL=https://t\xc3\xa4rnwell.example\" has a host name that is "
+       "not ASCII; write the name in its ASCII form"},
+      {"READ_API=r\xc3\xa4.example:443",
+       "PrivateEndpointLinkUris: the READ_API endpoint in "
+       "\"READ_API=r\xc3\xa4.example:443\" has a host name that is not ASCII"},
+      // A name given twice: either URI may be the one meant.
+      {"TARNWELL=https://a,TARNWELL=https://b",
+       "PrivateEndpointLinkUris: TARNWELL is given twice "
+       "(\"TARNWELL=https://a\" and \"TARNWELL=https://b\"); give it once"},
+      {"READ_API=a:1, TARNWELL=https://t ,READ_API=a:1",
+       "PrivateEndpointLinkUris: READ_API is given twice (\"READ_API=a:1\" and "
+       "\"READ_API=a:1\"); give it once"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/odbc/tw_driver/internal/platform/process_exit.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/create_tw_client.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/odbc_tw_client.h"
@@ -170,6 +171,8 @@ StatusRecord ConnectionHandle::Connect(
   }
   authentication_settings = settings;
   connected = true;
+  // The first connection made the clients' first uses of their libraries.
+  RegisterExitHookAgainAfter(ExitHookMoment::kFirstConnection);
   return odbc_internal::MakeSuccessStatusRecord();
 }
 

@@ -247,11 +247,18 @@ StatusRecord ConnectionHandle::SetAttribute(SQLINTEGER attribute,
       // failed COMMIT keeps manual-commit mode and the transaction, which
       // the application may still end itself.
       StatusRecord committed = FinishTransactionIfNeeded(this, SQL_COMMIT);
-      if (!committed.IsEmpty()) {
+      if (!committed.IsEmpty() && session.transaction_open()) {
         TW_LOG(ERROR) << "ConnectionHandle::SetAttribute::"
                          "FinishTransactionIfNeeded:: "
                       << committed.message;
         return committed;
+      }
+      if (!committed.IsEmpty()) {
+        // The service had lost the session: no transaction is left, and
+        // autocommit goes on, with the warning that says so.
+        integer_attributes[attribute] = static_cast<std::uint32_t>(number);
+        return StatusRecord(kSessionLostRollbackState, committed.message,
+                            committed.native_error);
       }
     }
     integer_attributes[attribute] = static_cast<std::uint32_t>(number);

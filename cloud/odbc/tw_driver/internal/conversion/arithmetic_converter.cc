@@ -86,6 +86,8 @@ StatusRecord WriteNumericOf(double v, const ApplicationBuffer& buffer) {
   for (unsigned __int128 m = value; m != 0; m /= 10) ++digits;
   WriteNumeric(digits > 19 ? digits : 19, std::signbit(v) && magnitude != 0,
                value, buffer);
+  // Scale 0 keeps the whole part only: a dropped fraction is reported.
+  if (magnitude != std::fabs(v)) return limits_internal::FractionalTruncation();
   return StatusRecord();
 }
 

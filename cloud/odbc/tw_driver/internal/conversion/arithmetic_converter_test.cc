@@ -71,7 +71,9 @@ TEST(ArithmeticConverterTest, Float64) {
       {"DOUBLE", F(DBL_MAX), SQL_C_DOUBLE, 8, Bytes(DBL_MAX), 8, ""},
       {"0.5 to BIT", F(0.5), SQL_C_BIT, 1, "", kUnset, "22003"},
       {"1 to BIT", F(1), SQL_C_BIT, 1, "\x01", 1, ""},
-      {"NUMERIC -12.9", F(-12.9), SQL_C_NUMERIC, 19, Numeric(19, 0, 12), 19, ""},
+      // Scale 0 drops the fraction, and says so.
+      {"NUMERIC -12.9", F(-12.9), SQL_C_NUMERIC, 19, Numeric(19, 0, 12), 19,
+       "01S07"},
       {"NUMERIC -0.0", F(-0.0), SQL_C_NUMERIC, 19, Numeric(19, 1, 0), 19, ""},
       {"NUMERIC 3e20 (above 2^64)", F(3e20), SQL_C_NUMERIC, 19,
        Numeric(21, 1, static_cast<unsigned __int128>(3e20)), 19, ""},

@@ -38,6 +38,8 @@ StatementHandle::StatementHandle(ConnectionHandle* connection_in)
 void StatementHandle::ResetDataAtExecution() {
   data_at_exec_param = 0;
   data_at_exec_put = false;
+  data_at_exec_set = 0;
+  data_at_exec_values.clear();
   DescriptorHandle* apd = GetDescriptorHandle(kApplicationParamDescriptor);
   for (auto& entry : apd->records) {
     entry.second.put_data_buffer.clear();

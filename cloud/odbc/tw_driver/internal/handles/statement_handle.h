@@ -29,6 +29,7 @@
 #include "cloud/odbc/tw_driver/internal/handles/handle_header.h"
 #include "cloud/odbc/tw_driver/internal/results/result_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/async_task.h"
+#include "cloud/odbc/tw_driver/internal/statement/data_at_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/descriptor_set.h"
 #include "cloud/odbc/tw_driver/internal/statement/page_trail.h"
 #include "cloud/tarnwell/v2/minimal/internal/common_references.h"
@@ -191,6 +192,10 @@ class StatementHandle : public HandleHeader {
   SQLSMALLINT data_at_exec_param = 0;
   // Whether SQLPutData supplied data for that parameter.
   bool data_at_exec_put = false;
+  // The parameter set of that parameter.
+  SQLULEN data_at_exec_set = 0;
+  // The data-at-execution values of the sets handed over so far.
+  CollectedValues data_at_exec_values;
   std::map<SQLINTEGER, SQLULEN> attributes;
   // "SQL_CUR" and the handle's address in decimal until the application
   // names the cursor.

@@ -1,3 +1,4 @@
+#include "cloud/odbc/tw_driver/internal/platform/process_exit.h"
 #include "cloud/odbc/tw_driver/internal/results/result_rows.h"
 
 #include <algorithm>
@@ -215,6 +216,8 @@ odbc_internal::StatusRecordOr<ResultSet> ProcessResultSetRows(
       return Hy000("Result page too large");
     }
   }
+  // The first answer read made the parsers' and tables' first uses.
+  RegisterExitHookAgainAfter(ExitHookMoment::kFirstAnswer);
   return result;
 }
 

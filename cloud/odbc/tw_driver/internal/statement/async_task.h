@@ -2,9 +2,10 @@
 // can test for without waiting, wait for, or drop.
 //
 // The work gets a token that `Cancel` sets; work that polls a service
-// checks it each turn and ends soon after. Dropping the task (destroying
-// or replacing the object) never waits: the thread finishes on its own and
-// its result is discarded. `Wait` and `get` block until the work ends.
+// checks it each turn and ends soon after (the process's exit cancels every
+// call the work makes). Dropping the task (destroying or replacing the
+// object) never waits: the thread finishes on its own and its result is
+// discarded. `Wait` and `get` block until the work ends.
 //
 //   auto task = AsyncTask<StatusRecord>::Start(
 //       [](const CancelToken& cancelled) { return Work(cancelled); },
@@ -23,6 +24,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "cloud/internal/process_threads.h"
 
 namespace korvel {
 namespace cloud {
@@ -57,15 +60,16 @@ class AsyncTask {
     task.state_ = std::make_shared<State>();
     std::shared_ptr<State> state = task.state_;
     try {
-      std::thread([state, body = std::move(body), failure]() mutable {
-        std::optional<T> result;
-        try {
-          result.emplace(body(state->token));
-        } catch (...) {
-          result.emplace(failure());
-        }
-        state->Finish(std::move(*result));
-      }).detach();
+      internal::ProcessThreads::StartDetached(
+          [state, body = std::move(body), failure]() mutable {
+            std::optional<T> result;
+            try {
+              result.emplace(body(state->token));
+            } catch (...) {
+              result.emplace(failure());
+            }
+            state->Finish(std::move(*result));
+          });
     } catch (const std::system_error&) {
       state->Finish(failure());
     }

@@ -315,8 +315,12 @@ TEST_F(ParameterArrayTest, OneRequestPerSetAndAFailedSetInTheMiddle) {
   fake().post_query().Queue(Answer("INSERT", 1)).Queue(Answer("INSERT", 1));
 
   EXPECT_EQ(Execute(), SQL_SUCCESS_WITH_INFO);
-  EXPECT_EQ(StateOf(1), "01S01");
-  EXPECT_EQ(MessageOf(1), "Error in row");
+  // The failed set's own record, with its row, then "01S01".
+  ASSERT_EQ(RecordCount(), 2U);
+  EXPECT_EQ(StateOf(1), "22018");
+  EXPECT_EQ(statement().diagnostics.records[0].row_number, 2);
+  EXPECT_EQ(StateOf(2), "01S01");
+  EXPECT_EQ(MessageOf(2), "Error in row");
   EXPECT_EQ(status[0], SQL_PARAM_SUCCESS);
   EXPECT_EQ(status[1], SQL_PARAM_ERROR);
   EXPECT_EQ(status[2], SQL_PARAM_SUCCESS);
@@ -339,13 +343,55 @@ TEST_F(ParameterArrayTest, OneRequestPerSetAndAFailedSetInTheMiddle) {
   ASSERT_EQ(SQLRowCountInternal(statement_handle(), &count), SQL_SUCCESS);
   EXPECT_EQ(count, 2);
 
-  // Every set failing gives the last set's error and the prepared state.
+  // Every set failing gives each set's record, the last set's error
+  // returned, and the prepared state.
   char bad[3][4] = {"x", "y", "z"};
   std::memcpy(values, bad, sizeof bad);
   EXPECT_EQ(Execute(), SQL_ERROR);
-  EXPECT_EQ(RecordCount(), 1U);
+  ASSERT_EQ(RecordCount(), 3U);
+  for (std::int32_t row = 1; row <= 3; ++row) {
+    EXPECT_EQ(statement().diagnostics.records[row - 1].row_number, row);
+  }
   EXPECT_EQ(statement().state, STMT_PREPARED);
   EXPECT_EQ(fake().posted().size(), 2U);
+}
+
+// In manual-commit mode a set the service refuses ends its transaction:
+// the array stops, every set reads SQL_PARAM_ERROR (the one that ran was
+// rolled back with the rest), the record says so, and the connection
+// forgets the transaction.
+TEST_F(ParameterArrayTest, ARefusedSetEndsTheTransaction) {
+  PrepareWith({"INT64"}, "INSERT");
+  SQLBIGINT values[3] = {1, 2, 3};
+  ASSERT_EQ(SQLBindParameterInternal(statement_handle(), 1, SQL_PARAM_INPUT,
+                                     SQL_C_SBIGINT, SQL_BIGINT, 0, 0, values, 0,
+                                     nullptr),
+            SQL_SUCCESS);
+  DescriptorHandle* ipd =
+      statement().GetDescriptorHandle(kImplementationParamDescriptor);
+  statement()
+      .GetDescriptorHandle(kApplicationParamDescriptor)
+      ->header.array_size = 3;
+  SQLUSMALLINT status[3] = {9, 9, 9};
+  SQLULEN processed = 77;
+  ipd->header.array_status_ptr = status;
+  ipd->header.rows_processed_ptr = &processed;
+  connection().session.set_transaction_open(true);
+  fake()
+      .post_query()
+      .Queue(Answer("INSERT", 1))
+      .Queue(odbc_internal::StatusRecord("42000", "[Tarnwell] refused", 400));
+
+  EXPECT_EQ(Execute(), SQL_ERROR);
+  EXPECT_EQ(fake().posted().size(), 2U);
+  EXPECT_THAT(status, ::testing::Each(SQL_PARAM_ERROR));
+  EXPECT_EQ(processed, 3U);
+  ASSERT_EQ(RecordCount(), 1U);
+  EXPECT_THAT(MessageOf(1), ::testing::HasSubstr("[Tarnwell] refused"));
+  EXPECT_THAT(MessageOf(1), ::testing::HasSubstr("rolled back"));
+  EXPECT_EQ(statement().diagnostics.records[0].row_number, 2);
+  EXPECT_FALSE(connection().session.transaction_open());
+  EXPECT_EQ(statement().state, STMT_PREPARED);
 }
 
 TEST_F(ParameterArrayTest, PreparedUpdateMatchingNoRow) {

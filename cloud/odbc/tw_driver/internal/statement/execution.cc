@@ -13,6 +13,7 @@
 #include "cloud/odbc/tw_driver/internal/handles/connection_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/statement/child_jobs.h"
+#include "cloud/odbc/tw_driver/internal/statement/data_at_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution_plan.h"
 #include "cloud/odbc/tw_driver/internal/statement/insert_batches.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
@@ -143,14 +144,14 @@ StatusRecordOr<ExecutionPlan> PlanExecution(StatementHandle* statement) {
 // and with parameters their values for this set and the set's request id.
 StatusRecordOr<tw::PostQueryRequest> BuildSetRequest(
     const StatementHandle& statement, const ExecutionPlan& plan,
-    SQLULEN index, bool from_param_data) {
+    SQLULEN index, bool from_param_data, const CollectedValues* collected) {
   tw::PostQueryRequest request = ConstructPostQueryRequest(
       *statement.connection, plan.query, plan.timeout_seconds, plan.location);
   request.query_request.max_results = plan.first_page_rows;
   if (plan.parameters.empty()) return request;
   std::vector<tw::QueryParameter> filled = plan.parameters;
   StatusRecord built = ConstructPositionalQueryParams(
-      *plan.apd, *plan.ipd, filled, from_param_data, index);
+      *plan.apd, *plan.ipd, filled, from_param_data, index, collected);
   if (!built.IsEmpty()) return built;
   request.query_request.parameter_mode = ModeOf(filled);
   request.query_request.query_parameters = std::move(filled);
@@ -236,20 +237,21 @@ void StartReadAhead(StatementHandle* statement) {
 }
 
 // Sends the sets one request each, in order; a failed set does not stop
-// the others (a canceled one does). Returns only a data-at-execution
-// parameter's "SQL_NEED_DATA".
+// the others (a canceled one does, and so does a refusal that ended the
+// service's transaction). Returns only a data-at-execution parameter's
+// "SQL_NEED_DATA".
 StatusRecord RunEachSet(StatementHandle* statement, const ExecutionPlan& plan,
                         bool from_param_data,
                         const std::function<bool()>& cancelled,
                         ExecutionTally& tally) {
+  const CollectedValues* collected =
+      from_param_data ? &statement->data_at_exec_values : nullptr;
   // Sets sent or refused; ignored sets do not count.
   SQLULEN done = 0;
   for (SQLULEN i = 0; i < plan.set_count; ++i) {
-    if (plan.Ignored(i)) {
-      if (plan.status != nullptr) plan.status[i] = SQL_PARAM_UNUSED;
-      continue;
-    }
-    auto request = BuildSetRequest(*statement, plan, i, from_param_data);
+    if (plan.Ignored(i)) continue;
+    auto request =
+        BuildSetRequest(*statement, plan, i, from_param_data, collected);
     if (!request.ok()) {
       StatusRecord failure = request.record_or_success();
       if (failure.sql_state == odbc_internal::kSqlNeedDataState) {
@@ -259,7 +261,7 @@ StatusRecord RunEachSet(StatementHandle* statement, const ExecutionPlan& plan,
                        "ConstructPositionalQueryParams::"
                     << failure.message;
       ++done;
-      if (plan.processed != nullptr) *plan.processed = done;
+      plan.SetProcessed(done);
       RecordSetFailure(plan, i, std::move(failure), tally);
       continue;
     }
@@ -268,20 +270,34 @@ StatusRecord RunEachSet(StatementHandle* statement, const ExecutionPlan& plan,
         *statement, request->query_request.timeout, cancelled);
     auto outcome = RunQuery(statement, *request, plan.statement_type, limits);
     ++done;
-    if (plan.processed != nullptr) *plan.processed = done;
+    plan.SetProcessed(done);
     if (!outcome.ok()) {
       StatusRecord failure = outcome.record_or_success();
       TW_LOG(ERROR) << "ActuallyProcessExecute::RunQuery:: "
                     << failure.message;
+      if (plan.in_transaction && IsRefusedStatement(failure)) {
+        EndTransaction(statement->connection, plan, i, std::move(failure),
+                       tally);
+        break;
+      }
       const bool canceled = failure.sql_state == "HY008";
       RecordSetFailure(plan, i, std::move(failure), tally);
       // A canceled set ends the execution.
       if (canceled) break;
       continue;
     }
-    RecordSetSuccess(plan, i, *std::move(outcome), tally);
+    RecordSetsSuccess(plan, {i}, *std::move(outcome), tally);
   }
   return StatusRecord();
+}
+
+// The sets that run: those the application does not ignore.
+SQLULEN SetsToRun(const ExecutionPlan& plan) {
+  SQLULEN sets = 0;
+  for (SQLULEN i = 0; i < plan.set_count; ++i) {
+    if (!plan.Ignored(i)) ++sets;
+  }
+  return sets;
 }
 
 }  // namespace
@@ -304,8 +320,24 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
     return Logged("ActuallyProcessExecute::GetAttribute::",
                   planned.record_or_success());
   }
-  const ExecutionPlan& plan = *planned;
-  if (plan.processed != nullptr) *plan.processed = 0;
+  ExecutionPlan& plan = *planned;
+  plan.in_transaction = statement->connection->session.transaction_open();
+  plan.SetProcessed(0);
+  // Every data-at-execution value of the array is asked for before any set
+  // is sent, so that no set runs twice.
+  if (!from_param_data &&
+      NextAtExecution(*plan.apd, plan.parameters.size(), plan.set_count,
+                      std::nullopt)) {
+    TW_LOG(INFO) << "ActuallyProcessExecute:: A parameter requires "
+                    "data-at-execution.";
+    return StatusRecord(
+        odbc_internal::kSqlNeedDataState,
+        "The bound param is set for SQL_DATA_AT_EXEC/SQL_LEN_DATA_AT_EXEC");
+  }
+  // Each set's outcome replaces this.
+  for (SQLULEN i = 0; i < plan.set_count; ++i) {
+    plan.SetStatus(i, SQL_PARAM_UNUSED);
+  }
   const std::function<bool()> cancelled = [token] {
     return token != nullptr && token->cancelled();
   };
@@ -318,9 +350,15 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
               : RunEachSet(statement, plan, from_param_data, cancelled, tally);
   // Only a data-at-execution parameter stops the sets.
   if (!stopped.IsEmpty()) return stopped;
+  // The end of the transaction decided every set.
+  if (tally.transaction_ended) plan.SetProcessed(SetsToRun(plan));
+  std::vector<StatusRecord> posted;
+  StatusRecord outcome = ArrayOutcome(plan, tally, posted);
+  statement->execution_records.insert(statement->execution_records.end(),
+                                      posted.begin(), posted.end());
   if (!tally.any_success && tally.any_error) {
     statement->state = failure_state;
-    return tally.last_error;
+    return outcome;
   }
   if (!tally.any_success) {
     InstallNothingRun(statement);
@@ -328,10 +366,14 @@ StatusRecord ActuallyProcessExecute(StatementHandle* statement,
   }
   StatusRecord installed =
       InstallExecutionResult(statement, failure_state, tally);
+  // Failed sets say more than a count of no rows.
+  if (installed.sql_state == odbc_internal::kSqlNoDataState &&
+      !outcome.IsEmpty()) {
+    return outcome;
+  }
   if (!installed.IsEmpty()) return installed;
   StartReadAhead(statement);
-  if (tally.any_error) return StatusRecord("01S01", "Error in row");
-  return StatusRecord();
+  return outcome;
 }
 
 StatusRecord ActuallyProcessExecDirect(StatementHandle* statement,
@@ -340,7 +382,8 @@ StatusRecord ActuallyProcessExecDirect(StatementHandle* statement,
   std::string text = statement->statement_text;
   auto noscan = statement->GetAttribute(SQL_ATTR_NOSCAN);
   if (!noscan.ok() || *noscan != SQL_NOSCAN_ON) {
-    auto rewritten = ServiceStatementText(text);
+    auto rewritten =
+        ServiceStatementText(text, statement->connection->QueryProject());
     if (!rewritten.ok()) {
       statement->state = STMT_ALLOCATED;
       return Logged("ActuallyProcessExecDirect::ServiceStatementText:: ",

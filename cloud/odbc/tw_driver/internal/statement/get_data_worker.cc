@@ -90,17 +90,23 @@ SQLSMALLINT ResolveTargetType(const StatementHandle& statement,
 }
 
 // SQL_ARD_TYPE reads the column as its ARD record describes it: the
-// record's precision and scale for SQL_C_NUMERIC. Other target types leave
-// each value its own.
+// record's precision and scale for SQL_C_NUMERIC. SQL_C_NUMERIC itself
+// takes them too when the application set them in that record. Otherwise
+// each value keeps its own.
 std::optional<NumericShape> ArdNumericShape(const StatementHandle& statement,
                                             SQLUSMALLINT column,
                                             SQLSMALLINT target_type) {
   const auto number = static_cast<SQLSMALLINT>(column);
-  if (target_type != SQL_ARD_TYPE) return std::nullopt;
+  if (target_type != SQL_ARD_TYPE && target_type != SQL_C_NUMERIC) {
+    return std::nullopt;
+  }
   const DescriptorHandle* ard =
       statement.GetDescriptorHandle(kApplicationRowDescriptor);
   if (!ard->HasRecord(number)) return std::nullopt;
   const DescriptorRecord& record = ard->RecordOrDefault(number);
+  if (target_type == SQL_C_NUMERIC && !record.numeric_shape_set) {
+    return std::nullopt;
+  }
   return NumericShape{record.precision, record.scale};
 }
 

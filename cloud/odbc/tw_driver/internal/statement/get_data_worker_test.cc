@@ -306,8 +306,9 @@ TEST_F(GetDataTest, BinaryReadsAgreeWithBoundColumns) {
   }
 }
 
-// SQL_ARD_TYPE reads SQL_C_NUMERIC in the ARD record's precision and scale;
-// SQL_C_NUMERIC named directly keeps the value's own.
+// SQL_ARD_TYPE reads SQL_C_NUMERIC in the ARD record's precision and scale,
+// and so does SQL_C_NUMERIC named directly once they are set; without a
+// record the value keeps its own.
 TEST_F(GetDataTest, ArdTypeTakesTheRecordsPrecisionAndScale) {
   Install("x:FLOAT64,y:NUMERIC", {{"123.45", "2.675"}});
   DescriptorHandle* ard =
@@ -325,7 +326,17 @@ TEST_F(GetDataTest, ArdTypeTakesTheRecordsPrecisionAndScale) {
   EXPECT_EQ(numeric.scale, 2);
   EXPECT_EQ(numeric.val[0] + 256 * numeric.val[1], 12345);
 
-  // The same number asked for as SQL_C_NUMERIC: its own shape.
+  // SQL_C_NUMERIC takes the record's shape too: 2.675 at scale 2.
+  GuardedBuffer shaped(sizeof(SQL_NUMERIC_STRUCT));
+  ASSERT_EQ(Get(2, SQL_C_NUMERIC, shaped), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(shaped.As<SQL_NUMERIC_STRUCT>().scale, 2);
+  EXPECT_EQ(shaped.As<SQL_NUMERIC_STRUCT>().val[0] +
+                256 * shaped.As<SQL_NUMERIC_STRUCT>().val[1],
+            268);
+  // Without a record: its own shape.
+  ard->UnbindAllDescriptorRecordsFrom(0);
+  statement().result_set = ResultSet();
+  Install("x:FLOAT64,y:NUMERIC", {{"123.45", "2.675"}});
   GuardedBuffer own(sizeof(SQL_NUMERIC_STRUCT));
   ASSERT_EQ(Get(2, SQL_C_NUMERIC, own), SQL_SUCCESS);
   EXPECT_EQ(own.As<SQL_NUMERIC_STRUCT>().scale, 3);
@@ -369,7 +380,8 @@ TEST_F(GetDataTest, BoundNumericTakesTheScaleSetAfterBinding) {
   ASSERT_EQ(fetch(true), SQL_SUCCESS);
   EXPECT_EQ(numeric.scale, 2);
   EXPECT_EQ(numeric.val[0] + 256 * numeric.val[1], 12345);
-  ASSERT_EQ(fetch(false), SQL_SUCCESS);
+  // Scale 0 drops the fraction, and says so.
+  ASSERT_EQ(fetch(false), SQL_SUCCESS_WITH_INFO);
   EXPECT_EQ(numeric.scale, 0);
   EXPECT_EQ(numeric.val[0], 123);
 }

@@ -10,6 +10,7 @@
 #include "cloud/odbc/tw_driver/internal/client_interface/job_operations.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/statement/data_at_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
@@ -57,58 +58,32 @@ std::size_t SetBytes(const std::vector<tw::QueryParameter>& values,
   return bytes;
 }
 
-bool IsDataAtExecutionIndicator(SQLLEN indicator) {
-  return indicator == SQL_DATA_AT_EXEC ||
-         indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
-}
+// One set of a batch: its index and its values.
+struct PendingSet {
+  SQLULEN index = 0;
+  std::vector<tw::QueryParameter> values;
+};
 
-// Whether a set that runs takes one of its values at execution: the
-// values are asked for before any batch is sent.
-bool AnySetAtExecution(const ExecutionPlan& plan) {
-  const DescriptorHandle& apd = *plan.apd;
-  const SQLLEN offset =
-      apd.header.bind_offset_ptr == nullptr ? 0 : *apd.header.bind_offset_ptr;
-  const SQLLEN stride = apd.header.bind_type != SQL_BIND_BY_COLUMN
-                            ? static_cast<SQLLEN>(apd.header.bind_type)
-                            : static_cast<SQLLEN>(sizeof(SQLLEN));
-  for (std::size_t p = 1; p <= plan.parameters.size() && p <= 0x7FFF; ++p) {
-    const auto number = static_cast<SQLSMALLINT>(p);
-    if (!apd.HasRecord(number)) continue;
-    const SQLLEN* indicators = apd.RecordOrDefault(number).indicator_ptr;
-    if (indicators == nullptr) continue;
-    for (SQLULEN i = 0; i < plan.set_count; ++i) {
-      if (plan.Ignored(i)) continue;
-      const auto* indicator = reinterpret_cast<const SQLLEN*>(
-          reinterpret_cast<const char*>(indicators) +
-          static_cast<SQLLEN>(i) * stride + offset);
-      if (IsDataAtExecutionIndicator(*indicator)) return true;
-    }
-  }
-  return false;
-}
-
-// The sets of one batch and their values, in order.
+// The sets of one batch and their size, in order.
 struct Batch {
-  std::vector<SQLULEN> sets;
-  std::vector<tw::QueryParameter> parameters;
+  std::vector<PendingSet> sets;
   std::size_t bytes = 0;
 
   void Start(std::size_t base_bytes) {
     sets.clear();
-    parameters.clear();
     bytes = base_bytes;
   }
   void Add(SQLULEN set, std::vector<tw::QueryParameter> values,
            std::size_t set_bytes) {
-    sets.push_back(set);
-    parameters.insert(parameters.end(),
-                      std::make_move_iterator(values.begin()),
-                      std::make_move_iterator(values.end()));
+    sets.push_back(PendingSet{set, std::move(values)});
     bytes += set_bytes;
   }
 };
 
-// Sends the batches of one execution and keeps their tally.
+// Sends the batches of one execution and keeps their tally. A batch the
+// service refuses for its values stores nothing, so it is sent again in
+// halves, and halves of those, down to single sets: every set that runs
+// alone is stored, and only the sets refused alone fail.
 class BatchRun {
  public:
   BatchRun(StatementHandle* statement, const ExecutionPlan& plan,
@@ -120,16 +95,47 @@ class BatchRun {
         cancelled_(cancelled),
         tally_(tally) {}
 
-  // Sends the batch; false when it failed.
-  bool Send(Batch& batch) {
+  // Sends the batch, splitting it when refused. False once the execution
+  // stops (a cancel, or the service ended the transaction).
+  bool Send(const Batch& batch) {
+    const std::vector<PendingSet>& sets = batch.sets;
+    std::optional<StatusRecord> failure = Post(sets, 0, sets.size());
+    if (failure) Split(sets, 0, sets.size(), std::move(*failure));
+    return !tally_.stopped;
+  }
+
+  // A set whose values could not be converted fails alone.
+  void Refuse(SQLULEN set, StatusRecord failure) {
+    TW_LOG(ERROR) << "ActuallyProcessExecute::"
+                     "ConstructPositionalQueryParams:: "
+                  << failure.message;
+    RecordSetFailure(plan_, set, std::move(failure), tally_);
+    Count(1);
+  }
+
+  std::size_t requests() const { return requests_; }
+
+ private:
+  // Sends sets [begin, end) as one INSERT; the failure when it is refused
+  // (recorded already when it stops the execution).
+  std::optional<StatusRecord> Post(const std::vector<PendingSet>& sets,
+                                   std::size_t begin, std::size_t end) {
     tw::PostQueryRequest request = ConstructPostQueryRequest(
-        *statement_->connection,
-        RepeatValuesTuple(insert_, batch.sets.size()), plan_.timeout_seconds,
-        plan_.location);
+        *statement_->connection, RepeatValuesTuple(insert_, end - begin),
+        plan_.timeout_seconds, plan_.location);
     request.query_request.max_results = plan_.first_page_rows;
     request.query_request.parameter_mode = "POSITIONAL";
-    request.query_request.query_parameters = std::move(batch.parameters);
-    request.query_request.request_id = MakeBatchRequestId(batch.sets.front());
+    std::vector<tw::QueryParameter>& parameters =
+        request.query_request.query_parameters;
+    parameters.reserve((end - begin) * plan_.parameters.size());
+    std::vector<SQLULEN> indexes;
+    indexes.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      parameters.insert(parameters.end(), sets[i].values.begin(),
+                        sets[i].values.end());
+      indexes.push_back(sets[i].index);
+    }
+    request.query_request.request_id = MakeBatchRequestId(indexes.front());
     // Complete as sent, so the call sends it without copying its values.
     request.json_keys_to_omit =
         odbc_tarnwell_client_interface::GetQueryRequestKeysToRemove(
@@ -137,43 +143,62 @@ class BatchRun {
     statement_->query_request = RequestKeptByStatement(request);
     const JobWaitLimits limits = MakeStatementWaitLimits(
         *statement_, request.query_request.timeout, cancelled_);
+    ++requests_;
     auto outcome =
         RunQuery(statement_, request, plan_.statement_type, limits);
-    Count(batch);
-    if (!outcome.ok()) {
-      Fail(batch, outcome.record_or_success(), "RunQuery");
-      return false;
+    if (outcome.ok()) {
+      RecordSetsSuccess(plan_, indexes, *std::move(outcome), tally_);
+      Count(indexes.size());
+      return std::nullopt;
     }
-    for (SQLULEN set : batch.sets) plan_.SetStatus(set, SQL_PARAM_SUCCESS);
-    RecordSetSuccess(plan_, batch.sets.front(), *std::move(outcome), tally_);
-    return true;
+    StatusRecord failure = outcome.record_or_success();
+    TW_LOG(ERROR) << "ActuallyProcessExecute::RunQuery:: " << failure.message;
+    if (failure.sql_state == "HY008") {
+      FailAll(sets, begin, end, failure);
+      tally_.stopped = true;
+    } else if (plan_.in_transaction && IsRefusedStatement(failure)) {
+      EndTransaction(statement_->connection, plan_, indexes.front(),
+                     failure, tally_);
+      Count(end - begin);
+    }
+    return failure;
   }
 
-  // The batch fails before it is sent: a value of its last set could not
-  // be converted.
-  void Refuse(const Batch& batch, StatusRecord failure) {
-    Count(batch);
-    Fail(batch, std::move(failure), "ConstructPositionalQueryParams");
+  // Sets [begin, end), refused together with `failure`, go again in
+  // halves. A half that runs means the other holds the refused set: it is
+  // split at once, without sending it whole.
+  void Split(const std::vector<PendingSet>& sets, std::size_t begin,
+             std::size_t end, StatusRecord failure) {
+    if (tally_.stopped) return;
+    if (end - begin == 1 || !MaySucceedInParts(failure)) {
+      FailAll(sets, begin, end, failure);
+      return;
+    }
+    const std::size_t middle = begin + (end - begin) / 2;
+    std::optional<StatusRecord> left = Post(sets, begin, middle);
+    if (tally_.stopped) return;
+    if (left) {
+      Split(sets, begin, middle, std::move(*left));
+      if (tally_.stopped) return;
+    } else if (end - middle > 1) {
+      Split(sets, middle, end, std::move(failure));
+      return;
+    }
+    std::optional<StatusRecord> right = Post(sets, middle, end);
+    if (right) Split(sets, middle, end, std::move(*right));
   }
 
- private:
-  void Count(const Batch& batch) {
-    processed_ += batch.sets.size();
+  void FailAll(const std::vector<PendingSet>& sets, std::size_t begin,
+               std::size_t end, const StatusRecord& failure) {
+    for (std::size_t i = begin; i < end; ++i) {
+      RecordSetFailure(plan_, sets[i].index, failure, tally_);
+    }
+    Count(end - begin);
+  }
+
+  void Count(std::size_t sets) {
+    processed_ += sets;
     plan_.SetProcessed(processed_);
-  }
-
-  void Fail(const Batch& batch, StatusRecord failure, const char* step) {
-    TW_LOG(ERROR) << "ActuallyProcessExecute::" << step << ":: "
-                  << failure.message;
-    const SQLULEN row = batch.sets.front() + 1;
-    failure.row_number = static_cast<std::int32_t>(std::min<SQLULEN>(
-        row, static_cast<SQLULEN>(std::numeric_limits<std::int32_t>::max())));
-    for (SQLULEN set : batch.sets) plan_.SetStatus(set, SQL_PARAM_ERROR);
-    // Beside batches that ran the execution reports "01S01"; the batch's
-    // own record goes before it.
-    if (tally_.any_success) statement_->execution_records.push_back(failure);
-    tally_.any_error = true;
-    tally_.last_error = std::move(failure);
   }
 
   StatementHandle* statement_;
@@ -182,14 +207,8 @@ class BatchRun {
   const std::function<bool()>& cancelled_;
   ExecutionTally& tally_;
   SQLULEN processed_ = 0;
+  std::size_t requests_ = 0;
 };
-
-// The sets from `first` on are not run.
-void MarkUnused(const ExecutionPlan& plan, SQLULEN first) {
-  for (SQLULEN i = first; i < plan.set_count; ++i) {
-    plan.SetStatus(i, SQL_PARAM_UNUSED);
-  }
-}
 
 }  // namespace
 
@@ -214,13 +233,8 @@ StatusRecord RunInsertBatches(StatementHandle* statement,
                               const std::function<bool()>& cancelled,
                               const InsertBatchLimits& limits,
                               ExecutionTally& tally) {
-  if (!from_param_data && AnySetAtExecution(plan)) {
-    TW_LOG(INFO) << "RunInsertBatches:: A parameter requires "
-                    "data-at-execution.";
-    return StatusRecord(
-        odbc_internal::kSqlNeedDataState,
-        "The bound param is set for SQL_DATA_AT_EXEC/SQL_LEN_DATA_AT_EXEC");
-  }
+  const CollectedValues* collected =
+      from_param_data ? &statement->data_at_exec_values : nullptr;
   const std::size_t per_set = plan.parameters.size();
   const std::size_t sets_per_batch =
       std::max<std::size_t>(1, limits.max_parameters / per_set);
@@ -230,33 +244,29 @@ StatusRecord RunInsertBatches(StatementHandle* statement,
   Batch batch;
   batch.Start(base_bytes);
   for (SQLULEN i = 0; i < plan.set_count; ++i) {
-    if (plan.Ignored(i)) {
-      plan.SetStatus(i, SQL_PARAM_UNUSED);
-      continue;
-    }
+    if (plan.Ignored(i)) continue;
     std::vector<tw::QueryParameter> values = plan.parameters;
     StatusRecord built = ConstructPositionalQueryParams(
-        *plan.apd, *plan.ipd, values, from_param_data, i);
+        *plan.apd, *plan.ipd, values, from_param_data, i, collected);
     if (!built.IsEmpty()) {
       if (built.sql_state == odbc_internal::kSqlNeedDataState) return built;
-      batch.Add(i, {}, 0);
-      run.Refuse(batch, std::move(built));
-      MarkUnused(plan, i + 1);
-      return StatusRecord();
+      run.Refuse(i, std::move(built));
+      continue;
     }
     const std::size_t bytes = SetBytes(values, tuple_bytes);
     if (!batch.sets.empty() &&
         (batch.sets.size() >= sets_per_batch ||
          batch.bytes + bytes > limits.max_request_bytes)) {
-      if (!run.Send(batch)) {
-        MarkUnused(plan, i);
-        return StatusRecord();
-      }
+      // Sets after a stop keep SQL_PARAM_UNUSED (or the error the end of
+      // the transaction gave them).
+      if (!run.Send(batch)) break;
       batch.Start(base_bytes);
     }
     batch.Add(i, std::move(values), bytes);
   }
-  if (!batch.sets.empty()) run.Send(batch);
+  if (!tally.stopped && !batch.sets.empty()) run.Send(batch);
+  TW_LOG(INFO) << "RunInsertBatches:: " << run.requests()
+               << " requests for " << plan.set_count << " parameter sets";
   return StatusRecord();
 }
 

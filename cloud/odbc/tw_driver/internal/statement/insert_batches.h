@@ -4,16 +4,18 @@
 // tuple's parameters typed as the preparation of the single tuple typed
 // them (no dry run per batch).
 //
-// A batch's rows land together or not at all, so the sets are counted per
-// batch: each set of a batch that ran reads SQL_PARAM_SUCCESS; the first
-// batch that fails (in the service, or because a value of one of its sets
-// cannot be converted) marks each of its sets SQL_PARAM_ERROR, its
-// diagnostic carries the batch's first set as its row number, and nothing
-// after it is sent: those sets read SQL_PARAM_UNUSED. Sets the application
-// marked SQL_PARAM_IGNORE are left out of the batches (SQL_PARAM_UNUSED).
-// The processed count is the sets of the batches sent or failed. Each
-// batch has its own request id (that of its first set), which the client's
-// retries of it repeat, so a retried batch inserts once.
+// A batch's rows land together or not at all. A batch the service refuses
+// for its values is sent again in halves, and halves of those, down to
+// single sets, so that the outcome is that of each set run alone: every
+// set that runs alone is stored (SQL_PARAM_SUCCESS), every set refused
+// alone reads SQL_PARAM_ERROR with a record of its own, and a set whose
+// values cannot be converted fails alone. Processing goes on to the last
+// set. A refusal in manual-commit mode ends the service's transaction:
+// then no set is kept and the array stops. A cancel stops it too; the
+// sets not run read SQL_PARAM_UNUSED. Sets the application marked
+// SQL_PARAM_IGNORE are left out of the batches (SQL_PARAM_UNUSED). Each
+// request has its own request id (that of its first set), which the
+// client's retries of it repeat, so a retried batch inserts once.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_INSERT_BATCHES_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_INSERT_BATCHES_H_
 
@@ -51,11 +53,11 @@ struct InsertBatchLimits {
 std::optional<ValuesInsert> PlanInsertBatches(const ExecutionPlan& plan);
 
 // Runs the sets of `plan` as batches of `insert` within `limits`, writing
-// the statuses and the processed count and adding the outcome to `tally`.
-// When a batch fails after others ran, its record is also put in the
-// statement's `execution_records`, to be reported before "01S01". Returns
-// only a data-at-execution parameter's "SQL_NEED_DATA", before anything is
-// sent.
+// the statuses and the processed count and adding the outcome, with the
+// failed sets' records, to `tally`. The statuses start as
+// SQL_PARAM_UNUSED. With `from_param_data` the data-at-execution values
+// come from the statement's `data_at_exec_values`; without, a set with
+// one gives "SQL_NEED_DATA" (the execution asks before running any set).
 odbc_internal::StatusRecord RunInsertBatches(
     StatementHandle* statement, const ExecutionPlan& plan,
     const ValuesInsert& insert, bool from_param_data,

@@ -175,89 +175,116 @@ TEST_F(InsertBatchesTest, SetsFallIntoBatches) {
     std::set<SQLULEN> ignored;
     // Two parameters per set: 6 makes batches of three sets.
     std::size_t max_parameters;
-    // Per request sent: whether the service runs it.
-    std::vector<bool> runs;
+    // Per request sent, the service's answer: 'r' runs it, 'v' refuses it
+    // for its values (a 400: it is split), 'x' fails it otherwise (not
+    // split).
+    const char* answers;
     // The sets each request carries.
     std::vector<std::vector<SQLULEN>> batches;
     std::vector<SQLUSMALLINT> statuses;
     SQLULEN processed;
-    // The returned record's SQLSTATE, and the row number of the failed
-    // batch's record (returned, or posted before "01S01"); 0 for none.
+    // The returned record's SQLSTATE, and the row numbers of the failed
+    // sets' records (posted, then the returned one when no set ran).
     const char* state;
-    std::int32_t failed_row;
+    std::vector<std::int32_t> failed_rows;
     std::int64_t rows;
   };
   const Case cases[] = {
-      {"one set runs alone", {"1"}, {}, 6, {true}, {{0}}, {S}, 1, "", 0, 1},
+      {"one set runs alone", {"1"}, {}, 6, "r", {{0}}, {S}, 1, "", {}, 1},
       {"two sets in one batch",
-       {"1", "2"}, {}, 6, {true}, {{0, 1}}, {S, S}, 2, "", 0, 2},
+       {"1", "2"}, {}, 6, "r", {{0, 1}}, {S, S}, 2, "", {}, 2},
       {"a full batch",
-       {"1", "2", "3"}, {}, 6, {true}, {{0, 1, 2}}, {S, S, S}, 3, "", 0, 3},
+       {"1", "2", "3"}, {}, 6, "r", {{0, 1, 2}}, {S, S, S}, 3, "", {}, 3},
       {"one set more than a batch",
        {"1", "2", "3", "4"},
        {},
        6,
-       {true, true},
+       "rr",
        {{0, 1, 2}, {3}},
        {S, S, S, S},
        4,
        "",
-       0,
+       {},
        4},
-      {"a batch failing in the middle",
+      // The refused batch goes again as [3] and [4, 5]; [3] runs, so [4, 5]
+      // holds the refused set and is split unsent: [4] is refused alone,
+      // [5] runs.
+      {"a batch refused for a value in the middle",
        {"1", "2", "3", "4", "5", "6", "7"},
        {},
        6,
-       {true, false},
-       {{0, 1, 2}, {3, 4, 5}},
-       {S, S, S, E, E, E, U},
-       6,
+       "rvrvrr",
+       {{0, 1, 2}, {3, 4, 5}, {3}, {4}, {5}, {6}},
+       {S, S, S, S, E, S, S},
+       7,
        "01S01",
-       4,
-       3},
-      {"the first batch failing",
+       {5},
+       6},
+      {"a refused first set",
        {"1", "2", "3", "4"},
        {},
        6,
-       {false},
-       {{0, 1, 2}},
-       {E, E, E, U},
-       3,
-       "HY000",
-       1,
+       "vvrr",
+       {{0, 1, 2}, {0}, {1, 2}, {3}},
+       {E, S, S, S},
+       4,
+       "01S01",
+       {1},
+       3},
+      {"every set refused",
+       {"1", "2"},
+       {},
+       6,
+       "vvv",
+       {{0, 1}, {0}, {1}},
+       {E, E},
+       2,
+       "42000",
+       {1, 2},
        -1},
-      {"a value that cannot be converted fails its batch unsent",
+      {"a batch failing otherwise fails whole, and the next runs",
+       {"1", "2", "3", "4"},
+       {},
+       6,
+       "xr",
+       {{0, 1, 2}, {3}},
+       {E, E, E, S},
+       4,
+       "01S01",
+       {1, 2, 3},
+       1},
+      {"a value that cannot be converted fails its set alone",
        {"1", "2", "3", "4", "x", "6", "7"},
        {},
        6,
-       {true},
-       {{0, 1, 2}},
-       {S, S, S, E, E, U, U},
-       5,
+       "rr",
+       {{0, 1, 2}, {3, 5, 6}},
+       {S, S, S, S, E, S, S},
+       7,
        "01S01",
-       4,
-       3},
+       {5},
+       6},
       {"ignored sets are left out",
        {"1", "2", "3", "4", "5"},
        {1, 3},
        4,
-       {true, true},
+       "rr",
        {{0, 2}, {4}},
        {S, U, S, U, S},
        3,
        "",
-       0,
+       {},
        3},
       {"NULL values and one parameter over the limit",
        {nullptr, "2", nullptr},
        {},
        1,
-       {true, true, true},
+       "rrr",
        {{0}, {1}, {2}},
        {S, S, S},
        3,
        "",
-       0,
+       {},
        3},
   };
   for (const Case& c : cases) {
@@ -265,12 +292,20 @@ TEST_F(InsertBatchesTest, SetsFallIntoBatches) {
     Mark();
     Prepare(kInsert, {"INT64", "STRING"});
     BindSets(c.ids, c.ignored);
-    for (std::size_t b = 0; b < c.runs.size(); ++b) {
-      if (c.runs[b]) {
-        fake().post_query().Queue(Inserted(
-            static_cast<std::int64_t>(c.batches[b].size())));
-      } else {
-        fake().post_query().Queue(StatusRecord("HY000", "[Tarnwell] refused"));
+    ASSERT_EQ(std::strlen(c.answers), c.batches.size());
+    for (std::size_t b = 0; b < c.batches.size(); ++b) {
+      switch (c.answers[b]) {
+        case 'r':
+          fake().post_query().Queue(Inserted(
+              static_cast<std::int64_t>(c.batches[b].size())));
+          break;
+        case 'v':
+          fake().post_query().Queue(
+              StatusRecord("42000", "[Tarnwell] refused value", 400));
+          break;
+        default:
+          fake().post_query().Queue(
+              StatusRecord("HY000", "[Tarnwell] refused"));
       }
     }
     InsertBatchLimits limits;
@@ -312,16 +347,15 @@ TEST_F(InsertBatchesTest, SetsFallIntoBatches) {
     }
     // One dry run, of the single tuple.
     EXPECT_EQ(DryRunsSinceMark(), 1U);
-    const std::string state = c.state;
-    if (state == "01S01") {
-      ASSERT_EQ(statement().execution_records.size(), 1U);
-      EXPECT_EQ(statement().execution_records[0].row_number, c.failed_row);
-    } else {
-      EXPECT_TRUE(statement().execution_records.empty());
-      if (!state.empty()) {
-        EXPECT_EQ(outcome.row_number, c.failed_row);
-      }
+    std::vector<std::int32_t> failed_rows;
+    for (const StatusRecord& record : statement().execution_records) {
+      failed_rows.push_back(record.row_number);
     }
+    const std::string state = c.state;
+    if (!state.empty() && state != "01S01") {
+      failed_rows.push_back(outcome.row_number);
+    }
+    EXPECT_THAT(failed_rows, ElementsAreArray(c.failed_rows));
     if (c.rows >= 0) {
       EXPECT_EQ(statement().dml_affected_rows, c.rows);
       EXPECT_EQ(statement().state, STMT_EXECUTED);
@@ -333,12 +367,37 @@ TEST_F(InsertBatchesTest, SetsFallIntoBatches) {
   }
 }
 
-// A batch closes before a set would take its request past the size limit;
-// a set larger than the limit still goes, alone.
+// Every failed set keeps its own record, up to a bound; one more record
+// counts the rest. Nothing convertible, nothing sent.
+TEST_F(InsertBatchesTest, TheRecordsOfFailedSetsAreBounded) {
+  Prepare(kInsert, {"INT64", "STRING"});
+  const std::size_t n = kMaxSetRecords + 50;
+  BindSets(std::vector<const char*>(n, "x"));
+  const StatusRecord outcome = Run(InsertBatchLimits());
+  EXPECT_EQ(outcome.row_number, static_cast<std::int32_t>(n));
+  EXPECT_TRUE(fake().posted().empty());
+  EXPECT_EQ(processed_, n);
+  const auto& records = statement().execution_records;
+  ASSERT_EQ(records.size(), kMaxSetRecords + 1);
+  for (std::size_t i = 0; i < kMaxSetRecords; ++i) {
+    EXPECT_EQ(records[i].row_number, static_cast<std::int32_t>(i + 1));
+  }
+  EXPECT_EQ(records.back().sql_state, "01S01");
+  EXPECT_EQ(records.back().message, "Error in row: 50 more parameter sets failed");
+  EXPECT_EQ(statement().state, STMT_PREPARED);
+}
+
+// A batch closes before a set would take its request past the size limit,
+// counted as the values take it in the request's JSON (a quote or a
+// backslash two bytes, a control character six); a set larger than the
+// limit still goes, alone.
 TEST_F(InsertBatchesTest, RequestSizeClosesABatch) {
   Prepare("INSERT INTO t VALUES (?)", {"STRING"});
   const std::size_t n = 6;
-  const std::string big(1 << 20, 'v');
+  // About 1 MiB once escaped, 0.42 MiB as it stands.
+  const std::string big = std::string(1 << 18, '"') +
+                          std::string(1 << 17, '\\') +
+                          std::string((1 << 18) / 6, '\x01');
   std::vector<std::string> values(n, big);
   values[5] = std::string(3 << 20, 'w');
   std::vector<SQLLEN> lengths(n, SQL_NTS);
@@ -357,7 +416,8 @@ TEST_F(InsertBatchesTest, RequestSizeClosesABatch) {
   SetArrays(n);
   for (int b = 0; b < 4; ++b) fake().post_query().Queue(Inserted(1));
   InsertBatchLimits limits;
-  limits.max_request_bytes = (5 << 20) / 2;  // two sets of 1 MiB, not three
+  // Two sets of 1 MiB, not three (though five as the values stand).
+  limits.max_request_bytes = (5 << 20) / 2;
   EXPECT_TRUE(Run(limits).IsEmpty());
   std::vector<std::size_t> sizes;
   for (const auto& posted : fake().posted()) {
@@ -492,8 +552,8 @@ TEST_F(InsertBatchesTest, StatementsThatAreNotBatched) {
   }
 }
 
-// A data-at-execution parameter is asked for before any batch goes; the
-// collected value then fills that parameter of every set.
+// The data-at-execution values are asked for before any batch goes, set by
+// set; each set is sent with its own value, once.
 TEST_F(InsertBatchesTest, DataAtExecutionBeforeTheFirstBatch) {
   Prepare(kInsert, {"INT64", "STRING"});
   BindSets({"1", "2", "3"});
@@ -506,11 +566,16 @@ TEST_F(InsertBatchesTest, DataAtExecutionBeforeTheFirstBatch) {
   ASSERT_EQ(SQLExecuteInternal(statement_handle()), SQL_NEED_DATA);
   EXPECT_TRUE(fake().posted().empty());
   SQLPOINTER token = nullptr;
-  ASSERT_EQ(SQLParamDataInternal(statement_handle(), &token), SQL_NEED_DATA);
-  EXPECT_EQ(token, reinterpret_cast<SQLPOINTER>(2));
-  char piece[] = "late";
-  ASSERT_EQ(SQLPutDataInternal(statement_handle(), piece, SQL_NTS),
-            SQL_SUCCESS);
+  for (int set = 0; set < 3; ++set) {
+    SCOPED_TRACE(set);
+    ASSERT_EQ(SQLParamDataInternal(statement_handle(), &token), SQL_NEED_DATA);
+    EXPECT_EQ(token, reinterpret_cast<SQLPOINTER>(2));
+    EXPECT_EQ(processed_, static_cast<SQLULEN>(set + 1));
+    std::string piece = "late" + std::to_string(set);
+    ASSERT_EQ(SQLPutDataInternal(statement_handle(), &piece[0], SQL_NTS),
+              SQL_SUCCESS);
+    EXPECT_TRUE(fake().posted().empty());
+  }
   fake().post_query().Queue(Inserted(3));
   ASSERT_EQ(SQLParamDataInternal(statement_handle(), &token), SQL_SUCCESS);
   const auto posted = fake().posted();
@@ -520,7 +585,8 @@ TEST_F(InsertBatchesTest, DataAtExecutionBeforeTheFirstBatch) {
   ASSERT_EQ(sent.size(), 6U);
   for (std::size_t k = 0; k < 3; ++k) {
     EXPECT_EQ(sent[2 * k].parameter_value.value, std::to_string(k + 1));
-    EXPECT_EQ(sent[2 * k + 1].parameter_value.value, "late");
+    EXPECT_EQ(sent[2 * k + 1].parameter_value.value,
+              "late" + std::to_string(k));
   }
   EXPECT_THAT(statuses_, ElementsAreArray({S, S, S}));
   SQLLEN count = 0;

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/handles/handle_validators.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/statement/data_at_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/statement_call.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
@@ -145,13 +148,6 @@ SQLULEN IntegerTypeSize(SQLSMALLINT type) {
     default:
       return kPrecisionMarker;
   }
-}
-
-bool IsDataAtExecution(const DescriptorRecord& apd) {
-  if (apd.indicator_ptr == nullptr) return false;
-  const SQLLEN indicator = *apd.indicator_ptr;
-  return indicator == SQL_DATA_AT_EXEC ||
-         indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
 bool IsCharacterOrBinary(SQLSMALLINT c_type) {
@@ -339,25 +335,47 @@ SQLRETURN SQLParamDataInternal(SQLHSTMT statement_handle, SQLPOINTER* value) {
   }
   DescriptorHandle* apd =
       statement->GetDescriptorHandle(kApplicationParamDescriptor);
-  for (std::size_t p = statement->data_at_exec_param + 1;
-       p <= count && p <= 0x7FFF; ++p) {
-    const SQLSMALLINT number = static_cast<SQLSMALLINT>(p);
-    if (!apd->HasRecord(number)) continue;
-    const DescriptorRecord& record = apd->RecordOrDefault(number);
-    if (!IsDataAtExecution(record)) continue;
-    if (value != nullptr) *value = record.data_ptr;
-    statement->data_at_exec_param = number;
+  // The value just handed over is filed under its set; the next one is
+  // asked for set by set, parameter by parameter, and the array runs once
+  // every set has its values.
+  std::optional<AtExecution> current;
+  if (statement->data_at_exec_param > 0) {
+    current = AtExecution{statement->data_at_exec_set,
+                          statement->data_at_exec_param};
+    DescriptorRecord& record =
+        apd->GetOrCreateRecord(statement->data_at_exec_param);
+    CollectedValue& put = statement->data_at_exec_values[{
+        statement->data_at_exec_set, statement->data_at_exec_param}];
+    put.bytes = std::move(record.put_data_buffer);
+    put.is_null = record.put_data_is_null;
+    record.put_data_buffer.clear();
+    record.put_data_is_null = false;
+  }
+  const std::optional<AtExecution> next = NextAtExecution(
+      *apd, count, ParameterSetCount(*apd, count), current);
+  if (next) {
+    if (value != nullptr) {
+      *value = SetDataPointer(*apd, apd->RecordOrDefault(next->parameter),
+                              next->set);
+    }
+    statement->data_at_exec_set = next->set;
+    statement->data_at_exec_param = next->parameter;
     statement->state = STMT_PUT_DATA;
     statement->data_at_exec_put = false;
+    // The set whose value is asked for, as the application may read it.
+    DescriptorHandle* ipd =
+        statement->GetDescriptorHandle(kImplementationParamDescriptor);
+    if (ipd->header.rows_processed_ptr != nullptr) {
+      *ipd->header.rows_processed_ptr = next->set + 1;
+    }
     return SQL_NEED_DATA;
   }
   StatusRecord record = [statement] {
     StatementCall bounded(statement);
     return ActuallyProcessExecute(statement, STMT_PREPARED, true);
   }();
-  // The cycle is over whatever the outcome; the next starts at parameter 1.
-  statement->data_at_exec_param = 0;
-  statement->data_at_exec_put = false;
+  // The cycle is over whatever the outcome; the next starts afresh.
+  statement->ResetDataAtExecution();
   PostExecutionRecords(statement);
   if (!record.IsEmpty()) {
     return Refuse(statement, "SQLParamData::ActuallyProcessExecute:: ",

@@ -105,7 +105,8 @@ StatusRecord StatementHandle::PrepareQuery(const std::string& text, bool scan) {
   if (scan) {
     auto noscan = GetAttribute(SQL_ATTR_NOSCAN);
     if (!noscan.ok() || *noscan != SQL_NOSCAN_ON) {
-      auto rewritten = ServiceStatementText(processed);
+      auto rewritten =
+          ServiceStatementText(processed, connection->QueryProject());
       if (!rewritten.ok()) {
         return Logged("ServiceStatementText", rewritten.record_or_success());
       }

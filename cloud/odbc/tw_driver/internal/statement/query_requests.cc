@@ -9,6 +9,7 @@
 #include "cloud/odbc/tw_driver/internal/text/integer_options.h"
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
 #include "cloud/odbc/tw_driver/internal/conversion/utils.h"
+#include "cloud/odbc/tw_driver/internal/statement/data_at_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/parameter_service_type.h"
 
 namespace korvel {
@@ -36,11 +37,6 @@ std::chrono::milliseconds TimeoutOf(SQLULEN seconds) {
   const auto value = static_cast<std::uint64_t>(seconds);
   if (value > kMax / 1000) return std::chrono::milliseconds(kMax);
   return std::chrono::milliseconds(static_cast<std::int64_t>(value * 1000));
-}
-
-bool IsDataAtExecutionIndicator(SQLLEN indicator) {
-  return indicator == SQL_DATA_AT_EXEC ||
-         indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
 // The type the parameter is sent as (see ServiceParameterType); a type
@@ -110,7 +106,7 @@ tw::PostQueryRequest ConstructPostQueryRequest(
 StatusRecord ConstructPositionalQueryParams(
     const DescriptorHandle& apd, const DescriptorHandle& ipd,
     std::vector<tw::QueryParameter>& parameters, bool from_param_data,
-    SQLULEN set_index) {
+    SQLULEN set_index, const CollectedValues* collected) {
   const SQLLEN offset =
       apd.header.bind_offset_ptr == nullptr ? 0 : *apd.header.bind_offset_ptr;
   const bool row_wise = apd.header.bind_type != SQL_BIND_BY_COLUMN;
@@ -160,12 +156,21 @@ StatusRecord ConstructPositionalQueryParams(
             odbc_internal::kSqlNeedDataState,
             "The bound param is set for SQL_DATA_AT_EXEC/SQL_LEN_DATA_AT_EXEC");
       }
-      if (record.put_data_is_null) {
+      static const CollectedValue kNothingPut;
+      const CollectedValue* put = &kNothingPut;
+      if (collected != nullptr) {
+        auto found = collected->find({set_index, number});
+        if (found != collected->end()) put = &found->second;
+      }
+      const bool is_null =
+          collected != nullptr ? put->is_null : record.put_data_is_null;
+      if (is_null) {
         parameter.parameter_value.value.clear();
         parameter.parameter_value.is_null = true;
         continue;
       }
-      const auto& bytes = record.put_data_buffer;
+      const auto& bytes =
+          collected != nullptr ? put->bytes : record.put_data_buffer;
       collected_length = static_cast<SQLLEN>(bytes.size());
       // A fixed-size value must have arrived whole: the converter reads
       // its full size.

@@ -14,6 +14,7 @@
 
 #include "cloud/odbc/tw_driver/internal/handles/descriptor_handle.h"
 #include "cloud/odbc/tw_driver/internal/handles/diagnostics.h"
+#include "cloud/odbc/tw_driver/internal/statement/data_at_execution.h"
 #include "cloud/tarnwell/v2/minimal/internal/query_request.h"
 
 namespace korvel {
@@ -40,13 +41,16 @@ tarnwell_v2_minimal_internal::PostQueryRequest ConstructPostQueryRequest(
 // without converting anything. A data-at-execution parameter gives the
 // pseudo-state "SQL_NEED_DATA" unless `from_param_data`, when it converts
 // from the bytes SQLPutData collected (never from its bound pointer, which
-// is the application's token). INT64 values are rewritten as exact integer
+// is the application's token): the value `collected` holds for the set
+// and parameter (none put: empty), or without `collected` the bytes in the
+// APD record. INT64 values are rewritten as exact integer
 // texts. Failures ("07002", "HY009", a conversion's record) leave the
 // parameters before the failing one filled.
 odbc_internal::StatusRecord ConstructPositionalQueryParams(
     const DescriptorHandle& apd, const DescriptorHandle& ipd,
     std::vector<tarnwell_v2_minimal_internal::QueryParameter>& parameters,
-    bool from_param_data, SQLULEN set_index);
+    bool from_param_data, SQLULEN set_index,
+    const CollectedValues* collected = nullptr);
 
 // A standard-dialect query with named parameters in `dataset` of `catalog`;
 // "HY090" when the catalog, the dataset or the query is empty (checked in

@@ -106,6 +106,9 @@ RowsetPlan PlanRowset(const std::vector<ColumnSchema>& schema,
     previous = (std::max)(previous, number);
     if (found == ard.records.end()) continue;
     const DescriptorRecord& record = found->second;
+    // A record without a data pointer (its type, precision and scale set
+    // through the descriptor functions, say) binds nothing.
+    if (record.data_ptr == nullptr) continue;
     const DSType type = ConversionType(column);
     BoundColumn& bound = plan.columns.emplace_back();
     bound.position = column.col_index;

@@ -17,8 +17,9 @@ namespace odbc_tw_driver_internal {
 // be neither rewritten nor sent as written: a call for a procedure's
 // return value ({?=call ...}), which the service's procedures do not have,
 // or a function whose service form would reorder its parameter markers.
+// `database`, the connection's project, is what {fn DATABASE()} names.
 odbc_internal::StatusRecordOr<std::string> ServiceStatementText(
-    absl::string_view written);
+    absl::string_view written, absl::string_view database = {});
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

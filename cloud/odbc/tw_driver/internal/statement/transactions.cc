@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include "cloud/odbc/tw_driver/internal/logging/log.h"
+#include "cloud/odbc/tw_driver/internal/statement/execution_plan.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_execution.h"
 #include "cloud/odbc/tw_driver/internal/statement/query_requests.h"
 #include "cloud/odbc/tw_driver/internal/handles/statement_handle.h"
@@ -80,7 +81,7 @@ StatusRecord FinishTransactionIfNeeded(ConnectionHandle* connection,
   }
   StatusRecord sent =
       SendTransactionStatement(connection, text, /*opens_session=*/false);
-  if (!sent.IsEmpty()) {
+  if (!sent.IsEmpty() && !IsSessionLost(sent)) {
     // The transaction stays open: the application may try again.
     TW_LOG(ERROR) << "FinishTransactionIfNeeded::FetchTWData:: "
                   << sent.message;
@@ -90,7 +91,22 @@ StatusRecord FinishTransactionIfNeeded(ConnectionHandle* connection,
   for (StatementHandle* statement : connection->statements) {
     statement->CloseCursor();
   }
-  return odbc_internal::MakeSuccessStatusRecord();
+  if (sent.IsEmpty()) return odbc_internal::MakeSuccessStatusRecord();
+  // The service lost the session, and the transaction with it: nothing is
+  // left to end, and the next statement opens a new session.
+  connection->session.Clear();
+  TW_LOG(WARNING) << "FinishTransactionIfNeeded:: " << sent.message;
+  if (completion_type == SQL_ROLLBACK) {
+    return StatusRecord(kSessionLostRollbackState,
+                        "The service had already discarded the transaction, "
+                        "with its session: " + sent.message,
+                        sent.native_error);
+  }
+  return StatusRecord(kSessionLostCommitState,
+                      "The transaction's changes were not stored: the "
+                      "service had discarded the transaction, with its "
+                      "session: " + sent.message,
+                      sent.native_error);
 }
 
 }  // namespace odbc_tw_driver_internal

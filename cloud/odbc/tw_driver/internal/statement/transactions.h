@@ -31,7 +31,14 @@ odbc_internal::StatusRecord BeginTransactionIfNeeded(
 // of the connection. Without an open transaction nothing is done, whatever
 // the completion type; with one, another completion type gives "HY012"
 // "Invalid transaction operation code". A failed statement leaves the
-// transaction open (the application may try again) and no cursor closed.
+// transaction open (the application may try again) and no cursor closed;
+// but when the service has lost the session, and the transaction with it,
+// the transaction ends here and the connection forgets the session: a
+// ROLLBACK gives the warning kSessionLostRollbackState, a COMMIT the error
+// kSessionLostCommitState, each saying the service had discarded it.
+inline constexpr char kSessionLostRollbackState[] = "01000";
+inline constexpr char kSessionLostCommitState[] = "25S03";
+
 odbc_internal::StatusRecord FinishTransactionIfNeeded(
     ConnectionHandle* connection, SQLSMALLINT completion_type);
 

@@ -204,6 +204,39 @@ TEST_F(TransactionsTest, RefusedOrFailedEndsKeepTheTransactionOpen) {
   EXPECT_THAT(Sent(), ElementsAre("COMMIT TRANSACTION;"));
 }
 
+// The service lost the session, and the transaction with it: the ROLLBACK
+// or COMMIT ends the transaction here, closes the cursors and forgets the
+// session, with a warning for the ROLLBACK and an error for the COMMIT
+// that say so.
+TEST_F(TransactionsTest, AnEndWhoseSessionTheServiceLost) {
+  struct Case {
+    SQLSMALLINT completion;
+    const char* state;
+    const char* says;
+  };
+  const Case cases[] = {
+      {SQL_ROLLBACK, "01000", "had already discarded the transaction"},
+      {SQL_COMMIT, "25S03", "changes were not stored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    TearDown();
+    SetUp();
+    connection().session.Adopt("gone");
+    connection().session.set_transaction_open(true);
+    SetState(STMT_CURSOR_OPEN);
+    fake().post_query().Queue(odbc_internal::StatusRecord(
+        "42000", "[Tarnwell] Session not found: gone", 400));
+    const auto ended = FinishTransactionIfNeeded(&connection(), c.completion);
+    EXPECT_EQ(ended.sql_state, c.state);
+    EXPECT_THAT(ended.message, ::testing::HasSubstr(c.says));
+    EXPECT_THAT(ended.message, ::testing::HasSubstr("Session not found"));
+    EXPECT_FALSE(connection().session.transaction_open());
+    EXPECT_FALSE(connection().session.has_id());
+    EXPECT_NE(statement().state, STMT_CURSOR_OPEN);
+  }
+}
+
 // Switching autocommit back on commits the open transaction first; a failed
 // COMMIT refuses the switch and keeps the transaction. Without a
 // transaction, or with IGNORETRANSACTIONS, the switch sends nothing.

@@ -101,7 +101,7 @@ SQLRETURN SQLNativeSqlInternal(SQLHDBC connection_handle, SQLCHAR* in_text,
           : std::string(chars, static_cast<std::size_t>(in_length));
   if (written.empty()) return refuse("HY090", "Empty SQL statement");
   // The text as execution would send it: escape clauses rewritten.
-  auto rewritten = ServiceStatementText(written);
+  auto rewritten = ServiceStatementText(written, connection->QueryProject());
   if (!rewritten.ok()) {
     const StatusRecord refused = rewritten.record_or_success();
     TW_LOG(ERROR) << "SQLNativeSql::ServiceStatementText:: " << refused.message;

@@ -224,9 +224,10 @@ std::optional<ValuesInsert> ParseValuesInsert(absl::string_view sql) {
     elements.push_back(scan.Slice(start, scan.position()));
     if (!scan.SkipBlanks()) return std::nullopt;
   } while (scan.Char(','));
-  if (!scan.Char(')') || !scan.SkipBlanks() || !scan.AtEnd()) {
-    return std::nullopt;
-  }
+  if (!scan.Char(')') || !scan.SkipBlanks()) return std::nullopt;
+  // One closing ";" may end the statement (the batches are sent without).
+  if (scan.Char(';') && !scan.SkipBlanks()) return std::nullopt;
+  if (!scan.AtEnd()) return std::nullopt;
   if (insert.markers == 0) return std::nullopt;
   insert.tuple = "(" + absl::StrJoin(elements, ", ") + ")";
   return insert;

@@ -8,9 +8,9 @@
 // each element is a positional marker "?" or a literal: a number, a
 // string or bytes literal, NULL, TRUE, FALSE, or a typed literal such as
 // DATE '2024-01-01'. Blanks and comments (--, #, /* */) may stand between
-// the words; nothing else may follow the tuple. Raw strings, expressions,
-// named markers, several tuples, INSERT ... SELECT and anything after the
-// tuple (a ";" included) are not this form.
+// the words; after the tuple only one ";", blanks and comments. Raw
+// strings, expressions, named markers, several tuples, INSERT ... SELECT
+// and anything else after the tuple are not this form.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_VALUES_INSERT_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_STATEMENT_VALUES_INSERT_H_
 

@@ -31,6 +31,10 @@ TEST(ValuesInsertTest, RecognisedFormsAndTheirParts) {
       {"INSERT INTO t VALUES ( ? /* first */ ,\n -- second\n ? )",
        "INSERT INTO t VALUES", "(?, ?)", 2},
       {"INSERT INTO t VALUES ('?', ?)", "INSERT INTO t VALUES", "('?', ?)", 1},
+      // A closing ";", with blanks and comments around it.
+      {"INSERT INTO t VALUES (?);", "INSERT INTO t VALUES", "(?)", 1},
+      {"INSERT INTO t VALUES (?) ; -- done\n/* all */ ",
+       "INSERT INTO t VALUES", "(?)", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -47,8 +51,9 @@ TEST(ValuesInsertTest, FormsThatAreNotBatched) {
       "INSERT INTO t SELECT ?",
       "INSERT INTO t (a) SELECT ? FROM u",
       "INSERT INTO t VALUES (?), (?)",
-      "INSERT INTO t VALUES (?);",
       "INSERT INTO t VALUES (?); SELECT 1",
+      "INSERT INTO t VALUES (?);;",
+      "INSERT INTO t VALUES (?); /* open",
       "INSERT INTO t VALUES (?) ON CONFLICT DO NOTHING",
       "INSERT t VALUES (?)",
       "INSERT INTO t VALUES (? + 1)",

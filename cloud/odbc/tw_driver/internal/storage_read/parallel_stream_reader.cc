@@ -32,12 +32,27 @@ StatusRecord StreamFailure(const Status& status) {
 
 }  // namespace
 
+std::size_t UsefulDecodeThreads(std::size_t asked, std::size_t streams,
+                                unsigned cores) {
+  // Blocks wait raw in the queue of the stream being read and in those of
+  // the streams after it; no more decoders can have work at once.
+  const std::size_t waiting =
+      kBlocksInFlightOfStreamRead +
+      kBlocksInFlight * (streams > 0 ? streams - 1 : 0);
+  std::size_t useful = std::min(asked, waiting);
+  if (cores > 0) useful = std::min<std::size_t>(useful, cores);
+  return std::max<std::size_t>(useful, 1);
+}
+
 ParallelStreamReader::ParallelStreamReader(
     std::vector<std::string> streams, Opener opener, std::string avro_schema,
     std::vector<tarnwell_v2_minimal_internal::TableFieldSchema> fields,
     std::size_t decode_threads)
     : stop_(std::make_shared<internal::CallControl>()), streams_(streams.size()) {
-  decode_threads = std::max<std::size_t>(decode_threads, 1);
+  // Registered before any thread starts, so that an exit stops them all.
+  exit_stop_ = internal::ExitStop([this] { RequestStop(); });
+  decode_threads = UsefulDecodeThreads(decode_threads, streams.size(),
+                                       std::thread::hardware_concurrency());
   for (std::size_t i = 0; i != decode_threads; ++i) {
     auto decoder = AvroBlockDecoder::Make(avro_schema, fields);
     if (!decoder.ok()) {
@@ -46,18 +61,34 @@ ParallelStreamReader::ParallelStreamReader(
     }
     decoders_.push_back(*std::move(decoder));
   }
-  threads_.reserve(streams.size() + decode_threads);
-  for (auto& decoder : decoders_) {
-    threads_.emplace_back([this, d = decoder.get()] { DecodeBlocks(*d); });
-  }
-  for (std::size_t i = 0; i != streams.size(); ++i) {
-    threads_.emplace_back([this, i, name = streams[i], opener] { Receive(i, name, opener); });
+  try {
+    threads_.reserve(streams.size() + decode_threads);
+    for (auto& decoder : decoders_) {
+      threads_.push_back(internal::ProcessThreads::Start(
+          [this, d = decoder.get()] { DecodeBlocks(*d); }));
+    }
+    for (std::size_t i = 0; i != streams.size(); ++i) {
+      threads_.push_back(internal::ProcessThreads::Start(
+          [this, i, name = streams[i], opener] { Receive(i, name, opener); }));
+    }
+  } catch (const std::exception& e) {
+    TW_LOG(ERROR) << "ParallelStreamReader:: " << e.what();
+    setup_failure_ = StatusRecord(
+        "HY000",
+        std::string("[Tarnwell] The threads reading the result from the storage "
+                    "read service could not be started: ") +
+            e.what());
+    Stop();
   }
 }
 
-ParallelStreamReader::~ParallelStreamReader() { Stop(); }
+ParallelStreamReader::~ParallelStreamReader() {
+  // The exit stop goes first: its action must not run while the reader ends.
+  exit_stop_ = internal::ExitStop();
+  Stop();
+}
 
-void ParallelStreamReader::Stop() {
+void ParallelStreamReader::RequestStop() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     stopping_ = true;
@@ -67,9 +98,11 @@ void ParallelStreamReader::Stop() {
   consumed_.notify_all();
   produced_.notify_all();
   received_.notify_all();
-  for (auto& t : threads_) {
-    if (t.joinable()) t.join();
-  }
+}
+
+void ParallelStreamReader::Stop() {
+  RequestStop();
+  for (auto& t : threads_) t.join();
   threads_.clear();
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& s : streams_) s.blocks.clear();
@@ -114,8 +147,10 @@ void ParallelStreamReader::Receive(std::size_t index, const std::string& name,
   options.set<tarnwell_storage_v1::TarnwellReadStreamContextOption>(
       [this](const std::shared_ptr<grpc::ClientContext>& context) { Track(context); });
   auto rows = opener(request, std::move(options));
+  // A stopped stream is left unfinished: `Next` reports the stop, never an
+  // early end of the rows.
   for (auto& response : rows) {
-    if (stop_->cancelled()) return finish(StatusRecord());
+    if (stop_->cancelled()) return;
     if (!response.ok()) {
       TW_LOG(ERROR) << "ParallelStreamReader:: stream " << name << ": "
                     << response.status().message();
@@ -135,6 +170,7 @@ void ParallelStreamReader::Receive(std::size_t index, const std::string& name,
     stream.blocks.back().row_count = avro->row_count();
     received_.notify_one();
   }
+  if (stop_->cancelled()) return;
   finish(StatusRecord());
 }
 

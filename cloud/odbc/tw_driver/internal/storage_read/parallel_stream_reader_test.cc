@@ -13,14 +13,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "cloud/common_options.h"
 #include "cloud/credentials.h"
 #include "cloud/grpc_options.h"
 #include "cloud/internal/credentials_impl.h"
+#include "cloud/internal/process_threads.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/call_bound.h"
 #include "cloud/tarnwell/storage/v1/tarnwell_read_client.h"
 #include "cloud/tarnwell/storage/v1/tarnwell_read_connection.h"
@@ -81,7 +84,7 @@ class NumberTables : public FakeReadTables {
   StreamFault TakeStreamFault() override {
     std::lock_guard<std::mutex> lock(mu_);
     auto f = fault_;
-    fault_ = StreamFault{};
+    if (fault_.openings > 0 && --fault_.openings == 0) fault_ = StreamFault{};
     return f;
   }
   void Record(const std::string&, const std::string&, std::int64_t) override {}
@@ -108,24 +111,34 @@ class NoBackoff : public internal::BackoffPolicy {
 
 class ParallelStreamReaderTest : public ::testing::Test {
  protected:
-  void Start(std::int64_t rows) {
+  // `stall`: the streams' stall time-out (0: the default); `retry`: the
+  // retry time of a failure episode (0: the default).
+  void Start(std::int64_t rows, std::chrono::milliseconds stall = {},
+             std::chrono::milliseconds retry = {}) {
     server_ = FakeGrpcServer::Start();
     ASSERT_NE(server_, nullptr);
     tables_ = std::make_shared<NumberTables>(rows);
     service_ = FakeTarnwellReadService::Install(*server_, tables_);
     grpc::ChannelArguments args;
     args.SetInt(GRPC_ARG_ENABLE_HTTP_PROXY, 0);
+    auto options =
+        Options{}
+            .set<EndpointOption>(server_->tls_address())
+            .set<CARootsFilePathOption>(server_->ca_path())
+            .set<GrpcChannelArgumentsNativeOption>(args)
+            .set<UnifiedCredentialsOption>(std::make_shared<internal::AccessTokenConfig>(
+                AccessToken{"t", std::chrono::system_clock::now()}))
+            .set<tarnwell_storage_v1::TarnwellReadBackoffPolicyOption>(
+                std::make_shared<NoBackoff>());
+    if (stall.count() > 0) {
+      options.set<tarnwell_storage_v1::TarnwellReadStreamStallTimeoutOption>(stall);
+    }
+    if (retry.count() > 0) {
+      options.set<tarnwell_storage_v1::TarnwellReadRetryPolicyOption>(
+          std::make_shared<tarnwell_storage_v1::TarnwellReadLimitedTimeRetryPolicy>(retry));
+    }
     client_ = std::make_shared<tarnwell_storage_v1::TarnwellReadClient>(
-        tarnwell_storage_v1::MakeTarnwellReadConnection(
-            Options{}
-                .set<EndpointOption>(server_->tls_address())
-                .set<CARootsFilePathOption>(server_->ca_path())
-                .set<GrpcChannelArgumentsNativeOption>(args)
-                .set<UnifiedCredentialsOption>(
-                    std::make_shared<internal::AccessTokenConfig>(
-                        AccessToken{"t", std::chrono::system_clock::now()}))
-                .set<tarnwell_storage_v1::TarnwellReadBackoffPolicyOption>(
-                    std::make_shared<NoBackoff>())));
+        tarnwell_storage_v1::MakeTarnwellReadConnection(std::move(options)));
   }
 
   std::unique_ptr<ParallelStreamReader> Reader(int streams) {
@@ -252,6 +265,44 @@ TEST_F(ParallelStreamReaderTest, StopsEndStalledStreams) {
   }
 }
 
+// A stream that stalls (no query time-out, nobody cancels) is ended by its
+// stall time-out and resumed at its offset: every row comes once. One that
+// stalls at every opening ends, once the retries are spent, with 08S01
+// naming the storage read service.
+TEST_F(ParallelStreamReaderTest, AStalledStreamResumesOrEndsWith08S01) {
+  // A stall bound well above the pauses of a loaded machine.
+  Start(20000, std::chrono::seconds(2));
+  FakeReadTables::StreamFault once;
+  once.after_rows = 5000;
+  once.hang = true;
+  tables_->SetFault(once);
+  auto reader = Reader(1);
+  ASSERT_NE(reader, nullptr);
+  odbc_internal::StatusRecord ending;
+  EXPECT_EQ(Drain(*reader, ending), Ids(20000));
+  EXPECT_TRUE(ending.IsEmpty()) << ending.message;
+  const auto offsets = service_->Offsets(streams_[0]);
+  ASSERT_GE(offsets.size(), 2u);
+  EXPECT_EQ(offsets[0], 0);
+  EXPECT_EQ(offsets[1], 5000);
+  reader.reset();
+
+  // Every opening hangs before its first row: each stall counts.
+  Start(20000, std::chrono::milliseconds(300), std::chrono::milliseconds(1500));
+  FakeReadTables::StreamFault always;
+  always.after_rows = 0;
+  always.hang = true;
+  always.openings = -1;
+  tables_->SetFault(always);
+  reader = Reader(1);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_TRUE(Drain(*reader, ending).empty());
+  EXPECT_EQ(ending.sql_state, "08S01");
+  EXPECT_THAT(ending.message, HasSubstr("storage read service"));
+  EXPECT_THAT(ending.message, HasSubstr("sent nothing on the stream for 300 ms"));
+  EXPECT_GE(service_->Offsets(streams_[0]).size(), 2u);
+}
+
 TEST_F(ParallelStreamReaderTest, TheStatementsStopReachesAWaitingNext) {
   Start(20000);
   FakeReadTables::StreamFault fault;
@@ -276,6 +327,37 @@ TEST_F(ParallelStreamReaderTest, ClosingEarlyJoinsReadersOnFullQueues) {
   ASSERT_TRUE(first.ok());
   ASSERT_TRUE(first->has_value());
   reader.reset();  // the readers wait on full queues or on the network
+}
+
+// At process exit the reader's exit stop ends every receiver and decode
+// thread: one in a stalled stream's read, those
+// waiting on full queues and the decoders waiting for work. Run in a child
+// process of its own, as the exit is final there.
+TEST_F(ParallelStreamReaderTest, AnExitStopsEveryReaderThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Start(200000);
+        FakeReadTables::StreamFault fault;
+        fault.after_rows = 10;
+        fault.hang = true;
+        tables_->SetFault(fault);
+        auto reader = Reader(4);
+        if (reader == nullptr) std::_Exit(3);
+        auto first = reader->Next(nullptr);
+        if (!first.ok() || !first->has_value()) std::_Exit(4);
+        // The reader's threads are the process's owned threads.
+        if (internal::ProcessThreads::LiveThreadCount() <
+            reader->stream_count() + reader->decode_thread_count()) {
+          std::_Exit(2);
+        }
+        // Returns as soon as every thread has ended; the bound only limits
+        // how long a thread that cannot be stopped is waited for.
+        const bool stopped =
+            internal::ProcessThreads::StopAllForExit(std::chrono::seconds(20));
+        std::_Exit(stopped ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Streams "s0", "s1", ... of blocks encoded here: block b of stream s holds
@@ -362,6 +444,39 @@ std::vector<std::int64_t> IdsOf(const ResultSet& block) {
   return ids;
 }
 
+TEST(ParallelDecodeTest, ThePoolIsBoundedByTheBlocksWaitingAndTheCores) {
+  struct Case {
+    std::size_t asked, streams;
+    unsigned cores;
+    std::size_t started;
+  } const cases[] = {
+      {100000, 16, 15, 15},
+      {2147483647, 16, 0, kBlocksInFlightOfStreamRead + 15 * kBlocksInFlight},
+      {100000, 1, 64, kBlocksInFlightOfStreamRead},
+      {3, 16, 15, 3},
+      {0, 1, 4, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UsefulDecodeThreads(c.asked, c.streams, c.cores), c.started)
+        << c.asked << " over " << c.streams << " streams on " << c.cores << " cores";
+  }
+  // A reader asked for MaxThreads=100000 decode threads starts the useful
+  // ones only, and reads every row.
+  MadeStreams made(2, 5);
+  ParallelStreamReader reader(made.Names(), made.Opener(), made.schema(),
+                              IdLabelFields(), 100000);
+  EXPECT_EQ(reader.decode_thread_count(),
+            UsefulDecodeThreads(100000, 2, std::thread::hardware_concurrency()));
+  std::size_t rows = 0;
+  for (;;) {
+    auto next = reader.Next(nullptr);
+    ASSERT_TRUE(next.ok()) << next.record_or_success().message;
+    if (!next->has_value()) break;
+    rows += (*next)->rows.size();
+  }
+  EXPECT_EQ(rows, 2u * 5u * MadeStreams::kRowsPerBlock);
+}
+
 TEST(ParallelDecodeTest, ManyBlocksPerStreamKeepTheirOrderOnEveryPoolSize) {
   constexpr int kStreams = 3;
   constexpr int kBlocks = 12;
@@ -443,7 +558,10 @@ TEST(ParallelDecodeTest, AStreamHoldsAtMostItsBoundOfBlocks) {
   ASSERT_TRUE(next.ok());
   ASSERT_TRUE(next->has_value());
   made.WaitServed(1, 1 + held_read);
-  EXPECT_LE(made.served(1), 1 + held_read);
+  // Stopping joins the receivers: the count they leave is final, so the
+  // bound is checked against what they read, not a moment of their reading.
+  reader.Stop();
+  EXPECT_EQ(made.served(1), 1 + held_read);
 }
 
 TEST(ParallelDecodeTest, ABlockThatDoesNotDecodeEndsTheReadAtItsPlace) {

@@ -117,8 +117,8 @@ bool StartStorageReadIfLarge(StatementHandle* statement, const FirstAnswer& firs
   for (const auto& field : fields) {
     session->mutable_read_options()->add_selected_fields(field.name);
   }
-  request.set_max_stream_count(
-      StreamCountFor(statement->statement_text, settings.MaxThreads));
+  const int streams_asked = StreamCountFor(statement->statement_text, settings.MaxThreads);
+  request.set_max_stream_count(streams_asked);
   auto deadline = std::chrono::system_clock::now() +
                   std::chrono::duration_cast<std::chrono::system_clock::duration>(
                       kReadSessionTimeout);
@@ -140,6 +140,12 @@ bool StartStorageReadIfLarge(StatementHandle* statement, const FirstAnswer& firs
     Fallback("the read session has no streams");
     return false;
   }
+  // Every stream gets a receiving thread: no more than asked for are read.
+  if (created->streams_size() > streams_asked) {
+    Fallback("the read session has " + std::to_string(created->streams_size()) +
+             " streams, more than the " + std::to_string(streams_asked) + " asked for");
+    return false;
+  }
   const std::string avro_schema = created->avro_schema().schema();
   auto check = AvroBlockDecoder::Make(avro_schema, fields);
   if (!check.ok()) {
@@ -155,7 +161,8 @@ bool StartStorageReadIfLarge(StatementHandle* statement, const FirstAnswer& firs
   auto opener = [client](const storage::ReadRowsRequest& r, Options o) {
     return client->ReadClient()->ReadRows(r, std::move(o));
   };
-  // The decode threads have the readers' bound.
+  // MaxThreads asks for decode threads; the reader starts no more than the
+  // streams' blocks and the cores can keep busy.
   const std::size_t decode_threads =
       settings.MaxThreads > 0 ? static_cast<std::size_t>(settings.MaxThreads) : 1;
   auto reader = std::make_shared<ParallelStreamReader>(

@@ -5,8 +5,8 @@
 // After execution has installed the first answer of a SELECT,
 // `StartStorageReadIfLarge` applies the rule of storage_read_rule.h; when it
 // holds, it asks the job for its destination table (jobs.get), opens a read
-// session on it (AVRO, the result's columns, MaxThreads streams, or one for
-// an ordered query) and starts the readers. The first answer's rows are then
+// session on it (AVRO, the result's columns, MaxThreads streams up to 16, or
+// one for an ordered query) and starts the readers. The first answer's rows are then
 // dropped from the row cache, so the fetches deliver every row from the
 // streams exactly once. When the path cannot start (no destination table, a
 // refused session, an unreachable endpoint) the result is read by pages as

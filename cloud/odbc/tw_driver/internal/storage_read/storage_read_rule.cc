@@ -69,7 +69,8 @@ bool HasOrderBy(absl::string_view sql) {
 
 int StreamCountFor(absl::string_view sql, std::int32_t max_threads) {
   if (HasOrderBy(sql)) return 1;
-  return max_threads < 1 ? 1 : max_threads;
+  if (max_threads < 1) return 1;
+  return max_threads < kMaxReadStreamsAsked ? max_threads : kMaxReadStreamsAsked;
 }
 
 StorageReadChoice ChooseStorageRead(const StorageReadInputs& inputs) {

@@ -34,8 +34,11 @@ StorageReadChoice ChooseStorageRead(const StorageReadInputs& inputs);
 // identifiers and comments.
 bool HasOrderBy(absl::string_view sql);
 
+// The most streams a read session is asked for: the service gives no more.
+inline constexpr int kMaxReadStreamsAsked = 16;
+
 // The streams to ask for: 1 for an ordered query (its order is kept),
-// else `max_threads` (at least 1).
+// else `max_threads`, at least 1 and at most `kMaxReadStreamsAsked`.
 int StreamCountFor(absl::string_view sql, std::int32_t max_threads);
 
 }  // namespace odbc_tw_driver_internal

@@ -80,6 +80,10 @@ TEST(StorageReadRuleTest, OrderByOutsideLiteralsAndComments) {
     EXPECT_EQ(StreamCountFor(c.sql, 8), c.ordered ? 1 : 8);
   }
   EXPECT_EQ(StreamCountFor("SELECT 1", 0), 1);
+  // MaxThreads takes up to 2147483647; the service gives at most 16 streams.
+  EXPECT_EQ(StreamCountFor("SELECT 1", 16), 16);
+  EXPECT_EQ(StreamCountFor("SELECT 1", 100000), 16);
+  EXPECT_EQ(StreamCountFor("SELECT 1", 2147483647), 16);
 }
 
 }  // namespace

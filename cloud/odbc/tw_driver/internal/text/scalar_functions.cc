@@ -213,7 +213,8 @@ bool ReordersMarkers(absl::string_view form,
 
 // `form` with its placeholders filled from `arguments`.
 std::optional<std::string> Fill(absl::string_view form,
-                                const std::vector<absl::string_view>& arguments) {
+                                const std::vector<absl::string_view>& arguments,
+                                absl::string_view database) {
   auto argument = [&](char digit) -> std::optional<absl::string_view> {
     const std::size_t index = static_cast<std::size_t>(digit - '1');
     if (digit < '1' || index >= arguments.size()) return std::nullopt;
@@ -226,6 +227,15 @@ std::optional<std::string> Fill(absl::string_view form,
       auto value = argument(form[i + 1]);
       if (!value) return std::nullopt;
       out.append(value->data(), value->size());
+      ++i;
+    } else if (c == '@' && i + 1 < form.size() && form[i + 1] == 'P') {
+      if (database.empty()) return std::nullopt;
+      out += '\'';
+      for (const char d : database) {
+        if (d == '\'' || d == '\\') out += '\\';
+        out += d;
+      }
+      out += '\'';
       ++i;
     } else if (c == '@' && i + 2 < form.size()) {
       auto value = argument(form[i + 2]);
@@ -306,7 +316,9 @@ const std::vector<ScalarFunction>& AdvertisedScalarFunctions() {
        One("BYTE_LENGTH($1)")},
       {"POSITION", kString, SQL_FN_STR_POSITION, true, {{2, "STRPOS($2, $1)"}}},
 
+      {"DATABASE", kSystem, SQL_FN_SYS_DBNAME, false, {{0, "@P"}}},
       {"IFNULL", kSystem, SQL_FN_SYS_IFNULL, false, kAsWritten},
+      {"USER", kSystem, SQL_FN_SYS_USERNAME, false, {{0, "SESSION_USER()"}}},
 
       {"NOW", kTimeDate, SQL_FN_TD_NOW, false, {{0, "CURRENT_TIMESTAMP()"}}},
       {"CURDATE", kTimeDate, SQL_FN_TD_CURDATE, false, {{0, "CURRENT_DATE()"}}},
@@ -372,7 +384,8 @@ std::optional<SQLUINTEGER> AdvertisedFunctionMask(SQLUSMALLINT info_type) {
 }
 
 std::optional<std::string> RewriteScalarFunction(absl::string_view text,
-                                                 std::string* refusal) {
+                                                 std::string* refusal,
+                                                 absl::string_view database) {
   const std::optional<Call> call = ParseCall(text);
   if (!call) return std::nullopt;
   for (const ScalarFunction& function : AdvertisedScalarFunctions()) {
@@ -395,7 +408,7 @@ std::optional<std::string> RewriteScalarFunction(absl::string_view text,
         }
         return std::nullopt;
       }
-      return Fill(form.form, arguments);
+      return Fill(form.form, arguments, database);
     }
     return std::nullopt;
   }

@@ -35,8 +35,8 @@ namespace odbc_tw_driver_internal {
 // arguments. In `form`, "$n" is the n-th argument as written, "@An" and
 // "@Dn" the service date part of the n-th argument (an SQL_TSI_* interval
 // advertised for TIMESTAMPADD or TIMESTAMPDIFF), "@Tn" the service type of
-// the n-th argument (an SQL_* type name of CONVERT). A null form keeps the
-// call as written.
+// the n-th argument (an SQL_* type name of CONVERT), "@P" the connection's
+// project as a string literal. A null form keeps the call as written.
 struct FunctionForm {
   int arity;  // -1: any number of arguments; kBare: written without "()"
   const char* form;
@@ -68,9 +68,12 @@ std::optional<SQLUINTEGER> AdvertisedFunctionMask(SQLUSMALLINT info_type);
 // writes as the ODBC one, a function it does not list, an argument count
 // or interval or type it has no form for, or text that is not one call.
 // A call whose form would reorder its parameter markers is kept as written
-// too, and `*refusal` (when given) says why it cannot be sent.
-std::optional<std::string> RewriteScalarFunction(absl::string_view call,
-                                                 std::string* refusal = nullptr);
+// too, and `*refusal` (when given) says why it cannot be sent. `database`
+// is the connection's project, which DATABASE() names; without one that
+// call is kept as written.
+std::optional<std::string> RewriteScalarFunction(
+    absl::string_view call, std::string* refusal = nullptr,
+    absl::string_view database = {});
 
 }  // namespace odbc_tw_driver_internal
 }  // namespace cloud

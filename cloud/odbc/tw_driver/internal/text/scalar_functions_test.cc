@@ -134,7 +134,8 @@ TEST(AdvertisedFunctionMaskTest, MasksAreTheTablesFunctions) {
   EXPECT_EQ(AdvertisedFunctionMask(SQL_CONVERT_FUNCTIONS), 0x3u);
   EXPECT_EQ(AdvertisedFunctionMask(SQL_NUMERIC_FUNCTIONS), 0xD8FFFFu);
   EXPECT_EQ(AdvertisedFunctionMask(SQL_STRING_FUNCTIONS), 0xF16DB9u);
-  EXPECT_EQ(AdvertisedFunctionMask(SQL_SYSTEM_FUNCTIONS), 0x4u);
+  // USER, DATABASE and IFNULL.
+  EXPECT_EQ(AdvertisedFunctionMask(SQL_SYSTEM_FUNCTIONS), 0x7u);
   EXPECT_EQ(AdvertisedFunctionMask(SQL_TIMEDATE_FUNCTIONS), 0x1FFFFFu);
   EXPECT_EQ(AdvertisedFunctionMask(SQL_TIMEDATE_ADD_INTERVALS), 0x1FEu);
   EXPECT_EQ(AdvertisedFunctionMask(SQL_TIMEDATE_DIFF_INTERVALS), 0x1DEu);

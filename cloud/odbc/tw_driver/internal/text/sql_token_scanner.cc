@@ -127,12 +127,13 @@ std::size_t FindClauseEnd(absl::string_view text, std::size_t open,
 
 // The replacement of one clause; sets `*refusal` when the clause cannot be
 // sent to the service.
-std::string RewriteClause(absl::string_view body, std::string* refusal);
+std::string RewriteClause(absl::string_view body, std::string* refusal,
+                          absl::string_view database);
 
 // One walk over the text; sets `*changed` when a clause was rewritten and
 // `*refusal` (the first one) when a clause cannot be sent.
 std::string RunPass(absl::string_view text, bool* changed,
-                    std::string* refusal) {
+                    std::string* refusal, absl::string_view database) {
   std::string out;
   out.reserve(text.size());
   ClauseEndCache clause_ends;
@@ -183,7 +184,7 @@ std::string RunPass(absl::string_view text, bool* changed,
         continue;
       }
       const std::string replacement =
-          RewriteClause(text.substr(i + 1, end - i - 1), refusal);
+          RewriteClause(text.substr(i + 1, end - i - 1), refusal, database);
       if (replacement != text.substr(i, end + 1 - i)) *changed = true;
       if (replacement.empty() && !out.empty() && out.back() == ' ') {
         out.pop_back();
@@ -231,12 +232,13 @@ bool ExtractQuotedLiteral(absl::string_view text, std::string* literal) {
 
 std::string RewriteEscapeClause(absl::string_view body) {
   std::string ignored;
-  return RewriteClause(body, &ignored);
+  return RewriteClause(body, &ignored, {});
 }
 
 namespace {
 
-std::string RewriteClause(absl::string_view body, std::string* refusal) {
+std::string RewriteClause(absl::string_view body, std::string* refusal,
+                          absl::string_view database) {
   body = absl::StripAsciiWhitespace(body);
   if (body.empty()) return "{}";
   absl::string_view argument;
@@ -261,7 +263,7 @@ std::string RewriteClause(absl::string_view body, std::string* refusal) {
     return std::string(argument);
   } else if (MatchKeyword(body, "fn", &argument)) {
     std::string refused;
-    if (auto rewritten = RewriteScalarFunction(argument, &refused)) {
+    if (auto rewritten = RewriteScalarFunction(argument, &refused, database)) {
       return *rewritten;
     }
     if (!refused.empty() && refusal->empty()) *refusal = std::move(refused);
@@ -291,14 +293,15 @@ bool IsReturnValueCall(absl::string_view body) {
          (body.size() == 4 || IsSpace(body[4]));
 }
 
-std::string ScanSqlToken(absl::string_view sql, std::string* refusal) {
+std::string ScanSqlToken(absl::string_view sql, std::string* refusal,
+                         absl::string_view database) {
   std::string refused;
   if (refusal != nullptr) refusal->clear();
   if (sql.find('{') == kNoMatch) return std::string(sql);
   std::string current(sql);
   for (int pass = 1;; ++pass) {
     bool changed = false;
-    std::string out = RunPass(current, &changed, &refused);
+    std::string out = RunPass(current, &changed, &refused, database);
     if (!changed || pass >= kMaxPasses) {
       if (refusal != nullptr) *refusal = std::move(refused);
       return out;

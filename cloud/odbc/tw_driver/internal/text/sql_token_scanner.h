@@ -35,8 +35,10 @@ inline constexpr char kReturnValueCallRefused[] =
 // braces. When the text cannot be sent at all, `*refusal` (when given) says
 // why, else it is left empty: a call for a procedure's return value
 // ({?=call ...}), or a function whose service form would reorder its
-// parameter markers.
-std::string ScanSqlToken(absl::string_view sql, std::string* refusal = nullptr);
+// parameter markers. `database` is the connection's project, which {fn
+// DATABASE()} names.
+std::string ScanSqlToken(absl::string_view sql, std::string* refusal = nullptr,
+                         absl::string_view database = {});
 
 // Whether a clause body is a procedure call for its return value
 // ("?=call ...", any white space and letter case).

@@ -14,6 +14,8 @@
 #include "cloud/internal/resumable_streaming_read_rpc.h"
 #include "cloud/internal/retry_loop_helpers.h"
 #include "cloud/internal/traced_call.h"
+#include "cloud/common_options.h"
+#include "cloud/tarnwell/storage/v1/internal/tarnwell_read_stall_bound.h"
 #include "cloud/tarnwell/storage/v1/tarnwell_read_options.h"
 
 namespace korvel {
@@ -115,16 +117,32 @@ TarnwellReadConnectionImpl::SplitReadStream(
 StreamRange<storage::ReadRowsResponse> TarnwellReadConnectionImpl::ReadRows(
     storage::ReadRowsRequest const& request) {
   auto options = CallOptions();
-  auto factory = [stub = stub_, options](storage::ReadRowsRequest const& r) {
+  auto control = internal::FindCallControl(*options);
+  // Every opening is bounded by the stall time-out on the connection's
+  // completion queue; none is opened once the call control has stopped.
+  auto factory = [stub = stub_, options, control, cq = background_->cq(),
+                  stall = ReadStreamStallTimeout(*options),
+                  endpoint = options->get<EndpointOption>()](
+                     storage::ReadRowsRequest const& r)
+      -> std::unique_ptr<ReadRowsStream> {
+    if (control) {
+      auto stopped = control->Check();
+      if (!stopped.ok()) {
+        return std::make_unique<
+            internal::StreamingReadRpcError<storage::ReadRowsResponse>>(
+            std::move(stopped));
+      }
+    }
     auto context = std::make_shared<grpc::ClientContext>();
     auto const& hook = options->get<tarnwell_storage_v1::TarnwellReadStreamContextOption>();
     if (hook) hook(context);
-    return stub->ReadRows(std::move(context), *options, r);
+    auto stream = stub->ReadRows(context, *options, r);
+    return MakeStallBoundedReadRows(std::move(stream), context, cq, stall, endpoint);
   };
   // A call control of the options (its cancel, its deadline) ends the
   // backoff between reopenings early.
   internal::Sleeper sleeper = SleepFor;
-  if (auto control = internal::FindCallControl(*options)) {
+  if (control) {
     sleeper = [control](std::chrono::milliseconds d) { (void)control->Wait(d); };
   }
   auto stream = std::make_shared<ResumableReadRows>(
