@@ -81,9 +81,11 @@ int main(int argc, char** argv) {
   }
   const double executed = Seconds();
   long long rows = 0;
+  unsigned long long checksum = 0;
   SQLRETURN rc;
   while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     rows += (long long)fetched;
+    checksum += RowsetChecksum(&columns, fetched);
   }
   const double end = Seconds();
   const double cpu = CpuSeconds() - cpu_start;
@@ -91,9 +93,9 @@ int main(int argc, char** argv) {
     ReportFailure(kProgram, SQL_HANDLE_STMT, stmt, "SQLFetch");
     goto done;
   }
-  printf("rows=%lld execute_s=%.4f e2e_rows_per_s=%.0f cpu_us_per_row=%.3f "
-         "peak_rss_kib=%ld\n",
-         rows, executed - start, end > start ? (double)rows / (end - start) : 0.0,
+  printf("rows=%lld checksum=%016llx execute_s=%.4f e2e_rows_per_s=%.0f "
+         "cpu_us_per_row=%.3f peak_rss_kib=%ld\n",
+         rows, checksum, executed - start, end > start ? (double)rows / (end - start) : 0.0,
          rows > 0 ? cpu * 1e6 / (double)rows : 0.0, PeakRssKib());
   status = rows > 0 ? 0 : 1;
 done:

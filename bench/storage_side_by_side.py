@@ -13,7 +13,9 @@ through the storage path with each stream count, each in a fresh process
 (peak RSS is the process's), in an order that alternates between runs so
 drift of the machine falls on all alike. Prints the median rows/s end to
 end, client CPU per row and peak RSS of each, and the ratio of each storage
-figure to the paged one. The SQLite file of --data keeps the seeded rows
+figure to the paged one. Every run must read --rows rows and the same cells
+as the paged path (the sum of one checksum per rowset); otherwise it stops
+without printing a ratio. The SQLite file of --data keeps the seeded rows
 between invocations.
 """
 
@@ -45,7 +47,25 @@ def measure(bench, driver, endpoints, streams):
     out = subprocess.run(args, capture_output=True, text=True, check=False)
     if out.returncode != 0:
         sys.exit("storage_side_by_side: %s failed: %s" % (" ".join(args), out.stderr))
-    return {k: float(v) for k, v in (p.split("=") for p in out.stdout.split())}
+    figures = dict(p.split("=", 1) for p in out.stdout.split())
+    return {k: (v if k == "checksum" else float(v)) for k, v in figures.items()}
+
+
+def check_results(figures, rows):
+    """Stops unless every run read --rows rows, and the cells of every
+    storage run sum to the paged path's checksum: a path that drops or
+    changes rows would otherwise print a rate for less work."""
+    paged = {f["checksum"] for f in figures[0]}
+    for mode, runs in figures.items():
+        name = "paged" if mode == 0 else "storage x%d" % mode
+        for f in runs:
+            if int(f["rows"]) != rows:
+                sys.exit("storage_side_by_side: %s read %d rows, not %d" %
+                         (name, int(f["rows"]), rows))
+            if len(paged) != 1 or f["checksum"] not in paged:
+                sys.exit("storage_side_by_side: %s read other cells than the "
+                         "paged path (checksum %s, paged %s)" %
+                         (name, f["checksum"], ", ".join(sorted(paged))))
 
 
 def main():
@@ -70,6 +90,7 @@ def main():
         finally:
             proc.stdin.close()
             proc.wait()
+    check_results(figures, args.rows)
     def median(m, key):
         return statistics.median(f[key] for f in figures[m])
     paged = median(0, "e2e_rows_per_s")

@@ -7,7 +7,10 @@
 
 #include "cloud/credentials.h"
 #include "cloud/internal/curl_options.h"
+#include "cloud/internal/curl_rest_client.h"
+#include "cloud/internal/curl_share.h"
 #include "cloud/internal/curl_sigpipe_guard.h"
+#include "cloud/internal/transport_failure.h"
 #include "cloud/internal/make_status.h"
 #include "cloud/log.h"
 #include "cloud/rest_options.h"
@@ -74,6 +77,16 @@ CURLcode CurlHandleFactory::SetCurlStringOption(CURL* handle,
 }
 
 CurlTrustSettings::CurlTrustSettings(Options const& options) {
+  Read(options);
+  if (!ssl_ctx_callback) {
+    key_ = "file:" + cainfo.value_or("") + "\npath:" + capath.value_or("") +
+           "\ncerts:" + std::to_string(ca_certs.size());
+    for (auto const& pem : ca_certs) key_ += "\n" + pem;
+    share_ = CurlShare::ForTrust(key_).get();
+  }
+}
+
+void CurlTrustSettings::Read(Options const& options) {
   if (options.has<EnableCurlSigpipeHandlerOption>()) {
     sigpipe_guard_ = options.get<EnableCurlSigpipeHandlerOption>();
   }
@@ -115,6 +128,10 @@ Status CurlTrustSettings::Apply(CurlHandleFactory& factory,
                                kAllowedProtocols));
   }
   if (!s.ok()) return s;
+  if (share_ != nullptr) {
+    s = check(curl_easy_setopt(handle, CURLOPT_SHARE, share_));
+    if (!s.ok()) return s;
+  }
   if (ssl_ctx_callback || !ca_certs.empty()) {
     factory.SetCurlStringOption(handle, CURLOPT_CAINFO, nullptr);
     factory.SetCurlStringOption(handle, CURLOPT_CAPATH, nullptr);
@@ -238,9 +255,23 @@ StatusOr<CurlPtr> PooledCurlHandleFactory::CreateHandle() {
 void PooledCurlHandleFactory::CleanupHandle(CurlPtr handle,
                                             HandleDisposition d) {
   if (!handle) return;
+  long code = 0;
+  char* url = nullptr;
+  if (d == HandleDisposition::kKeep &&
+      (curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &code) !=
+           CURLE_OK ||
+       curl_easy_getinfo(handle.get(), CURLINFO_EFFECTIVE_URL, &url) !=
+           CURLE_OK)) {
+    code = 0;
+  }
   if (auto ip = LocalIp(handle.get())) {
     std::lock_guard<std::mutex> lk(last_ip_mu_);
     last_client_ip_address_ = *std::move(ip);
+  }
+  if (code > 0 && url != nullptr) {
+    auto origin = internal::EndpointOfUrl(url);
+    std::lock_guard<std::mutex> lk(last_ip_mu_);
+    answered_[std::move(origin)] = std::chrono::steady_clock::now();
   }
   DestroyHandles(handles_.Return(handle.release(), d),
                  settings_.sigpipe_guard());
@@ -267,6 +298,36 @@ std::string PooledCurlHandleFactory::LastClientIpAddress() const {
   return last_client_ip_address_;
 }
 
+bool PooledCurlHandleFactory::HoldsLiveConnection(
+    std::string const& origin, std::chrono::steady_clock::duration age) const {
+  if (handles_.idle() == 0) return false;
+  std::lock_guard<std::mutex> lk(last_ip_mu_);
+  auto it = answered_.find(origin);
+  return it != answered_.end() &&
+         std::chrono::steady_clock::now() - it->second <= age;
+}
+
+std::shared_ptr<PooledCurlHandleFactory> GetProcessCurlHandlePool(
+    std::size_t maximum_size, Options const& options) {
+  CurlTrustSettings const settings(options);
+  // A TLS-context callback is code no key describes: a pool of its own.
+  if (settings.key().empty()) {
+    return std::make_shared<PooledCurlHandleFactory>(maximum_size, options);
+  }
+  auto key = settings.key() + "\nsize:" + std::to_string(maximum_size) +
+             "\nsigpipe:" + (settings.sigpipe_guard() ? "1" : "0");
+  static std::mutex mu;
+  // Leaked on purpose, pools and map alike: see the header.
+  static auto* const pools =
+      new std::map<std::string, std::shared_ptr<PooledCurlHandleFactory>>;
+  std::lock_guard<std::mutex> lock(mu);
+  auto& pool = (*pools)[std::move(key)];
+  if (!pool) {
+    pool = std::make_shared<PooledCurlHandleFactory>(maximum_size, options);
+  }
+  return pool;
+}
+
 std::shared_ptr<CurlHandleFactory> GetDefaultCurlHandleFactory() {
   static auto const kShared = std::make_shared<DefaultCurlHandleFactory>();
   return kShared;
@@ -278,7 +339,8 @@ std::shared_ptr<CurlHandleFactory> GetDefaultCurlHandleFactory(
   // fails every transfer instead of quietly trusting the system's roots.
   if (!options.get<CARootsFilePathOption>().empty() ||
       options.has<experimental::CAInMemoryOption>()) {
-    return std::make_shared<DefaultCurlHandleFactory>(options);
+    return GetProcessCurlHandlePool(kDefaultPooledCurlHandleFactorySize,
+                                    options);
   }
   return GetDefaultCurlHandleFactory();
 }

@@ -11,7 +11,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +65,10 @@ class CurlTrustSettings {
   // OK, or the status that fails every transfer (an empty in-memory list).
   Status const& status() const { return status_; }
   bool sigpipe_guard() const { return sigpipe_guard_; }
+  // What decides whom the handles trust, as one text: handles with equal
+  // keys may share TLS sessions. Empty for a TLS-context callback, which
+  // no text describes (such handles share nothing).
+  std::string const& key() const { return key_; }
 
   std::optional<std::string> cainfo;
   std::optional<std::string> capath;
@@ -70,8 +76,13 @@ class CurlTrustSettings {
   SslCtxCallback ssl_ctx_callback;
 
  private:
+  void Read(Options const& options);
+
   Status status_;
   bool sigpipe_guard_ = true;
+  std::string key_;
+  // The process's share for `key_` (none without a key).
+  CURLSH* share_ = nullptr;
 };
 
 // Adds every certificate of the factory's in-memory PEM texts to the
@@ -133,6 +144,12 @@ class PooledCurlHandleFactory : public CurlHandleFactory {
     return settings_.ssl_ctx_callback;
   }
 
+  // Whether an idle handle holds a connection that answered a transfer to
+  // `origin` ("https://host:port") within `age`: then a request there
+  // needs no new connection (unless the peer has closed it since).
+  bool HoldsLiveConnection(std::string const& origin,
+                           std::chrono::steady_clock::duration age) const;
+
   // For tests.
   std::size_t CurrentHandleCount() const { return handles_.idle(); }
   std::size_t ActiveHandleCount() const { return handles_.active(); }
@@ -144,10 +161,23 @@ class PooledCurlHandleFactory : public CurlHandleFactory {
   HandlePool<CURLM> multi_handles_;
   mutable std::mutex last_ip_mu_;
   std::string last_client_ip_address_;
+  // When a handle given back last ended a transfer answered by an origin.
+  std::map<std::string, std::chrono::steady_clock::time_point> answered_;
 };
 
+// The process's pool of at most `maximum_size` idle handles for the trust
+// settings of `options`: every client of the process with the same
+// settings and size gets the same pool, so a new connection to the service
+// reuses the connections (and TLS sessions) of the ones before it. Never
+// destroyed: the threads of any connection may hold its handles until the
+// process ends, and a pool destroyed under a transfer crashes it.
+std::shared_ptr<PooledCurlHandleFactory> GetProcessCurlHandlePool(
+    std::size_t maximum_size, Options const& options);
+
 // The process-wide factory without settings, unless `options` name a CA
-// file or an in-memory CA list: then a factory of its own.
+// file or an in-memory CA list: then the process's pool for those settings
+// (`GetProcessCurlHandlePool`), so the CA file is read once per path and
+// the connections made with it are kept.
 std::shared_ptr<CurlHandleFactory> GetDefaultCurlHandleFactory(
     Options const& options);
 std::shared_ptr<CurlHandleFactory> GetDefaultCurlHandleFactory();

@@ -9,6 +9,8 @@
 #include "cloud/credentials.h"
 #include "cloud/internal/curl_options.h"
 #include "cloud/internal/curl_rest_client.h"
+#include "cloud/internal/http_payload.h"
+#include "cloud/internal/transport_failure.h"
 #include "cloud/rest_options.h"
 #include "testing/http/http_test_server.h"
 
@@ -120,6 +122,54 @@ TEST(CurlHandleFactory, TlsContextCallbackWins) {
   ASSERT_TRUE(r) << r.status();
   EXPECT_EQ((*r)->StatusCode(), 200);
   EXPECT_EQ(calls.load(), 1);
+}
+
+// One pool per process and trust settings: the connections (and the CA
+// file read) of one client serve the next with the same settings, never a
+// client trusting other roots.
+TEST(GetProcessCurlHandlePool, OnePoolPerTrustSettingsAndSize) {
+  auto const a = Options{}.set<CARootsFilePathOption>("/a.pem");
+  auto const b = Options{}.set<CARootsFilePathOption>("/b.pem");
+  auto const in_memory = Options{}.set<experimental::CAInMemoryOption>({"pem"});
+  EXPECT_EQ(GetProcessCurlHandlePool(4, a), GetProcessCurlHandlePool(4, a));
+  EXPECT_NE(GetProcessCurlHandlePool(4, a), GetProcessCurlHandlePool(4, b));
+  EXPECT_NE(GetProcessCurlHandlePool(4, a), GetProcessCurlHandlePool(5, a));
+  EXPECT_NE(GetProcessCurlHandlePool(4, a), GetProcessCurlHandlePool(4, in_memory));
+  EXPECT_EQ(GetDefaultCurlHandleFactory(a), GetDefaultCurlHandleFactory(a));
+  EXPECT_EQ(GetDefaultCurlHandleFactory(in_memory),
+            GetDefaultCurlHandleFactory(in_memory));
+  // A TLS-context callback is code no key describes: never shared.
+  auto callback = Options{}.set<experimental::SslCtxCallbackOption>(
+      [](CURL*, void*, void*) { return CURLE_OK; });
+  EXPECT_NE(GetProcessCurlHandlePool(4, callback),
+            GetProcessCurlHandlePool(4, callback));
+}
+
+// A pool knows when an idle handle of it was answered by an origin lately.
+TEST(CurlHandleFactory, PoolKnowsItHoldsALiveConnection) {
+  HttpTestServer server;
+  server.SetDefaultHandler([](HttpTestRequest const&) {
+    return HttpTestResponse::Text(200, "hello");
+  });
+  auto pool = std::make_shared<PooledCurlHandleFactory>(2, Options{});
+  auto const origin = internal::EndpointOfUrl(server.plain_url());
+  EXPECT_FALSE(pool->HoldsLiveConnection(origin, std::chrono::seconds(30)));
+  auto client = MakeCurlClient(server.plain_url(), pool, Options{});
+  RestContext context;
+  auto r = client->Get(context, RestRequest("x"));
+  ASSERT_TRUE(r) << r.status();
+  auto body = ReadAll(std::move(**r).ExtractPayload());
+  ASSERT_TRUE(body) << body.status();
+  EXPECT_EQ(*body, "hello");
+  r->reset();  // gives its handle back
+  EXPECT_TRUE(pool->HoldsLiveConnection(origin, std::chrono::seconds(30)));
+  EXPECT_FALSE(pool->HoldsLiveConnection("http://127.0.0.1:1",
+                                         std::chrono::seconds(30)));
+  // A handle taken out leaves none idle: nothing to count on.
+  auto taken = pool->CreateHandle();
+  ASSERT_TRUE(taken);
+  EXPECT_FALSE(pool->HoldsLiveConnection(origin, std::chrono::seconds(30)));
+  pool->CleanupHandle(*std::move(taken), HandleDisposition::kKeep);
 }
 
 }  // namespace

@@ -259,6 +259,40 @@ TEST_F(ConnectE2eTest, DsnConnectIsOneTokenGrant) {
   }
 }
 
+// A connect after a connection of the same process has used the service
+// opens nothing (it reuses that connection), and its statement runs.
+TEST_F(ConnectE2eTest, ALaterConnectReusesTheProcesssConnection) {
+  const std::string marker = "the process holds a live connection to " + fake().https;
+  auto reused = [&] {
+    const std::string logs = FakeEnvironment::setup_.config.AllLogs();
+    std::size_t n = 0;
+    for (auto at = logs.find(marker); at != std::string::npos;
+         at = logs.find(marker, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  auto run_statement = [&] {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement), SQL_SUCCESS);
+    SQLCHAR query[] = "SELECT 1";
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, query, SQL_NTS)));
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement)));
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  };
+  SQLCHAR dsn[] = "DSN=TarnwellFake;";
+  Fresh();
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr,
+                                             0, nullptr, SQL_DRIVER_NOPROMPT)));
+  run_statement();
+  const std::size_t before = reused();
+  Fresh();
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, dsn, SQL_NTS, nullptr,
+                                             0, nullptr, SQL_DRIVER_NOPROMPT)));
+  EXPECT_EQ(reused(), before + 1);
+  run_statement();
+}
+
 TEST_F(ConnectE2eTest, OutputBuffersAndDsnLessConnect) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);

@@ -38,8 +38,7 @@
 //                       {"hang_after_rows": N}}   (the next read stream)
 //        ("endpoint": "*" with "delay_ms": N delays every REST answer, the
 //        token endpoint's included; "fail" with "row": N fails only the
-//        jobs.getQueryResults calls reading a row range that holds row N; a results
-//        page holds at most "page_size" rows, whatever "maxResults" asks)
+//        jobs.getQueryResults calls reading a row range that holds row N)
 //   POST /_fake/release, POST /_fake/wait_held {"count": N, "timeout_ms": M},
 //   GET /_fake/requests (each call's endpoint, target, status, query text,
 //   the session it asked for; the storage read calls as

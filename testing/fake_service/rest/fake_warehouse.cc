@@ -196,7 +196,8 @@ std::int64_t PageStart(std::map<std::string, std::string> const& q) {
 
 // Whether a call with `query` is one a range failure applies to: every
 // call without a row set, else the calls whose rows (a "startIndex"
-// without a "pageToken", and as many rows as the page holds) include it.
+// without a "pageToken", and as many rows as the page may hold) include
+// it.
 bool ReadsFailingRange(std::optional<std::int64_t> const& failing_row,
                        std::string const& query, std::int64_t page_size) {
   if (!failing_row) return true;
@@ -209,18 +210,9 @@ bool ReadsFailingRange(std::optional<std::int64_t> const& failing_row,
   std::int64_t asked = 0;
   auto const max = q.find("maxResults");
   if (max != q.end() && !absl::SimpleAtoi(max->second, &asked)) return false;
-  auto const rows = static_cast<std::int64_t>(std::min<std::size_t>(
-      PageRows(asked, page_size), std::numeric_limits<std::int64_t>::max()));
-  return first <= *failing_row && *failing_row - first < rows;
-}
-
-// The rows a results page holds at most: what "maxResults" asks, within
-// the page size, as the service bounds its answers whatever a call asks.
-std::int64_t PageRowsAsked(std::map<std::string, std::string> const& q,
-                           std::int64_t page_size) {
-  auto const asked = QueryInt(q, "maxResults", 0);
-  if (page_size <= 0) return asked;
-  return asked > 0 ? std::min(asked, page_size) : page_size;
+  auto const rows = PageRows(asked, page_size);
+  return first <= *failing_row &&
+         static_cast<std::size_t>(*failing_row - first) < rows;
 }
 
 std::string TextMember(nlohmann::json const& j, char const* key) {
@@ -2346,9 +2338,7 @@ FakeWarehouse::Answer FakeWarehouse::GetQueryResults(
     return {200, header.dump()};
   }
   header["jobComplete"] = true;
-  auto bounded = q;
-  bounded["maxResults"] = std::to_string(PageRowsAsked(q, knobs_->page_size));
-  return {200, ResultsPage(job, header, bounded, 0, kJobsGetQueryResults)};
+  return {200, ResultsPage(job, header, q, 0, kJobsGetQueryResults)};
 }
 
 FakeWarehouse::Answer FakeWarehouse::InsertJob(std::string const& p,

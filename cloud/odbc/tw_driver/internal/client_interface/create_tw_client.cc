@@ -18,6 +18,7 @@
 #include "cloud/internal/deployment_constants.h"
 #include "cloud/internal/oauth2_service_account_options.h"
 #include "cloud/internal/service_endpoint.h"
+#include "cloud/internal/transport_failure.h"
 #include "cloud/internal/universe_domain_options.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/create_credentials.h"
 #include "cloud/odbc/tw_driver/internal/client_interface/partner_token.h"
@@ -209,21 +210,31 @@ odbc_internal::StatusRecordOr<std::shared_ptr<ODBCTWClient>> CreateTWClient(
   // The REST families share one handle pool, so that the connection opened
   // while connecting serves the first statement, and any family reuses the
   // connections of the others.
-  std::shared_ptr<rest_internal::CurlHandleFactory> pool;
+  // The pool is the process's for these trust settings: the connections
+  // of the connections before this one serve it too.
+  std::shared_ptr<rest_internal::PooledCurlHandleFactory> pool;
   const std::size_t pool_size =
       rest.has<rest_internal::ConnectionPoolSizeOption>()
           ? rest.get<rest_internal::ConnectionPoolSizeOption>()
           : rest_internal::kDefaultPooledCurlHandleFactorySize;
   if (pool_size != 0) {
-    pool = std::make_shared<rest_internal::PooledCurlHandleFactory>(pool_size,
-                                                                    rest);
+    pool = rest_internal::GetProcessCurlHandlePool(pool_size, rest);
     rest.set<rest_internal::CurlHandleFactoryOption>(pool);
   }
   ODBCTWClient::RestConnectionOpenerFactory opener;
   if (pool && factories.open_rest_connection) {
     opener = [open = factories.open_rest_connection,
               endpoint = tw::TarnwellJobDefaultOptions(rest).get<EndpointOption>(),
-              pool, rest] { return open(endpoint, pool, rest); };
+              pool, rest]() -> std::unique_ptr<RestConnectionOpener> {
+      // A connection that answered there lately is reused: nothing to open.
+      const std::string origin = internal::EndpointOfUrl(endpoint);
+      if (pool->HoldsLiveConnection(origin, kLiveConnectionAge)) {
+        TW_LOG(INFO) << "CreateTWClient:: the process holds a live connection "
+                        "to " << origin << "; none is opened";
+        return nullptr;
+      }
+      return open(endpoint, pool, rest);
+    };
   }
   Options rest_without_quota = rest;
   rest_without_quota.unset<UserProjectOption>();

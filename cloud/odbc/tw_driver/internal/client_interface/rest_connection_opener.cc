@@ -20,13 +20,25 @@ RestConnectionOpener::RestConnectionOpener(
     std::shared_ptr<rest_internal::CurlHandleFactory> factory,
     Options options)
     : control_(std::make_shared<internal::CallControl>()) {
-  thread_ = std::thread(&RestConnectionOpener::Open, this, std::move(endpoint),
-                        std::move(factory), std::move(options));
+  exit_stop_ = internal::ExitStop([control = control_] { control->Cancel(); });
+  try {
+    thread_ = internal::ProcessThreads::Start(
+        [this, endpoint = std::move(endpoint), factory = std::move(factory),
+         options = std::move(options)]() mutable {
+          Open(std::move(endpoint), std::move(factory), std::move(options));
+        });
+  } catch (const std::exception& e) {
+    // No thread: the connect does not wait, the first call connects.
+    TW_LOG(WARNING) << "RestConnectionOpener:: " << e.what();
+    std::lock_guard<std::mutex> lock(mu_);
+    decided_ = true;
+  }
 }
 
 RestConnectionOpener::~RestConnectionOpener() {
+  exit_stop_ = internal::ExitStop();
   control_->Cancel();
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
 Status RestConnectionOpener::AwaitConnection(std::chrono::milliseconds wait) {

@@ -12,6 +12,11 @@
 // at all (no such name, refused, TLS refused) fails the connect at once. A
 // service slow to connect or to answer does not hold the connect past
 // `kRestConnectionWait`: its first call is bounded as before.
+//
+// A connect whose process already holds a connection that answered the
+// endpoint within `kLiveConnectionAge` opens nothing (no thread, no
+// request): the first connect of a process proves the endpoint reachable,
+// later ones reuse what it opened.
 #ifndef TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_REST_CONNECTION_OPENER_H_
 #define TW_CLOUD_ODBC_TW_DRIVER_INTERNAL_CLIENT_INTERFACE_REST_CONNECTION_OPENER_H_
 
@@ -20,9 +25,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "cloud/internal/call_control.h"
+#include "cloud/internal/process_threads.h"
 #include "cloud/internal/curl_handle_factory.h"
 #include "cloud/options.h"
 #include "cloud/status.h"
@@ -34,6 +39,10 @@ namespace odbc_tarnwell_client_interface {
 // How long a connect waits, once its token is in, for a REST connection
 // still being set up.
 inline constexpr std::chrono::seconds kRestConnectionWait{5};
+// How recent an answer over a pooled connection must be for a connect to
+// count on that connection (well below libcurl's 118 s before it closes an
+// idle connection, and the keep-alive of common servers).
+inline constexpr std::chrono::seconds kLiveConnectionAge{30};
 
 class RestConnectionOpener {
  public:
@@ -63,7 +72,9 @@ class RestConnectionOpener {
   std::condition_variable decided_cv_;
   bool decided_ = false;
   Status failure_;
-  std::thread thread_;
+  internal::OwnedThread thread_;
+  // Declared last, so that it is gone before what its action touches.
+  internal::ExitStop exit_stop_;
 };
 
 }  // namespace odbc_tarnwell_client_interface

@@ -59,7 +59,7 @@ inline constexpr std::size_t kRangeBytesAhead = std::size_t{32} << 20;
 // The answer a range asks for at most: large enough that a service far
 // away is asked a few hundred times for a million rows, small enough that
 // the answers parsed at once stay a small part of the bound.
-inline constexpr std::size_t kRangeAnswerBytes = std::size_t{640} << 10;
+inline constexpr std::size_t kRangeAnswerBytes = std::size_t{1} << 20;
 // Answers parsed (and turned into result sets) at once: parsing takes
 // several times an answer's memory, waiting for an answer none, so the
 // requests in flight hide the service's latency while only these parse.
