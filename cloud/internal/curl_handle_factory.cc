@@ -308,13 +308,15 @@ bool PooledCurlHandleFactory::HoldsLiveConnection(
 }
 
 std::shared_ptr<PooledCurlHandleFactory> GetProcessCurlHandlePool(
-    std::size_t maximum_size, Options const& options) {
+    std::size_t maximum_size, Options const& options,
+    std::string const& purpose) {
   CurlTrustSettings const settings(options);
   // A TLS-context callback is code no key describes: a pool of its own.
   if (settings.key().empty()) {
     return std::make_shared<PooledCurlHandleFactory>(maximum_size, options);
   }
-  auto key = settings.key() + "\nsize:" + std::to_string(maximum_size) +
+  auto key = "purpose:" + purpose + "\n" + settings.key() +
+             "\nsize:" + std::to_string(maximum_size) +
              "\nsigpipe:" + (settings.sigpipe_guard() ? "1" : "0");
   static std::mutex mu;
   // Leaked on purpose, pools and map alike: see the header.
@@ -340,7 +342,7 @@ std::shared_ptr<CurlHandleFactory> GetDefaultCurlHandleFactory(
   if (!options.get<CARootsFilePathOption>().empty() ||
       options.has<experimental::CAInMemoryOption>()) {
     return GetProcessCurlHandlePool(kDefaultPooledCurlHandleFactorySize,
-                                    options);
+                                    options, "default clients");
   }
   return GetDefaultCurlHandleFactory();
 }

@@ -171,13 +171,16 @@ class PooledCurlHandleFactory : public CurlHandleFactory {
 // reuses the connections (and TLS sessions) of the ones before it. Never
 // destroyed: the threads of any connection may hold its handles until the
 // process ends, and a pool destroyed under a transfer crashes it.
+// Clients of another `purpose` (the token exchanges, whose connections
+// libcurl would not reuse for the service's calls) get a pool of their own.
 std::shared_ptr<PooledCurlHandleFactory> GetProcessCurlHandlePool(
-    std::size_t maximum_size, Options const& options);
+    std::size_t maximum_size, Options const& options,
+    std::string const& purpose = {});
 
 // The process-wide factory without settings, unless `options` name a CA
-// file or an in-memory CA list: then the process's pool for those settings
-// (`GetProcessCurlHandlePool`), so the CA file is read once per path and
-// the connections made with it are kept.
+// file or an in-memory CA list: then the process's pool of such clients
+// for those settings (`GetProcessCurlHandlePool`), so the connections made
+// with them are kept.
 std::shared_ptr<CurlHandleFactory> GetDefaultCurlHandleFactory(
     Options const& options);
 std::shared_ptr<CurlHandleFactory> GetDefaultCurlHandleFactory();

@@ -63,26 +63,32 @@ void RestConnectionOpener::Open(
   options.unset<UnifiedCredentialsOption>();
   options.set<internal::CallControlOption>(control_);
   const std::string origin = internal::EndpointOfUrl(endpoint);
-  auto client = rest_internal::MakeCurlClient(endpoint, std::move(factory),
-                                              options);
-  rest_internal::RestContext context(options);
-  auto response = client->Get(context, rest_internal::RestRequest(origin + "/"));
-  if (!response.ok()) {
-    const Status& status = response.status();
-    TW_LOG(INFO) << "RestConnectionOpener:: " << status.message();
-    // Only a service never reached fails the connect: not the connect's
-    // own stop, nor a stall, which the first call bounds as before.
-    const bool unreachable = internal::IsServiceUnreachable(status) &&
-                             status.code() != StatusCode::kDeadlineExceeded &&
-                             status.message().find("(transport error 28)") ==
-                                 std::string::npos &&
-                             !internal::IsCallCancelled(status);
-    decide(unreachable ? status : Status());
-    return;
+  Status failure;
+  {
+    auto client = rest_internal::MakeCurlClient(endpoint, std::move(factory),
+                                                options);
+    rest_internal::RestContext context(options);
+    auto response =
+        client->Get(context, rest_internal::RestRequest(origin + "/"));
+    if (!response.ok()) {
+      const Status& status = response.status();
+      TW_LOG(INFO) << "RestConnectionOpener:: " << status.message();
+      // Only a service never reached fails the connect: not the connect's
+      // own stop, nor a stall, which the first call bounds as before.
+      const bool unreachable = internal::IsServiceUnreachable(status) &&
+                               status.code() != StatusCode::kDeadlineExceeded &&
+                               status.message().find("(transport error 28)") ==
+                                   std::string::npos &&
+                               !internal::IsCallCancelled(status);
+      if (unreachable) failure = status;
+    } else {
+      // The whole answer is read, so that its connection can be reused.
+      (void)rest_internal::ReadAll(std::move(**response).ExtractPayload());
+    }
   }
-  // The whole answer is read, so that its connection can be reused.
-  (void)rest_internal::ReadAll(std::move(**response).ExtractPayload());
-  decide(Status());
+  // Decided only now that the answer and the client are gone: the handle,
+  // and the connection it holds, are back in the pool for the first call.
+  decide(std::move(failure));
 }
 
 }  // namespace odbc_tarnwell_client_interface
