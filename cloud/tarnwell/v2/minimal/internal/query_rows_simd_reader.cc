@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,40 +28,66 @@ using Json = nlohmann::json;
 // accepts is within the nlohmann reader's cap; deeper texts go to that
 // reader, which decides exactly.
 constexpr std::size_t kSimdMaxDepth = kMaxJsonDepth;
-// Parsers keep their buffers (several times a page's size) for the next
-// page: making a parser per page costs more than the parse. The pool keeps
-// a few, so the memory held follows the pages read at once, not the threads
-// that ever read one; a parser grown past the cap by an unusually large
-// page is dropped after it.
-constexpr std::size_t kKeptParsers = 2;
+// A parser and the document it parses into keep their buffers (together
+// about fourteen times a page's size) for the next page: making them per
+// page costs more than the parse, and freeing blocks of megabytes makes
+// glibc raise its mapping threshold to their size, after which every
+// thread's arena keeps up to twice that much memory for good. So there are
+// at most `kParsers` of them, made as parses need them and kept: a parse
+// waits for one while all are in use (a parse takes milliseconds and makes
+// no call). One grown past the cap by an unusually large page is dropped.
+constexpr std::size_t kParsers = 4;
 constexpr std::size_t kKeptParserCapacity = 16u << 20;
+
+struct Parser {
+  dom::parser parser;
+  dom::document document;
+};
 
 class ParserPool {
  public:
   // A parser whose depth cap is set, or null when none can be made.
-  std::unique_ptr<dom::parser> Take() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (!free_.empty()) {
-        auto parser = std::move(free_.back());
-        free_.pop_back();
-        return parser;
-      }
+  std::unique_ptr<Parser> Take() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return !free_.empty() || made_ < kParsers; });
+    if (!free_.empty()) {
+      auto parser = std::move(free_.back());
+      free_.pop_back();
+      return parser;
     }
-    auto parser = std::make_unique<dom::parser>();
-    if (parser->allocate(0, kSimdMaxDepth) != simdjson::SUCCESS) return nullptr;
+    ++made_;
+    lock.unlock();
+    auto parser = std::make_unique<Parser>();
+    if (parser->parser.allocate(0, kSimdMaxDepth) != simdjson::SUCCESS) {
+      Drop();
+      return nullptr;
+    }
     return parser;
   }
 
-  void Give(std::unique_ptr<dom::parser> parser) {
-    if (parser->capacity() > kKeptParserCapacity) return;
+  void Give(std::unique_ptr<Parser> parser) {
+    if (parser->parser.capacity() > kKeptParserCapacity ||
+        parser->document.capacity() > kKeptParserCapacity) {
+      parser.reset();
+      Drop();
+      return;
+    }
     std::lock_guard<std::mutex> lock(mu_);
-    if (free_.size() < kKeptParsers) free_.push_back(std::move(parser));
+    free_.push_back(std::move(parser));
+    cv_.notify_one();
   }
 
  private:
+  void Drop() {
+    std::lock_guard<std::mutex> lock(mu_);
+    --made_;
+    cv_.notify_one();
+  }
+
   std::mutex mu_;
-  std::vector<std::unique_ptr<dom::parser>> free_;
+  std::condition_variable cv_;
+  std::size_t made_ = 0;
+  std::vector<std::unique_ptr<Parser>> free_;
 };
 
 // Never destroyed: read-ahead threads may still be parsing a page while a
@@ -313,23 +340,29 @@ std::optional<QueryPayload> ReadQueryPayloadSimd(absl::string_view text,
   if (!parser) return std::nullopt;
   // Back to the pool once the payload no longer reads the parser's buffers.
   struct GiveBack {
-    std::unique_ptr<dom::parser>& parser;
+    std::unique_ptr<Parser>& parser;
     ~GiveBack() { Parsers().Give(std::move(parser)); }
   } give_back{parser};
 
-  if (parser->capacity() < text.size()) {
-    // Room to spare: pages of a result grow a little (longer numbers), and
-    // regrowing the index for each one frees and makes blocks of megabytes,
-    // which leaves the allocator holding far more memory than one page.
-    auto const room = text.size() + text.size() / 4;
-    if (parser->allocate(room, kSimdMaxDepth) != simdjson::SUCCESS) {
-      return std::nullopt;
-    }
+  // Room to spare: pages of a result grow a little (longer numbers), and
+  // regrowing for each one would free and make blocks of megabytes. The
+  // document is sized here too: parsing regrows it to each larger page's
+  // exact size otherwise.
+  auto const room = text.size() + text.size() / 4;
+  if (parser->parser.capacity() < text.size() &&
+      parser->parser.allocate(room, kSimdMaxDepth) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  if (parser->document.capacity() < text.size() &&
+      parser->document.allocate(room) != simdjson::SUCCESS) {
+    return std::nullopt;
   }
   dom::element root;
   auto const copy = readable_after < simdjson::SIMDJSON_PADDING;
-  if (parser->parse(text.data(), text.size(), copy).get(root) !=
-      simdjson::SUCCESS) {
+  if (parser->parser
+          .parse_into_document(parser->document, text.data(), text.size(),
+                               copy)
+          .get(root) != simdjson::SUCCESS) {
     return std::nullopt;
   }
   dom::object members;
