@@ -407,35 +407,35 @@ class Parser {
     return fk;
   }
 
-  // The column list of CREATE TABLE, into `spec`.
-  void Elements(TableSpec& spec) {
+  // The column list of CREATE TABLE, into `definition`.
+  void Elements(TableSpec& definition) {
     std::set<std::string> names;
     do {
       std::string key_name;
       if (TakeWord("CONSTRAINT")) key_name = Identifier();
       if (AtWord("PRIMARY") && AtWord("KEY", 1)) {
         k_ += 2;
-        if (!spec.primary_key.empty()) throw InvalidQuery("Multiple PRIMARY KEY constraints");
-        spec.primary_key = ColumnList();
+        if (!definition.primary_key.empty()) throw InvalidQuery("Multiple PRIMARY KEY constraints");
+        definition.primary_key = ColumnList();
         NotEnforced("PRIMARY KEY");
         continue;
       }
       if (AtWord("FOREIGN") && AtWord("KEY", 1)) {
         k_ += 2;
         auto const columns = ColumnList();
-        spec.foreign_keys.push_back(ForeignKey(key_name, columns));
+        definition.foreign_keys.push_back(ForeignKey(key_name, columns));
         continue;
       }
       if (!key_name.empty()) Unexpected();
-      auto const column = ColumnDefinition(spec);
+      auto const column = ColumnDefinition(definition);
       if (!names.insert(absl::AsciiStrToLower(column)).second) {
         throw InvalidQuery("Duplicate column name " + column + " in CREATE TABLE");
       }
     } while (TakePunct(","));
   }
 
-  // One column into `spec.fields`; its name.
-  std::string ColumnDefinition(TableSpec& spec) {
+  // One column into `definition.fields`; its name.
+  std::string ColumnDefinition(TableSpec& definition) {
     nlohmann::json field;
     auto const name = Identifier();
     field["name"] = name;
@@ -449,18 +449,18 @@ class Parser {
         field["mode"] = "REQUIRED";
       } else if (AtWord("PRIMARY") && AtWord("KEY", 1)) {
         k_ += 2;
-        if (!spec.primary_key.empty()) throw InvalidQuery("Multiple PRIMARY KEY constraints");
+        if (!definition.primary_key.empty()) throw InvalidQuery("Multiple PRIMARY KEY constraints");
         NotEnforced("PRIMARY KEY");
-        spec.primary_key = {name};
+        definition.primary_key = {name};
       } else if (AtWord("REFERENCES")) {
-        spec.foreign_keys.push_back(ForeignKey("", {name}));
+        definition.foreign_keys.push_back(ForeignKey("", {name}));
       } else if (AtWord("OPTIONS")) {
         Options(&field, nullptr);
       } else {
         break;
       }
     }
-    spec.fields.push_back(std::move(field));
+    definition.fields.push_back(std::move(field));
     return name;
   }
 
@@ -513,15 +513,15 @@ class Runner {
                            "Already Exists: " + std::string(kind) + FullName(name));
     }
     if (view) return CreateView(name, existing.has_value(), if_not_exists);
-    TableSpec spec;
-    spec.project_id = name.project;
-    spec.dataset_id = name.dataset;
-    spec.table_id = name.table;
+    TableSpec definition;
+    definition.project_id = name.project;
+    definition.dataset_id = name.dataset;
+    definition.table_id = name.table;
     bool const has_columns = p_.TakePunct("(");
     if (has_columns) {
-      p_.Elements(spec);
+      p_.Elements(definition);
       p_.ExpectPunct(")");
-      CheckKeys(spec);
+      CheckKeys(definition);
     }
     // Partitioning and clustering change how the service stores the rows,
     // not what the table holds.
@@ -539,7 +539,7 @@ class Runner {
         ++p_.k_;
       }
     }
-    if (p_.AtWord("OPTIONS")) p_.Options(nullptr, &spec.description);
+    if (p_.AtWord("OPTIONS")) p_.Options(nullptr, &definition.description);
     std::string query;
     if (p_.TakeWord("AS")) query = p_.Rest();
     else p_.ExpectEnd();
@@ -548,7 +548,7 @@ class Runner {
     }
     std::string const type = query.empty() ? "CREATE_TABLE" : "CREATE_TABLE_AS_SELECT";
     if (existing && if_not_exists) return Outcome(type, "SKIP", name);
-    if (existing && existing->spec.type == "VIEW") {
+    if (existing && existing->definition.type == "VIEW") {
       throw InvalidQuery(FullName(name) + " is a view; it cannot be replaced by a table");
     }
     std::string select;
@@ -557,13 +557,13 @@ class Runner {
       select = r_.to_sqlite(query, r_.default_project, r_.default_dataset, &referenced);
       auto fields = QueryFields(select, query, referenced);
       if (has_columns) {
-        if (fields.size() != spec.fields.size()) {
+        if (fields.size() != definition.fields.size()) {
           throw InvalidQuery("The query gives " + std::to_string(fields.size()) +
                              " columns but the table declares " +
-                             std::to_string(spec.fields.size()));
+                             std::to_string(definition.fields.size()));
         }
       } else {
-        spec.fields = std::move(fields);
+        definition.fields = std::move(fields);
       }
     }
     // The query's rows are read before a table it replaces is dropped: it
@@ -575,7 +575,7 @@ class Runner {
                     "\n)");
     }
     if (existing) store_.Drop(name.project, name.dataset, name.table);
-    store_.CreateTable(spec);
+    store_.CreateTable(definition);
     if (!select.empty()) {
       catalog_.Exec("INSERT INTO " +
                     FakeCatalog::Quote(SchemaStore::SqliteName(name.project, name.dataset,
@@ -586,17 +586,17 @@ class Runner {
     return Outcome(type, existing ? "REPLACE" : "CREATE", name);
   }
 
-  void CheckKeys(TableSpec const& spec) const {
+  void CheckKeys(TableSpec const& definition) const {
     auto has = [&](std::string const& c) {
-      for (auto const& f : spec.fields) {
+      for (auto const& f : definition.fields) {
         if (f.value("name", std::string()) == c) return true;
       }
       return false;
     };
-    for (auto const& c : spec.primary_key) {
+    for (auto const& c : definition.primary_key) {
       if (!has(c)) throw InvalidQuery("Column " + c + " of the PRIMARY KEY is not in the table");
     }
-    for (auto const& fk : spec.foreign_keys) {
+    for (auto const& fk : definition.foreign_keys) {
       for (auto const& ref : fk["columnReferences"]) {
         auto const c = ref["referencingColumn"].get<std::string>();
         if (!has(c)) throw InvalidQuery("Column " + c + " of the FOREIGN KEY is not in the table");
@@ -646,7 +646,7 @@ class Runner {
     auto const fields = QueryFields(select, query, referenced);
     if (exists) {
       auto const found = store_.Find(name.project, name.dataset, name.table);
-      if (found && found->spec.type != "VIEW") {
+      if (found && found->definition.type != "VIEW") {
         throw InvalidQuery(FullName(name) + " is a table; it cannot be replaced by a view");
       }
       store_.Drop(name.project, name.dataset, name.table);
@@ -668,7 +668,7 @@ class Runner {
       if (if_exists) return std::nullopt;
       throw TableNotFound(name.project, name.dataset, name.table);
     }
-    if (view != (found->spec.type == "VIEW")) {
+    if (view != (found->definition.type == "VIEW")) {
       throw InvalidQuery(FullName(name) + (view ? " is not a view" : " is a view; use DROP VIEW or ALTER VIEW"));
     }
     return found;
@@ -705,7 +705,7 @@ class Runner {
     auto found = Target(name, if_exists, view);
     if (p_.TakeWords({"SET", "OPTIONS"})) {
       --p_.k_;
-      std::string description = found ? found->spec.description : "";
+      std::string description = found ? found->definition.description : "";
       p_.Options(nullptr, &description);
       p_.ExpectEnd();
       if (found) store_.SetDescription(name.project, name.dataset, name.table, description);
@@ -757,7 +757,7 @@ class Runner {
     p_.ExpectEnd();
     if (!found) return Outcome(type, "SKIP", name);
     auto has = [&](std::string const& column) {
-      for (auto const& f : found->spec.fields) {
+      for (auto const& f : found->definition.fields) {
         if (absl::AsciiStrToLower(f.value("name", std::string())) ==
             absl::AsciiStrToLower(column)) {
           return true;
@@ -776,7 +776,7 @@ class Runner {
       if (c.add && !present) {
         store_.AddColumn(name.project, name.dataset, name.table, c.field);
       } else if (!c.add && present) {
-        if (found->spec.fields.size() == 1) {
+        if (found->definition.fields.size() == 1) {
           throw InvalidQuery("Cannot drop the only column of table " + FullName(name));
         }
         store_.DropColumn(name.project, name.dataset, name.table, c.column);

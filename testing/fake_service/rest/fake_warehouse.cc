@@ -1928,7 +1928,7 @@ FakeWarehouse::Answer FakeWarehouse::RunStatement(RunSpec const& recipe, Job& jo
       if (parts.size() == 3) target = SchemaStore(*catalog_).Find(parts[0], parts[1], parts[2]);
     }
     if (auto refusal = StatementTypeRefusal(recipe.sql, column_type, marker_type,
-                                            target ? &target->spec.fields : nullptr)) {
+                                            target ? &target->definition.fields : nullptr)) {
       throw ServiceError(400, "invalidQuery", *refusal);
     }
   }

@@ -16,26 +16,26 @@ std::optional<StoredTable> SchemaStore::Find(std::string const& p, std::string c
   s.Bind(1, p).Bind(2, d).Bind(3, t);
   if (!s.Step()) return std::nullopt;
   StoredTable out;
-  out.spec.project_id = p;
-  out.spec.dataset_id = d;
-  out.spec.table_id = t;
-  out.spec.type = s.Text(0);
-  out.spec.fields = nlohmann::json::parse(s.Text(1), nullptr, false);
-  if (!out.spec.fields.is_array()) out.spec.fields = nlohmann::json::array();
+  out.definition.project_id = p;
+  out.definition.dataset_id = d;
+  out.definition.table_id = t;
+  out.definition.type = s.Text(0);
+  out.definition.fields = nlohmann::json::parse(s.Text(1), nullptr, false);
+  if (!out.definition.fields.is_array()) out.definition.fields = nlohmann::json::array();
   auto const primary = nlohmann::json::parse(s.Text(2), nullptr, false);
   if (primary.is_array()) {
     for (auto const& c : primary) {
-      if (c.is_string()) out.spec.primary_key.push_back(c.get<std::string>());
+      if (c.is_string()) out.definition.primary_key.push_back(c.get<std::string>());
     }
   }
-  out.spec.foreign_keys = nlohmann::json::parse(s.Text(3), nullptr, false);
-  if (!out.spec.foreign_keys.is_array()) out.spec.foreign_keys = nlohmann::json::array();
+  out.definition.foreign_keys = nlohmann::json::parse(s.Text(3), nullptr, false);
+  if (!out.definition.foreign_keys.is_array()) out.definition.foreign_keys = nlohmann::json::array();
   out.view_query = s.Text(4);
-  out.spec.description = s.Text(5);
+  out.definition.description = s.Text(5);
   return out;
 }
 
-void SchemaStore::CreateTable(TableSpec const& spec) { catalog_.AddTable(spec); }
+void SchemaStore::CreateTable(TableSpec const& definition) { catalog_.AddTable(definition); }
 
 void SchemaStore::CreateView(std::string const& p, std::string const& d,
                              std::string const& v, std::string const& query,
@@ -55,7 +55,7 @@ void SchemaStore::Drop(std::string const& p, std::string const& d, std::string c
   auto const found = Find(p, d, t);
   if (!found) return;
   auto const name = FakeCatalog::Quote(SqliteName(p, d, t));
-  catalog_.Exec(found->spec.type == "VIEW" ? "DROP VIEW IF EXISTS " + name
+  catalog_.Exec(found->definition.type == "VIEW" ? "DROP VIEW IF EXISTS " + name
                                            : "DROP TABLE IF EXISTS " + name);
   SqliteStatement s(catalog_.db(),
                     "DELETE FROM _tw_tables WHERE project_id = ?1 AND dataset_id = ?2 "
@@ -80,7 +80,7 @@ void SchemaStore::Rename(std::string const& p, std::string const& d,
                     "UPDATE _tw_tables SET table_id = ?4, sqlite_name = ?5 WHERE "
                     "project_id = ?1 AND dataset_id = ?2 AND table_id = ?3");
   s.Bind(1, p).Bind(2, d).Bind(3, from).Bind(4, to).Bind(5, new_name).Step();
-  if (found) catalog_.Exec(ValueCheckTriggersSql(new_name, found->spec.fields));
+  if (found) catalog_.Exec(ValueCheckTriggersSql(new_name, found->definition.fields));
 }
 
 void SchemaStore::WriteSchema(std::string const& p, std::string const& d,
@@ -103,8 +103,8 @@ void SchemaStore::AddColumn(std::string const& p, std::string const& d,
   catalog_.Exec("ALTER TABLE " + FakeCatalog::Quote(name) + " ADD COLUMN " +
                 FakeCatalog::Quote(field.at("name").get<std::string>()) + " " +
                 FakeCatalog::DeclaredType(field));
-  found->spec.fields.push_back(field);
-  WriteSchema(p, d, t, found->spec.fields, found->spec.primary_key);
+  found->definition.fields.push_back(field);
+  WriteSchema(p, d, t, found->definition.fields, found->definition.primary_key);
 }
 
 void SchemaStore::DropColumn(std::string const& p, std::string const& d,
@@ -116,11 +116,11 @@ void SchemaStore::DropColumn(std::string const& p, std::string const& d,
   catalog_.Exec("ALTER TABLE " + FakeCatalog::Quote(name) + " DROP COLUMN " +
                 FakeCatalog::Quote(column));
   auto fields = nlohmann::json::array();
-  for (auto const& f : found->spec.fields) {
+  for (auto const& f : found->definition.fields) {
     if (f.value("name", std::string()) != column) fields.push_back(f);
   }
   std::vector<std::string> key;
-  for (auto const& k : found->spec.primary_key) {
+  for (auto const& k : found->definition.primary_key) {
     if (k != column) key.push_back(k);
   }
   WriteSchema(p, d, t, fields, key);

@@ -21,7 +21,7 @@ namespace fake_service {
 
 // A table or view of the catalog as its entry holds it.
 struct StoredTable {
-  TableSpec spec;  // type "VIEW" for views
+  TableSpec definition;  // type "VIEW" for views
   std::string view_query;
 };
 
@@ -37,7 +37,7 @@ class SchemaStore {
   std::optional<StoredTable> Find(std::string const& p, std::string const& d,
                                   std::string const& t) const;
   // Adds the table (its entry and its SQLite table, empty).
-  void CreateTable(TableSpec const& spec);
+  void CreateTable(TableSpec const& definition);
   // A view whose rows are `sqlite_sql` (the query in SQLite's text) and
   // whose schema is `fields`; `query` is the service SQL kept.
   void CreateView(std::string const& p, std::string const& d, std::string const& v,
