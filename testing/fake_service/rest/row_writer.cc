@@ -46,19 +46,6 @@ void ReadColumnValue(sqlite3_stmt* stmt, int i, int storage, StoredValue& v) {
   }
 }
 
-// The service type a stored class reads as, for by-storage columns.
-char const* StorageTypeName(int storage) {
-  switch (storage) {
-    case SQLITE_INTEGER:
-      return "INT64";
-    case SQLITE_FLOAT:
-      return "FLOAT64";
-    case SQLITE_BLOB:
-      return "BYTES";
-    default:
-      return "STRING";
-  }
-}
 
 ScalarType StorageScalarType(int storage) {
   switch (storage) {
@@ -107,6 +94,20 @@ bool IsPlain(char const* text, std::size_t size) {
 }
 
 }  // namespace
+
+// The service type a stored class reads as, for by-storage columns.
+char const* StorageTypeName(int storage) {
+  switch (storage) {
+    case SQLITE_INTEGER:
+      return "INT64";
+    case SQLITE_FLOAT:
+      return "FLOAT64";
+    case SQLITE_BLOB:
+      return "BYTES";
+    default:
+      return "STRING";
+  }
+}
 
 // A growing byte buffer written through a pointer: no check per byte, one
 // per cell (`Room`).

@@ -16,6 +16,10 @@ namespace korvel {
 namespace cloud {
 namespace fake_service {
 
+// The service type a value stored with SQLite class `storage` reads as
+// (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_BLOB, else STRING).
+char const* StorageTypeName(int storage);
+
 class RowWriter {
  public:
   // `fields`: one schema entry per result column (service type names);

@@ -5,6 +5,7 @@
 
 #include "absl/strings/numbers.h"
 #include "testing/fake_service/rest/fake_catalog.h"
+#include "testing/fake_service/rest/row_writer.h"
 #include "testing/fake_service/rest/type_mixing.h"
 
 namespace korvel {
@@ -42,19 +43,6 @@ std::size_t CodePoints(unsigned char const* text, int bytes) {
   return n;
 }
 
-// The service type a stored value has by its SQLite class.
-std::string StoredType(int storage) {
-  switch (storage) {
-    case SQLITE_INTEGER:
-      return "INT64";
-    case SQLITE_FLOAT:
-      return "FLOAT64";
-    case SQLITE_BLOB:
-      return "BYTES";
-    default:
-      return "STRING";
-  }
-}
 
 // Integer digits a NUMERIC(p, s) or BIGNUMERIC(p, s) value may have.
 std::int64_t IntegerDigits(std::string const& type, std::int64_t precision,
@@ -83,9 +71,9 @@ std::string Check(Column const& c, sqlite3_value* v) {
   }
   auto const& t = c.type;
   if (t == "INT64") {
-    if (storage != SQLITE_INTEGER) return AssignmentRefusal(StoredType(storage), c.field);
+    if (storage != SQLITE_INTEGER) return AssignmentRefusal(StorageTypeName(storage), c.field);
   } else if (t == "BOOL") {
-    if (storage != SQLITE_INTEGER) return AssignmentRefusal(StoredType(storage), c.field);
+    if (storage != SQLITE_INTEGER) return AssignmentRefusal(StorageTypeName(storage), c.field);
     auto const i = sqlite3_value_int64(v);
     if (i != 0 && i != 1) return AssignmentRefusal("INT64", c.field);
   } else if (t == "FLOAT64") {
@@ -96,7 +84,7 @@ std::string Check(Column const& c, sqlite3_value* v) {
     }
     bool const special = text == "NaN" || text == "Infinity" || text == "-Infinity";
     if (storage != SQLITE_INTEGER && storage != SQLITE_FLOAT && !special) {
-      return AssignmentRefusal(StoredType(storage), c.field);
+      return AssignmentRefusal(StorageTypeName(storage), c.field);
     }
   } else if (t == "NUMERIC" || t == "BIGNUMERIC") {
     if (storage == SQLITE_BLOB) return AssignmentRefusal("BYTES", c.field);
@@ -117,7 +105,7 @@ std::string Check(Column const& c, sqlite3_value* v) {
              c.name + ", which has type " + ColumnTypeText(c.field);
     }
   } else if (t == "STRING") {
-    if (storage != SQLITE_TEXT) return AssignmentRefusal(StoredType(storage), c.field);
+    if (storage != SQLITE_TEXT) return AssignmentRefusal(StorageTypeName(storage), c.field);
     auto const* text = sqlite3_value_text(v);
     auto const length = CodePoints(text, sqlite3_value_bytes(v));
     if (c.max_length > 0 && length > static_cast<std::size_t>(c.max_length)) {
@@ -126,7 +114,7 @@ std::string Check(Column const& c, sqlite3_value* v) {
              ColumnTypeText(c.field);
     }
   } else if (t == "BYTES") {
-    if (storage != SQLITE_BLOB) return AssignmentRefusal(StoredType(storage), c.field);
+    if (storage != SQLITE_BLOB) return AssignmentRefusal(StorageTypeName(storage), c.field);
     auto const length = sqlite3_value_bytes(v);
     if (c.max_length > 0 && length > c.max_length) {
       return "Value of type BYTES of length " + std::to_string(length) +
@@ -134,7 +122,7 @@ std::string Check(Column const& c, sqlite3_value* v) {
              ColumnTypeText(c.field);
     }
   } else if (t == "DATE" || t == "TIME" || t == "DATETIME" || t == "TIMESTAMP") {
-    if (storage != SQLITE_TEXT) return AssignmentRefusal(StoredType(storage), c.field);
+    if (storage != SQLITE_TEXT) return AssignmentRefusal(StorageTypeName(storage), c.field);
     auto const* raw = reinterpret_cast<char const*>(sqlite3_value_text(v));
     std::string stored;
     if (raw == nullptr || !StoredParameterText(t, raw, stored)) {
