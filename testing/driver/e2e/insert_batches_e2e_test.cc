@@ -158,6 +158,19 @@ class OrderArrays {
 
 class InsertBatchesE2eTest : public ConnectedStatementTest<> {
  protected:
+  // A second connection, with a session and autocommit off.
+  void ConnectInManualCommit(SQLHDBC* dbc) {
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, dbc), SQL_SUCCESS);
+    SQLCHAR in[] = "DSN=TarnwellFake;EnableSession=1";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(*dbc, nullptr, in, SQL_NTS,
+                                               nullptr, 0, nullptr,
+                                               SQL_DRIVER_NOPROMPT)));
+    ASSERT_EQ(SQLSetConnectAttr(
+                  *dbc, SQL_ATTR_AUTOCOMMIT,
+                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+              SQL_SUCCESS);
+  }
+
   // The orders whose ids lie in [low, high], counted through `dbc`.
   long CountOrders(SQLHDBC dbc, long low, long high) {
     SQLHSTMT statement = SQL_NULL_HSTMT;
@@ -301,15 +314,7 @@ TEST_F(InsertBatchesE2eTest, ARetriedBatchInsertsOnce) {
 // removes every row of the array, a COMMIT keeps them.
 TEST_F(InsertBatchesE2eTest, ManualCommit) {
   SQLHDBC dbc = SQL_NULL_HDBC;
-  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_SUCCESS);
-  SQLCHAR in[] = "DSN=TarnwellFake;EnableSession=1";
-  ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, in, SQL_NTS,
-                                             nullptr, 0, nullptr,
-                                             SQL_DRIVER_NOPROMPT)));
-  ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                              0),
-            SQL_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(ConnectInManualCommit(&dbc));
   const long first = 300000;
   for (const SQLSMALLINT completion : {SQL_ROLLBACK, SQL_COMMIT}) {
     SCOPED_TRACE(completion == SQL_COMMIT ? "commit" : "rollback");
@@ -336,15 +341,7 @@ TEST_F(InsertBatchesE2eTest, ManualCommit) {
 // and why, and the next statement begins a new transaction.
 TEST_F(InsertBatchesE2eTest, ARefusalInManualCommitEndsTheTransaction) {
   SQLHDBC dbc = SQL_NULL_HDBC;
-  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_SUCCESS);
-  SQLCHAR in[] = "DSN=TarnwellFake;EnableSession=1";
-  ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, in, SQL_NTS,
-                                             nullptr, 0, nullptr,
-                                             SQL_DRIVER_NOPROMPT)));
-  ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                              0),
-            SQL_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(ConnectInManualCommit(&dbc));
   const long first = 1200000;
   SQLHSTMT statement = SQL_NULL_HSTMT;
   ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), SQL_SUCCESS);
